@@ -1,0 +1,7 @@
+#include "files/gyc_loadfiledevilmutex.h"
+
+GYCLoadFileDevilMutex &GYCLoadFileDevilMutex::get()
+{
+    static GYCLoadFileDevilMutex instance;
+    return instance;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QMessageLogContext;
+class QString;
+
+// The program's one Qt message handler: one line per message on standard
+// error, "time [letter] file::function::line: message". Debug lines are
+// written only while the debug flag of GYCScriptsConfig is set; a fatal
+// message ends the process with status 1.
+void gycMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);

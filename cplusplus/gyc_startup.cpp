@@ -1,0 +1,74 @@
+#include "gyc_startup.h"
+
+#include "singletons/gyc_configfiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQmlApplicationEngine>
+#include <QUrl>
+
+namespace GYCStartup {
+
+bool prepareFolders()
+{
+    const GYCConfigFiles &files = GYCConfigFiles::get();
+
+    if (!QFileInfo::exists(files.getConfigDir()) && !QDir().mkpath(files.getConfigDir())) {
+        qCritical() << "Error creating config directory!";
+        qCritical() << "Unable to continue.";
+        return false;
+    }
+
+    // Many parts of the program write into the cache directory without
+    // creating it first, so it is made sure of at every start.
+    if (!QFileInfo::exists(files.getCacheDir()) && !QDir().mkpath(files.getCacheDir())) {
+        qCritical() << "Error creating cache directory!";
+        qCritical() << "Continuing, but not everything might work.";
+    }
+
+    return true;
+}
+
+bool prepareFormatDatabase()
+{
+    const GYCConfigFiles &files = GYCConfigFiles::get();
+    const QString target = files.getFileFormatsDb();
+
+    if (QFileInfo::exists(target))
+        return true;
+
+    if (QFileInfo::exists(files.getImageFormatsDb())) {
+        // The former file stays, and keeps its permissions in the copy.
+        if (QFile::copy(files.getImageFormatsDb(), target))
+            return true;
+        qWarning() << "Unable to copy imageformats.db to fileformats.db. Attempting to create new database file";
+    }
+
+    QFile builtin(QStringLiteral(":/fileformats.db"));
+    if (!builtin.copy(target)) {
+        qCritical() << "Unable to create default fileformats database!";
+        return false;
+    }
+    // A copy of a resource is read-only: make it writable for its owner.
+    QFile copy(target);
+    copy.setPermissions(copy.permissions() | QFileDevice::WriteOwner);
+    return true;
+}
+
+int runMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &url)
+{
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &context,
+        []() { QCoreApplication::exit(-1); }, Qt::QueuedConnection);
+
+    // Not a default import path before Qt 6.5: without it the module's own
+    // QML types do not resolve.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.load(url);
+
+    return QCoreApplication::exec();
+}
+
+} // namespace GYCStartup

@@ -1,0 +1,23 @@
+#pragma once
+
+class QObject;
+class QQmlApplicationEngine;
+class QUrl;
+
+namespace GYCStartup {
+
+// Creates the configuration directory (and the cache directory) when
+// missing. Returns false, after logging, when the configuration directory
+// cannot be created: the program cannot go on without it.
+bool prepareFolders();
+
+// Puts the format database in place when the configuration directory lacks
+// it: from its former file name, else from the built-in copy. Returns
+// false, after logging, when not even the built-in copy can be written.
+bool prepareFormatDatabase();
+
+// Loads the main window from url into the engine and runs the event loop;
+// returns the loop's value, -1 when the main window could not be created.
+int runMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &url);
+
+} // namespace GYCStartup

@@ -1,0 +1,55 @@
+#include "gyc_imagelibraries.h"
+#include "gyc_messagehandler.h"
+#include "gyc_startup.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <cstdlib>
+
+Q_IMPORT_QML_PLUGIN(GlimmoraPlugin)
+
+int main(int argc, char *argv[])
+{
+    // The web engine must be set up before the application object exists.
+    QtWebEngineQuick::initialize();
+
+    qputenv("QT_QUICK_CONTROLS_IGNORE_CUSTOMIZATION_WARNINGS", "1");
+
+    QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setOrganizationDomain(QStringLiteral("glimmora.org"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("5.0"));
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    qInstallMessageHandler(gycMessageHandler);
+
+    if (!GYCStartup::prepareFolders())
+        std::exit(1);
+    if (!GYCStartup::prepareFormatDatabase())
+        std::exit(1);
+
+    // The panorama needs OpenGL and the window is translucent: both have
+    // to be chosen before the first window exists.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QQuickWindow::setDefaultAlphaBuffer(true);
+
+    QApplication app(argc, argv);
+
+    gycInitImageLibraries(argv[0]);
+
+    int result = 0;
+    {
+        QQmlApplicationEngine engine;
+        result = GYCStartup::runMainWindow(engine, app,
+                                           QUrl(QStringLiteral("qrc:/qt/qml/Glimmora/qml/GYMainWindow.qml")));
+        // The engine (and any image still decoding for it) goes before
+        // the libraries are shut down.
+    }
+
+    gycShutdownImageLibraries();
+    return result;
+}

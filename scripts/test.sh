@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up and builds Glimmora, then runs the whole test suite headless.
+# ctest runs under a virtual X server so that tests which need a real
+# window or OpenGL context have one; the others use the offscreen platform.
+set -euo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${GLIMMORA_BUILD_DIR:-$repo/build}"
+"$repo/scripts/setup.sh"
+cd "$build"
+exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QApplication>
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace GYTest {
+
+// A fresh, private HOME with its own XDG configuration, cache and runtime
+// folders (the runtime folder with mode 0700, as the desktop makes it).
+// Everything is removed when the object goes.
+class IsolatedEnvironment
+{
+public:
+    IsolatedEnvironment();
+
+    QString root() const { return m_dir.path(); }
+    QString home() const { return root() + QStringLiteral("/home"); }
+    QString configHome() const { return home() + QStringLiteral("/.config"); }
+    QString cacheHome() const { return home() + QStringLiteral("/.cache"); }
+    QString runtimeDir() const { return root() + QStringLiteral("/runtime"); }
+
+    // The program's own folders inside them.
+    QString appConfigDir() const { return configHome() + QStringLiteral("/Glimmora"); }
+    QString appCacheDir() const { return cacheHome() + QStringLiteral("/Glimmora"); }
+
+    // The environment for a child process (offscreen platform).
+    QProcessEnvironment processEnvironment() const;
+
+    // Points this process's HOME and XDG variables here; call before the
+    // application object exists.
+    void applyToThisProcess() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Polls cond while the event loop runs, up to timeoutMs.
+bool waitFor(const std::function<bool()> &cond, int timeoutMs = 15000);
+
+QByteArray readFile(const QString &path);
+void writeFile(const QString &path, const QByteArray &content);
+
+// The log lines a process wrote, without the empty rest after the last
+// line break.
+QStringList logLines(const QByteArray &stderrOutput);
+
+// The regular expression of one log line with the given letter and text.
+QString logLinePattern(char letter, const QString &message);
+
+} // namespace GYTest
+
+// main() of a test that runs inside an isolated environment of its own.
+#define GY_TEST_MAIN(TestObject)                                                                                       \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        GYTest::IsolatedEnvironment environment;                                                                       \
+        environment.applyToThisProcess();                                                                              \
+        QApplication app(argc, argv);                                                                                  \
+        QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));                                              \
+        QCoreApplication::setOrganizationName(QString());                                                              \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }

@@ -1,0 +1,230 @@
+#include "gyc_startup.h"
+
+#include "gytesthelper.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+// The program, started in an isolated environment; ended when the object
+// goes.
+class Program
+{
+public:
+    explicit Program(const QProcessEnvironment &env, const QStringList &args = {})
+    {
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(GY_BINARY), args);
+    }
+    ~Program() { stop(); }
+
+    QProcess &process() { return m_process; }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_process;
+};
+
+QByteArray builtDatabase()
+{
+    return GYTest::readFile(QStringLiteral(GY_BUILT_FORMATS_DB));
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void freshHome();
+    void configFolderExistsWithoutCacheFolder();
+    void formerDatabaseIsCopiedAndKept();
+    void formerDatabaseThatIsAFolder();
+    void existingDatabaseIsLeftAlone();
+    void configFolderCannotBeCreated();
+    void mainWindowLoads();
+    void mainWindowThatFailsToCreate();
+};
+
+void TestStartup::freshHome()
+{
+    GYTest::IsolatedEnvironment env;
+    QDir(env.configHome()).removeRecursively();
+    QDir(env.cacheHome()).removeRecursively();
+    const QString db = env.appConfigDir() + QStringLiteral("/fileformats.db");
+
+    Program program(env.processEnvironment());
+    QVERIFY(program.process().waitForStarted());
+    QVERIFY(GYTest::waitFor([&] { return QFileInfo::exists(db); }));
+
+    // It stays up until it is ended.
+    QTest::qWait(1500);
+    QCOMPARE(program.process().state(), QProcess::Running);
+
+    QVERIFY(QFileInfo(env.appConfigDir()).isDir());
+    QVERIFY(QFileInfo(env.appCacheDir()).isDir());
+    QCOMPARE(GYTest::readFile(db), builtDatabase());
+    QCOMPARE(modeOf(db), mode_t(0644));
+    QVERIFY(!QFileInfo::exists(env.appConfigDir() + QStringLiteral("/imageformats.db")));
+}
+
+void TestStartup::configFolderExistsWithoutCacheFolder()
+{
+    GYTest::IsolatedEnvironment env;
+    QVERIFY(QDir().mkpath(env.appConfigDir()));
+    QVERIFY(!QFileInfo::exists(env.appCacheDir()));
+
+    Program program(env.processEnvironment());
+    QVERIFY(GYTest::waitFor([&] { return QFileInfo::exists(env.appConfigDir() + "/fileformats.db"); }));
+    // The cache folder is made sure of at every start, not only at the first.
+    QVERIFY(GYTest::waitFor([&] { return QFileInfo(env.appCacheDir()).isDir(); }));
+}
+
+void TestStartup::formerDatabaseIsCopiedAndKept()
+{
+    GYTest::IsolatedEnvironment env;
+    QVERIFY(QDir().mkpath(env.appConfigDir()));
+    const QString former = env.appConfigDir() + QStringLiteral("/imageformats.db");
+    const QByteArray formerContent = builtDatabase() + QByteArray("former user data");
+    GYTest::writeFile(former, formerContent);
+    QVERIFY(QFile::setPermissions(former, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    const QString db = env.appConfigDir() + QStringLiteral("/fileformats.db");
+    Program program(env.processEnvironment());
+    QVERIFY(GYTest::waitFor([&] { return QFileInfo::exists(db) && program.process().state() == QProcess::Running; }));
+
+    QCOMPARE(GYTest::readFile(db), formerContent);
+    QCOMPARE(GYTest::readFile(former), formerContent);
+    // A copy of the user's own file keeps the user's permissions.
+    QCOMPARE(modeOf(db), mode_t(0600));
+}
+
+void TestStartup::formerDatabaseThatIsAFolder()
+{
+    GYTest::IsolatedEnvironment env;
+    const QString former = env.appConfigDir() + QStringLiteral("/imageformats.db");
+    QVERIFY(QDir().mkpath(former));
+
+    const QString db = env.appConfigDir() + QStringLiteral("/fileformats.db");
+    Program program(env.processEnvironment());
+    QVERIFY(GYTest::waitFor([&] { return QFileInfo::exists(db); }));
+    QTest::qWait(300);
+    program.stop();
+
+    QCOMPARE(GYTest::readFile(db), builtDatabase());
+    QCOMPARE(modeOf(db), mode_t(0644));
+    QVERIFY(QFileInfo(former).isDir());
+
+    const QStringList lines = GYTest::logLines(program.process().readAllStandardError());
+    const QRegularExpression warning(GYTest::logLinePattern(
+        'W', QStringLiteral("Unable to copy imageformats.db to fileformats.db. Attempting to create new database file")));
+    QCOMPARE(lines.filter(warning).size(), 1);
+}
+
+void TestStartup::existingDatabaseIsLeftAlone()
+{
+    GYTest::IsolatedEnvironment env;
+    QVERIFY(QDir().mkpath(env.appConfigDir()));
+    const QString db = env.appConfigDir() + QStringLiteral("/fileformats.db");
+    const QByteArray mine = builtDatabase() + QByteArray("edited by the user");
+    GYTest::writeFile(db, mine);
+    GYTest::writeFile(env.appConfigDir() + QStringLiteral("/imageformats.db"), QByteArray("older"));
+
+    Program program(env.processEnvironment());
+    QVERIFY(GYTest::waitFor([&] { return QFileInfo(env.appCacheDir()).isDir(); }));
+    QTest::qWait(500);
+    QCOMPARE(program.process().state(), QProcess::Running);
+    QCOMPARE(GYTest::readFile(db), mine);
+}
+
+void TestStartup::configFolderCannotBeCreated()
+{
+    GYTest::IsolatedEnvironment env;
+    QProcessEnvironment penv = env.processEnvironment();
+    // A regular file where a folder is expected: mkpath fails even as root.
+    penv.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/etc/passwd/x"));
+
+    Program program(penv);
+    QVERIFY(program.process().waitForFinished(30000));
+    QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process().exitCode(), 1);
+
+    const QStringList lines = GYTest::logLines(program.process().readAllStandardError());
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(QRegularExpression(GYTest::logLinePattern('C', QStringLiteral("Error creating config directory!")))
+                 .match(lines.at(0))
+                 .hasMatch(),
+             qPrintable(lines.at(0)));
+    QVERIFY2(QRegularExpression(GYTest::logLinePattern('C', QStringLiteral("Unable to continue.")))
+                 .match(lines.at(1))
+                 .hasMatch(),
+             qPrintable(lines.at(1)));
+    QVERIFY(!QFileInfo::exists(env.appCacheDir()));
+}
+
+void TestStartup::mainWindowLoads()
+{
+    QQmlApplicationEngine engine;
+    QObject context;
+    QQuickWindow *window = nullptr;
+    QTimer::singleShot(0, &context, [&] {
+        if (!engine.rootObjects().isEmpty())
+            window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        QCoreApplication::exit(7);
+    });
+    const int result = GYCStartup::runMainWindow(engine, context,
+                                                 QUrl(QStringLiteral("qrc:/qt/qml/Glimmora/qml/GYMainWindow.qml")));
+    QCOMPARE(result, 7);
+    QVERIFY(window);
+    QCOMPARE(window->title(), QStringLiteral("Glimmora"));
+    QVERIFY(window->isVisible());
+    // Dark and slightly transparent.
+    QVERIFY(window->color().alphaF() < 1.0);
+    QVERIFY(window->color().lightnessF() < 0.3);
+}
+
+void TestStartup::mainWindowThatFailsToCreate()
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath(QStringLiteral("Broken.qml"));
+    GYTest::writeFile(broken, "import QtQuick\nimport Glimmora\nNoSuchTypeAnywhere {}\n");
+
+    QQmlApplicationEngine engine;
+    QObject context;
+    // Only a safety net: the failure must end the loop long before this.
+    QTimer::singleShot(20000, &context, [] { QCoreApplication::exit(99); });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("NoSuchTypeAnywhere")));
+    const int result = GYCStartup::runMainWindow(engine, context, QUrl::fromLocalFile(broken));
+    QCOMPARE(result, -1);
+    QVERIFY(engine.rootObjects().isEmpty());
+}
+
+GY_TEST_MAIN(TestStartup)
+
+#include "tst_startup.moc"
