@@ -1,9 +1,11 @@
 #include "gyc_imagelibraries.h"
 #include "gyc_messagehandler.h"
 #include "gyc_startup.h"
+#include "singletons/gyc_fileformats.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
@@ -44,6 +46,7 @@ int main(int argc, char *argv[])
     int result = 0;
     {
         QQmlApplicationEngine engine;
+        qmlRegisterSingletonInstance("GYCFileFormats", 1, 0, "GYCFileFormats", &GYCFileFormats::get());
         result = GYCStartup::runMainWindow(engine, app,
                                            QUrl(QStringLiteral("qrc:/qt/qml/Glimmora/qml/GYMainWindow.qml")));
         // The engine (and any image still decoding for it) goes before

@@ -1,0 +1,453 @@
+#include "singletons/gyc_fileformats.h"
+
+#include "gyc_imagelibraries.h"
+#include "singletons/gyc_configfiles.h"
+
+#include <Magick++.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+
+const QString builtinDatabase = QStringLiteral(":/fileformats.db");
+
+// A connection of the SQLite driver ("QSQLITE3" preferred); an invalid
+// handle when no SQLite driver is there.
+QSqlDatabase addSqliteConnection(const QString &name)
+{
+    if (QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE3")))
+        return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE3"), name);
+    if (QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    return {};
+}
+
+void closeAndRemoveConnection(QSqlDatabase &db)
+{
+    const QString name = db.connectionName();
+    db.close();
+    db = QSqlDatabase();
+    if (!name.isEmpty())
+        QSqlDatabase::removeDatabase(name);
+}
+
+// The codec names of im_gm_magick that this ImageMagick can read.
+QStringList readableCodecs(const QString &names)
+{
+    QStringList readable;
+    for (const QString &name : names.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        try {
+            const Magick::CoderInfo info(name.toStdString());
+            if (info.isReadable())
+                readable << name;
+        } catch (const Magick::Exception &) {
+            // not known to this ImageMagick: skip the name
+        }
+    }
+    return readable;
+}
+
+// The number of rows of the format table, -1 (with the error) when it
+// cannot be read.
+int countFormats(const QSqlDatabase &db, QString *error = nullptr)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM imageformats")) || !query.next()) {
+        if (error)
+            *error = query.lastError().text();
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+void appendToMap(QVariantMap &map, const QString &key, const QStringList &values)
+{
+    map.insert(key, map.value(key).toStringList() + values);
+}
+
+// Brings the user's table in line with the reference: missing columns,
+// changed and missing rows, rows the reference no longer has. Stops at a
+// failure that leaves nothing sound to compare.
+void reconcile(QSqlDatabase &user, QSqlDatabase &reference)
+{
+    // Missing columns.
+    {
+        QSqlQuery columns(reference);
+        if (!columns.exec(QStringLiteral("PRAGMA table_info(imageformats)"))) {
+            qWarning() << "Error getting default columns:" << columns.lastError().text();
+            return;
+        }
+        while (columns.next()) {
+            const QString name = columns.value(1).toString();
+            const QString type = columns.value(2).toString();
+            QSqlQuery check(user);
+            check.prepare(QStringLiteral("SELECT COUNT(*) AS count FROM pragma_table_info('imageformats') WHERE name=:name"));
+            check.bindValue(QStringLiteral(":name"), name);
+            if (!check.exec() || !check.next()) {
+                qWarning() << "Error checking column existence:" << check.lastError().text();
+                return;
+            }
+            if (check.value(0).toInt() != 0)
+                continue;
+            // A column name comes from our own built-in copy, not from
+            // outside, and cannot be a bound value in this statement.
+            QSqlQuery add(user);
+            if (!add.exec(QStringLiteral("ALTER TABLE imageformats ADD %1 %2").arg(name, type))) {
+                qCritical() << "Error adding new column:" << add.lastError().text();
+                return;
+            }
+        }
+    }
+
+    // Rows: update known ones (keeping "enabled"), insert missing ones.
+    static const QStringList columnNames = {
+        QStringLiteral("endings"),        QStringLiteral("uniqueid"),     QStringLiteral("mimetypes"),
+        QStringLiteral("description"),    QStringLiteral("category"),     QStringLiteral("enabled"),
+        QStringLiteral("qt"),             QStringLiteral("resvg"),        QStringLiteral("libvips"),
+        QStringLiteral("imagemagick"),    QStringLiteral("graphicsmagick"), QStringLiteral("libraw"),
+        QStringLiteral("poppler"),        QStringLiteral("xcftools"),     QStringLiteral("devil"),
+        QStringLiteral("freeimage"),      QStringLiteral("archive"),      QStringLiteral("video"),
+        QStringLiteral("libmpv"),         QStringLiteral("im_gm_magick"), QStringLiteral("qt_formatname")};
+    {
+        QSqlQuery rows(reference);
+        if (!rows.exec(QStringLiteral("SELECT %1 FROM 'imageformats'").arg(columnNames.join(QLatin1Char(','))))) {
+            qWarning() << "Error getting default data:" << rows.lastError().text();
+            return;
+        }
+        while (rows.next()) {
+            const QString endings = rows.value(0).toString();
+            const int uniqueid = rows.value(1).toInt();
+
+            QSqlQuery count(user);
+            count.prepare(QStringLiteral("SELECT count(uniqueid) FROM imageformats WHERE uniqueid=:uniqueid"));
+            count.bindValue(QStringLiteral(":uniqueid"), uniqueid);
+            if (!count.exec() || !count.next()) {
+                qWarning() << QStringLiteral("Error checking ending (%1):").arg(endings) << count.lastError().text();
+                continue;
+            }
+
+            const bool exists = count.value(0).toInt() != 0;
+            QSqlQuery write(user);
+            if (exists) {
+                write.prepare(QStringLiteral(
+                    "UPDATE imageformats SET  endings=:endings, description=:description, mimetypes=:mimetypes, "
+                    "category=:category, qt=:qt, resvg=:resvg, libvips=:libvips, imagemagick=:imagemagick, "
+                    "graphicsmagick=:graphicsmagick, libraw=:libraw, poppler=:poppler, xcftools=:xcftools, "
+                    "devil=:devil, freeimage=:freeimage, archive=:archive, video=:video, libmpv=:libmpv, "
+                    "im_gm_magick=:im_gm_magick, qt_formatname=:qt_formatname WHERE uniqueid=:uniqueid"));
+            } else {
+                write.prepare(QStringLiteral("INSERT INTO imageformats (%1) VALUES(:%2)")
+                                  .arg(columnNames.join(QLatin1Char(',')), columnNames.join(QStringLiteral(",:"))));
+            }
+            for (int c = 0; c < columnNames.size(); ++c) {
+                if (exists && columnNames.at(c) == QLatin1String("enabled"))
+                    continue;
+                write.bindValue(QLatin1Char(':') + columnNames.at(c),
+                                c == 1 ? QVariant(uniqueid) : QVariant(rows.value(c).toString()));
+            }
+            if (!write.exec()) {
+                if (exists)
+                    qWarning() << QStringLiteral("Error updating defaultvalue and datatype '%1':").arg(endings)
+                               << write.lastError().text();
+                else
+                    qWarning() << QStringLiteral("ERROR inserting missing image format '%1':").arg(endings)
+                               << write.lastError().text();
+            }
+        }
+    }
+
+    // Rows the built-in copy no longer has.
+    QStringList removal;
+    {
+        QSqlQuery userRows(user);
+        if (!userRows.exec(QStringLiteral("SELECT endings FROM 'imageformats'"))) {
+            qWarning() << "Error getting default data (endings):" << userRows.lastError().text();
+            return;
+        }
+        while (userRows.next()) {
+            const QString endings = userRows.value(0).toString();
+            QSqlQuery count(reference);
+            count.prepare(QStringLiteral("SELECT count(endings) FROM imageformats WHERE endings=:endings"));
+            count.bindValue(QStringLiteral(":endings"), endings);
+            if (!count.exec() || !count.next()) {
+                qWarning() << QStringLiteral("Error checking for removed endings '%1':").arg(endings)
+                           << count.lastError().text();
+                continue;
+            }
+            if (count.value(0).toInt() == 0)
+                removal << endings;
+        }
+    }
+    for (const QString &endings : std::as_const(removal)) {
+        QSqlQuery remove(user);
+        remove.prepare(QStringLiteral("DELETE FROM imageformats WHERE endings=:endings"));
+        remove.bindValue(QStringLiteral(":endings"), endings);
+        if (!remove.exec())
+            qWarning() << QStringLiteral("Error removing no longer used endings '%1':").arg(endings)
+                       << remove.lastError().text();
+    }
+
+}
+
+} // namespace
+
+GYCFileFormats &GYCFileFormats::get()
+{
+    static GYCFileFormats instance(GYCConfigFiles::get().getFileFormatsDb(), QStringLiteral("imageformats"));
+    return instance;
+}
+
+GYCFileFormats::GYCFileFormats(const QString &databasePath, const QString &connectionName)
+    : m_connectionName(connectionName)
+{
+    // The Magick list asks ImageMagick which coders it can read.
+    gycInitImageLibraries();
+
+    m_db = addSqliteConnection(connectionName);
+    m_db.setDatabaseName(databasePath);
+
+    QString error;
+    if (QFileInfo::exists(databasePath) && openUsable(error)) {
+        readFromDatabase();
+        return;
+    }
+
+    // A missing, unopenable or unreadable file: never create an empty one
+    // at the configured path, use a read-only copy of the built-in one.
+    qWarning() << "ERROR opening database:" << error;
+    qWarning() << "Will load built-in read-only database of imageformats";
+    if (openReadOnlyBuiltin())
+        readFromDatabase();
+}
+
+GYCFileFormats::~GYCFileFormats()
+{
+    closeAndRemoveConnection(m_db);
+}
+
+bool GYCFileFormats::openUsable(QString &error)
+{
+    if (!m_db.open()) {
+        error = m_db.lastError().text();
+        return false;
+    }
+    // A file that opens is not yet a format database: it may be corrupt,
+    // foreign or empty. Without at least one format it is no use.
+    const int formats = countFormats(m_db, &error);
+    if (formats > 0)
+        return true;
+    if (formats == 0)
+        error = QStringLiteral("the table imageformats holds no formats");
+    m_db.close();
+    return false;
+}
+
+bool GYCFileFormats::openReadOnlyBuiltin()
+{
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+
+    QString failure;
+    // A name of our own in the shared temporary folder, so that nobody can
+    // put a file there for us to read.
+    m_builtinCopy = std::make_unique<QTemporaryFile>(
+        QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QStringLiteral("/imageformats_XXXXXX.db"));
+    QFile builtin(builtinDatabase);
+    if (!m_builtinCopy->open() || !builtin.open(QIODevice::ReadOnly)
+        || m_builtinCopy->write(builtin.readAll()) != builtin.size() || !m_builtinCopy->flush()) {
+        failure = QStringLiteral("ERROR copying read-only default database!");
+    } else {
+        m_builtinCopy->close();
+        m_builtinCopy->setPermissions(m_builtinCopy->permissions() | QFileDevice::WriteOwner);
+        m_db.setDatabaseName(m_builtinCopy->fileName());
+        if (!m_db.open())
+            failure = QStringLiteral("ERROR opening read-only default database!");
+    }
+    if (failure.isEmpty())
+        return true;
+
+    // A message box needs a widget application on its own thread.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())
+        && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        QMessageBox::critical(nullptr, tr("ERROR getting default image formats"),
+                              tr("Not even a read-only version of the database of default image formats could be opened.")
+                                  + tr("Something went terribly wrong somewhere!"),
+                              QMessageBox::Ok);
+    }
+    qCritical() << failure;
+    QCoreApplication::quit();
+    return false;
+}
+
+void GYCFileFormats::readFromDatabase()
+{
+    qDebug() << "";
+
+    m_numFormats = 0;
+    m_allFormats.clear();
+    m_allMimeTypes.clear();
+    m_count.fill(0);
+    for (QStringList &list : m_formats)
+        list.clear();
+    for (QStringList &list : m_mimeTypes)
+        list.clear();
+    m_magick.clear();
+    m_magickMimeType.clear();
+
+    const QList<QByteArray> qtFormats = QImageReader::supportedImageFormats();
+    const QMimeDatabase mimeDatabase;
+
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("SELECT * FROM imageformats ORDER BY description ASC")))
+        return;
+
+    while (query.next()) {
+        const QString endings = query.value(QStringLiteral("endings")).toString();
+        const QString mimetypes = query.value(QStringLiteral("mimetypes")).toString();
+        const QString category = query.value(QStringLiteral("category")).toString();
+        const QString imGmMagick = query.value(QStringLiteral("im_gm_magick")).toString();
+        const QString qtFormatName = query.value(QStringLiteral("qt_formatname")).toString();
+        const auto flag = [&query](const char *column) {
+            return query.value(QString::fromLatin1(column)).toInt() != 0;
+        };
+
+        const QStringList bareEndings = endings.split(QLatin1Char(','));
+        QStringList rowEndings = bareEndings;
+        QStringList rowMimeTypes;
+        if (!mimetypes.isEmpty()) {
+            rowMimeTypes = mimetypes.split(QLatin1Char(','));
+            for (const QString &name : std::as_const(rowMimeTypes))
+                rowEndings << mimeDatabase.mimeTypeForName(name).globPatterns();
+        }
+
+        bool admitted = false;
+        const auto admit = [&](int lib, const QStringList &endingsToAdd) {
+            ++m_count[lib];
+            m_formats[lib] << endingsToAdd;
+            m_mimeTypes[lib] << rowMimeTypes;
+            admitted = true;
+        };
+
+        const bool isMagick = flag("imagemagick");
+        const QStringList codecs = isMagick && !imGmMagick.isEmpty() ? readableCodecs(imGmMagick) : QStringList();
+        const bool magickAdmitted = isMagick && (imGmMagick.isEmpty() || !codecs.isEmpty());
+
+        if (flag("qt") && qtFormats.contains(qtFormatName.toUtf8()))
+            admit(Lib::Qt, rowEndings);
+        if (flag("libvips"))
+            admit(Lib::LibVips, rowEndings);
+        if (magickAdmitted)
+            admit(Lib::Magick, rowEndings);
+        if (flag("libraw"))
+            admit(Lib::LibRaw, rowEndings);
+        if (flag("poppler"))
+            admit(Lib::Poppler, rowEndings);
+        if (flag("xcftools"))
+            admit(Lib::XCFTools, rowEndings);
+        if (flag("devil"))
+            admit(Lib::DevIL, rowEndings);
+        const bool isArchive = flag("archive");
+        if (isArchive && category == QLatin1String("bok"))
+            admit(Lib::EBook, rowEndings);
+        if (isArchive && category != QLatin1String("bok"))
+            admit(Lib::LibArchive, bareEndings);
+        if (flag("video"))
+            admit(Lib::Video, rowEndings);
+        if (category == QLatin1String("txt"))
+            admit(Lib::Text, rowEndings);
+        if (category == QLatin1String("aud"))
+            admit(Lib::Audio, rowEndings);
+
+        if (admitted)
+            ++m_numFormats;
+
+        if (magickAdmitted && !codecs.isEmpty()) {
+            for (const QString &ending : std::as_const(rowEndings))
+                appendToMap(m_magick, ending, codecs);
+            for (const QString &name : std::as_const(rowMimeTypes))
+                appendToMap(m_magickMimeType, name, codecs);
+        }
+    }
+
+    for (int lib = 0; lib < Lib::Count; ++lib) {
+        m_allFormats << m_formats[lib];
+        m_allMimeTypes << m_mimeTypes[lib];
+    }
+}
+
+void GYCFileFormats::validate()
+{
+    qDebug() << "";
+
+    const GYCConfigFiles &files = GYCConfigFiles::get();
+    const QString userPath = files.getFileFormatsDb();
+    const QString referencePath = files.getCacheDir() + QStringLiteral("/glimmora_tmp.db");
+
+    if (!QFileInfo::exists(userPath)) {
+        if (QFile::copy(builtinDatabase, userPath))
+            QFile::setPermissions(userPath, QFile::permissions(userPath) | QFileDevice::WriteOwner);
+        else
+            qWarning() << "Unable to (re-)create default imageformats database";
+        return;
+    }
+
+    QSqlDatabase user = addSqliteConnection(QStringLiteral("validateimageformats"));
+    user.setDatabaseName(userPath);
+    if (!user.open())
+        qWarning() << "Error opening database:" << user.lastError().text();
+
+    QSqlDatabase reference = addSqliteConnection(QStringLiteral("imageformatsdefault"));
+    if (!reference.isValid()) {
+        qCritical() << "ERROR: SQLite driver not available. Available drivers are:"
+                    << QSqlDatabase::drivers().join(QStringLiteral(","));
+        qCritical() << "Glimmora cannot function without SQLite available.";
+        closeAndRemoveConnection(user);
+        QSqlDatabase::removeDatabase(QStringLiteral("imageformatsdefault"));
+        QCoreApplication::quit();
+        return;
+    }
+
+    // Both connections go, and the reference file with them, on every way out.
+    const auto cleanUp = [&]() {
+        closeAndRemoveConnection(reference);
+        QFile referenceFile(referencePath);
+        if (referenceFile.exists() && !referenceFile.remove())
+            qWarning() << "ERROR: Unable to remove ref db:" << referenceFile.errorString();
+        closeAndRemoveConnection(user);
+    };
+
+    if (QFileInfo::exists(referencePath) && !QFile::remove(referencePath))
+        qWarning() << "Error removing old tmp file";
+    // Without a fresh reference there is nothing to compare against: an old
+    // or empty copy must never decide which of the user's rows go.
+    if (!QFile::copy(builtinDatabase, referencePath)) {
+        qWarning() << "Error copying default db to tmp file";
+        cleanUp();
+        return;
+    }
+    QFile::setPermissions(referencePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    reference.setDatabaseName(referencePath);
+    if (!reference.open()) {
+        qWarning() << "Error opening default database:" << reference.lastError().text();
+        cleanUp();
+        return;
+    }
+    QString error;
+    if (countFormats(reference, &error) <= 0) {
+        qWarning() << "Default database holds no formats:" << error;
+        cleanUp();
+        return;
+    }
+
+    reconcile(user, reference);
+    cleanUp();
+}
