@@ -2,6 +2,8 @@
 #include "gyc_messagehandler.h"
 #include "gyc_startup.h"
 #include "singletons/gyc_fileformats.h"
+#include "singletons/gyc_scriptsconfig.h"
+#include "singletons/gyc_settingscpp.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -25,7 +27,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setOrganizationDomain(QStringLiteral("glimmora.org"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("5.0"));
+    QCoreApplication::setApplicationVersion(GYCScriptsConfig::getVersion());
     QGuiApplication::setQuitOnLastWindowClosed(true);
     qInstallMessageHandler(gycMessageHandler);
 
@@ -42,6 +44,13 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
 
     gycInitImageLibraries(argv[0]);
+
+    // After an upgrade the format database may be older than this program.
+    // The settings singleton takes the new version over when it is built.
+    if (GYCScriptsConfig::get().isUpgrade()) {
+        GYCFileFormats::get().validate();
+        GYCSettingsCPP::get().setVersion(GYCScriptsConfig::getVersion());
+    }
 
     int result = 0;
     {

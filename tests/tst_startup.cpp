@@ -7,6 +7,9 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -55,6 +58,36 @@ QByteArray builtDatabase()
     return GYTest::readFile(QStringLiteral(GY_BUILT_FORMATS_DB));
 }
 
+// The rows of a format database, as text, for comparing content (a first
+// start reconciles the copy, which rewrites the file's header).
+QStringList formatRows(const QString &path)
+{
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(QStringLiteral("SELECT * FROM imageformats ORDER BY uniqueid"), db);
+            while (query.next()) {
+                QStringList fields;
+                for (int c = 0; c < query.record().count(); ++c)
+                    fields << query.value(c).toString();
+                rows << fields.join(QLatin1Char('|'));
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rows"));
+    return rows;
+}
+
+// A settings file that records this version: no upgrade at start.
+void writeCurrentSettings(const GYTest::IsolatedEnvironment &env, const QByteArray &version = "5.0")
+{
+    QDir().mkpath(env.appConfigDir());
+    GYTest::writeFile(env.appConfigDir() + QStringLiteral("/settings"), "[General]\nversion=" + version + "\n");
+}
+
 } // namespace
 
 class TestStartup : public QObject
@@ -67,6 +100,8 @@ private slots:
     void formerDatabaseIsCopiedAndKept();
     void formerDatabaseThatIsAFolder();
     void existingDatabaseIsLeftAlone();
+    void upgradeReconcilesDatabase_data();
+    void upgradeReconcilesDatabase();
     void configFolderCannotBeCreated();
     void mainWindowLoads();
     void mainWindowThatFailsToCreate();
@@ -89,7 +124,8 @@ void TestStartup::freshHome()
 
     QVERIFY(QFileInfo(env.appConfigDir()).isDir());
     QVERIFY(QFileInfo(env.appCacheDir()).isDir());
-    QCOMPARE(GYTest::readFile(db), builtDatabase());
+    QCOMPARE(formatRows(db).size(), 167);
+    QCOMPARE(formatRows(db), formatRows(QStringLiteral(GY_BUILT_FORMATS_DB)));
     QCOMPARE(modeOf(db), mode_t(0644));
     QVERIFY(!QFileInfo::exists(env.appConfigDir() + QStringLiteral("/imageformats.db")));
 }
@@ -109,7 +145,7 @@ void TestStartup::configFolderExistsWithoutCacheFolder()
 void TestStartup::formerDatabaseIsCopiedAndKept()
 {
     GYTest::IsolatedEnvironment env;
-    QVERIFY(QDir().mkpath(env.appConfigDir()));
+    writeCurrentSettings(env);
     const QString former = env.appConfigDir() + QStringLiteral("/imageformats.db");
     const QByteArray formerContent = builtDatabase() + QByteArray("former user data");
     GYTest::writeFile(former, formerContent);
@@ -137,7 +173,7 @@ void TestStartup::formerDatabaseThatIsAFolder()
     QTest::qWait(300);
     program.stop();
 
-    QCOMPARE(GYTest::readFile(db), builtDatabase());
+    QCOMPARE(formatRows(db), formatRows(QStringLiteral(GY_BUILT_FORMATS_DB)));
     QCOMPARE(modeOf(db), mode_t(0644));
     QVERIFY(QFileInfo(former).isDir());
 
@@ -150,7 +186,7 @@ void TestStartup::formerDatabaseThatIsAFolder()
 void TestStartup::existingDatabaseIsLeftAlone()
 {
     GYTest::IsolatedEnvironment env;
-    QVERIFY(QDir().mkpath(env.appConfigDir()));
+    writeCurrentSettings(env);
     const QString db = env.appConfigDir() + QStringLiteral("/fileformats.db");
     const QByteArray mine = builtDatabase() + QByteArray("edited by the user");
     GYTest::writeFile(db, mine);
@@ -161,6 +197,49 @@ void TestStartup::existingDatabaseIsLeftAlone()
     QTest::qWait(500);
     QCOMPARE(program.process().state(), QProcess::Running);
     QCOMPARE(GYTest::readFile(db), mine);
+}
+
+void TestStartup::upgradeReconcilesDatabase_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<bool>("reconciled");
+    QTest::newRow("older version") << QByteArray("4.2") << true;
+    QTest::newRow("no version") << QByteArray("") << true;
+    QTest::newRow("this version") << QByteArray("5.0") << false;
+}
+
+void TestStartup::upgradeReconcilesDatabase()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(bool, reconciled);
+
+    GYTest::IsolatedEnvironment env;
+    writeCurrentSettings(env, version);
+    const QString db = env.appConfigDir() + QStringLiteral("/fileformats.db");
+    QVERIFY(QFile::copy(QStringLiteral(GY_BUILT_FORMATS_DB), db));
+    QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    {
+        QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+        sql.setDatabaseName(db);
+        QVERIFY(sql.open());
+        QSqlQuery query(sql);
+        QVERIFY(query.exec(QStringLiteral("UPDATE imageformats SET description='edited', enabled=0 WHERE uniqueid=11485")));
+        sql.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+    const QString edited = formatRows(db).filter(QStringLiteral("11485")).value(0);
+
+    Program program(env.processEnvironment());
+    QVERIFY(GYTest::waitFor([&] { return QFileInfo(env.appCacheDir()).isDir(); }));
+    QTest::qWait(1000);
+    QCOMPARE(program.process().state(), QProcess::Running);
+    const QString jpeg = formatRows(db).filter(QStringLiteral("11485")).value(0);
+    if (reconciled) {
+        QVERIFY2(jpeg.contains(QLatin1String("|JPEG: Joint Photographic Experts Group JFIF format|img|0|")), qPrintable(jpeg));
+        QVERIFY(!QFileInfo::exists(env.appCacheDir() + QStringLiteral("/glimmora_tmp.db")));
+    } else {
+        QCOMPARE(jpeg, edited);
+    }
 }
 
 void TestStartup::configFolderCannotBeCreated()

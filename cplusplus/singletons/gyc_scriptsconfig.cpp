@@ -1,5 +1,7 @@
 #include "singletons/gyc_scriptsconfig.h"
 
+#include "singletons/gyc_settingscpp.h"
+
 #include <atomic>
 
 namespace {
@@ -22,4 +24,9 @@ bool GYCScriptsConfig::isDebug()
 void GYCScriptsConfig::setDebug(bool value)
 {
     debugFlag.store(value, std::memory_order_relaxed);
+}
+
+bool GYCScriptsConfig::isUpgrade() const
+{
+    return GYCSettingsCPP::get().version() != getVersion();
 }

@@ -1,0 +1,156 @@
+#include "singletons/gyc_settings.h"
+
+#include "singletons/gyc_configfiles.h"
+#include "singletons/gyc_settingscpp.h"
+
+#include <QFileInfo>
+#include <QMetaProperty>
+#include <QProcess>
+#include <QSignalBlocker>
+
+namespace {
+
+constexpr int saveDelayMs = 100;
+constexpr int whichTimeoutMs = 30000;
+
+// The properties that live in the file: all of this class's own.
+template<typename F>
+void forEachSetting(const QObject *object, F &&f)
+{
+    const QMetaObject *meta = object->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+        f(meta->property(i));
+}
+
+QVariant converted(const QVariant &value, QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+        return value.toInt();
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace
+
+QString GYCSettings::keyOf(const char *propertyName)
+{
+    if (qstrcmp(propertyName, "notifyNextLaunchHiddenToSystemTray") == 0)
+        return QStringLiteral("notifyNextlaunchHiddenToSystemTray");
+    return QString::fromLatin1(propertyName);
+}
+
+GYCSettings::GYCSettings(QObject *parent)
+    : QObject(parent)
+    , m_defaultAppImages(QStringLiteral("halvane"))
+    , m_filedialogLocation(GYCSettingsCPP::defaultFiledialogLocation())
+    , m_lastDownloadFolder(GYCSettingsCPP::defaultLastDownloadFolder())
+{
+    const QString file = GYCConfigFiles::get().getConfigDir() + QStringLiteral("/settings");
+    m_firstStart = !QFileInfo::exists(file);
+    m_store = std::make_unique<QSettings>(file, QSettings::IniFormat);
+
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(saveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, &GYCSettings::saveSettings);
+
+    m_imageViewers = {QStringLiteral("halvane"), QStringLiteral("gwenview"), QStringLiteral("nomacs"),
+                      QStringLiteral("eog"),     QStringLiteral("feh"),      QStringLiteral("gthumb"),
+                      QStringLiteral("mirage"),  QStringLiteral("geeqie")};
+
+    loadSettings();
+
+    if (m_firstStart) {
+        for (const QString &viewer : std::as_const(m_imageViewers)) {
+            if (checkToolExistence(viewer)) {
+                m_defaultAppImages = viewer;
+                break;
+            }
+        }
+        m_saveTimer.start();
+    }
+
+    for (QString *app : {&m_defaultAppImages, &m_defaultAppDocuments, &m_defaultAppArchives, &m_defaultAppVideos,
+                         &m_defaultAppComicBooks, &m_defaultAppEBooks, &m_defaultAppText, &m_defaultAppUrl}) {
+        if (app->isEmpty())
+            *app = QStringLiteral("_default_");
+    }
+
+    GYCSettingsCPP &snapshot = GYCSettingsCPP::get();
+    connect(&snapshot, &GYCSettingsCPP::versionChanged, this, [this, &snapshot]() {
+        m_version = snapshot.version();
+        Q_EMIT versionChanged();
+    });
+    connect(&snapshot, &GYCSettingsCPP::lastDownloadFolderChanged, this, [this, &snapshot]() {
+        m_lastDownloadFolder = snapshot.lastDownloadFolder();
+        Q_EMIT lastDownloadFolderChanged();
+    });
+
+    const QMetaMethod schedule = metaObject()->method(metaObject()->indexOfSlot("scheduleSave()"));
+    forEachSetting(this, [this, &schedule](const QMetaProperty &property) {
+        connect(this, property.notifySignal(), this, schedule);
+    });
+}
+
+GYCSettings::~GYCSettings()
+{
+    // A change whose delay has not run out yet is not lost.
+    if (m_saveTimer.isActive())
+        saveSettings();
+}
+
+void GYCSettings::loadSettings()
+{
+    {
+        const QSignalBlocker blocker(this);
+        forEachSetting(this, [this](const QMetaProperty &property) {
+            const QVariant value = m_store->value(keyOf(property.name()), property.read(this));
+            property.write(this, converted(value, property.metaType()));
+            if (qstrcmp(property.name(), "version") == 0) {
+                const QString snapshotVersion = GYCSettingsCPP::get().version();
+                if (!snapshotVersion.isEmpty() && snapshotVersion != m_version)
+                    m_version = snapshotVersion;
+            }
+        });
+    }
+    forEachSetting(this, [this](const QMetaProperty &property) {
+        property.notifySignal().invoke(this, Qt::DirectConnection);
+    });
+}
+
+void GYCSettings::saveSettings()
+{
+    forEachSetting(this, [this](const QMetaProperty &property) {
+        m_store->setValue(keyOf(property.name()), property.read(this));
+    });
+    m_store->sync();
+    if (m_store->status() != QSettings::NoError)
+        qWarning() << "Unable to save the settings to" << m_store->fileName();
+}
+
+void GYCSettings::scheduleSave()
+{
+    m_saveTimer.start();
+}
+
+bool GYCSettings::checkToolExistence(const QString &tool)
+{
+    qDebug() << "args: tool =" << tool;
+
+    if (tool == QLatin1String("_default_"))
+        return true;
+
+    QProcess which;
+    which.setStandardOutputFile(QProcess::nullDevice());
+    which.start(QStringLiteral("which"), {tool});
+    // Installed only when which could run, finished in time and said yes.
+    if (!which.waitForFinished(whichTimeoutMs)) {
+        which.kill();
+        which.waitForFinished();
+        return false;
+    }
+    return which.exitStatus() == QProcess::NormalExit && which.exitCode() == 0;
+}
