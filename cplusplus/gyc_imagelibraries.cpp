@@ -4,6 +4,7 @@
 
 #include "gyc_imagelibraries.h"
 
+#include "files/gyc_exiv2.h"
 #include "files/gyc_loadfiledevilmutex.h"
 
 #include <IL/il.h>
@@ -25,6 +26,7 @@ void gycInitImageLibraries(const char *programPath)
         const char *path = programPath ? programPath : "glimmora";
 
         Exiv2::enableBMFF(true);
+        GYCExiv2::routeLogMessages();
 
         Magick::InitializeMagick(path);
 

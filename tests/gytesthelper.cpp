@@ -1,6 +1,15 @@
 #include "gytesthelper.h"
 
+#include <Magick++.h>
+// Exiv2 0.27's image handle is a std::auto_ptr.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -73,6 +82,39 @@ QString logLinePattern(char letter, const QString &message)
 {
     return QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[%1\] [^:]+::.*::\d+: %2$)")
         .arg(QString(QLatin1Char(letter)), QRegularExpression::escape(message));
+}
+
+void makeImage(const QString &path, const QSize &size, const char *format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY2(image.save(path, format), qPrintable(path));
+}
+
+void makeGif(const QString &path, int frames)
+{
+    std::vector<Magick::Image> images;
+    for (int i = 0; i < frames; ++i) {
+        Magick::Image frame(Magick::Geometry(8, 8), Magick::Color(i % 2 ? "red" : "blue"));
+        frame.animationDelay(10);
+        images.push_back(frame);
+    }
+    Magick::writeImages(images.begin(), images.end(), path.toStdString());
+    QVERIFY(QFileInfo::exists(path));
+}
+
+void setXmpAttributes(const QString &path, const QString &attributes)
+{
+    const QString packet = QStringLiteral(
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" %1/></rdf:RDF></x:xmpmeta>").arg(attributes);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());
+    image->readMetadata();
+    image->setXmpPacket(packet.toStdString());
+    image->writeMetadata();
+#pragma GCC diagnostic pop
 }
 
 } // namespace GYTest

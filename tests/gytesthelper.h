@@ -54,6 +54,15 @@ QStringList logLines(const QByteArray &stderrOutput);
 // The regular expression of one log line with the given letter and text.
 QString logLinePattern(char letter, const QString &message);
 
+// Fixtures made on the fly.
+// A small image in the format its ending names (Qt's writers).
+void makeImage(const QString &path, const QSize &size = QSize(16, 12), const char *format = nullptr);
+// A GIF with the given number of frames (ImageMagick's writer).
+void makeGif(const QString &path, int frames);
+// Puts an XMP packet with the given rdf:Description attributes into an
+// existing image, e.g. xmlns:GPano="..." GPano:ProjectionType="equirectangular".
+void setXmpAttributes(const QString &path, const QString &attributes);
+
 } // namespace GYTest
 
 // main() of a test that runs inside an isolated environment of its own.

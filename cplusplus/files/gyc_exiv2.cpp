@@ -1,0 +1,61 @@
+#include "files/gyc_exiv2.h"
+
+#include "gyc_imagelibraries.h"
+
+#include <QDebug>
+
+// Exiv2 0.27's image handle is a std::auto_ptr.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+
+namespace GYCExiv2 {
+
+QList<XmpEntry> readXmp(const QString &path)
+{
+    gycInitImageLibraries();
+
+    QList<XmpEntry> entries;
+    Exiv2::XmpData xmp;
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());
+        image->readMetadata();
+        try {
+            xmp = image->xmpData();
+        } catch (const Exiv2::AnyError &error) {
+            qDebug() << "ERROR: Unable to read xmp metadata:" << error.what();
+            return entries;
+        }
+    } catch (const Exiv2::AnyError &error) {
+        if (error.code() == Exiv2::kerFileContainsUnknownImageType)
+            qDebug() << "ERROR reading exiv data (caught exception):" << error.what();
+        else
+            qWarning() << "ERROR reading exiv data (caught exception):" << error.what();
+        return entries;
+    }
+
+    try {
+        for (auto it = xmp.begin(); it != xmp.end(); ++it) {
+            entries.append({QString::fromStdString(it->familyName()), QString::fromStdString(it->groupName()),
+                            QString::fromStdString(it->tagName()), QString::fromStdString(it->toString())});
+        }
+    } catch (const Exiv2::AnyError &error) {
+        qDebug() << "ERROR: Unable to read xmp metadata:" << error.what();
+    }
+    return entries;
+}
+
+void routeLogMessages()
+{
+    Exiv2::LogMsg::setHandler([](int level, const char *message) {
+        const QString text = QString::fromUtf8(message).trimmed();
+        if (level >= Exiv2::LogMsg::error)
+            qWarning() << "Exiv2:" << text;
+        else
+            qDebug() << "Exiv2:" << text;
+    });
+}
+
+} // namespace GYCExiv2
+
+#pragma GCC diagnostic pop

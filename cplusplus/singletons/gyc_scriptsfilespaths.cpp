@@ -1,0 +1,196 @@
+#include "singletons/gyc_scriptsfilespaths.h"
+
+#include "singletons/gyc_configfiles.h"
+#include "singletons/gyc_fileformats.h"
+#include "singletons/gyc_settingscpp.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeDatabase>
+#include <QUrl>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+bool isRemote(const QString &path)
+{
+    return path.startsWith(QLatin1String("http:")) || path.startsWith(QLatin1String("https:"));
+}
+
+// Removes the first prefix the path starts with (only one), follows one
+// level of symbolic link to an existing target, and cleans the result.
+template<size_t N>
+QString stripAndClean(QString path, const std::array<std::pair<QLatin1String, int>, N> &prefixes)
+{
+    for (const auto &[prefix, length] : prefixes) {
+        if (path.startsWith(prefix)) {
+            path.remove(0, length);
+            break;
+        }
+    }
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists())
+        path = info.symLinkTarget();
+    return QDir::cleanPath(path);
+}
+
+} // namespace
+
+GYCScriptsFilesPaths &GYCScriptsFilesPaths::get()
+{
+    static GYCScriptsFilesPaths instance;
+    return instance;
+}
+
+QString GYCScriptsFilesPaths::cleanPath(QString path)
+{
+    if (isRemote(path))
+        return path.trimmed();
+    static constexpr std::array<std::pair<QLatin1String, int>, 5> prefixes{{
+        {QLatin1String("file:////"), 8},
+        {QLatin1String("file:///"), 7},
+        {QLatin1String("file://"), 6},
+        {QLatin1String("image://full/"), 13},
+        {QLatin1String("image://thumb/"), 14},
+    }};
+    return stripAndClean(path, prefixes);
+}
+
+QString GYCScriptsFilesPaths::cleanPath_windows(QString path)
+{
+    static constexpr std::array<std::pair<QLatin1String, int>, 5> prefixes{{
+        {QLatin1String("file:///"), 8},
+        {QLatin1String("file://"), 7},
+        {QLatin1String("file:/"), 6},
+        {QLatin1String("image://full/"), 13},
+        {QLatin1String("image://thumb/"), 14},
+    }};
+    return stripAndClean(path, prefixes);
+}
+
+QString GYCScriptsFilesPaths::getBasename(QString fullpath)
+{
+    return fullpath.isEmpty() ? QString() : QFileInfo(fullpath).baseName();
+}
+
+QString GYCScriptsFilesPaths::getFilename(QString path)
+{
+    qDebug() << "args: path =" << path;
+    if (path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://")))
+        return path;
+    return QFileInfo(QString::fromUtf8(QByteArray::fromPercentEncoding(path.toUtf8()))).fileName();
+}
+
+QString GYCScriptsFilesPaths::getDir(QString fullpath)
+{
+    return fullpath.isEmpty() ? QString() : QFileInfo(fullpath).absolutePath();
+}
+
+QString GYCScriptsFilesPaths::getSuffix(QString path)
+{
+    return path.isEmpty() ? QString() : QFileInfo(path).completeSuffix();
+}
+
+QString GYCScriptsFilesPaths::toAbsolutePath(QString path)
+{
+    if (path.startsWith(QLatin1String("http:/")) || path.startsWith(QLatin1String("https:/")))
+        return path;
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QString GYCScriptsFilesPaths::toPercentEncoding(QString str)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(str));
+}
+
+QString GYCScriptsFilesPaths::fromPercentEncoding(QByteArray str)
+{
+    return QUrl::fromPercentEncoding(str);
+}
+
+QString GYCScriptsFilesPaths::toFileUrl(QString path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+bool GYCScriptsFilesPaths::isFileSupported(QString path)
+{
+    qDebug() << "args: path =" << path;
+
+    if (isRemote(path)) {
+        qDebug() << "Remote URL detected: supported.";
+        return true;
+    }
+
+    const QString cleaned = cleanPath(path);
+    if (!QFileInfo::exists(cleaned)) {
+        qDebug() << "File does not exist: not supported.";
+        return false;
+    }
+
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (GYCFileFormats::get().getAllFormats().contains(suffix)) {
+        qDebug() << "Supported suffix detected.";
+        return true;
+    }
+
+    qDebug() << "Unknown suffix:" << suffix;
+    // The cleaned path: a "file:///" text names no file of its own, and the
+    // content of the file it names decides.
+    const QString mimetype = QMimeDatabase().mimeTypeForFile(cleaned).name();
+    if (GYCFileFormats::get().getAllMimeTypes().contains(mimetype)) {
+        qDebug() << "Supported mime-type detected.";
+        return true;
+    }
+
+    qDebug() << "Unknown mime-type:" << mimetype;
+    qDebug() << "File is not supported by Glimmora. Not yet.";
+    return false;
+}
+
+QString GYCScriptsFilesPaths::openNewFile()
+{
+    QFileDialog dialog(nullptr, QString(), QString(), QString());
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDirectory(GYCSettingsCPP::get().filedialogLocation());
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        return dialog.selectedFiles().constFirst();
+    return {};
+}
+
+void GYCScriptsFilesPaths::deleteTemporaryFiles()
+{
+    qDebug() << "";
+    removeTemporaryFolders(GYCConfigFiles::get().getCacheDir());
+}
+
+void GYCScriptsFilesPaths::removeTemporaryFolders(const QString &cacheDir)
+{
+    // Without a proper cache folder, "/archive" or a folder below the
+    // working directory would go instead.
+    if (cacheDir.isEmpty() || QDir::isRelativePath(cacheDir)) {
+        qWarning() << "Not removing temporary folders: no usable cache directory:" << cacheDir;
+        return;
+    }
+    QDir(cacheDir + QStringLiteral("/archive")).removeRecursively();
+    QDir(cacheDir + QStringLiteral("/motionphotos")).removeRecursively();
+}
+
+void GYCScriptsFilesPaths::copyTextToClipboard(QString txt)
+{
+    qDebug() << "args: txt.length =" << txt.length();
+    QGuiApplication::clipboard()->setText(txt, QClipboard::Clipboard);
+}
+
+QString GYCScriptsFilesPaths::saveImageToTempFile(const QImage &img)
+{
+    const QString target = GYCConfigFiles::get().getCacheDir() + QStringLiteral("/tmpfile.jpg");
+    if (QFileInfo::exists(target))
+        QFile::remove(target);
+    return img.save(target) ? target : QString();
+}

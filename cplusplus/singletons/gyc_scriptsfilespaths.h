@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+// Paths and file URLs: normalising what enters the program, the supported
+// file test, name parts, percent-encoding for image URLs, the open-file
+// dialog, and the temporary files of the cache directory.
+class GYCScriptsFilesPaths : public QObject
+{
+    Q_OBJECT
+
+public:
+    static GYCScriptsFilesPaths &get();
+
+    QString cleanPath(QString path);
+    QString cleanPath_windows(QString path);
+    QString getBasename(QString fullpath);
+    QString getFilename(QString path);
+    QString getDir(QString fullpath);
+    QString getSuffix(QString path);
+    QString toAbsolutePath(QString path);
+    QString toPercentEncoding(QString str);
+    QString fromPercentEncoding(QByteArray str);
+    // A file URL for a local path (media and web views need one that
+    // survives "#", "%" and blanks in names).
+    QString toFileUrl(QString path);
+
+    bool isFileSupported(QString path);
+
+    QString openNewFile();
+    void deleteTemporaryFiles();
+    void copyTextToClipboard(QString txt);
+    QString saveImageToTempFile(const QImage &img);
+
+    // Removes the extracted archive members and motion-photo videos below
+    // cacheDir; refuses an empty or relative folder.
+    static void removeTemporaryFolders(const QString &cacheDir);
+
+private:
+    GYCScriptsFilesPaths() = default;
+};

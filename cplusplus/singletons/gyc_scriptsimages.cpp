@@ -1,0 +1,153 @@
+#include "singletons/gyc_scriptsimages.h"
+
+#include "files/gyc_exiv2.h"
+#include "singletons/gyc_fileformats.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeDatabase>
+
+namespace {
+
+QString lowerSuffix(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower();
+}
+
+// In a library's list: by the suffix, and only when that does not decide,
+// by the MIME type.
+bool inList(const QString &path, const QStringList &endings, const QStringList &mimeTypes)
+{
+    if (endings.contains(lowerSuffix(path)))
+        return true;
+    return mimeTypes.contains(QMimeDatabase().mimeTypeForFile(path).name());
+}
+
+} // namespace
+
+GYCScriptsImages &GYCScriptsImages::get()
+{
+    static GYCScriptsImages instance;
+    return instance;
+}
+
+bool GYCScriptsImages::isURL(QString url)
+{
+    if (url.startsWith(QLatin1String("http:")) || url.startsWith(QLatin1String("https:")))
+        return true;
+    return isLocalURL(url);
+}
+
+bool GYCScriptsImages::isLocalURL(QString url)
+{
+    const bool page = url.endsWith(QLatin1String(".html")) || url.endsWith(QLatin1String(".xhtml"))
+                      || url.endsWith(QLatin1String(".htm"));
+    const bool remote = url.startsWith(QLatin1String("http:/")) || url.startsWith(QLatin1String("https:/"));
+    return page && !remote;
+}
+
+bool GYCScriptsImages::isPDFDocument(QString path)
+{
+    qDebug() << "args: path =" << path;
+    const GYCFileFormats &formats = GYCFileFormats::get();
+    return inList(path, formats.getAllFormatsPoppler(), formats.getAllMimeTypesPoppler());
+}
+
+bool GYCScriptsImages::isEpub(QString path)
+{
+    qDebug() << "args: path =" << path;
+    return lowerSuffix(path) == QLatin1String("epub");
+}
+
+bool GYCScriptsImages::isArchive(QString path)
+{
+    qDebug() << "args: path =" << path;
+    const GYCFileFormats &formats = GYCFileFormats::get();
+    return inList(path, formats.getAllFormatsLibArchive(), formats.getAllMimeTypesLibArchive());
+}
+
+bool GYCScriptsImages::isComicBook(QString path)
+{
+    qDebug() << "args: path =" << path;
+    static const QStringList comics = {QStringLiteral("cbt"), QStringLiteral("cbr"), QStringLiteral("cbz"),
+                                       QStringLiteral("cb7")};
+    return comics.contains(lowerSuffix(path));
+}
+
+bool GYCScriptsImages::isMpvVideo(QString path)
+{
+    // This build plays video through Qt Multimedia only.
+    qDebug() << "args: path =" << path;
+    return false;
+}
+
+bool GYCScriptsImages::isQtVideo(QString path)
+{
+    qDebug() << "args: path =" << path;
+    const GYCFileFormats &formats = GYCFileFormats::get();
+    return inList(path, formats.getAllFormatsVideo(), formats.getAllMimeTypesVideo());
+}
+
+bool GYCScriptsImages::isItAnimated(QString filename)
+{
+    QImageReader reader(filename);
+    return reader.supportsAnimation() && reader.imageCount() > 1;
+}
+
+bool GYCScriptsImages::isPhotoSphere(QString path)
+{
+    qDebug() << "args: path =" << path;
+    const QList<GYCExiv2::XmpEntry> xmp = GYCExiv2::readXmp(path);
+    for (const GYCExiv2::XmpEntry &entry : xmp) {
+        if (entry.is("GPano", "ProjectionType", "equirectangular"))
+            return true;
+    }
+    return false;
+}
+
+bool GYCScriptsImages::isSVG(QString path)
+{
+    qDebug() << "args: path =" << path;
+    const QString suffix = lowerSuffix(path);
+    return suffix == QLatin1String("svg") || suffix == QLatin1String("svgz");
+}
+
+bool GYCScriptsImages::isTextDocument(QString path)
+{
+    qDebug() << "args: path =" << path;
+    const GYCFileFormats &formats = GYCFileFormats::get();
+    if (formats.getAllFormatsText().contains(lowerSuffix(path)))
+        return true;
+    const QString mimetype = QMimeDatabase().mimeTypeForFile(path).name();
+    qDebug() << "detected mime type:" << mimetype;
+    return mimetype.startsWith(QLatin1String("text/")) || formats.getAllMimeTypesText().contains(mimetype);
+}
+
+bool GYCScriptsImages::isAudio(QString path)
+{
+    const GYCFileFormats &formats = GYCFileFormats::get();
+    return inList(path, formats.getAllFormatsAudio(), formats.getAllMimeTypesAudio());
+}
+
+int GYCScriptsImages::isMotionPhoto(QString path)
+{
+    qDebug() << "args: path =" << path;
+
+    static const QStringList photos = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("heic"),
+                                       QStringLiteral("heif")};
+    if (!photos.contains(lowerSuffix(path)))
+        return 0;
+
+    const QFileInfo info(path);
+    if (QFileInfo::exists(QStringLiteral("%1/%2.mov").arg(info.absolutePath(), info.baseName())))
+        return 1;
+
+    const QList<GYCExiv2::XmpEntry> xmp = GYCExiv2::readXmp(path);
+    for (const GYCExiv2::XmpEntry &entry : xmp) {
+        if (entry.is("GCamera", "MotionPhoto", "1"))
+            return 2;
+        if (entry.is("GCamera", "MicroVideo", "1"))
+            return 3;
+    }
+    return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "singletons/gyc_scriptsimages.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// QML's way to GYCScriptsImages: every invokable calls the native function
+// of the same name.
+class GYCScriptsImagesQML : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(GYCScriptsImages)
+    QML_SINGLETON
+
+public:
+    explicit GYCScriptsImagesQML(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
+
+    Q_INVOKABLE bool isArchive(QString path) { return GYCScriptsImages::get().isArchive(path); }
+    Q_INVOKABLE bool isComicBook(QString path) { return GYCScriptsImages::get().isComicBook(path); }
+    Q_INVOKABLE bool isEpub(QString path) { return GYCScriptsImages::get().isEpub(path); }
+    Q_INVOKABLE bool isTextDocument(QString path) { return GYCScriptsImages::get().isTextDocument(path); }
+    Q_INVOKABLE bool isMpvVideo(QString path) { return GYCScriptsImages::get().isMpvVideo(path); }
+    Q_INVOKABLE bool isQtVideo(QString path) { return GYCScriptsImages::get().isQtVideo(path); }
+    Q_INVOKABLE bool isPDFDocument(QString path) { return GYCScriptsImages::get().isPDFDocument(path); }
+    Q_INVOKABLE bool isSVG(QString path) { return GYCScriptsImages::get().isSVG(path); }
+    Q_INVOKABLE bool isPhotoSphere(QString path) { return GYCScriptsImages::get().isPhotoSphere(path); }
+    Q_INVOKABLE int isMotionPhoto(QString path) { return GYCScriptsImages::get().isMotionPhoto(path); }
+    Q_INVOKABLE bool isItAnimated(QString filename) { return GYCScriptsImages::get().isItAnimated(filename); }
+    Q_INVOKABLE bool isURL(QString url) { return GYCScriptsImages::get().isURL(url); }
+    Q_INVOKABLE bool isLocalURL(QString url) { return GYCScriptsImages::get().isLocalURL(url); }
+    // A number for QML, 1 or 0.
+    Q_INVOKABLE int isAudio(QString path) { return GYCScriptsImages::get().isAudio(path) ? 1 : 0; }
+};

@@ -1,0 +1,190 @@
+#include "singletons/gyc_configfiles.h"
+#include "singletons/gyc_scriptsfilespaths.h"
+
+#include "gytesthelper.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+
+class TestFilesPaths : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanPath_data();
+    void cleanPath();
+    void cleanPathWindows();
+    void isFileSupported_data();
+    void isFileSupported();
+    void nameParts();
+    void percentEncoding();
+    void saveImageToTempFile();
+    void deleteTemporaryFiles();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void TestFilesPaths::initTestCase()
+{
+    QVERIFY(QDir().mkpath(GYCConfigFiles::get().getCacheDir()));
+    GYTest::writeFile(path("target.txt"), "hello\n");
+    QVERIFY(QFile::link(path("target.txt"), path("link.txt")));
+    QVERIFY(QFile::link(path("link.txt"), path("linktolink.txt")));
+    QVERIFY(QFile::link(path("nothing.txt"), path("dangling.txt")));
+    GYTest::makeImage(path("image.png"));
+    GYTest::makeImage(path("UPPER.PNG"), QSize(4, 4), "png");
+    GYTest::makeImage(path("noending"), QSize(4, 4), "png");
+    GYTest::makeImage(path("strange.xyzzy"), QSize(4, 4), "png");
+    GYTest::writeFile(path("binary.xyzzy"), QByteArray("\x00\x01\x02\xff\xfe\x80\x81\x00\x00\x07garbage", 20));
+    GYTest::writeFile(path("doc.pdf"), "%PDF-1.4\n");
+}
+
+void TestFilesPaths::cleanPath_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("file, 4 slashes") << "file:////home/u/a.png" << "/home/u/a.png";
+    QTest::newRow("file, 3 slashes") << "file:///home/u/a.png" << "/home/u/a.png";
+    QTest::newRow("file, 2 slashes") << "file://home/u/a.png" << "/home/u/a.png";
+    QTest::newRow("image full") << "image://full//home/u/a.png" << "/home/u/a.png";
+    QTest::newRow("image thumb") << "image://thumb//home/u/a.png" << "/home/u/a.png";
+    QTest::newRow("only one prefix") << "file:///image://full//x" << "/image:/full/x";
+    QTest::newRow("remote trimmed, slashes kept") << "https://example.com//a/b.jpg \n" << "https://example.com//a/b.jpg";
+    QTest::newRow("remote http") << "http://x.org" << "http://x.org";
+    QTest::newRow("leading blank is no remote") << " http://example.com//a" << " http:/example.com/a";
+    QTest::newRow("capital scheme is no remote") << "HTTPS://example.com//a" << "HTTPS:/example.com/a";
+    QTest::newRow("dots and trailing slash") << "/home/./u/../v/dir/" << "/home/v/dir";
+    QTest::newRow("relative stays relative") << "a//b/../c" << "a/c";
+    QTest::newRow("dot") << "." << ".";
+    QTest::newRow("dotdot") << ".." << "..";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("percent kept") << "/a/My%20File.jpg" << "/a/My%20File.jpg";
+    QTest::newRow("symlink") << path("link.txt") << path("target.txt");
+    QTest::newRow("symlink as url") << "file://" + path("link.txt") << path("target.txt");
+    QTest::newRow("one level only") << path("linktolink.txt") << path("link.txt");
+    QTest::newRow("dangling link") << path("dangling.txt") << path("dangling.txt");
+}
+
+void TestFilesPaths::cleanPath()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    QCOMPARE(GYCScriptsFilesPaths::get().cleanPath(input), expected);
+}
+
+void TestFilesPaths::cleanPathWindows()
+{
+    GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
+    QCOMPARE(paths.cleanPath_windows(QStringLiteral("file:///C:/Users/a.png")), QStringLiteral("C:/Users/a.png"));
+    QCOMPARE(paths.cleanPath_windows(QStringLiteral("file:/C:/a.png")), QStringLiteral("C:/a.png"));
+    QCOMPARE(paths.cleanPath_windows(QStringLiteral("image://full/C:/a.png")), QStringLiteral("C:/a.png"));
+    // no remote rule here
+    QCOMPARE(paths.cleanPath_windows(QStringLiteral("http://x//y")), QStringLiteral("http:/x/y"));
+}
+
+void TestFilesPaths::isFileSupported_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("supported");
+
+    QTest::newRow("web address") << "https://example.com/page" << true;
+    QTest::newRow("malformed web address") << "http:nothing here" << true;
+    QTest::newRow("missing file") << path("missing.png") << false;
+    QTest::newRow("page path") << "0::PDF::" + path("doc.pdf") << false;
+    QTest::newRow("member path") << "p.jpg::ARC::" + path("comic.cbz") << false;
+    QTest::newRow("png") << path("image.png") << true;
+    QTest::newRow("upper-case suffix") << path("UPPER.PNG") << true;
+    QTest::newRow("png without ending") << path("noending") << true;
+    QTest::newRow("png with junk ending") << path("strange.xyzzy") << true;
+    QTest::newRow("junk") << path("binary.xyzzy") << false;
+    QTest::newRow("file url of png without ending") << "file://" + path("noending") << true;
+    QTest::newRow("symlink to text") << path("link.txt") << true;
+}
+
+void TestFilesPaths::isFileSupported()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, supported);
+    QCOMPARE(GYCScriptsFilesPaths::get().isFileSupported(input), supported);
+}
+
+void TestFilesPaths::nameParts()
+{
+    GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
+    QCOMPARE(paths.getBasename(QStringLiteral("/a/b/archive.tar.gz")), QStringLiteral("archive"));
+    QCOMPARE(paths.getSuffix(QStringLiteral("/a/b/archive.tar.gz")), QStringLiteral("tar.gz"));
+    QCOMPARE(paths.getDir(QStringLiteral("/a/b/archive.tar.gz")), QStringLiteral("/a/b"));
+    QCOMPARE(paths.getDir(QStringLiteral("rel/x.png")), QDir::currentPath() + QStringLiteral("/rel"));
+    for (const QString &empty : {paths.getBasename(QString()), paths.getSuffix(QString()), paths.getDir(QString())})
+        QCOMPARE(empty, QString());
+
+    QCOMPARE(paths.getFilename(QStringLiteral("/x/My%20File%C3%A4.jpg")), QString::fromUtf8("My Fileä.jpg"));
+    QCOMPARE(paths.getFilename(QStringLiteral("https://x.org/a%20b.jpg")), QStringLiteral("https://x.org/a%20b.jpg"));
+
+    QCOMPARE(paths.toAbsolutePath(QStringLiteral("http://x.org/a")), QStringLiteral("http://x.org/a"));
+    QCOMPARE(paths.toAbsolutePath(QStringLiteral("b/c.png")), QDir::currentPath() + QStringLiteral("/b/c.png"));
+}
+
+void TestFilesPaths::percentEncoding()
+{
+    GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
+    const QString original = QString::fromUtf8("/home/u/My Photos/ä #1 100%.jpg");
+    const QString encoded = paths.toPercentEncoding(original);
+    QCOMPARE(encoded, QStringLiteral("%2Fhome%2Fu%2FMy%20Photos%2F%C3%A4%20%231%20100%25.jpg"));
+    QCOMPARE(paths.fromPercentEncoding(encoded.toUtf8()), original);
+    QCOMPARE(paths.toPercentEncoding(QStringLiteral("AZaz09-._~")), QStringLiteral("AZaz09-._~"));
+
+    QCOMPARE(paths.toFileUrl(QStringLiteral("/a/b #1%.png")), QStringLiteral("file:///a/b%20%231%25.png"));
+    QCOMPARE(QUrl(paths.toFileUrl(original)).toLocalFile(), original);
+}
+
+void TestFilesPaths::saveImageToTempFile()
+{
+    GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
+    const QString target = GYCConfigFiles::get().getCacheDir() + QStringLiteral("/tmpfile.jpg");
+
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QCOMPARE(paths.saveImageToTempFile(image), target);
+    QCOMPARE(QImageReader(target).format(), QByteArray("jpeg"));
+    QCOMPARE(QImageReader(target).size(), QSize(20, 10));
+
+    // a null image cannot be written, and the older file is gone
+    QCOMPARE(paths.saveImageToTempFile(QImage()), QString());
+    QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestFilesPaths::deleteTemporaryFiles()
+{
+    const QString cache = GYCConfigFiles::get().getCacheDir();
+    for (const char *folder : {"archive/deep", "motionphotos", "epub/book"})
+        QVERIFY(QDir().mkpath(cache + QLatin1Char('/') + QLatin1String(folder)));
+    GYTest::writeFile(cache + QStringLiteral("/archive/deep/x.jpg"), "x");
+    GYTest::writeFile(cache + QStringLiteral("/tmpfile.jpg"), "x");
+
+    GYCScriptsFilesPaths::get().deleteTemporaryFiles();
+    QVERIFY(!QFileInfo::exists(cache + QStringLiteral("/archive")));
+    QVERIFY(!QFileInfo::exists(cache + QStringLiteral("/motionphotos")));
+    QVERIFY(QFileInfo::exists(cache + QStringLiteral("/epub/book")));
+    QVERIFY(QFileInfo::exists(cache + QStringLiteral("/tmpfile.jpg")));
+    // nothing there: nothing happens
+    GYCScriptsFilesPaths::get().deleteTemporaryFiles();
+
+    // a relative cache folder is refused, whatever lies below the working folder
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    QVERIFY(QDir().mkpath(QStringLiteral("rel/archive")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Not removing temporary folders")));
+    GYCScriptsFilesPaths::removeTemporaryFolders(QStringLiteral("rel"));
+    QVERIFY(QFileInfo::exists(QStringLiteral("rel/archive")));
+    QDir::setCurrent(previous);
+}
+
+GY_TEST_MAIN(TestFilesPaths)
+
+#include "tst_gyc_scriptsfilespaths.moc"

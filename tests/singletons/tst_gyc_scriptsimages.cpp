@@ -1,0 +1,202 @@
+#include "singletons/gyc_scriptsimages.h"
+
+#include "gytesthelper.h"
+
+#include <QDir>
+
+namespace {
+
+const char *gpano = "xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" GPano:ProjectionType=\"equirectangular\"";
+const char *motion = "xmlns:GCamera=\"http://ns.google.com/photos/1.0/camera/\" GCamera:MotionPhoto=\"1\"";
+const char *micro = "xmlns:GCamera=\"http://ns.google.com/photos/1.0/camera/\" GCamera:MicroVideo=\"1\"";
+
+// The kind code the image area picks: the first test that answers true.
+QString kindOf(const QString &path)
+{
+    GYCScriptsImages &images = GYCScriptsImages::get();
+    const std::initializer_list<std::pair<const char *, bool (GYCScriptsImages::*)(QString)>> tests = {
+        {"url", &GYCScriptsImages::isURL},         {"doc", &GYCScriptsImages::isPDFDocument},
+        {"bok", &GYCScriptsImages::isEpub},        {"arc", &GYCScriptsImages::isArchive},
+        {"mpv", &GYCScriptsImages::isMpvVideo},    {"vid", &GYCScriptsImages::isQtVideo},
+        {"ani", &GYCScriptsImages::isItAnimated},  {"sph", &GYCScriptsImages::isPhotoSphere},
+        {"svg", &GYCScriptsImages::isSVG},         {"txt", &GYCScriptsImages::isTextDocument},
+        {"aud", &GYCScriptsImages::isAudio},
+    };
+    for (const auto &[code, test] : tests) {
+        if ((images.*test)(path))
+            return QString::fromLatin1(code);
+    }
+    return QStringLiteral("img");
+}
+
+} // namespace
+
+class TestScriptsImages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void kinds_data();
+    void kinds();
+    void motionPhoto_data();
+    void motionPhoto();
+    void notPlainFiles();
+    void localPages();
+    void exiv2Errors();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void TestScriptsImages::initTestCase()
+{
+    GYTest::makeGif(path("one.gif"), 1);
+    GYTest::makeGif(path("two.gif"), 2);
+    GYTest::makeImage(path("plain.jpg"));
+    GYTest::makeImage(path("pano.jpg"));
+    GYTest::setXmpAttributes(path("pano.jpg"), QString::fromLatin1(gpano));
+    GYTest::makeImage(path("almost.jpg"));
+    GYTest::setXmpAttributes(path("almost.jpg"),
+                             QStringLiteral("xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" GPano:ProjectionType=\"cylindrical\""));
+    GYTest::makeImage(path("picture.png"));
+    GYTest::writeFile(path("BOOK.EPUB"), "PK\x03\x04");
+    GYTest::writeFile(path("COMIC.CBZ"), "PK\x03\x04");
+    GYTest::writeFile(path("archive.zip"), "PK\x03\x04");
+    GYTest::writeFile(path("ICON.SVGZ"), "x");
+    GYTest::writeFile(path("drawing.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+    GYTest::writeFile(path("notes.md"), "# Notes\n\nSome *text*.\n");
+    GYTest::writeFile(path("data.json"), "{\"a\": 1}\n");
+    GYTest::writeFile(path("script.noext"), "#!/bin/sh\necho hi\n");
+    GYTest::writeFile(path("doc.pdf"), "%PDF-1.4\n");
+    GYTest::writeFile(path("DOC.PDF"), "%PDF-1.4\n");
+    GYTest::writeFile(path("film.mp4"), "");
+    GYTest::writeFile(path("film.mts"), "");
+    GYTest::writeFile(path("song.mp3"), "");
+    GYTest::writeFile(path("SONG.OGG"), "");
+    GYTest::writeFile(path("page.htm"), "<html></html>");
+}
+
+void TestScriptsImages::kinds_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("one-frame gif") << path("one.gif") << "img";
+    QTest::newRow("two-frame gif") << path("two.gif") << "ani";
+    QTest::newRow("jpeg") << path("plain.jpg") << "img";
+    QTest::newRow("equirectangular jpeg") << path("pano.jpg") << "sph";
+    QTest::newRow("other projection") << path("almost.jpg") << "img";
+    QTest::newRow("png") << path("picture.png") << "img";
+    QTest::newRow("upper-case epub") << path("BOOK.EPUB") << "bok";
+    QTest::newRow("upper-case cbz") << path("COMIC.CBZ") << "arc";
+    QTest::newRow("zip") << path("archive.zip") << "arc";
+    QTest::newRow("upper-case svgz") << path("ICON.SVGZ") << "svg";
+    QTest::newRow("svg") << path("drawing.svg") << "svg";
+    QTest::newRow("markdown") << path("notes.md") << "txt";
+    QTest::newRow("json") << path("data.json") << "txt";
+    QTest::newRow("script by content") << path("script.noext") << "txt";
+    QTest::newRow("pdf") << path("doc.pdf") << "doc";
+    QTest::newRow("upper-case pdf") << path("DOC.PDF") << "doc";
+    QTest::newRow("mp4") << path("film.mp4") << "vid";
+    QTest::newRow("transport stream has no player") << path("film.mts") << "img";
+    QTest::newRow("mp3") << path("song.mp3") << "aud";
+    QTest::newRow("upper-case ogg") << path("SONG.OGG") << "aud";
+    QTest::newRow("local page") << path("page.htm") << "url";
+    QTest::newRow("web address") << "https://example.com/a/b.pdf" << "url";
+    QTest::newRow("page path") << "3::PDF::" + path("doc.pdf") << "doc";
+    QTest::newRow("member path") << "p.jpg::ARC::" + path("COMIC.CBZ") << "arc";
+}
+
+void TestScriptsImages::kinds()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QCOMPARE(kindOf(file), kind);
+}
+
+void TestScriptsImages::motionPhoto_data()
+{
+    QTest::addColumn<QString>("photo");
+    QTest::addColumn<QStringList>("beside");
+    QTest::addColumn<QString>("xmp");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("plain") << "a.jpg" << QStringList() << QString() << 0;
+    QTest::newRow("sidecar") << "photo.JPG" << QStringList({"photo.mov"}) << QString() << 1;
+    QTest::newRow("sidecar in capitals is not looked for") << "other.jpg" << QStringList({"other.MOV"}) << QString() << 0;
+    QTest::newRow("base name up to the first dot") << "IMG.20240101.jpg" << QStringList({"IMG.mov"}) << QString() << 1;
+    QTest::newRow("motion photo") << "mp.jpg" << QStringList() << QString::fromLatin1(motion) << 2;
+    QTest::newRow("micro video") << "mv.jpeg" << QStringList() << QString::fromLatin1(micro) << 3;
+    QTest::newRow("capital suffix with xmp") << "MP2.JPG" << QStringList() << QString::fromLatin1(motion) << 2;
+    QTest::newRow("png with motion xmp") << "mp.png" << QStringList() << QString::fromLatin1(motion) << 0;
+    QTest::newRow("png with sidecar") << "side.png" << QStringList({"side.mov"}) << QString() << 0;
+}
+
+void TestScriptsImages::motionPhoto()
+{
+    QFETCH(QString, photo);
+    QFETCH(QStringList, beside);
+    QFETCH(QString, xmp);
+    QFETCH(int, code);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(photo);
+    GYTest::makeImage(file, QSize(8, 8), photo.endsWith(QLatin1String("png")) ? "png" : "jpeg");
+    if (!xmp.isEmpty())
+        GYTest::setXmpAttributes(file, xmp);
+    for (const QString &name : beside)
+        GYTest::writeFile(dir.filePath(name), "moov");
+    QCOMPARE(GYCScriptsImages::get().isMotionPhoto(file), code);
+}
+
+void TestScriptsImages::notPlainFiles()
+{
+    GYCScriptsImages &images = GYCScriptsImages::get();
+    const QString url = QStringLiteral("https://example.com/a/b.pdf");
+    const QString page = QStringLiteral("3::PDF::") + path("doc.pdf");
+    const QString member = QStringLiteral("p.jpg::ARC::") + path("COMIC.CBZ");
+    const QString missing = path("missing.cbz");
+
+    for (const QString &text : {url, page, member, missing}) {
+        QVERIFY(!images.isMpvVideo(text));
+        QVERIFY(!images.isItAnimated(text));
+        QVERIFY(!images.isLocalURL(text));
+    }
+    QVERIFY(images.isPDFDocument(url));
+    QVERIFY(images.isPDFDocument(page));
+    QVERIFY(images.isArchive(member) && images.isComicBook(member));
+    QVERIFY(images.isArchive(missing) && images.isComicBook(missing));
+    QVERIFY(!images.isURL(page) && !images.isURL(member));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ERROR reading exiv data")));
+    QCOMPARE(images.isMotionPhoto(path("gone.jpg")), 0);
+    QCOMPARE(images.isMotionPhoto(url + QStringLiteral(".jpg")), 0);
+}
+
+void TestScriptsImages::localPages()
+{
+    GYCScriptsImages &images = GYCScriptsImages::get();
+    QVERIFY(images.isURL(QStringLiteral("http://a")));
+    QVERIFY(!images.isURL(QStringLiteral("HTTP://a")));
+    QVERIFY(!images.isURL(QStringLiteral("ftp://a/b")));
+    QVERIFY(images.isLocalURL(QStringLiteral("/x/page.xhtml")));
+    QVERIFY(images.isLocalURL(QStringLiteral("file:/x/page.htm")));
+    QVERIFY(!images.isLocalURL(QStringLiteral("/x/page.HTM")));
+    QVERIFY(!images.isLocalURL(QStringLiteral("https://x/page.html")));
+    QVERIFY(images.isURL(QStringLiteral("https://x/page.html")));
+}
+
+void TestScriptsImages::exiv2Errors()
+{
+    // a file Exiv2 does not know is logged as debug only: no warning here
+    GYTest::writeFile(path("text.jpg"), QByteArray("not a jpeg at all\n").repeated(200));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    QVERIFY(!GYCScriptsImages::get().isPhotoSphere(path("text.jpg")));
+    QCOMPARE(GYCScriptsImages::get().isMotionPhoto(path("text.jpg")), 0);
+}
+
+GY_TEST_MAIN(TestScriptsImages)
+
+#include "tst_gyc_scriptsimages.moc"
