@@ -2,8 +2,21 @@
 // environment, with the module "Glimmora" importable as in the program.
 #include "gytesthelper.h"
 
+#include "singletons/gyc_scriptsother.h"
+
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
+
+// Lets a test make the native services emit, as other native code would;
+// reachable from QML as "gyNative".
+class NativeEmitter : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void emitCommandLineArgumentReceived(const QString &msg) { emit GYCScriptsOther::get().commandLineArgumentReceived(msg); }
+};
 
 class Setup : public QObject
 {
@@ -18,10 +31,15 @@ public slots:
         QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
         QCoreApplication::setOrganizationName(QString());
     }
-    void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine->rootContext()->setContextProperty(QStringLiteral("gyNative"), &m_nativeEmitter);
+    }
 
 private:
     GYTest::IsolatedEnvironment m_environment;
+    NativeEmitter m_nativeEmitter;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(glimmora_qml, Setup)

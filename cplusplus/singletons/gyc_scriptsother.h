@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+// Small services for the interface that belong nowhere else: names of key
+// combinations, clock-style times, fitting sizes, the scheme and host of a
+// web address, plain-text clipboard access, and the message this start was
+// given. QML reaches it through GYCScriptsOtherQML.
+//
+// The object may first be reached from Qt Quick's image-loading thread, so
+// its constructor must not create anything tied to a thread (no child
+// objects, no timers).
+class GYCScriptsOther : public QObject
+{
+    Q_OBJECT
+
+public:
+    static GYCScriptsOther &get();
+
+    // "Ctrl+Alt+Shift+Meta+Keypad+<key>" with only the modifiers that are
+    // set. A modifier key alone gives the modifiers followed by a lone "+".
+    QString keycodeToString(Qt::KeyboardModifiers modifiers, Qt::Key keycode) const;
+
+    // Seconds as "45", "1:05" or "1:02:03". A reference of 0 or more picks
+    // the form instead of secs itself, so that a position and the total
+    // length look alike; -1 means no reference.
+    QString convertSecondsToHumandFriendly(int secs, int reference) const;
+
+    // The largest size with the aspect ratio of w by h that fits into maxw
+    // by maxh; small sizes grow as well as large ones shrink.
+    QSize fitSizeInsideSize(int w, int h, int maxw, int maxh) const;
+
+    // "scheme://host" of an http or https address (user information and
+    // port kept), else "".
+    QString getDomainOfUrl(const QString &url) const;
+
+    QString getClipboardContents() const;
+    void copyTextToClipboard(const QString &txt) const;
+
+    // The instance message of this start, kept when this process becomes
+    // the running instance; written once at start-up, only read afterwards.
+    QString startupMessage() const { return m_startupMessage; }
+    void setStartupMessage(const QString &msg) { m_startupMessage = msg; }
+
+Q_SIGNALS:
+    // One line of an instance message from a later start of the program.
+    void commandLineArgumentReceived(QString msg);
+
+private:
+    GYCScriptsOther() = default;
+
+    QString m_startupMessage;
+};

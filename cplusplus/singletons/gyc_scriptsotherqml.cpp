@@ -1,0 +1,49 @@
+#include "singletons/gyc_scriptsotherqml.h"
+
+#include "singletons/gyc_scriptsother.h"
+
+GYCScriptsOtherQML::GYCScriptsOtherQML()
+{
+    connect(&GYCScriptsOther::get(), &GYCScriptsOther::commandLineArgumentReceived, this,
+            &GYCScriptsOtherQML::commandLineArgumentReceived);
+}
+
+QString GYCScriptsOtherQML::keycodeToString(Qt::KeyboardModifiers modifiers, Qt::Key keycode)
+{
+    return GYCScriptsOther::get().keycodeToString(modifiers, keycode);
+}
+
+QSize GYCScriptsOtherQML::fitSizeInsideSize(int w, int h, int maxw, int maxh)
+{
+    return GYCScriptsOther::get().fitSizeInsideSize(w, h, maxw, maxh);
+}
+
+QString GYCScriptsOtherQML::getClipboardContents()
+{
+    return GYCScriptsOther::get().getClipboardContents();
+}
+
+QString GYCScriptsOtherQML::getStartupMessage()
+{
+    return GYCScriptsOther::get().startupMessage();
+}
+
+QString GYCScriptsOtherQML::getDomainOfUrl(QString url)
+{
+    return GYCScriptsOther::get().getDomainOfUrl(url);
+}
+
+void GYCScriptsOtherQML::copyTextToClipboard(QString txt)
+{
+    GYCScriptsOther::get().copyTextToClipboard(txt);
+}
+
+QString GYCScriptsOtherQML::convertSecondsToHumandFriendly(int secs, int reference)
+{
+    return GYCScriptsOther::get().convertSecondsToHumandFriendly(secs, reference);
+}
+
+QString GYCScriptsOtherQML::convertSecondsToHumandFriendly(int secs)
+{
+    return GYCScriptsOther::get().convertSecondsToHumandFriendly(secs, -1);
+}
