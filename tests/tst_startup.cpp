@@ -121,6 +121,7 @@ void TestStartup::freshHome()
     // It stays up until it is ended.
     QTest::qWait(1500);
     QCOMPARE(program.process().state(), QProcess::Running);
+    program.stop();
 
     QVERIFY(QFileInfo(env.appConfigDir()).isDir());
     QVERIFY(QFileInfo(env.appCacheDir()).isDir());
@@ -164,6 +165,7 @@ void TestStartup::formerDatabaseIsCopiedAndKept()
 void TestStartup::formerDatabaseThatIsAFolder()
 {
     GYTest::IsolatedEnvironment env;
+    writeCurrentSettings(env);
     const QString former = env.appConfigDir() + QStringLiteral("/imageformats.db");
     QVERIFY(QDir().mkpath(former));
 

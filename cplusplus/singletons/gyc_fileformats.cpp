@@ -448,6 +448,10 @@ void GYCFileFormats::validate()
         return;
     }
 
+    // One transaction: quicker than a commit per row, and a run that is cut
+    // short leaves the user's file as it was.
+    user.transaction();
     reconcile(user, reference);
+    user.commit();
     cleanUp();
 }

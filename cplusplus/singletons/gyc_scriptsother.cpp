@@ -1,6 +1,8 @@
 #include "singletons/gyc_scriptsother.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QThread>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QStringList>
@@ -70,6 +72,15 @@ GYCScriptsOther &GYCScriptsOther::get()
 {
     static GYCScriptsOther instance;
     return instance;
+}
+
+GYCScriptsOther::GYCScriptsOther()
+{
+    // The image-loading thread may be the first to ask for this object; its
+    // signals and later its downloads belong to the GUI thread.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && thread() != app->thread())
+        moveToThread(app->thread());
 }
 
 QString GYCScriptsOther::keycodeToString(Qt::KeyboardModifiers modifiers, Qt::Key keycode) const

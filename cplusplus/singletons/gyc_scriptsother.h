@@ -49,7 +49,7 @@ Q_SIGNALS:
     void commandLineArgumentReceived(QString msg);
 
 private:
-    GYCScriptsOther() = default;
+    GYCScriptsOther();
 
     QString m_startupMessage;
 };
