@@ -1,6 +1,7 @@
 #include "gyc_startup.h"
 
 #include "singletons/gyc_configfiles.h"
+#include "singletons/gyc_scriptsconfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,6 +68,9 @@ int runMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &u
     // QML types do not resolve.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(url);
+
+    // From now on a language change retranslates the interface.
+    GYCScriptsConfig::get().setQmlEngine(engine);
 
     return QCoreApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "gyc_imagelibraries.h"
 #include "gyc_messagehandler.h"
+#include "gyc_singleinstance.h"
 #include "gyc_startup.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsconfig.h"
@@ -41,7 +42,8 @@ int main(int argc, char *argv[])
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QQuickWindow::setDefaultAlphaBuffer(true);
 
-    QApplication app(argc, argv);
+    // Answers the command line; only the running instance gets past it.
+    GYCSingleInstance app(argc, argv);
 
     gycInitImageLibraries(argv[0]);
 

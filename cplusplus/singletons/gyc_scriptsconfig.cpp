@@ -1,6 +1,18 @@
 #include "singletons/gyc_scriptsconfig.h"
 
+#include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_settingscpp.h"
+
+#include <IL/il.h>
+#include <Magick++.h>
+#include <archive.h>
+#include <exiv2/exiv2.hpp>
+#include <libraw/libraw.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QQmlEngine>
 
 #include <atomic>
 
@@ -14,7 +26,20 @@ GYCScriptsConfig &GYCScriptsConfig::get()
     return instance;
 }
 
-GYCScriptsConfig::GYCScriptsConfig() = default;
+GYCScriptsConfig::GYCScriptsConfig()
+    : m_translator(new QTranslator)
+{
+}
+
+GYCScriptsConfig::~GYCScriptsConfig()
+{
+    delete m_translator;
+}
+
+bool GYCScriptsConfig::isQtAtLeast6_5() const
+{
+    return QT_VERSION >= QT_VERSION_CHECK(6, 5, 0);
+}
 
 bool GYCScriptsConfig::isDebug()
 {
@@ -29,4 +54,94 @@ void GYCScriptsConfig::setDebug(bool value)
 bool GYCScriptsConfig::isUpgrade() const
 {
     return GYCSettingsCPP::get().version() != getVersion();
+}
+
+QString GYCScriptsConfig::getConfigInfo(bool formatHTML)
+{
+    qDebug() << "";
+
+    const QString bold = formatHTML ? QStringLiteral("<b>") : QString();
+    const QString unbold = formatHTML ? QStringLiteral("</b>") : QString();
+    const QString nl = formatHTML ? QStringLiteral("<br>") : QStringLiteral("\n");
+    const QString indent = formatHTML ? QStringLiteral("&nbsp;&nbsp;&nbsp;") : QStringLiteral("    ");
+
+    // The versions this build was compiled with, where a library tells.
+    const QString archiveVersion = QString::fromLatin1(ARCHIVE_VERSION_ONLY_STRING);
+    const QString magickVersion = QString::fromLatin1(MagickLibVersionText);
+
+    QString txt;
+    txt += QStringLiteral(" - Compiled with %1Qt %2%3, running with %4Qt %5%6%7")
+               .arg(bold, QStringLiteral(QT_VERSION_STR), unbold, bold, QString::fromLatin1(qVersion()), unbold, nl);
+    txt += QStringLiteral(" - Total of %1%2%3 supported file formats%4")
+               .arg(bold, QString::number(GYCFileFormats::get().getNumFormats()), unbold, nl);
+    txt += QStringLiteral(" - %1Exiv2%2: %3%4").arg(bold, unbold, QString::fromStdString(Exiv2::version()), nl);
+    txt += QStringLiteral(" - %1LibRaw%2: %3%4").arg(bold, unbold, QString::fromLatin1(LibRaw::version()), nl);
+    txt += QStringLiteral(" - %1QtPDF%2%3").arg(bold, unbold, nl);
+    txt += QStringLiteral(" - %1LibArchive%2: %3%4").arg(bold, unbold, archiveVersion, nl);
+    txt += QStringLiteral(" - %1ImageMagick%2: %3%4").arg(bold, unbold, magickVersion, nl);
+    txt += QStringLiteral(" - %1DevIL%2: %3%4").arg(bold, unbold, QString::number(IL_VERSION), nl);
+    txt += QStringLiteral(" - %1Motion Photo%2%3").arg(bold, unbold, nl);
+    txt += QStringLiteral(" - %1Photosphere%2%3").arg(bold, unbold, nl);
+    txt += QStringLiteral(" - %1E-books (epub)%2%3").arg(bold, unbold, nl);
+    txt += QStringLiteral(" - %1Multimedia%2 through Qt%3").arg(bold, unbold, nl);
+    txt += QStringLiteral(" - %1Qt%2 image formats available:%3%4").arg(bold, unbold, nl, indent);
+
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    for (qsizetype i = 0; i < formats.size(); ++i) {
+        txt += QStringLiteral("%1, ").arg(QString::fromLatin1(formats.at(i)), 5);
+        if ((i + 1) % 10 == 0 && i + 1 < formats.size())
+            txt += nl + indent;
+    }
+    txt += nl;
+
+    return txt;
+}
+
+bool GYCScriptsConfig::loadTranslation(const QString &code, const QString &warnCode)
+{
+    const QString resource = QStringLiteral(":/lang/glimmora_") + code;
+    if (!QFileInfo::exists(resource + QStringLiteral(".qm")))
+        return false;
+    if (m_translator->load(resource)) {
+        qDebug() << "Installing translator for code:" << code;
+        QCoreApplication::installTranslator(m_translator);
+    } else {
+        qWarning() << "Unable to install translator for language code" << warnCode;
+    }
+    return true;
+}
+
+void GYCScriptsConfig::updateTranslation(QString code)
+{
+    qDebug() << "args: code =" << code;
+
+    if (code.isEmpty())
+        code = GYCSettingsCPP::get().language();
+
+    qDebug() << "set language:" << code;
+
+    if (code == m_currentLanguage)
+        return;
+
+    if (!m_translator->isEmpty())
+        QCoreApplication::removeTranslator(m_translator);
+
+    // Translations come from the program's own resources only.
+    for (const QString &part : code.split(QLatin1Char('/'))) {
+        if (loadTranslation(part, part))
+            continue;
+        if (!part.contains(QLatin1Char('_'))) {
+            // "de" finds "de_DE"
+            loadTranslation(QStringLiteral("%1_%2").arg(part, part.toUpper()), part);
+        } else {
+            // "de_AT" finds "de"
+            const QString language = part.section(QLatin1Char('_'), 0, 0);
+            loadTranslation(language, language);
+        }
+    }
+
+    m_currentLanguage = code;
+
+    if (m_qmlEngine)
+        m_qmlEngine->retranslate();
 }

@@ -1,17 +1,29 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <QTranslator>
 
-// Questions about the program's build and configuration.
+class QQmlEngine;
+
+// Questions about the program's build and configuration, and the switch of
+// the interface language.
 class GYCScriptsConfig : public QObject
 {
     Q_OBJECT
 
 public:
     static GYCScriptsConfig &get();
+    ~GYCScriptsConfig() override;
 
     // The program's version.
     static QString getVersion() { return QStringLiteral("5.0"); }
+
+    bool isQtAtLeast6_5() const;
+    bool isMotionPhotoSupportEnabled() const { return true; }
+    bool isMPVEnabled() const { return false; }
+    bool isQtMultimediaEnabled() const { return true; }
+    bool amIOnWindows() const { return false; }
 
     // The debug flag ("--debug"): debug log lines are written only while it
     // is set. Static, because the log handler reads it on any thread and
@@ -23,6 +35,23 @@ public:
     // (an empty version, the first start, counts too).
     bool isUpgrade() const;
 
+    // The libraries and formats this build supports: HTML for the About
+    // window, plain text for the command line.
+    QString getConfigInfo(bool formatHTML);
+
+    // Installs the built-in translation for a language code ("" means the
+    // language of the settings) and retranslates the interface.
+    void updateTranslation(QString code);
+
+    // The engine whose texts a language change retranslates.
+    void setQmlEngine(QQmlEngine &engine) { m_qmlEngine = &engine; }
+
 private:
     GYCScriptsConfig();
+
+    bool loadTranslation(const QString &code, const QString &warnCode);
+
+    QTranslator *m_translator;
+    QString m_currentLanguage = QStringLiteral("en");
+    QQmlEngine *m_qmlEngine = nullptr;
 };

@@ -1,0 +1,260 @@
+#include "gyc_singleinstance.h"
+
+#include "singletons/gyc_scriptsconfig.h"
+#include "singletons/gyc_scriptsfilespaths.h"
+#include "singletons/gyc_scriptsimages.h"
+#include "singletons/gyc_scriptsother.h"
+
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const char *tokenPrefix = "_T_O_K_E_N_";
+
+// How long a later start may take to deliver its message.
+constexpr int messageTimeoutMs = 2000;
+
+void out(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+}
+
+// Standard output is block-buffered when piped: flush before leaving.
+[[noreturn]] void finish(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(status);
+}
+
+int toFileNumber(const char *text)
+{
+    const long value = std::strtol(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+QByteArray percentEncoded(const QString &text)
+{
+    return QUrl::toPercentEncoding(text);
+}
+
+QStringList archiveEntries(const QString &)
+{
+    return {};
+}
+
+} // namespace
+
+QString GYCSingleInstance::serverName()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/org.glimmora.Glimmora");
+}
+
+void GYCSingleInstance::showHelpMessage()
+{
+    const auto row = [](const char *option, const char *description) {
+        return QStringLiteral("%1   %2\n").arg(QString::fromLatin1(option), 15).arg(QString::fromLatin1(description));
+    };
+    QString text;
+    text += QStringLiteral("\n");
+    text += QStringLiteral("Usage: glimmora [options] [filename]\n");
+    text += QStringLiteral("Preview files.\n");
+    text += QStringLiteral("\n");
+    text += QStringLiteral("Options:\n");
+    text += row("  -h, --help", "Displays help on commandline options.");
+    text += row("  -v, --version", "Displays version information.");
+    text += row("  --show-info", "Show configuration overview.");
+    text += row("  --debug", "Show debug messages.");
+    text += row("  --process-only", "Process file, provide path to processed file, and print some information.");
+    text += row("  --load-selected-file", "Load any file selected in the currently active file manager.");
+    text += row("  --file-num <num>", "Which file/page to load inside of a document/archive.");
+    text += QStringLiteral("\n");
+    text += QStringLiteral("Arguments:\n");
+    text += row("  [filename]", "Image file to open.");
+    text += QStringLiteral("\n");
+    out(text);
+}
+
+GYCSingleInstance::GYCSingleInstance(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    QString file;
+    int fileNumber = 0;
+    bool processOnly = false;
+    bool loadSelectedFile = false;
+    bool debug = false;
+    bool quit = false;
+
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help") {
+            showHelpMessage();
+            finish(0);
+        } else if (arg == "-v" || arg == "--version") {
+            out(QStringLiteral("\n Glimmora %1\n\n").arg(GYCScriptsConfig::getVersion()));
+            finish(0);
+        } else if (arg == "--show-info") {
+            out(QStringLiteral("\n ** Glimmora configuration:\n\n%1\n").arg(GYCScriptsConfig::get().getConfigInfo(false)));
+            finish(0);
+        } else if (arg == "--process-only") {
+            processOnly = true;
+        } else if (arg == "--load-selected-file") {
+            loadSelectedFile = true;
+        } else if (arg == "--file-num" && i + 1 < argc) {
+            fileNumber = toFileNumber(argv[++i]);
+        } else if (arg == "--debug") {
+            debug = true;
+        } else if (arg == "--quit") {
+            quit = true;
+        } else if (arg.startsWith('-')) {
+            std::fputs(QStringLiteral("\n Unknown flag:%1\n\n").arg(QString::fromLocal8Bit(arg)).toLocal8Bit().constData(),
+                       stderr);
+            showHelpMessage();
+            finish(0);
+        } else {
+            file = QString::fromLocal8Bit(arg);
+        }
+    }
+
+    GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
+
+    if (processOnly) {
+        if (!QFileInfo::exists(paths.cleanPath(file)))
+            out(QStringLiteral("\nNot sure how to process this file... exiting.\n\n"));
+        else {
+            qCritical() << "The process-only report is not available in this build.";
+            finish(1);
+        }
+        finish(0);
+    }
+
+    if (loadSelectedFile) {
+        qCritical() << "Loading the file selected in the file manager is not available in this build.";
+        finish(1);
+    }
+
+    QByteArray message;
+    if (!file.isEmpty()) {
+        const QString absolute = paths.toAbsolutePath(paths.cleanPath(file));
+        GYCScriptsImages &images = GYCScriptsImages::get();
+        QString inside;
+        if (fileNumber >= 1) {
+            if (images.isPDFDocument(absolute)) {
+                inside = QString::number(fileNumber);
+            } else if (images.isArchive(absolute)) {
+                const QStringList entries = archiveEntries(absolute);
+                if (fileNumber < entries.size())
+                    inside = entries.at(fileNumber);
+            }
+        }
+        message = inside.isEmpty() ? percentEncoded(absolute)
+                                   : percentEncoded(QStringLiteral("%1:/:/:%2").arg(absolute, inside));
+    }
+    if (quit)
+        message = "--quit--";
+    else if (message.isEmpty())
+        message = "-";
+
+    if (debug)
+        GYCScriptsConfig::setDebug(true);
+
+    m_socket = new QLocalSocket;
+    m_socket->connectToServer(serverName(), QIODevice::ReadWrite);
+    if (m_socket->waitForConnected(100)) {
+        QList<QByteArray> elements;
+        const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+        if (QGuiApplication::platformName() == QLatin1String("wayland") && !token.isEmpty())
+            elements << QByteArray(tokenPrefix) + token;
+        elements << message;
+        m_socket->write(elements.join('\n'));
+        m_socket->flush();
+        m_socket->waitForBytesWritten(messageTimeoutMs);
+        out(QStringLiteral("Running instance of Glimmora detected, connecting to existing instance.\n"));
+        std::fflush(stdout);
+        QThread::msleep(100);
+        m_socket->disconnectFromServer();
+        finish(0);
+    }
+
+    // A quit request with nobody to quit: nothing more to do.
+    if (quit)
+        finish(0);
+
+    m_server = new QLocalServer;
+    // Only this user may connect: the messages name the user's files.
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(serverName());
+    if (!m_server->listen(serverName()))
+        qWarning() << "Unable to listen for later starts:" << m_server->errorString();
+    connect(m_server, &QLocalServer::newConnection, this, &GYCSingleInstance::newConnection);
+
+    GYCScriptsOther::get().setStartupMessage(QString::fromUtf8(message));
+}
+
+GYCSingleInstance::~GYCSingleInstance()
+{
+    delete m_socket;
+    if (m_server) {
+        m_server->close();
+        delete m_server;
+    }
+}
+
+void GYCSingleInstance::newConnection()
+{
+    while (QLocalSocket *connection = m_server->nextPendingConnection()) {
+        // Read until the later start hangs up (or takes too long), so that
+        // a long message arrives whole; nothing here blocks the interface.
+        auto buffer = std::make_shared<QByteArray>();
+        QPointer<QLocalSocket> guard(connection);
+        auto done = std::make_shared<bool>(false);
+        const auto handle = [this, guard, buffer, done]() {
+            if (*done || !guard)
+                return;
+            *done = true;
+            *buffer += guard->readAll();
+            guard->close();
+            guard->deleteLater();
+            handleMessage(*buffer);
+        };
+        connect(connection, &QLocalSocket::readyRead, connection, [guard, buffer]() {
+            if (guard)
+                *buffer += guard->readAll();
+        });
+        connect(connection, &QLocalSocket::disconnected, this, handle, Qt::QueuedConnection);
+        QTimer::singleShot(messageTimeoutMs, this, handle);
+        if (connection->state() != QLocalSocket::ConnectedState)
+            QTimer::singleShot(0, this, handle);
+    }
+}
+
+void GYCSingleInstance::handleMessage(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return;
+    for (const QByteArray &piece : data.split('\n')) {
+        if (piece.startsWith(tokenPrefix)) {
+            qputenv("XDG_ACTIVATION_TOKEN", piece.mid(qstrlen(tokenPrefix)));
+        } else if (piece == "--quit--") {
+            // Leave the event loop: start-up's shutdown then runs as usual,
+            // and settings not yet written are saved.
+            QCoreApplication::exit(0);
+            return;
+        } else {
+            Q_EMIT GYCScriptsOther::get().commandLineArgumentReceived(QString::fromUtf8(piece));
+        }
+    }
+}

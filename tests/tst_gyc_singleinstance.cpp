@@ -1,0 +1,372 @@
+#include "gyc_singleinstance.h"
+#include "singletons/gyc_scriptsother.h"
+
+#include "gytesthelper.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QByteArray usage = GYTest::readFile(QStringLiteral(GY_TESTS_SOURCE_DIR "/data/usage.txt"));
+
+struct Result
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Result run(const QString &program, const QStringList &args, const QProcessEnvironment &env, const QString &cwd = {})
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    if (!cwd.isEmpty())
+        process.setWorkingDirectory(cwd);
+    process.start(program, args);
+    Result result;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+Result glimmora(const QStringList &args, const QProcessEnvironment &env, const QString &cwd = {})
+{
+    return run(QStringLiteral(GY_BINARY), args, env, cwd);
+}
+
+// This test program in one of its child roles (see main below).
+Result child(const QString &role, const QStringList &args, const QProcessEnvironment &env, const QString &cwd = {})
+{
+    return run(QCoreApplication::applicationFilePath(), QStringList{role} + args, env, cwd);
+}
+
+QByteArray encoded(const QString &text)
+{
+    return QUrl::toPercentEncoding(text);
+}
+
+// A running instance: this test program in its serving role, printing
+// every line a later start hands over.
+class Server
+{
+public:
+    explicit Server(const QProcessEnvironment &env)
+    {
+        m_process.setProcessEnvironment(env);
+        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
+        m_ready = m_process.waitForReadyRead(15000) && m_process.readLine() == "ready\n";
+    }
+    ~Server()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    bool ready() const { return m_ready; }
+    QProcess &process() { return m_process; }
+
+    // The next line it prints, without its line break.
+    QByteArray nextLine(int timeoutMs = 10000)
+    {
+        GYTest::waitFor([this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, timeoutMs);
+        return m_process.readLine().trimmed();
+    }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+void sendRaw(const QString &server, const QByteArray &data)
+{
+    QLocalSocket socket;
+    socket.connectToServer(server);
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(data);
+    QVERIFY(socket.waitForBytesWritten(5000));
+    socket.disconnectFromServer();
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void help_data();
+    void help();
+    void version();
+    void unknownFlags_data();
+    void unknownFlags();
+    void startupMessage_data();
+    void startupMessage();
+    void secondStartHandsOver();
+    void rawClients();
+    void staleSocketAndItsPlace();
+    void quitWithoutInstance();
+    void showInfo();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void TestSingleInstance::initTestCase()
+{
+    QVERIFY(!usage.isEmpty());
+    GYTest::makeImage(path("pic.png"));
+    GYTest::writeFile(path("doc.pdf"), "%PDF-1.4\n");
+    GYTest::makeImage(path("second.png"));
+}
+
+void TestSingleInstance::help_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("-h") << QStringList{"-h"};
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("--debug --help") << QStringList{"--debug", "--help"};
+    QTest::newRow("file then help") << QStringList{path("pic.png"), "-h", "-v"};
+}
+
+void TestSingleInstance::help()
+{
+    QFETCH(QStringList, args);
+    GYTest::IsolatedEnvironment env;
+    const Result result = glimmora(args, env.processEnvironment());
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out, usage);
+    QCOMPARE(result.err, QByteArray());
+}
+
+void TestSingleInstance::version()
+{
+    GYTest::IsolatedEnvironment env;
+    for (const char *arg : {"-v", "--version"}) {
+        const Result result = glimmora({QString::fromLatin1(arg), QStringLiteral("-x")}, env.processEnvironment());
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.out, QByteArray("\n Glimmora 5.0\n\n"));
+        QCOMPARE(result.err, QByteArray());
+    }
+}
+
+void TestSingleInstance::unknownFlags_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("reported");
+    QTest::newRow("unknown") << QStringList{"--nope"} << "--nope";
+    QTest::newRow("dash alone") << QStringList{"-"} << "-";
+    QTest::newRow("file-num at the end") << QStringList{path("pic.png"), "--file-num"} << "--file-num";
+    QTest::newRow("before version") << QStringList{"-x", "-v"} << "-x";
+    QTest::newRow("case matters") << QStringList{"--HELP"} << "--HELP";
+}
+
+void TestSingleInstance::unknownFlags()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, reported);
+    GYTest::IsolatedEnvironment env;
+    const Result result = glimmora(args, env.processEnvironment());
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.err, QByteArray("\n Unknown flag:") + reported.toUtf8() + "\n\n");
+    QCOMPARE(result.out, usage);
+}
+
+void TestSingleInstance::startupMessage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("message");
+
+    const QString pdf = path("doc.pdf");
+    QTest::newRow("no file") << QStringList() << QByteArray("-");
+    QTest::newRow("relative name") << QStringList{"pic.png"} << encoded(path("pic.png"));
+    QTest::newRow("file url") << QStringList{"file://" + path("pic.png")} << encoded(path("pic.png"));
+    QTest::newRow("two names") << QStringList{path("pic.png"), path("second.png")} << encoded(path("second.png"));
+    QTest::newRow("document page") << QStringList{"--file-num", "2", pdf} << encoded(pdf + ":/:/:2");
+    QTest::newRow("page before file") << QStringList{pdf, "--file-num", "7"} << encoded(pdf + ":/:/:7");
+    QTest::newRow("page 0") << QStringList{"--file-num", "0", pdf} << encoded(pdf);
+    QTest::newRow("negative page") << QStringList{"--file-num", "-3", pdf} << encoded(pdf);
+    QTest::newRow("page beyond int") << QStringList{"--file-num", "99999999999", pdf} << encoded(pdf + ":/:/:2147483647");
+    QTest::newRow("no digits") << QStringList{"--file-num", "abc", pdf} << encoded(pdf);
+    QTest::newRow("page of an image") << QStringList{"--file-num", "2", path("pic.png")} << encoded(path("pic.png"));
+    QTest::newRow("debug") << QStringList{"--debug", path("pic.png")} << encoded(path("pic.png"));
+}
+
+void TestSingleInstance::startupMessage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, message);
+    GYTest::IsolatedEnvironment env;
+    const Result result = child(QStringLiteral("--startup"), args, env.processEnvironment(), m_dir.path());
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out, message + "\n");
+    // every "/" is encoded
+    QVERIFY(!result.out.contains('/'));
+}
+
+void TestSingleInstance::secondStartHandsOver()
+{
+    GYTest::IsolatedEnvironment env;
+    Server server(env.processEnvironment());
+    QVERIFY(server.ready());
+
+    const Result second = glimmora({QStringLiteral("pic.png")}, env.processEnvironment(), m_dir.path());
+    QCOMPARE(second.status, 0);
+    QCOMPARE(second.out, QByteArray("Running instance of Glimmora detected, connecting to existing instance.\n"));
+    QCOMPARE(server.nextLine(), QByteArray("line ") + encoded(path("pic.png")) + " token");
+
+    const Result third = glimmora({}, env.processEnvironment());
+    QCOMPARE(third.status, 0);
+    QCOMPARE(server.nextLine(), QByteArray("line - token"));
+
+    // --quit with a file only quits
+    const Result quit = glimmora({QStringLiteral("--quit"), path("pic.png")}, env.processEnvironment());
+    QCOMPARE(quit.status, 0);
+    QVERIFY(server.process().waitForFinished(10000));
+    QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.process().exitCode(), 0);
+    QCOMPARE(server.process().readAll().trimmed(), QByteArray());
+}
+
+void TestSingleInstance::rawClients()
+{
+    GYTest::IsolatedEnvironment env;
+    Server server(env.processEnvironment());
+    QVERIFY(server.ready());
+    const QString name = env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora");
+
+    // a token line sets the token; only the message is passed on
+    sendRaw(name, "_T_O_K_E_N_abc123\n%2Fx%2Fy.png");
+    QCOMPARE(server.nextLine(), QByteArray("line %2Fx%2Fy.png token abc123"));
+
+    // a client that says nothing does not hold up the next one
+    QLocalSocket silent;
+    silent.connectToServer(name);
+    QVERIFY(silent.waitForConnected(5000));
+    QElapsedTimer timer;
+    timer.start();
+    sendRaw(name, "after-silent");
+    QCOMPARE(server.nextLine(), QByteArray("line after-silent token abc123"));
+    QVERIFY2(timer.elapsed() < 1500, "the second client waited for the silent one");
+
+    // a long message arrives whole
+    const QByteArray longLine(200000, 'a');
+    sendRaw(name, longLine);
+    QCOMPARE(server.nextLine(), QByteArray("line ") + longLine + " token abc123");
+
+    // quit in the middle: nothing after it is handled
+    sendRaw(name, "first\n--quit--\nsecond");
+    QCOMPARE(server.nextLine(), QByteArray("line first token abc123"));
+    QVERIFY(server.process().waitForFinished(10000));
+    QCOMPARE(server.process().exitCode(), 0);
+    QVERIFY(!server.process().readAll().contains("second"));
+}
+
+void TestSingleInstance::staleSocketAndItsPlace()
+{
+    GYTest::IsolatedEnvironment env;
+    const QString name = env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora");
+    // left behind by an instance that crashed
+    GYTest::writeFile(name, "stale");
+
+    Server server(env.processEnvironment());
+    QVERIFY(server.ready());
+
+    struct stat st {};
+    QCOMPARE(lstat(QFile::encodeName(name).constData(), &st), 0);
+    QVERIFY(S_ISSOCK(st.st_mode));
+    // nobody but the user may connect
+    QCOMPARE(st.st_mode & 0077, 0u);
+
+    const Result second = glimmora({path("pic.png")}, env.processEnvironment());
+    QCOMPARE(second.status, 0);
+    QCOMPARE(server.nextLine(), QByteArray("line ") + encoded(path("pic.png")) + " token");
+}
+
+void TestSingleInstance::quitWithoutInstance()
+{
+    GYTest::IsolatedEnvironment env;
+    QProcessEnvironment penv = env.processEnvironment();
+    const Result result = glimmora({QStringLiteral("--quit")}, penv);
+    QCOMPARE(result.status, 0);
+    QVERIFY(!QFileInfo::exists(env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora")));
+}
+
+void TestSingleInstance::showInfo()
+{
+    GYTest::IsolatedEnvironment env;
+    const Result result = glimmora({QStringLiteral("--show-info")}, env.processEnvironment());
+    QCOMPARE(result.status, 0);
+    QVERIFY(result.out.startsWith("\n ** Glimmora configuration:\n\n - Compiled with Qt "));
+    QVERIFY(result.out.endsWith(", \n\n"));
+
+    const QStringList lines = QString::fromUtf8(result.out).split(QLatin1Char('\n'));
+    QStringList body = lines.mid(3);
+    while (!body.isEmpty() && body.last().isEmpty())
+        body.removeLast();
+    const QStringList facts = body.filter(QRegularExpression(QStringLiteral("^ - ")));
+    QCOMPARE(facts.size(), 13);
+    QCOMPARE(facts.last(), QStringLiteral(" - Qt image formats available:"));
+    QVERIFY(facts.filter(QRegularExpression(QStringLiteral("^ - Total of \\d+ supported file formats$"))).size() == 1);
+    // the format list: ten to a line, each name right-aligned in five characters
+    const QStringList list = body.mid(body.indexOf(facts.last()) + 1);
+    QVERIFY(!list.isEmpty());
+    const QRegularExpression entry(QStringLiteral("^    ( *[^ ,]+, ){1,10}$"));
+    for (int i = 0; i < list.size(); ++i) {
+        QVERIFY2(entry.match(list.at(i)).hasMatch(), qPrintable(list.at(i)));
+        if (i + 1 < list.size())
+            QCOMPARE(list.at(i).count(QStringLiteral(", ")), 10);
+        for (const QString &name : list.at(i).mid(4).split(QStringLiteral(", "), Qt::SkipEmptyParts))
+            QVERIFY(name.size() >= 5);
+    }
+}
+
+// Child roles, run by the tests above as separate processes:
+//   --startup ARGS: the application object with ARGS, then print the
+//                   startup message
+//   --serve:        become the running instance and print "line MSG token
+//                   TOKEN" for every line a later start hands over
+int main(int argc, char **argv)
+{
+    if (argc > 1 && (qstrcmp(argv[1], "--startup") == 0 || qstrcmp(argv[1], "--serve") == 0)) {
+        const bool serve = qstrcmp(argv[1], "--serve") == 0;
+        // drop the role from the arguments the application object sees
+        for (int i = 1; i + 1 < argc; ++i)
+            argv[i] = argv[i + 1];
+        --argc;
+        QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
+        QCoreApplication::setOrganizationName(QString());
+        GYCSingleInstance app(argc, argv);
+        if (!serve) {
+            std::printf("%s\n", GYCScriptsOther::get().startupMessage().toUtf8().constData());
+            return 0;
+        }
+        QObject::connect(&GYCScriptsOther::get(), &GYCScriptsOther::commandLineArgumentReceived, [](const QString &msg) {
+            std::printf("line %s token %s\n", msg.toUtf8().constData(), qgetenv("XDG_ACTIVATION_TOKEN").constData());
+            std::fflush(stdout);
+        });
+        std::printf("ready\n");
+        std::fflush(stdout);
+        return app.exec();
+    }
+
+    GYTest::IsolatedEnvironment environment;
+    environment.applyToThisProcess();
+    QApplication app(argc, argv);
+    TestSingleInstance tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_gyc_singleinstance.moc"
