@@ -269,7 +269,13 @@ void TestSingleInstance::rawClients()
     // quit in the middle: nothing after it is handled
     sendRaw(name, "first\n--quit--\nsecond");
     QCOMPARE(server.nextLine(), QByteArray("line first token abc123"));
-    QVERIFY(server.process().waitForFinished(10000));
+    if (!server.process().waitForFinished(10000)) {
+        QProcess gdb;
+        gdb.start("gdb", {"-batch", "-p", QString::number(server.process().processId()), "-ex", "thread apply all bt"});
+        gdb.waitForFinished(60000);
+        GYTest::writeFile("/tmp/hang.txt", gdb.readAll());
+        QFAIL("hang");
+    }
     QCOMPARE(server.process().exitCode(), 0);
     QVERIFY(!server.process().readAll().contains("second"));
 }
