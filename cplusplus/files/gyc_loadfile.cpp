@@ -1,0 +1,211 @@
+#include "files/gyc_loadfile.h"
+
+#include "files/gyc_loadhelpers.h"
+#include "files/plugins/gyc_loadfile_archive.h"
+#include "files/plugins/gyc_loadfile_devil.h"
+#include "files/plugins/gyc_loadfile_libvips.h"
+#include "files/plugins/gyc_loadfile_magick.h"
+#include "files/plugins/gyc_loadfile_qt.h"
+#include "files/plugins/gyc_loadfile_qtpdf.h"
+#include "files/plugins/gyc_loadfile_raw.h"
+#include "files/plugins/gyc_loadfile_video.h"
+#include "files/plugins/gyc_loadfile_xcf.h"
+#include "gyc_imagelibraries.h"
+#include "singletons/gyc_fileformats.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QMutexLocker>
+
+#include <exception>
+#include <functional>
+
+namespace {
+
+// The file whose modification time a name stands for: the document or
+// archive of a page or member path, so that a changed archive is not
+// answered from the cache.
+QString realFileOf(const QString &name)
+{
+    QString real = name;
+    if (real.contains(QLatin1String("::PDF::")))
+        real = real.section(QStringLiteral("::PDF::"), 1);
+    if (real.contains(QLatin1String("::ARC::")))
+        real = real.section(QStringLiteral("::ARC::"), 1);
+    return real;
+}
+
+// A loader that throws must not take the image thread (and the process)
+// with it: it counts as failed.
+QString guarded(const char *loader, const std::function<QString()> &call)
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc &) {
+        const QString text = QStringLiteral("Not enough memory to decode the image");
+        qWarning() << loader << text;
+        return text;
+    } catch (const std::exception &e) {
+        const QString text = QString::fromLocal8Bit(e.what());
+        qWarning() << loader << "failed:" << text;
+        return text;
+    }
+}
+
+} // namespace
+
+GYCLoadFile &GYCLoadFile::get()
+{
+    static GYCLoadFile instance;
+    return instance;
+}
+
+bool GYCLoadFile::answerFromCache(const QString &filename, const QDateTime &modified, const QSize &maxSize,
+                                  QSize &origSize, QImage &img, QString &text)
+{
+    QImage cached;
+    Magick::Image cachedMagick;
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        if (m_lastFilename.isEmpty() || filename != m_lastFilename || modified != m_lastModified)
+            return false;
+        cached = m_img;
+        if (cached.isNull() && m_imgMagick.isValid())
+            cachedMagick = m_imgMagick;
+    }
+
+    if (!cached.isNull()) {
+        origSize = cached.size();
+        if (maxSize.width() == -1)
+            return false;
+        img = cached.scaled(GYCLoadHelpers::fitSize(origSize, maxSize), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        text.clear();
+        return true;
+    }
+    if (!cachedMagick.isValid())
+        return false;
+
+    try {
+        Magick::Image copy(cachedMagick);
+        origSize = QSize(int(copy.columns()), int(copy.rows()));
+        if (maxSize.width() != -1) {
+            const QSize target = GYCLoadHelpers::fitSize(origSize, maxSize);
+            const Magick::Geometry geometry(target.width(), target.height());
+            if (target.width() > 299 || target.height() > 299)
+                copy.scale(geometry);
+            else
+                copy.thumbnail(geometry);
+        }
+        Magick::Blob blob;
+        copy.magick("PPM");
+        copy.write(&blob);
+        img = QImage::fromData(static_cast<const uchar *>(blob.data()), int(blob.length()));
+        text.clear();
+    } catch (const Magick::Exception &e) {
+        text = QString::fromLocal8Bit(e.what());
+        qWarning() << text;
+        img = QImage();
+    }
+    return true;
+}
+
+QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QImage &img)
+{
+    if (filename.trimmed().isEmpty())
+        return {};
+
+    gycInitImageLibraries();
+
+    const QFileInfo asGiven(filename);
+    if (asGiven.isSymLink() && asGiven.exists())
+        filename = asGiven.symLinkTarget();
+    const QDateTime modified = QFileInfo(realFileOf(filename)).fileTime(QFileDevice::FileModificationTime);
+
+    QString text;
+    if (answerFromCache(filename, modified, maxSize, origSize, img, text))
+        return text;
+
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        m_img = QImage();
+        m_imgMagick = Magick::Image();
+        m_lastFilename.clear();
+        m_lastModified = QDateTime();
+    }
+
+    QImage fullImg;
+    Magick::Image magickImg;
+    const GYCFileFormats &formats = GYCFileFormats::get();
+
+    // The steps in their fixed order; each knows its lists and its loader.
+    struct Step
+    {
+        const char *name;
+        QStringList endings;
+        QStringList mimeTypes;
+        std::function<QString()> run;
+        bool libvips = false;
+    };
+    const std::vector<Step> steps = {
+        {"pdf", formats.getAllFormatsPoppler(), formats.getAllMimeTypesPoppler(),
+         [&] { return GYCLoadFileQtPDF::load(filename, maxSize, origSize, img); }},
+        {"qt", formats.getAllFormatsQt(), formats.getAllMimeTypesQt(),
+         [&] { return GYCLoadFileQt::load(filename, maxSize, origSize, img, fullImg); }},
+        {"raw", formats.getAllFormatsLibRaw(), formats.getAllMimeTypesLibRaw(),
+         [&] { return GYCLoadFileRAW::load(filename, maxSize, origSize, img, fullImg); }},
+        {"archive", formats.getAllFormatsLibArchive(), formats.getAllMimeTypesLibArchive(),
+         [&] { return GYCLoadFileArchive::load(filename, maxSize, origSize, img, fullImg); }},
+        {"xcf", formats.getAllFormatsXCFTools(), formats.getAllMimeTypesXCFTools(),
+         [&] { return GYCLoadFileXCF::load(filename, maxSize, origSize, img); }},
+        {"magick", formats.getAllFormatsMagick(), formats.getAllMimeTypesMagick(),
+         [&] { return GYCLoadFileMagick::load(filename, maxSize, origSize, img, magickImg); }},
+        {"libvips", formats.getAllFormatsLibVips(), formats.getAllMimeTypesLibVips(),
+         [&] { return GYCLoadFileLibVips::load(filename, maxSize, origSize, img, fullImg); }, true},
+        {"devil", formats.getAllFormatsDevIL(), formats.getAllMimeTypesDevIL(),
+         [&] { return GYCLoadFileDevil::load(filename, maxSize, origSize, img); }},
+        {"video", formats.getAllFormatsVideo() + formats.getAllFormatsLibmpv(),
+         formats.getAllMimeTypesVideo() + formats.getAllMimeTypesLibmpv(),
+         [&] { return GYCLoadFileVideo::load(filename, maxSize, origSize, img); }},
+    };
+
+    // Suffix pass. libvips also gets its turn after a loader that gave an
+    // image together with an error text.
+    const QString suffix = asGiven.suffix().toLower();
+    for (const Step &step : steps) {
+        const bool turn = img.isNull() || (step.libvips && !text.isEmpty());
+        if (turn && step.endings.contains(suffix))
+            text = guarded(step.name, step.run);
+    }
+
+    // MIME pass, by name and content.
+    if (img.isNull()) {
+        const QString mime = QMimeDatabase().mimeTypeForFile(filename, QMimeDatabase::MatchDefault).name();
+        if (!mime.isEmpty() && mime != QLatin1String("application/octet-stream")) {
+            for (const Step &step : steps) {
+                if (img.isNull() && step.mimeTypes.contains(mime))
+                    text = guarded(step.name, step.run);
+            }
+        }
+    }
+
+    // Last resort, but never for a video.
+    if (img.isNull() && !steps.back().endings.contains(suffix)) {
+        qDebug() << "null image, try magick";
+        text = guarded("magick", steps.at(5).run);
+    }
+
+    {
+        QMutexLocker lock(&m_cacheMutex);
+        if (!fullImg.isNull()) {
+            m_img = fullImg;
+        } else if (magickImg.isValid()) {
+            m_imgMagick = magickImg;
+        }
+        if (!fullImg.isNull() || magickImg.isValid()) {
+            m_lastModified = modified;
+            m_lastFilename = filename;
+        }
+    }
+
+    return text;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <Magick++.h>
+
+#include <QDateTime>
+#include <QImage>
+#include <QMutex>
+#include <QSize>
+#include <QString>
+
+// The one way from a name (a file, a document page path or an archive
+// member path) to a decoded image: picks the loaders by the file's suffix,
+// then by its MIME type, then tries ImageMagick, and returns the image
+// fitted into the requested size together with the source's size.
+//
+// Keeps the last full-size decode, so that a re-request of the same
+// unchanged file at another size is only rescaled. Called from the GUI
+// thread and Qt Quick's image thread at once; the cache lock is held only
+// around the cache itself, never while a loader runs (the archive loader
+// comes back here on the same thread).
+class GYCLoadFile
+{
+public:
+    static GYCLoadFile &get();
+
+    // maxSize (-1, -1): full size. Returns "" or the last loader's error
+    // text; the image may be null also with "" (no loader ran).
+    QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img);
+
+    GYCLoadFile(const GYCLoadFile &) = delete;
+    GYCLoadFile &operator=(const GYCLoadFile &) = delete;
+
+private:
+    GYCLoadFile() = default;
+
+    bool answerFromCache(const QString &filename, const QDateTime &modified, const QSize &maxSize, QSize &origSize,
+                         QImage &img, QString &text);
+
+    QImage m_img;
+    Magick::Image m_imgMagick;
+    QString m_lastFilename;
+    QDateTime m_lastModified;
+    QMutex m_cacheMutex;
+};

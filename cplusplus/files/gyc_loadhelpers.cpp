@@ -1,0 +1,65 @@
+#include "files/gyc_loadhelpers.h"
+
+#include "singletons/gyc_configfiles.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QTemporaryFile>
+
+#include <climits>
+#include <cmath>
+
+namespace GYCLoadHelpers {
+
+bool withinBudget(const QSize &size)
+{
+    return size.isValid() && qint64(size.width()) * qint64(size.height()) <= pixelBudget;
+}
+
+QSize clampToBudget(const QSize &size)
+{
+    if (!size.isValid() || withinBudget(size))
+        return size;
+    const double factor = std::sqrt(double(pixelBudget) / (double(size.width()) * double(size.height())));
+    return QSize(qMax(1, int(size.width() * factor)), qMax(1, int(size.height() * factor)));
+}
+
+QSize fitSize(const QSize &source, const QSize &box)
+{
+    if (box.width() == -1 && box.height() == -1)
+        return source;
+    const int maxW = box.width() > 0 ? box.width() : INT_MAX;
+    const int maxH = box.height() > 0 ? box.height() : INT_MAX;
+    if (source.width() <= maxW && source.height() <= maxH)
+        return source;
+    return source.scaled(QSize(maxW, maxH), Qt::KeepAspectRatio);
+}
+
+void fitImage(QImage &img, const QSize &origSize, const QSize &maxSize)
+{
+    if (img.isNull() || (maxSize.width() == -1 && maxSize.height() == -1))
+        return;
+    const QSize target = fitSize(origSize, maxSize);
+    if (target != origSize && (target.width() < img.width() || target.height() < img.height()))
+        img = img.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QString uniqueTempFile(const QString &prefix, const QString &suffix)
+{
+    const QString dir = GYCConfigFiles::get().getCacheDir();
+    QDir().mkpath(dir);
+    QTemporaryFile file(QStringLiteral("%1/%2_XXXXXX.%3").arg(dir, prefix, suffix));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return {};
+    return file.fileName();
+}
+
+QString unavailable(const char *library, const QString &filename)
+{
+    const QString text = QStringLiteral("Decoding with %1 is not available").arg(QLatin1String(library));
+    qDebug() << text << filename;
+    return text;
+}
+
+} // namespace GYCLoadHelpers

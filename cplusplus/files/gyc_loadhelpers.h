@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// What every loader shares: the fit rule, the pixel budget and temporary
+// file names.
+namespace GYCLoadHelpers {
+
+// The most pixels one decoded image may have (about a gigapixel, 4 GiB at
+// four bytes a pixel): large scans and panoramas stay well below it, a
+// file that only claims a huge size does not take the machine down.
+constexpr qint64 pixelBudget = 1'000'000'000;
+constexpr int allocationLimitMB = 4096;
+
+bool withinBudget(const QSize &size);
+// A size of the same shape scaled down into the budget (unchanged when
+// it is within).
+QSize clampToBudget(const QSize &size);
+
+// The size `source` is shown at inside `box`: scaled down with its aspect
+// ratio kept when it is wider or taller, never enlarged. A box of (-1, -1)
+// means no scaling; a side that is not positive is not bounded.
+QSize fitSize(const QSize &source, const QSize &box);
+
+// The loaders' common last step: `img` scaled down to fitSize(origSize,
+// maxSize) when that is smaller than the image.
+void fitImage(QImage &img, const QSize &origSize, const QSize &maxSize);
+
+// A new unique file name in the cache directory, e.g. for "glimmora_xcf"
+// and "png" something like ".../glimmora_xcf_a1B2c3.png". The file is
+// created empty so that the name cannot be taken by anyone else; the
+// caller removes it.
+QString uniqueTempFile(const QString &prefix, const QString &suffix);
+
+// The answer of a loader whose library this build does not decode with
+// yet: logged, and the dispatch moves on.
+QString unavailable(const char *library, const QString &filename);
+
+} // namespace GYCLoadHelpers

@@ -1,0 +1,76 @@
+#include "files/gyc_providerfull.h"
+
+#include "files/gyc_loadfile.h"
+#include "files/plugins/gyc_loadfile_qtpdf.h"
+#include "singletons/gyc_scriptsfilespaths.h"
+#include "singletons/gyc_scriptsother.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTransform>
+
+GYCProviderFull::GYCProviderFull()
+    : QQuickImageProvider(QQmlImageProviderBase::Image)
+{
+    // Here, on the GUI thread: the image thread must never have to ask it.
+    GYCLoadFileQtPDF::cacheScreenResolution();
+}
+
+QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSize &requestedSize)
+{
+    qDebug() << "args: url =" << url;
+    qDebug() << "args: requestedSize =" << requestedSize;
+
+    QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8()));
+
+    // An optional rotation in degrees before ":::"; only a number counts,
+    // so a file name holding ":::" stays whole.
+    int rotation = 0;
+    const qsizetype separator = name.indexOf(QLatin1String(":::"));
+    if (separator > 0) {
+        bool isNumber = false;
+        const int value = name.left(separator).toInt(&isNumber);
+        if (isNumber) {
+            rotation = value;
+            name = name.mid(separator + 3);
+        }
+    }
+
+    name = GYCScriptsFilesPaths::get().cleanPath(name);
+
+    QString realFile = name;
+    if (realFile.contains(QLatin1String("::PDF::")))
+        realFile = realFile.section(QStringLiteral("::PDF::"), 1);
+    if (realFile.contains(QLatin1String("::ARC::")))
+        realFile = realFile.section(QStringLiteral("::ARC::"), 1);
+
+    if (!QFileInfo::exists(realFile)) {
+        qWarning() << "ERROR:" << QCoreApplication::translate("imageprovider", "File failed to load, it does not exist!");
+        qWarning() << "Filename:" << realFile;
+        return {};
+    }
+
+    QSize request = requestedSize;
+    if (qAbs(rotation % 180) == 90)
+        request.transpose();
+
+    QSize sourceSize;
+    QImage img;
+    GYCLoadFile::get().load(name, request, sourceSize, img);
+    if (size)
+        *size = sourceSize;
+    if (img.isNull())
+        return {};
+
+    // COLOUR-MERGE GYCScriptsOther::get().applyEmbeddedColorProfile(img);
+
+    if (rotation != 0)
+        img = img.transformed(QTransform().rotate(rotation), Qt::FastTransformation);
+
+    // Some loaders give back more than was asked for (embedded previews).
+    if (requestedSize.width() > 2 && requestedSize.height() > 2 && request.width() < sourceSize.width()
+        && request.height() < sourceSize.height())
+        img = img.scaled(request, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    return img;
+}

@@ -1,0 +1,38 @@
+#include "files/gyc_providersvg.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+GYCProviderSVG::GYCProviderSVG()
+    : QQuickImageProvider(QQmlImageProviderBase::Image)
+{
+}
+
+QImage GYCProviderSVG::requestImage(const QString &url, QSize *size, const QSize &requestedSize)
+{
+    if (requestedSize == QSize(0, 0)) {
+        QImage empty(1, 1, QImage::Format_ARGB32);
+        empty.fill(Qt::transparent);
+        return empty;
+    }
+
+    QSvgRenderer renderer;
+    if (!renderer.load(url) || !renderer.isValid()) {
+        qWarning() << "Error: invalid svg file:" << url;
+        return {};
+    }
+
+    const QSize defaultSize = renderer.defaultSize();
+    if (size)
+        *size = defaultSize;
+
+    const QSize box = (requestedSize.width() < 2 || requestedSize.height() < 2) ? defaultSize : requestedSize;
+    QImage img(defaultSize.scaled(box, Qt::KeepAspectRatio), QImage::Format_ARGB32);
+    if (img.isNull())
+        return {};
+    img.fill(Qt::transparent);
+    QPainter painter(&img);
+    renderer.render(&painter, QRectF(0, 0, img.width(), img.height()));
+    painter.end();
+    return img;
+}

@@ -1,0 +1,106 @@
+#include "files/plugins/gyc_loadfile_qt.h"
+
+#include "files/gyc_loadhelpers.h"
+
+#include <QFileInfo>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace {
+
+QString fail(const QString &text)
+{
+    qWarning() << text;
+    return text;
+}
+
+} // namespace
+
+QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg)
+{
+    qDebug() << "args: filename =" << filename;
+    qDebug() << "args: maxSize =" << maxSize;
+
+    const QString suffix = QFileInfo(filename).suffix().toLower();
+
+    if (suffix == QLatin1String("svg") || suffix == QLatin1String("svgz")) {
+        QSvgRenderer renderer;
+        if (!renderer.load(filename) || !renderer.isValid())
+            return fail(QStringLiteral("Error: invalid svg file"));
+        origSize = renderer.defaultSize();
+        QSize size = origSize;
+        if (maxSize.width() >= 6 || maxSize.height() >= 6)
+            size = origSize.scaled(maxSize, Qt::KeepAspectRatio);
+        size = GYCLoadHelpers::clampToBudget(size);
+        img = QImage(size, QImage::Format_ARGB32);
+        if (img.isNull())
+            return fail(QStringLiteral("Not enough memory to render the svg file"));
+        img.fill(Qt::transparent);
+        QPainter painter(&img);
+        renderer.render(&painter);
+        painter.end();
+        return {};
+    }
+
+    // Qt's default refuses large scans and panoramas; the limit that stays
+    // still keeps a file that only claims a huge size from exhausting memory.
+    if (suffix != QLatin1String("icns"))
+        QImageReader::setAllocationLimit(GYCLoadHelpers::allocationLimitMB);
+
+    QImageReader reader(filename);
+
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(filename, QMimeDatabase::MatchContent);
+    if (!mime.isValid()) {
+        qWarning() << "Error:" << "invalid mime type received";
+        return QStringLiteral("invalid mime type received");
+    }
+    const QStringList parts = mime.name().split(QLatin1Char('/'));
+    if (parts.size() == 2 && parts.first() == QLatin1String("image"))
+        reader.setFormat(parts.last().toUtf8());
+
+    reader.setAutoTransform(true);
+
+    // The size as stored; a photo turned by its orientation tag is shown,
+    // and measured, upright.
+    QSize storedSize = reader.size();
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    if (storedSize.isValid() && !GYCLoadHelpers::withinBudget(storedSize))
+        return fail(QStringLiteral("Image too large: %1x%2 pixels").arg(storedSize.width()).arg(storedSize.height()));
+    origSize = turned ? storedSize.transposed() : storedSize;
+
+    bool haveFull = false;
+    if (origSize.width() < 0 || origSize.height() < 0) {
+        fullImg = reader.read();
+        origSize = fullImg.size();
+        haveFull = true;
+    }
+
+    if (!haveFull && !reader.canRead()) {
+        qDebug() << "unable to read image with reader, trying direct QImage";
+        fullImg.load(filename);
+        origSize = fullImg.size();
+        if (fullImg.isNull())
+            return fail(QStringLiteral("image reader and QImage unable to read image"));
+        haveFull = true;
+    }
+
+    const bool downscale = maxSize.isValid() && origSize.isValid() && !maxSize.isNull() && !origSize.isNull()
+                           && (maxSize.width() < origSize.width() || maxSize.height() < origSize.height());
+    const QSize target = downscale ? origSize.scaled(maxSize, Qt::KeepAspectRatio) : origSize;
+
+    if (haveFull) {
+        img = downscale ? fullImg.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : fullImg;
+    } else {
+        // The scaled size applies before the orientation is.
+        if (downscale)
+            reader.setScaledSize(turned ? target.transposed() : target);
+        img = reader.read();
+    }
+
+    if (!img.isNull())
+        return {};
+    return fail(reader.errorString());
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// Files Qt's image plug-ins read, and SVG drawings rendered at the
+// requested size.
+class GYCLoadFileQt
+{
+public:
+    static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg);
+};

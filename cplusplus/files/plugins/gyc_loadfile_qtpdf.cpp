@@ -1,0 +1,83 @@
+#include "files/plugins/gyc_loadfile_qtpdf.h"
+
+#include "files/gyc_loadhelpers.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QScreen>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+// 0: not read yet
+std::atomic<double> cachedDpi{0.0};
+constexpr double fallbackDpi = 96.0;
+}
+
+void GYCLoadFileQtPDF::cacheScreenResolution()
+{
+    if (cachedDpi.load() > 0)
+        return;
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    cachedDpi.store(screen ? screen->physicalDotsPerInch() : fallbackDpi);
+}
+
+double GYCLoadFileQtPDF::screenResolution()
+{
+    cacheScreenResolution();
+    const double dpi = cachedDpi.load();
+    return dpi > 0 ? dpi : fallbackDpi;
+}
+
+QSize GYCLoadFileQtPDF::pageRenderSize(const QSizeF &points, double dpi)
+{
+    return QSize(int(points.width() / 72.0 * dpi * 1.3888888888888888),
+                 int(points.height() / 72.0 * dpi * 1.3888888888888888));
+}
+
+QString GYCLoadFileQtPDF::load(QString filename, QSize maxSize, QSize &origSize, QImage &img)
+{
+    qDebug() << "args: filename =" << filename;
+    qDebug() << "args: maxSize =" << maxSize;
+
+    int page = 0;
+    QString document = filename;
+    if (filename.contains(QLatin1String("::PDF::"))) {
+        page = filename.section(QStringLiteral("::PDF::"), 0, 0).toInt();
+        document = filename.section(QStringLiteral("::PDF::"), 1);
+    }
+
+    QPdfDocument pdf;
+    pdf.load(document);
+    if (pdf.error() != QPdfDocument::Error::None) {
+        qWarning() << "Error occured loading PDF";
+        return QStringLiteral("Error occured loading PDF");
+    }
+
+    origSize = pageRenderSize(pdf.pagePointSize(page), screenResolution());
+    if (maxSize.width() != -1)
+        origSize = origSize.scaled(maxSize, Qt::KeepAspectRatio);
+    // A page asked for at no scaling still has to fit in memory.
+    origSize = GYCLoadHelpers::clampToBudget(origSize);
+
+    const QImage rendered = origSize.isEmpty() ? QImage() : pdf.render(page, origSize);
+    if (rendered.isNull()) {
+        const QString text = QStringLiteral("Unable to read page %1").arg(page);
+        qWarning() << text;
+        return text;
+    }
+
+    // Transparent parts of a page are white paper.
+    img = QImage(rendered.size(), rendered.format());
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    painter.drawImage(img.rect(), rendered, rendered.rect());
+    painter.end();
+    return {};
+}

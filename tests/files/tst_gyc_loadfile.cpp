@@ -1,0 +1,454 @@
+#include "files/gyc_loadfile.h"
+#include "files/gyc_loadhelpers.h"
+#include "files/plugins/gyc_loadfile_qt.h"
+#include "files/plugins/gyc_loadfile_qtpdf.h"
+#include "singletons/gyc_scriptsconfig.h"
+
+#include "gytesthelper.h"
+
+#include <QDateTime>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+// Counts how often a loader really decoded: every loader logs its
+// arguments when it starts.
+std::atomic<int> decodes{0};
+QtMessageHandler previousHandler = nullptr;
+
+void countingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("args: filename =")))
+        ++decodes;
+    if (type != QtDebugMsg)
+        previousHandler(type, context, message);
+}
+
+QImage solid(const QSize &size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+void setModified(const QString &path, const QDateTime &when)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk;
+    QDataStream out(&chunk, QIODevice::WriteOnly);
+    out << quint32(data.size());
+    chunk += type + data;
+    QByteArray crc;
+    QDataStream(&crc, QIODevice::WriteOnly) << crc32(type + data);
+    return chunk + crc;
+}
+
+// A PNG header that claims width x height pixels, with no real data.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QByteArray ihdr;
+    QDataStream out(&ihdr, QIODevice::WriteOnly);
+    out << width << height << quint8(8) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8))
+           + pngChunk("IEND", {});
+}
+
+// A JPEG whose EXIF orientation says "turn 90 degrees clockwise".
+QByteArray jpegWithOrientation6(const QImage &image)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "jpeg");
+    const QByteArray tiff = QByteArray("MM\x00\x2a\x00\x00\x00\x08", 8) + QByteArray("\x00\x01", 2)
+                            + QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00", 12)
+                            + QByteArray("\x00\x00\x00\x00", 4);
+    const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
+    QByteArray app1("\xff\xe1", 2);
+    app1 += char((payload.size() + 2) >> 8);
+    app1 += char((payload.size() + 2) & 0xff);
+    app1 += payload;
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+void writePdf(const QString &path, int pages)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    for (int p = 0; p < pages; ++p) {
+        if (p > 0)
+            writer.newPage();
+        painter.fillRect(QRect(100, 100, 100, 100), Qt::black);
+    }
+    painter.end();
+}
+
+} // namespace
+
+class TestLoadFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void fitSize_data();
+    void fitSize();
+    void cacheTable();
+    void blankName();
+    void suffixlessPngByContent();
+    void qtLoader_data();
+    void qtLoader();
+    void exifOrientation();
+    void hugeClaimFailsFast();
+    void svgSizes_data();
+    void svgSizes();
+    void pdfPageSizeTable_data();
+    void pdfPageSizeTable();
+    void pdfLoader();
+    void concurrentLoads();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void TestLoadFile::initTestCase()
+{
+    previousHandler = qInstallMessageHandler(countingHandler);
+    GYCScriptsConfig::setDebug(true);
+
+    QVERIFY(solid(QSize(64, 64), Qt::red).save(path("red.icns")));
+    QVERIFY(solid(QSize(100, 80), Qt::red).save(path("red.ppm")));
+    QVERIFY(solid(QSize(40, 30), Qt::red).save(path("red.png")));
+    QVERIFY(solid(QSize(20, 50), Qt::green).save(path("green.ppm")));
+    QVERIFY(solid(QSize(64, 64), Qt::blue).save(path("blue.jpg")));
+    QVERIFY(solid(QSize(4000, 3000), Qt::gray).save(path("big.jpg"), nullptr, 50));
+    QVERIFY(solid(QSize(33, 22), Qt::yellow).save(path("noending"), "png"));
+    QVERIFY(solid(QSize(30, 20), Qt::blue).save(path("jpeg_named_png.png"), "jpeg"));
+    const QByteArray png = GYTest::readFile(path("red.png"));
+    GYTest::writeFile(path("truncated.png"), png.left(png.size() / 2));
+    GYTest::writeFile(path("drawing.svg"),
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\"><rect width=\"100\" height=\"50\" fill=\"red\"/></svg>");
+    GYTest::writeFile(path("broken.svg"), "<svg this is not");
+    writePdf(path("letter.pdf"), 3);
+}
+
+void TestLoadFile::cleanupTestCase()
+{
+    GYCScriptsConfig::setDebug(false);
+    qInstallMessageHandler(previousHandler);
+}
+
+void TestLoadFile::fitSize_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("no scaling") << QSize(4000, 3000) << QSize(-1, -1) << QSize(4000, 3000);
+    QTest::newRow("down") << QSize(4000, 3000) << QSize(800, 600) << QSize(800, 600);
+    QTest::newRow("down, taller") << QSize(1000, 2000) << QSize(800, 600) << QSize(300, 600);
+    QTest::newRow("never up") << QSize(100, 50) << QSize(800, 600) << QSize(100, 50);
+    QTest::newRow("width only") << QSize(4000, 3000) << QSize(800, -1) << QSize(800, 600);
+    QTest::newRow("zero box") << QSize(400, 300) << QSize(0, 0) << QSize(400, 300);
+}
+
+void TestLoadFile::fitSize()
+{
+    QFETCH(QSize, source);
+    QFETCH(QSize, box);
+    QFETCH(QSize, expected);
+    QCOMPARE(GYCLoadHelpers::fitSize(source, box), expected);
+}
+
+void TestLoadFile::cacheTable()
+{
+    GYCLoadFile &loader = GYCLoadFile::get();
+    const QString file = path("red.icns");
+    struct Row
+    {
+        QSize request;
+        bool touch;
+        bool decodes;
+        QSize expected;
+    };
+    // An ICNS icon is decoded whole (its reader cannot tell the size in
+    // advance), so its full image is kept for the next request.
+    const Row rows[] = {
+        {QSize(32, 32), false, true, QSize(32, 32)},
+        {QSize(20, 30), false, false, QSize(20, 20)},
+        {QSize(500, 500), false, false, QSize(64, 64)},
+        {QSize(-1, -1), false, true, QSize(64, 64)},
+        {QSize(40, 40), false, false, QSize(40, 40)},
+        {QSize(40, 40), true, true, QSize(40, 40)},
+        {QSize(16, 16), false, false, QSize(16, 16)},
+    };
+    QDateTime when = QDateTime::fromSecsSinceEpoch(1600000000);
+    setModified(file, when);
+    for (const Row &row : rows) {
+        if (row.touch) {
+            when = when.addSecs(60);
+            setModified(file, when);
+        }
+        const int before = decodes;
+        QSize orig;
+        QImage img;
+        QCOMPARE(loader.load(file, row.request, orig, img), QString());
+        QCOMPARE(img.size(), row.expected);
+        QCOMPARE(orig, QSize(64, 64));
+        QCOMPARE(decodes > before, row.decodes);
+        QCOMPARE(img.pixelColor(img.width() / 2, img.height() / 2), QColor(Qt::red));
+    }
+
+    // another file empties it; the first is decoded again afterwards
+    QSize orig;
+    QImage img;
+    loader.load(path("green.ppm"), QSize(10, 10), orig, img);
+    const int before = decodes;
+    img = QImage();
+    loader.load(file, QSize(10, 10), orig, img);
+    QVERIFY(decodes > before);
+    QCOMPARE(img.size(), QSize(10, 10));
+}
+
+void TestLoadFile::blankName()
+{
+    QSize orig(7, 7);
+    QImage img;
+    QCOMPARE(GYCLoadFile::get().load(QStringLiteral("   "), QSize(10, 10), orig, img), QString());
+    QVERIFY(img.isNull());
+    QCOMPARE(orig, QSize(7, 7));
+}
+
+void TestLoadFile::suffixlessPngByContent()
+{
+    QSize orig;
+    QImage img;
+    QCOMPARE(GYCLoadFile::get().load(path("noending"), QSize(-1, -1), orig, img), QString());
+    QCOMPARE(img.size(), QSize(33, 22));
+}
+
+void TestLoadFile::qtLoader_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("request");
+    QTest::addColumn<QSize>("expected");
+    QTest::addColumn<QSize>("orig");
+    QTest::addColumn<bool>("keepsFull");
+
+    QTest::newRow("big jpeg, scaled read") << path("big.jpg") << QSize(800, 600) << QSize(800, 600) << QSize(4000, 3000) << false;
+    QTest::newRow("jpeg data named png") << path("jpeg_named_png.png") << QSize(-1, -1) << QSize(30, 20) << QSize(30, 20) << false;
+    QTest::newRow("ppm, scaled read") << path("green.ppm") << QSize(10, 10) << QSize(4, 10) << QSize(20, 50) << false;
+    QTest::newRow("icns, whole decode") << path("red.icns") << QSize(50, 50) << QSize(50, 50) << QSize(64, 64) << true;
+    QTest::newRow("svg enlarged") << path("drawing.svg") << QSize(800, 600) << QSize(800, 400) << QSize(100, 50) << false;
+    QTest::newRow("svg at no scaling") << path("drawing.svg") << QSize(-1, -1) << QSize(100, 50) << QSize(100, 50) << false;
+    QTest::newRow("svg in a tiny box") << path("drawing.svg") << QSize(5, 5) << QSize(100, 50) << QSize(100, 50) << false;
+    QTest::newRow("svg 6x5") << path("drawing.svg") << QSize(6, 5) << QSize(6, 3) << QSize(100, 50) << false;
+}
+
+void TestLoadFile::qtLoader()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, request);
+    QFETCH(QSize, expected);
+    QFETCH(QSize, orig);
+    QFETCH(bool, keepsFull);
+
+    QSize origSize;
+    QImage img;
+    QImage full;
+    QCOMPARE(GYCLoadFileQt::load(file, request, origSize, img, full), QString());
+    QCOMPARE(img.size(), expected);
+    QCOMPARE(origSize, orig);
+    QCOMPARE(!full.isNull(), keepsFull);
+}
+
+void TestLoadFile::exifOrientation()
+{
+    // 60 wide, 20 high as stored; the tag turns it upright to 20 x 60
+    QImage stored = solid(QSize(60, 20), Qt::white);
+    stored.setPixelColor(0, 0, Qt::black);
+    QPainter(&stored).fillRect(QRect(0, 0, 10, 20), Qt::black);
+    GYTest::writeFile(path("turned.jpg"), jpegWithOrientation6(stored));
+
+    QSize orig;
+    QImage img;
+    QImage full;
+    QCOMPARE(GYCLoadFileQt::load(path("turned.jpg"), QSize(-1, -1), orig, img, full), QString());
+    QCOMPARE(orig, QSize(20, 60));
+    QCOMPARE(img.size(), QSize(20, 60));
+    // the black left edge is now at the top
+    QVERIFY(img.pixelColor(10, 2).lightness() < 60);
+    QVERIFY(img.pixelColor(10, 50).lightness() > 200);
+
+    // fitted upright: 10 x 30, not 30 x 10 squeezed
+    QCOMPARE(GYCLoadFileQt::load(path("turned.jpg"), QSize(30, 30), orig, img, full), QString());
+    QCOMPARE(orig, QSize(20, 60));
+    QCOMPARE(img.size(), QSize(10, 30));
+}
+
+void TestLoadFile::hugeClaimFailsFast()
+{
+    GYTest::writeFile(path("claims_60000x60000.png"), pngClaiming(60000, 60000));
+    QSize orig;
+    QImage img;
+    QImage full;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("too large")));
+    const QString text = GYCLoadFileQt::load(path("claims_60000x60000.png"), QSize(800, 600), orig, img, full);
+    QVERIFY(text.contains(QLatin1String("too large")));
+    QVERIFY(img.isNull() && full.isNull());
+
+    // truncated: the reader's own error text
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+    const QString truncated = GYCLoadFileQt::load(path("truncated.png"), QSize(-1, -1), orig, img, full);
+    QVERIFY(!truncated.isEmpty());
+    QVERIFY(img.isNull());
+}
+
+void TestLoadFile::svgSizes_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("valid") << path("drawing.svg") << true;
+    QTest::newRow("broken") << path("broken.svg") << false;
+}
+
+void TestLoadFile::svgSizes()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, ok);
+    QSize orig;
+    QImage img;
+    QImage full;
+    if (!ok)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+    const QString text = GYCLoadFileQt::load(file, QSize(200, 200), orig, img, full);
+    QCOMPARE(text.isEmpty(), ok);
+    QCOMPARE(img.isNull(), !ok);
+    if (!ok)
+        QCOMPARE(text, QStringLiteral("Error: invalid svg file"));
+}
+
+void TestLoadFile::pdfPageSizeTable_data()
+{
+    QTest::addColumn<QSizeF>("points");
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("letter at 96") << QSizeF(612, 792) << 96.0 << QSize(1133, 1466);
+    QTest::newRow("a4 at 96") << QSizeF(595, 842) << 96.0 << QSize(1101, 1559);
+    QTest::newRow("letter at 72") << QSizeF(612, 792) << 72.0 << QSize(850, 1100);
+}
+
+void TestLoadFile::pdfPageSizeTable()
+{
+    QFETCH(QSizeF, points);
+    QFETCH(double, dpi);
+    QFETCH(QSize, expected);
+    const QSize natural = GYCLoadFileQtPDF::pageRenderSize(points, dpi);
+    QCOMPARE(natural, expected);
+    if (dpi == 96.0) {
+        QCOMPARE(natural.scaled(800, 600, Qt::KeepAspectRatio).height(), 600);
+    }
+}
+
+void TestLoadFile::pdfLoader()
+{
+    const double dpi = GYCLoadFileQtPDF::screenResolution();
+    QVERIFY(dpi > 0);
+    const QSize natural = GYCLoadFileQtPDF::pageRenderSize(QSizeF(612, 792), dpi);
+
+    QSize orig;
+    QImage img;
+    QCOMPARE(GYCLoadFileQtPDF::load(path("letter.pdf"), QSize(-1, -1), orig, img), QString());
+    QCOMPARE(img.size(), natural);
+    // the page is paper: white where nothing is drawn
+    QCOMPARE(img.pixelColor(img.width() - 5, img.height() - 5), QColor(Qt::white));
+
+    QCOMPARE(GYCLoadFileQtPDF::load(QStringLiteral("2::PDF::") + path("letter.pdf"), QSize(2000, 2000), orig, img), QString());
+    QCOMPARE(img.size(), natural.scaled(2000, 2000, Qt::KeepAspectRatio));
+    QCOMPARE(GYCLoadFileQtPDF::load(QStringLiteral("x::PDF::") + path("letter.pdf"), QSize(800, 600), orig, img), QString());
+    QCOMPARE(img.size(), natural.scaled(800, 600, Qt::KeepAspectRatio));
+
+    img = QImage();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Unable to read page 7")));
+    QCOMPARE(GYCLoadFileQtPDF::load(QStringLiteral("7::PDF::") + path("letter.pdf"), QSize(800, 600), orig, img),
+             QStringLiteral("Unable to read page 7"));
+    QVERIFY(img.isNull());
+    QTest::ignoreMessage(QtWarningMsg, "Error occured loading PDF");
+    QCOMPARE(GYCLoadFileQtPDF::load(path("missing.pdf"), QSize(800, 600), orig, img), QStringLiteral("Error occured loading PDF"));
+
+    // through the dispatch, by the document's suffix, never cached
+    const int before = decodes;
+    QCOMPARE(GYCLoadFile::get().load(QStringLiteral("1::PDF::") + path("letter.pdf"), QSize(400, 400), orig, img), QString());
+    img = QImage();
+    QCOMPARE(GYCLoadFile::get().load(QStringLiteral("1::PDF::") + path("letter.pdf"), QSize(300, 300), orig, img), QString());
+    QCOMPARE(decodes - before, 2);
+    QCOMPARE(img.size(), natural.scaled(300, 300, Qt::KeepAspectRatio));
+}
+
+void TestLoadFile::concurrentLoads()
+{
+    struct Fixture
+    {
+        QString file;
+        QSize request;
+        QSize expected;
+        QColor colour;
+    };
+    const QList<Fixture> fixtures = {
+        {path("red.png"), QSize(20, 20), QSize(20, 15), Qt::red},
+        {path("green.ppm"), QSize(-1, -1), QSize(20, 50), Qt::green},
+        {path("blue.jpg"), QSize(32, 32), QSize(32, 32), Qt::blue},
+        {path("red.ppm"), QSize(25, 25), QSize(25, 20), Qt::red},
+    };
+    std::atomic<int> wrong{0};
+    QList<QThread *> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads << QThread::create([t, &fixtures, &wrong] {
+            for (int i = 0; i < 40; ++i) {
+                const Fixture &f = fixtures.at((t + i) % fixtures.size());
+                QSize orig;
+                QImage img;
+                GYCLoadFile::get().load(f.file, f.request, orig, img);
+                const QColor c = img.isNull() ? QColor() : img.pixelColor(img.width() / 2, img.height() / 2);
+                const bool colourOk = qAbs(c.red() - f.colour.red()) < 40 && qAbs(c.green() - f.colour.green()) < 40
+                                      && qAbs(c.blue() - f.colour.blue()) < 40;
+                if (img.size() != f.expected || !colourOk)
+                    ++wrong;
+            }
+        });
+        threads.last()->start();
+    }
+    for (QThread *thread : threads) {
+        QVERIFY(thread->wait(60000));
+        delete thread;
+    }
+    QCOMPARE(wrong.load(), 0);
+}
+
+GY_TEST_MAIN(TestLoadFile)
+
+#include "tst_gyc_loadfile.moc"
