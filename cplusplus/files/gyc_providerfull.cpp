@@ -68,9 +68,10 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
         img = img.transformed(QTransform().rotate(rotation), Qt::FastTransformation);
 
     // Some loaders give back more than was asked for (embedded previews).
+    // The turned image goes into the box the Image asked for.
     if (requestedSize.width() > 2 && requestedSize.height() > 2 && request.width() < sourceSize.width()
         && request.height() < sourceSize.height())
-        img = img.scaled(request, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        img = img.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
     return img;
 }

@@ -2,6 +2,8 @@
 // environment, with the module "Glimmora" importable as in the program.
 #include "gytesthelper.h"
 
+#include "files/gyc_providerfull.h"
+#include "files/gyc_providersvg.h"
 #include "singletons/gyc_scriptsother.h"
 
 #include <QQmlContext>
@@ -35,6 +37,14 @@ public slots:
     {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->rootContext()->setContextProperty(QStringLiteral("gyNative"), &m_nativeEmitter);
+        engine->addImageProvider(QStringLiteral("full"), new GYCProviderFull);
+        engine->addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
+        // a picture for the provider tests, 200 x 100
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        const QString file = m_environment.root() + QStringLiteral("/picture one.png");
+        picture.save(file);
+        engine->rootContext()->setContextProperty(QStringLiteral("gyTestImage"), file);
     }
 
 private:
