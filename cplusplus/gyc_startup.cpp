@@ -1,6 +1,9 @@
 #include "gyc_startup.h"
 
+#include "files/gyc_providerfull.h"
+#include "files/gyc_providersvg.h"
 #include "singletons/gyc_configfiles.h"
+#include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsconfig.h"
 
 #include <QCoreApplication>
@@ -56,6 +59,13 @@ bool prepareFormatDatabase()
     QFile copy(target);
     copy.setPermissions(copy.permissions() | QFileDevice::WriteOwner);
     return true;
+}
+
+void prepareEngine(QQmlApplicationEngine &engine)
+{
+    qmlRegisterSingletonInstance("GYCFileFormats", 1, 0, "GYCFileFormats", &GYCFileFormats::get());
+    engine.addImageProvider(QStringLiteral("full"), new GYCProviderFull);
+    engine.addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
 }
 
 int runMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &url)

@@ -16,6 +16,10 @@ bool prepareFolders();
 // false, after logging, when not even the built-in copy can be written.
 bool prepareFormatDatabase();
 
+// What the engine offers the interface besides the module: the format
+// database object and the image providers "full" and "svg".
+void prepareEngine(QQmlApplicationEngine &engine);
+
 // Loads the main window from url into the engine and runs the event loop;
 // returns the loop's value, -1 when the main window could not be created.
 int runMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &url);

@@ -2,15 +2,12 @@
 #include "gyc_messagehandler.h"
 #include "gyc_singleinstance.h"
 #include "gyc_startup.h"
-#include "files/gyc_providerfull.h"
-#include "files/gyc_providersvg.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsconfig.h"
 #include "singletons/gyc_settingscpp.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
@@ -59,9 +56,7 @@ int main(int argc, char *argv[])
     int result = 0;
     {
         QQmlApplicationEngine engine;
-        qmlRegisterSingletonInstance("GYCFileFormats", 1, 0, "GYCFileFormats", &GYCFileFormats::get());
-        engine.addImageProvider(QStringLiteral("full"), new GYCProviderFull);
-        engine.addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
+        GYCStartup::prepareEngine(engine);
         result = GYCStartup::runMainWindow(engine, app,
                                            QUrl(QStringLiteral("qrc:/qt/qml/Glimmora/qml/GYMainWindow.qml")));
         // The engine (and any image still decoding for it) goes before

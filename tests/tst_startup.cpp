@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QQuickImageProvider>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -105,6 +108,7 @@ private slots:
     void configFolderCannotBeCreated();
     void mainWindowLoads();
     void mainWindowThatFailsToCreate();
+    void engineServesImages();
 };
 
 void TestStartup::freshHome()
@@ -304,6 +308,37 @@ void TestStartup::mainWindowThatFailsToCreate()
     const int result = GYCStartup::runMainWindow(engine, context, QUrl::fromLocalFile(broken));
     QCOMPARE(result, -1);
     QVERIFY(engine.rootObjects().isEmpty());
+}
+
+void TestStartup::engineServesImages()
+{
+    QTemporaryDir dir;
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(dir.filePath(QStringLiteral("a.png"))));
+    QVERIFY(picture.save(dir.filePath(QStringLiteral("a.jpg"))));
+    {
+        QPdfWriter writer(dir.filePath(QStringLiteral("d.pdf")));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        writer.newPage();
+    }
+
+    QQmlApplicationEngine engine;
+    GYCStartup::prepareEngine(engine);
+    auto *full = dynamic_cast<QQuickImageProvider *>(engine.imageProvider(QStringLiteral("full")));
+    QVERIFY(full);
+    QVERIFY(engine.imageProvider(QStringLiteral("svg")));
+
+    const auto request = [&](const QString &name, const QSize &box) {
+        QSize size;
+        return full->requestImage(QString::fromLatin1(QUrl::toPercentEncoding(name)), &size, box).size();
+    };
+    QCOMPARE(request(dir.filePath(QStringLiteral("a.png")), QSize(150, 150)), QSize(150, 100));
+    QCOMPARE(request(dir.filePath(QStringLiteral("a.jpg")), QSize(-1, -1)), QSize(300, 200));
+    const QSize page = request(QStringLiteral("1::PDF::") + dir.filePath(QStringLiteral("d.pdf")), QSize(400, 400));
+    QCOMPARE(page.height(), 400);
+    QVERIFY(page.width() > 270 && page.width() < 290); // A4: 210 x 297
 }
 
 GY_TEST_MAIN(TestStartup)
