@@ -5,11 +5,15 @@
 #include "singletons/gyc_settingscpp.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeDatabase>
+#include <QProcess>
+#include <QThread>
 #include <QUrl>
 
 #include <array>
@@ -151,6 +155,105 @@ bool GYCScriptsFilesPaths::isFileSupported(QString path)
     qDebug() << "Unknown mime-type:" << mimetype;
     qDebug() << "File is not supported by Glimmora. Not yet.";
     return false;
+}
+
+QString GYCScriptsFilesPaths::externalGroup(const QString &path)
+{
+    if (path.startsWith(QLatin1String("http:/")) || path.startsWith(QLatin1String("https:/")))
+        return QStringLiteral("url");
+
+    const GYCFileFormats &f = GYCFileFormats::get();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    static const QStringList comics = {QStringLiteral("cbr"), QStringLiteral("cbt"), QStringLiteral("cbz"),
+                                       QStringLiteral("cb7")};
+
+    // First by the ending against the lists of endings, then by the MIME
+    // type against the lists of MIME types.
+    const auto walk = [&](const QString &key, bool byEnding) -> QString {
+        const auto in = [&](const QStringList &endings, const QStringList &mimeTypes) {
+            return (byEnding ? endings : mimeTypes).contains(key);
+        };
+        if (in(f.getAllFormatsPoppler(), f.getAllMimeTypesPoppler()))
+            return QStringLiteral("documents");
+        if (in(f.getAllFormatsLibArchive(), f.getAllMimeTypesLibArchive()) && comics.contains(suffix))
+            return QStringLiteral("comicbooks");
+        if (in(f.getAllFormatsEBook(), f.getAllMimeTypesEBook()))
+            return QStringLiteral("ebooks");
+        if (in(f.getAllFormatsLibArchive(), f.getAllMimeTypesLibArchive()))
+            return QStringLiteral("archives");
+        if (in(f.getAllFormatsLibmpv(), f.getAllMimeTypesLibmpv()) || in(f.getAllFormatsVideo(), f.getAllMimeTypesVideo()))
+            return QStringLiteral("videos");
+        if (in(f.getAllFormatsText(), f.getAllMimeTypesText()))
+            return QStringLiteral("text");
+        if (in(f.getAllFormatsQt(), f.getAllMimeTypesQt()) || in(f.getAllFormatsFreeImage(), f.getAllMimeTypesFreeImage())
+            || in(f.getAllFormatsDevIL(), f.getAllMimeTypesDevIL()) || in(f.getAllFormatsLibRaw(), f.getAllMimeTypesLibRaw())
+            || in(f.getAllFormatsLibVips(), f.getAllMimeTypesLibVips()) || in(f.getAllFormatsMagick(), f.getAllMimeTypesMagick())
+            || in(f.getAllFormatsResvg(), f.getAllMimeTypesResvg()) || in(f.getAllFormatsXCFTools(), f.getAllMimeTypesXCFTools()))
+            return QStringLiteral("images");
+        return {};
+    };
+
+    const QString group = walk(suffix, true);
+    if (!group.isEmpty())
+        return group;
+    return walk(QMimeDatabase().mimeTypeForFile(path).name(), false);
+}
+
+bool GYCScriptsFilesPaths::openInDefault(QString path)
+{
+    qDebug() << "args: path =" << path;
+    if (path.isEmpty())
+        return false;
+
+    const GYCSettingsCPP &settings = GYCSettingsCPP::get();
+    const QString group = externalGroup(path);
+    QString choice = QStringLiteral("halvane");
+    if (group == QLatin1String("url"))
+        choice = settings.defaultAppUrl();
+    else if (group == QLatin1String("documents"))
+        choice = settings.defaultAppDocuments();
+    else if (group == QLatin1String("comicbooks"))
+        choice = settings.defaultAppComicBooks();
+    else if (group == QLatin1String("ebooks"))
+        choice = settings.defaultAppEBooks();
+    else if (group == QLatin1String("archives"))
+        choice = settings.defaultAppArchives();
+    else if (group == QLatin1String("videos"))
+        choice = settings.defaultAppVideos();
+    else if (group == QLatin1String("text"))
+        choice = settings.defaultAppText();
+    else if (group == QLatin1String("images"))
+        choice = settings.defaultAppImages();
+
+    // A page or a member names no file of its own: hand over the document
+    // or the archive.
+    QString target = path;
+    if (group != QLatin1String("url")) {
+        if (target.contains(QLatin1String("::PDF::")))
+            target = target.section(QStringLiteral("::PDF::"), 1);
+        if (target.contains(QLatin1String("::ARC::")))
+            target = target.section(QStringLiteral("::ARC::"), 1);
+    }
+
+    if (choice == QLatin1String("_default_")) {
+        const QUrl url = group == QLatin1String("url") ? QUrl(target, QUrl::TolerantMode)
+                                                       : QUrl::fromLocalFile(cleanPath(target));
+        qDebug() << "Opening in system default application:" << url;
+        const bool opened = QDesktopServices::openUrl(url);
+        if (!opened)
+            qWarning() << "Failed to open in default application:" << url;
+        // Give the desktop a moment before the caller goes on (it may close
+        // the window right away).
+        for (int i = 0; i < 100; ++i) {
+            QThread::msleep(10);
+            QCoreApplication::processEvents();
+        }
+        return opened;
+    }
+
+    qDebug() << "Executing:" << choice;
+    qDebug() << "Path:" << target;
+    return QProcess::startDetached(choice, {target});
 }
 
 QString GYCScriptsFilesPaths::openNewFile()

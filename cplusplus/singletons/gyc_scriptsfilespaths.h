@@ -31,6 +31,15 @@ public:
     bool isFileSupported(QString path);
 
     QString openNewFile();
+
+    // Hands the file or address to the external application chosen for its
+    // group, or to the desktop's default one. False when nothing could be
+    // started.
+    bool openInDefault(QString path);
+    // The group a file or address belongs to: "url", "documents",
+    // "comicbooks", "ebooks", "archives", "videos", "text", "images", or ""
+    // for none.
+    static QString externalGroup(const QString &path);
     void deleteTemporaryFiles();
     void copyTextToClipboard(QString txt);
     QString saveImageToTempFile(const QImage &img);

@@ -30,6 +30,7 @@ public:
     Q_INVOKABLE QString toFileUrl(QString path) { return GYCScriptsFilesPaths::get().toFileUrl(path); }
     Q_INVOKABLE bool isFileSupported(QString path) { return GYCScriptsFilesPaths::get().isFileSupported(path); }
     Q_INVOKABLE QString openNewFile() { return GYCScriptsFilesPaths::get().openNewFile(); }
+    Q_INVOKABLE bool openInDefault(QString path) { return GYCScriptsFilesPaths::get().openInDefault(path); }
     Q_INVOKABLE void deleteTemporaryFiles() { GYCScriptsFilesPaths::get().deleteTemporaryFiles(); }
     Q_INVOKABLE void copyTextToClipboard(QString txt) { GYCScriptsFilesPaths::get().copyTextToClipboard(txt); }
     Q_INVOKABLE QString saveImageToTempFile(QImage img) { return GYCScriptsFilesPaths::get().saveImageToTempFile(img); }

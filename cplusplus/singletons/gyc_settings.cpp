@@ -1,11 +1,11 @@
 #include "singletons/gyc_settings.h"
 
 #include "singletons/gyc_configfiles.h"
+#include "singletons/gyc_programs.h"
 #include "singletons/gyc_settingscpp.h"
 
 #include <QFileInfo>
 #include <QMetaProperty>
-#include <QProcess>
 #include <QSignalBlocker>
 
 namespace {
@@ -143,14 +143,6 @@ bool GYCSettings::checkToolExistence(const QString &tool)
     if (tool == QLatin1String("_default_"))
         return true;
 
-    QProcess which;
-    which.setStandardOutputFile(QProcess::nullDevice());
-    which.start(QStringLiteral("which"), {tool});
     // Installed only when which could run, finished in time and said yes.
-    if (!which.waitForFinished(whichTimeoutMs)) {
-        which.kill();
-        which.waitForFinished();
-        return false;
-    }
-    return which.exitStatus() == QProcess::NormalExit && which.exitCode() == 0;
+    return GYCPrograms::isInstalled(tool, whichTimeoutMs);
 }
