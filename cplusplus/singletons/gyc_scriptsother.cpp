@@ -1,12 +1,17 @@
 #include "singletons/gyc_scriptsother.h"
 
 #include <QClipboard>
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QThread>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QStringList>
 #include <QtDebug>
+
+#include <lcms2.h>
+
+#include <memory>
 
 namespace {
 
@@ -64,6 +69,77 @@ QString fixedKeyName(Qt::Key keycode, bool *known)
 QString twoDigits(int value)
 {
     return (value >= 0 && value <= 9) ? QStringLiteral("0%1").arg(value) : QStringLiteral("%1").arg(value);
+}
+
+// How Little CMS reads the pixels of an image format, and what the
+// converted image is made of. Alpha formats stay alpha formats; the alpha
+// or filler channel is copied over by the transform.
+struct LcmsConversion
+{
+    QImage::Format source;
+    cmsUInt32Number typeRead;
+    QImage::Format result;
+    cmsUInt32Number typeWritten;
+};
+
+// Format_RGB32 and Format_ARGB32 hold each pixel as one native 32-bit word.
+constexpr cmsUInt32Number lcmsTypeArgb32 = (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) ? TYPE_BGRA_8 : TYPE_ARGB_8;
+
+constexpr LcmsConversion lcmsConversions[] = {
+    {QImage::Format_RGB32, lcmsTypeArgb32, QImage::Format_RGB32, lcmsTypeArgb32},
+    {QImage::Format_ARGB32, lcmsTypeArgb32, QImage::Format_ARGB32, lcmsTypeArgb32},
+    {QImage::Format_RGB888, TYPE_RGB_8, QImage::Format_RGB888, TYPE_RGB_8},
+    {QImage::Format_RGBX8888, TYPE_RGBA_8, QImage::Format_RGBX8888, TYPE_RGBA_8},
+    {QImage::Format_RGBA8888, TYPE_RGBA_8, QImage::Format_RGBA8888, TYPE_RGBA_8},
+    {QImage::Format_Grayscale8, TYPE_GRAY_8, QImage::Format_Grayscale8, TYPE_GRAY_8},
+    {QImage::Format_RGBX64, TYPE_RGBA_16, QImage::Format_RGBX64, TYPE_RGBA_16},
+    {QImage::Format_RGBA64, TYPE_RGBA_16, QImage::Format_ARGB32, lcmsTypeArgb32},
+    {QImage::Format_Grayscale16, TYPE_GRAY_16, QImage::Format_Grayscale16, TYPE_GRAY_16},
+    {QImage::Format_BGR888, TYPE_BGR_8, QImage::Format_BGR888, TYPE_BGR_8},
+};
+
+const LcmsConversion *lcmsConversionFor(QImage::Format format)
+{
+    for (const LcmsConversion &conversion : lcmsConversions) {
+        if (conversion.source == format)
+            return &conversion;
+    }
+    return nullptr;
+}
+
+struct LcmsProfileCloser
+{
+    void operator()(void *profile) const { cmsCloseProfile(profile); }
+};
+struct LcmsTransformDeleter
+{
+    void operator()(void *transform) const { cmsDeleteTransform(transform); }
+};
+using LcmsProfile = std::unique_ptr<void, LcmsProfileCloser>;
+using LcmsTransform = std::unique_ptr<void, LcmsTransformDeleter>;
+
+// True when some pixel has a colour other than pure black, alpha aside: a
+// pixel whose QColor::black() is below 255, tested on its 8-bit channels
+// without building a QColor for each. Rows first, so that the usual image
+// ends at its first pixel.
+bool hasNonBlackPixel(const QImage &img)
+{
+    const int width = img.width();
+    const int height = img.height();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if ((img.pixel(x, y) & RGB_MASK) != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+QString profileDescription(cmsHPROFILE profile)
+{
+    wchar_t description[100] = {};
+    cmsGetProfileInfo(profile, cmsInfoDescription, "en", "US", description, sizeof(description));
+    return QString::fromWCharArray(description);
 }
 
 } // namespace
@@ -153,4 +229,67 @@ QString GYCScriptsOther::getClipboardContents() const
 void GYCScriptsOther::copyTextToClipboard(const QString &txt) const
 {
     QGuiApplication::clipboard()->setText(txt, QClipboard::Clipboard);
+}
+
+int GYCScriptsOther::toLcmsFormat(QImage::Format format) const
+{
+    const LcmsConversion *conversion = lcmsConversionFor(format);
+    return conversion ? int(conversion->typeRead) : 0;
+}
+
+bool GYCScriptsOther::applyEmbeddedColorProfile(QImage &img) const
+{
+    qDebug() << "args: img";
+
+    const LcmsConversion *conversion = lcmsConversionFor(img.format());
+    if (!conversion) {
+        qWarning() << "Unknown image format. Attempting to convert image to format known to LCMS2.";
+        img.convertTo(QImage::Format_ARGB32);
+        if (img.isNull()) {
+            qWarning() << "Error converting image to ARGB32. Not applying color profile.";
+            return false;
+        }
+        conversion = lcmsConversionFor(img.format());
+        if (!conversion) {
+            qWarning() << "Unable to 'fix' image format. Not applying color profile.";
+            return false;
+        }
+    }
+
+    const QByteArray icc = img.colorSpace().iccProfile();
+    const LcmsProfile inputProfile(
+        icc.isEmpty() ? nullptr : cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())));
+    const LcmsProfile srgbProfile(cmsCreate_sRGBProfile());
+
+    LcmsTransform transform;
+    if (inputProfile && srgbProfile) {
+        transform.reset(cmsCreateTransform(inputProfile.get(), conversion->typeRead, srgbProfile.get(),
+                                           conversion->typeWritten, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA));
+    }
+    if (!transform) {
+        qWarning() << "Error creating transform for external color profile";
+        return false;
+    }
+
+    QImage result(img.size(), conversion->result);
+    if (result.isNull()) {
+        qWarning() << "Failed to apply external color profile, null image returned";
+        return false;
+    }
+    result.fill(Qt::black);
+
+    // Row by row: the rows of an image may be padded beyond their pixels.
+    const QImage &source = img;
+    const int width = source.width();
+    for (int y = 0; y < source.height(); ++y)
+        cmsDoTransform(transform.get(), source.constScanLine(y), result.scanLine(y), cmsUInt32Number(width));
+
+    if (!hasNonBlackPixel(result)) {
+        qWarning() << "Failed to apply external color profile, image completely black";
+        return false;
+    }
+
+    qDebug() << "Applying external color profile:" << profileDescription(inputProfile.get());
+    img = std::move(result);
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -7,7 +8,8 @@
 // Small services for the interface that belong nowhere else: names of key
 // combinations, clock-style times, fitting sizes, the scheme and host of a
 // web address, plain-text clipboard access, and the message this start was
-// given. QML reaches it through GYCScriptsOtherQML.
+// given, and the conversion of images with an embedded colour profile to
+// sRGB. QML reaches it through GYCScriptsOtherQML.
 //
 // The object may first be reached from Qt Quick's image-loading thread, so
 // its constructor must not create anything tied to a thread (no child
@@ -38,6 +40,18 @@ public:
 
     QString getClipboardContents() const;
     void copyTextToClipboard(const QString &txt) const;
+
+    // Converts img from the ICC profile of its colour space to sRGB, in
+    // place, keeping its alpha. On success img is replaced as a whole by the
+    // converted pixels; on failure (logged as a warning) it keeps its own
+    // pixels, though a format Little CMS cannot read is first converted to
+    // Format_ARGB32 and stays so. Touches no member and keeps all its state
+    // local, so it may run on several threads at once.
+    bool applyEmbeddedColorProfile(QImage &img) const;
+
+    // The Little CMS pixel type with which the pixels of an image of this
+    // format are read, 0 for a format that is not handled directly.
+    int toLcmsFormat(QImage::Format format) const;
 
     // The instance message of this start, kept when this process becomes
     // the running instance; written once at start-up, only read afterwards.
