@@ -62,7 +62,7 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
     if (img.isNull())
         return {};
 
-    // COLOUR-MERGE GYCScriptsOther::get().applyEmbeddedColorProfile(img);
+    GYCScriptsOther::get().applyEmbeddedColorProfile(img);
 
     if (rotation != 0)
         img = img.transformed(QTransform().rotate(rotation), Qt::FastTransformation);
