@@ -2,8 +2,17 @@
 
 #include <QImage>
 #include <QObject>
+#include <QFile>
+#include <QPointer>
 #include <QSize>
 #include <QString>
+
+#include <functional>
+#include <memory>
+
+
+class QNetworkAccessManager;
+class QNetworkReply;
 
 // Small services for the interface that belong nowhere else: names of key
 // combinations, clock-style times, fitting sizes, the scheme and host of a
@@ -58,12 +67,35 @@ public:
     QString startupMessage() const { return m_startupMessage; }
     void setStartupMessage(const QString &msg) { m_startupMessage = msg; }
 
+    // Saves the http(s) address to a file the user picks, proposed as
+    // filename in the last download folder; reports by signals. A transfer
+    // that fails removes its partial file and ends as cancelled.
+    void startDownloadOfFile(QString url, QString filename);
+    void cancelDownloadOfFile();
+
+    // Asks for the target file of a download: the proposed path in, the
+    // chosen one (or "") out. A save dialog unless replaced.
+    void setSaveFileChooser(std::function<QString(const QString &)> chooser) { m_saveFileChooser = std::move(chooser); }
+
 Q_SIGNALS:
     // One line of an instance message from a later start of the program.
     void commandLineArgumentReceived(QString msg);
+    void downloadStarted();
+    void downloadFinished();
+    void downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
+    void downloadCancelled();
 
 private:
     GYCScriptsOther();
 
+    void endDownload(bool failed);
+
     QString m_startupMessage;
+    QPointer<QNetworkReply> m_downloadReply;
+    // Made on the GUI thread at the first download; a child of the
+    // application object, so it goes before it.
+    QPointer<QNetworkAccessManager> m_networkManager;
+    std::unique_ptr<QFile> m_downloadFile;
+    bool m_downloadCancelledByUser = false;
+    std::function<QString(const QString &)> m_saveFileChooser;
 };

@@ -4,8 +4,22 @@
 
 GYCScriptsOtherQML::GYCScriptsOtherQML()
 {
-    connect(&GYCScriptsOther::get(), &GYCScriptsOther::commandLineArgumentReceived, this,
-            &GYCScriptsOtherQML::commandLineArgumentReceived);
+    GYCScriptsOther &other = GYCScriptsOther::get();
+    connect(&other, &GYCScriptsOther::commandLineArgumentReceived, this, &GYCScriptsOtherQML::commandLineArgumentReceived);
+    connect(&other, &GYCScriptsOther::downloadStarted, this, &GYCScriptsOtherQML::downloadStarted);
+    connect(&other, &GYCScriptsOther::downloadFinished, this, &GYCScriptsOtherQML::downloadFinished);
+    connect(&other, &GYCScriptsOther::downloadProgress, this, &GYCScriptsOtherQML::downloadProgress);
+    connect(&other, &GYCScriptsOther::downloadCancelled, this, &GYCScriptsOtherQML::downloadCancelled);
+}
+
+void GYCScriptsOtherQML::startDownloadOfFile(QString url, QString filename)
+{
+    GYCScriptsOther::get().startDownloadOfFile(url, filename);
+}
+
+void GYCScriptsOtherQML::cancelDownloadOfFile()
+{
+    GYCScriptsOther::get().cancelDownloadOfFile();
 }
 
 QString GYCScriptsOtherQML::keycodeToString(Qt::KeyboardModifiers modifiers, Qt::Key keycode)

@@ -24,7 +24,13 @@ public:
     Q_INVOKABLE void copyTextToClipboard(QString txt);
     Q_INVOKABLE QString convertSecondsToHumandFriendly(int secs, int reference);
     Q_INVOKABLE QString convertSecondsToHumandFriendly(int secs);
+    Q_INVOKABLE void startDownloadOfFile(QString url, QString filename);
+    Q_INVOKABLE void cancelDownloadOfFile();
 
 Q_SIGNALS:
     void commandLineArgumentReceived(QString msg);
+    void downloadStarted();
+    void downloadFinished();
+    void downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
+    void downloadCancelled();
 };
