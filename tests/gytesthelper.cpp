@@ -7,6 +7,9 @@
 #include <exiv2/exiv2.hpp>
 #pragma GCC diagnostic pop
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -115,6 +118,61 @@ void setXmpAttributes(const QString &path, const QString &attributes)
     image->setXmpPacket(packet.toStdString());
     image->writeMetadata();
 #pragma GCC diagnostic pop
+}
+
+void makeArchive(const QString &path, const QList<ArchiveEntry> &entries, const char *format)
+{
+    archive *writer = archive_write_new();
+    QCOMPARE(archive_write_set_format_by_name(writer, format), ARCHIVE_OK);
+    QCOMPARE(archive_write_open_filename(writer, QFile::encodeName(path).constData()), ARCHIVE_OK);
+    for (const ArchiveEntry &item : entries) {
+        archive_entry *entry = archive_entry_new();
+        if (item.rawName.isEmpty())
+            archive_entry_update_pathname_utf8(entry, item.name.toUtf8().constData());
+        else
+            archive_entry_copy_pathname(entry, item.rawName.constData());
+        archive_entry_set_mtime(entry, 1700000000, 0);
+        if (!item.linkTarget.isEmpty()) {
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_perm(entry, 0777);
+            archive_entry_update_symlink_utf8(entry, item.linkTarget.toUtf8().constData());
+        } else if (item.name.endsWith(QLatin1Char('/'))) {
+            archive_entry_set_filetype(entry, AE_IFDIR);
+            archive_entry_set_perm(entry, 0755);
+        } else {
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, 0644);
+            archive_entry_set_size(entry, item.sparseSize > 0 ? item.sparseSize : item.data.size());
+            // all hole but the last byte
+            if (item.sparseSize > 0)
+                archive_entry_sparse_add_entry(entry, item.sparseSize - 1, 1);
+        }
+        // a raw name the format cannot mark as UTF-8 is written with a warning
+        const int written = archive_write_header(writer, entry);
+        QVERIFY(written == ARCHIVE_OK || (written == ARCHIVE_WARN && !item.rawName.isEmpty()));
+        const QByteArray data = item.sparseSize > 0 ? QByteArray(1, '\0') : item.data;
+        if (!data.isEmpty())
+            QCOMPARE(archive_write_data(writer, data.constData(), size_t(data.size())), la_ssize_t(data.size()));
+        archive_entry_free(entry);
+    }
+    QCOMPARE(archive_write_close(writer), ARCHIVE_OK);
+    archive_write_free(writer);
+}
+
+QStringList archiveNames(const QString &path)
+{
+    archive *reader = archive_read_new();
+    archive_read_support_filter_all(reader);
+    archive_read_support_format_all(reader);
+    QStringList names;
+    archive_entry *entry = nullptr;
+    if (archive_read_open_filename(reader, QFile::encodeName(path).constData(), 10240) == ARCHIVE_OK) {
+        for (int r = archive_read_next_header(reader, &entry); r == ARCHIVE_OK || r == ARCHIVE_WARN;
+             r = archive_read_next_header(reader, &entry))
+            names << QString::fromUtf8(archive_entry_pathname_utf8(entry));
+    }
+    archive_read_free(reader);
+    return names;
 }
 
 } // namespace GYTest

@@ -55,6 +55,24 @@ QStringList logLines(const QByteArray &stderrOutput);
 QString logLinePattern(char letter, const QString &message);
 
 // Fixtures made on the fly.
+// One entry of an archive fixture: a regular file with the given data, a
+// folder when the name ends with "/", or a symbolic link when linkTarget is
+// set. sparseSize makes a file of that many zero bytes stored as a hole
+// ("pax" format), so that huge entries cost nothing to make. rawName, when
+// set, is stored byte for byte in place of the name (e.g. invalid UTF-8).
+struct ArchiveEntry
+{
+    QString name;
+    QByteArray data = {};
+    QString linkTarget = {};
+    qint64 sparseSize = 0;
+    QByteArray rawName = {};
+};
+// Writes the entries in order with libarchive's writer; format is one of
+// its format names ("zip", "7zip", "pax", ...). Names are stored as given.
+void makeArchive(const QString &path, const QList<ArchiveEntry> &entries, const char *format = "zip");
+// The entry names an archive holds, as libarchive reads them.
+QStringList archiveNames(const QString &path);
 // A small image in the format its ending names (Qt's writers).
 void makeImage(const QString &path, const QSize &size = QSize(16, 12), const char *format = nullptr);
 // A GIF with the given number of frames (ImageMagick's writer).
@@ -64,6 +82,8 @@ void makeGif(const QString &path, int frames);
 void setXmpAttributes(const QString &path, const QString &attributes);
 
 } // namespace GYTest
+
+Q_DECLARE_METATYPE(GYTest::ArchiveEntry)
 
 // main() of a test that runs inside an isolated environment of its own.
 #define GY_TEST_MAIN(TestObject)                                                                                       \

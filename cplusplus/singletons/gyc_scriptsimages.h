@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 // Classifies files for the interface: the kind tests decide which viewer
 // shows a file. They answer from the file's name wherever they can and open
 // the file only where the name cannot tell (animation, panorama and
-// motion-photo metadata).
+// motion-photo metadata). It also lists archives and unpacks e-books.
 class GYCScriptsImages : public QObject
 {
     Q_OBJECT
@@ -31,6 +35,28 @@ public:
     // 2: an embedded Motion Photo; 3: an embedded Micro Video.
     int isMotionPhoto(QString path);
 
+    // The members of an archive whose endings the program opens, in natural
+    // order (page2 before page10): bare names, or "member::ARC::archive"
+    // paths. An archive member path lists the archive that holds it. Kept
+    // per archive and modification time for the life of the process.
+    QStringList getArchiveContent(QString path, bool insideFilenameOnly);
+    // "<modification time in ms>_<absolute path>".
+    QString generateArchiveId(QString path);
+
+    // Unpacks the book into the cache folder "epub" and returns its title,
+    // its cover as Base64 JPEG text ("" when it has none) and the absolute
+    // paths of its chapter files in reading order; empty on failure.
+    QVariantList loadEPUB(QString path);
+    // Reads a package document ("*.opf"). baseDir is its folder inside the
+    // book ("" for the root); hrefs enter idToFile relative to the book.
+    void analyzeEpubMetaData(QString baseDir, QString opfText, QString &title, QString &coverId,
+                             QMap<QString, QString> &idToFile, QStringList &spine);
+
 private:
     GYCScriptsImages() = default;
+
+    // Archive id to sorted bare member names; guarded by its own mutex,
+    // which is never held while an archive is read or a program runs.
+    QMap<QString, QStringList> archiveContentCache;
+    QMutex archiveContentCacheMutex;
 };

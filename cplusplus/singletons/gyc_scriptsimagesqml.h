@@ -34,4 +34,14 @@ public:
     Q_INVOKABLE bool isLocalURL(QString url) { return GYCScriptsImages::get().isLocalURL(url); }
     // A number for QML, 1 or 0.
     Q_INVOKABLE int isAudio(QString path) { return GYCScriptsImages::get().isAudio(path) ? 1 : 0; }
+    Q_INVOKABLE QStringList getArchiveContent(QString path, bool insideFilenameOnly)
+    {
+        return GYCScriptsImages::get().getArchiveContent(path, insideFilenameOnly);
+    }
+    // Archive member paths.
+    Q_INVOKABLE QStringList getArchiveContent(QString path)
+    {
+        return GYCScriptsImages::get().getArchiveContent(path, false);
+    }
+    Q_INVOKABLE QVariantList loadEPUB(QString path) { return GYCScriptsImages::get().loadEPUB(path); }
 };
