@@ -51,11 +51,6 @@ QByteArray percentEncoded(const QString &text)
     return QUrl::toPercentEncoding(text);
 }
 
-QStringList archiveEntries(const QString &)
-{
-    return {};
-}
-
 } // namespace
 
 QString GYCSingleInstance::serverName()
@@ -155,7 +150,7 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv)
             if (images.isPDFDocument(absolute)) {
                 inside = QString::number(fileNumber);
             } else if (images.isArchive(absolute)) {
-                const QStringList entries = archiveEntries(absolute);
+                const QStringList entries = images.getArchiveContent(absolute, true);
                 if (fileNumber < entries.size())
                     inside = entries.at(fileNumber);
             }

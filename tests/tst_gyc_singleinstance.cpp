@@ -130,6 +130,16 @@ void TestSingleInstance::initTestCase()
     GYTest::makeImage(path("pic.png"));
     GYTest::writeFile(path("doc.pdf"), "%PDF-1.4\n");
     GYTest::makeImage(path("second.png"));
+    // a zip with three pictures and a file that is no picture
+    QProcess zip;
+    zip.setWorkingDirectory(m_dir.path());
+    GYTest::makeImage(path("p1.png"));
+    GYTest::makeImage(path("p10.png"));
+    GYTest::makeImage(path("p2.png"));
+    GYTest::writeFile(path("readme"), "x");
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("comic.zip"), QStringLiteral("p10.png"),
+                                       QStringLiteral("p1.png"), QStringLiteral("readme"), QStringLiteral("p2.png")});
+    QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
 }
 
 void TestSingleInstance::help_data()
@@ -202,6 +212,10 @@ void TestSingleInstance::startupMessage_data()
     QTest::newRow("no digits") << QStringList{"--file-num", "abc", pdf} << encoded(pdf);
     QTest::newRow("page of an image") << QStringList{"--file-num", "2", path("pic.png")} << encoded(path("pic.png"));
     QTest::newRow("debug") << QStringList{"--debug", path("pic.png")} << encoded(path("pic.png"));
+    const QString zip = path("comic.zip");
+    QTest::newRow("archive entry") << QStringList{"--file-num", "1", zip} << encoded(zip + ":/:/:p2.png");
+    QTest::newRow("archive entry 0") << QStringList{"--file-num", "0", zip} << encoded(zip);
+    QTest::newRow("archive entry beyond") << QStringList{"--file-num", "3", zip} << encoded(zip);
 }
 
 void TestSingleInstance::startupMessage()

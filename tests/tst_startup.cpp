@@ -236,16 +236,17 @@ void TestStartup::upgradeReconcilesDatabase()
     const QString edited = formatRows(db).filter(QStringLiteral("11485")).value(0);
 
     Program program(env.processEnvironment());
-    QVERIFY(GYTest::waitFor([&] { return QFileInfo(env.appCacheDir()).isDir(); }));
-    QTest::qWait(1000);
-    QCOMPARE(program.process().state(), QProcess::Running);
-    const QString jpeg = formatRows(db).filter(QStringLiteral("11485")).value(0);
+    const QString restored = QStringLiteral("|JPEG: Joint Photographic Experts Group JFIF format|img|0|");
+    const auto jpeg = [&] { return formatRows(db).filter(QStringLiteral("11485")).value(0); };
     if (reconciled) {
-        QVERIFY2(jpeg.contains(QLatin1String("|JPEG: Joint Photographic Experts Group JFIF format|img|0|")), qPrintable(jpeg));
-        QVERIFY(!QFileInfo::exists(env.appCacheDir() + QStringLiteral("/glimmora_tmp.db")));
+        QVERIFY2(GYTest::waitFor([&] { return jpeg().contains(restored); }, 20000), qPrintable(jpeg()));
+        QVERIFY(GYTest::waitFor([&] { return !QFileInfo::exists(env.appCacheDir() + QStringLiteral("/glimmora_tmp.db")); }));
     } else {
-        QCOMPARE(jpeg, edited);
+        QVERIFY(GYTest::waitFor([&] { return QFileInfo(env.appCacheDir()).isDir(); }));
+        QTest::qWait(1000);
+        QCOMPARE(jpeg(), edited);
     }
+    QCOMPARE(program.process().state(), QProcess::Running);
 }
 
 void TestStartup::configFolderCannotBeCreated()
