@@ -45,6 +45,41 @@ QList<XmpEntry> readXmp(const QString &path)
     return entries;
 }
 
+int readExifOrientation(const QString &path)
+{
+    gycInitImageLibraries();
+
+    Exiv2::ExifData exif;
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());
+        image->readMetadata();
+        try {
+            exif = image->exifData();
+        } catch (const Exiv2::AnyError &error) {
+            qDebug() << "ERROR: Unable to read exif metadata:" << error.what();
+            return 1;
+        }
+    } catch (const Exiv2::AnyError &error) {
+        if (error.code() == Exiv2::kerFileContainsUnknownImageType)
+            qDebug() << "ERROR reading exif data (caught exception):" << error.what();
+        else
+            qWarning() << "ERROR reading exif data (caught exception):" << error.what();
+        return 1;
+    }
+
+    try {
+        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (it == exif.end())
+            return 1;
+        bool ok = false;
+        const int value = QString::fromStdString(it->toString()).toInt(&ok);
+        return ok && value >= 1 && value <= 8 ? value : 1;
+    } catch (const Exiv2::AnyError &error) {
+        qDebug() << "ERROR: Unable to read exif metadata:" << error.what();
+        return 1;
+    }
+}
+
 void routeLogMessages()
 {
     Exiv2::LogMsg::setHandler([](int level, const char *message) {

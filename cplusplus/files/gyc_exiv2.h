@@ -27,6 +27,10 @@ struct XmpEntry
 // or cannot be read (logged).
 QList<XmpEntry> readXmp(const QString &path);
 
+// The EXIF orientation, 1 to 8; 1 when absent, invalid or unreadable
+// (logged).
+int readExifOrientation(const QString &path);
+
 // Sends Exiv2's own diagnostics through the program's log.
 void routeLogMessages();
 

@@ -52,6 +52,21 @@ public:
     void analyzeEpubMetaData(QString baseDir, QString opfText, QString &title, QString &coverId,
                              QMap<QString, QString> &idToFile, QStringList &spine);
 
+    // Media helpers of single viewers.
+    // The video embedded in a motion photo, extracted to the cache; "" when
+    // there is none.
+    QString extractMotionPhoto(QString path);
+    // EXIF orientation 1 to 8; 1 when absent, invalid or unreadable.
+    int getExifOrientation(QString path);
+    // Pages of a document (a page path counts as its document); 0 when it
+    // cannot be loaded.
+    int getDocumentPageCount(QString path);
+    // The whole text of a file ("" when missing or unreadable; a very large
+    // file is cut).
+    QString getTextFileContents(QString path);
+    // The first "cover.jpg/jpeg/png" beside the file, by name ignoring case.
+    QString findCoverImageNextToFile(QString path);
+
 private:
     GYCScriptsImages() = default;
 

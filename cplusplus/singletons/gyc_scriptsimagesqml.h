@@ -32,6 +32,14 @@ public:
     Q_INVOKABLE bool isItAnimated(QString filename) { return GYCScriptsImages::get().isItAnimated(filename); }
     Q_INVOKABLE bool isURL(QString url) { return GYCScriptsImages::get().isURL(url); }
     Q_INVOKABLE bool isLocalURL(QString url) { return GYCScriptsImages::get().isLocalURL(url); }
+    Q_INVOKABLE QString extractMotionPhoto(QString path) { return GYCScriptsImages::get().extractMotionPhoto(path); }
+    Q_INVOKABLE int getExifOrientation(QString path) { return GYCScriptsImages::get().getExifOrientation(path); }
+    Q_INVOKABLE int getDocumentPageCount(QString path) { return GYCScriptsImages::get().getDocumentPageCount(path); }
+    Q_INVOKABLE QString getTextFileContents(QString path) { return GYCScriptsImages::get().getTextFileContents(path); }
+    Q_INVOKABLE QString findCoverImageNextToFile(QString path)
+    {
+        return GYCScriptsImages::get().findCoverImageNextToFile(path);
+    }
     // A number for QML, 1 or 0.
     Q_INVOKABLE int isAudio(QString path) { return GYCScriptsImages::get().isAudio(path) ? 1 : 0; }
     Q_INVOKABLE QStringList getArchiveContent(QString path, bool insideFilenameOnly)
