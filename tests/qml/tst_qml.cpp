@@ -45,6 +45,15 @@ public slots:
         const QString file = m_environment.root() + QStringLiteral("/picture one.png");
         picture.save(file);
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestImage"), file);
+        // a zip with three pictures and a text
+        QProcess zip;
+        zip.setWorkingDirectory(m_environment.root());
+        for (const char *name : {"p10.png", "p1.png", "p2.png"})
+            picture.save(m_environment.root() + QLatin1Char('/') + QLatin1String(name));
+        zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("comic.zip"), QStringLiteral("p10.png"),
+                                           QStringLiteral("p1.png"), QStringLiteral("p2.png")});
+        zip.waitForFinished(30000);
+        engine->rootContext()->setContextProperty(QStringLiteral("gyTestZip"), m_environment.root() + QStringLiteral("/comic.zip"));
     }
 
 private:
