@@ -3,6 +3,11 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+#include "singletons/gyc_programs.h"
+
+#include <algorithm>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -14,9 +19,9 @@ GYCArchiveReader::GYCArchiveReader(const QString &path)
     archive_read_support_format_all(m_archive);
 
     const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    const int r = archive_read_open_filename(m_archive, file.constData(), 10240);
-    if (r != ARCHIVE_OK) {
-        qWarning() << "ERROR: archive_read_open_filename() returned code of" << r;
+    m_openResult = archive_read_open_filename(m_archive, file.constData(), 10240);
+    if (m_openResult != ARCHIVE_OK) {
+        qWarning() << "ERROR: archive_read_open_filename() returned code of" << m_openResult;
         return;
     }
     m_open = true;
@@ -76,3 +81,56 @@ QByteArray GYCArchiveReader::readEntryData(qint64 maxBytes)
     data.truncate(filled);
     return data;
 }
+
+namespace GYCArchive {
+
+MemberPath splitMemberPath(const QString &name)
+{
+    const QString separator = QStringLiteral("::ARC::");
+    if (!name.contains(separator))
+        return {QString(), name};
+    return {name.section(separator, 0, 0), name.section(separator, 1, 1)};
+}
+
+bool isSafeMemberName(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.split(QLatin1Char('/')).contains(QLatin1String("..")))
+        return false;
+    for (const char *marker : {"::ARC::", "::PDF::", ":/:/:"}) {
+        if (name.contains(QLatin1String(marker)))
+            return false;
+    }
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+// RARLAB's tool greets with "UNRAR <version>" when called without
+// arguments.
+bool realUnrarInstalled()
+{
+    static const bool installed = [] {
+        if (!GYCPrograms::isInstalled(QStringLiteral("unrar")))
+            return false;
+
+        QProcess unrar;
+        unrar.setStandardInputFile(QProcess::nullDevice());
+        unrar.setStandardErrorFile(QProcess::nullDevice());
+        unrar.start(QStringLiteral("unrar"), QStringList());
+        if (!unrar.waitForFinished(30000)) {
+            unrar.kill();
+            unrar.waitForFinished();
+        }
+        const QList<QByteArray> lines = unrar.readAllStandardOutput().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.trimmed().isEmpty())
+                continue;
+            const bool real = line.trimmed().startsWith("UNRAR");
+            if (!real)
+                qDebug() << "Not using unrar, it is not RARLAB's tool:" << line.trimmed();
+            return real;
+        }
+        return false;
+    }();
+    return installed;
+}
+
+} // namespace GYCArchive

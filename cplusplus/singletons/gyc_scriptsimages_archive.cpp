@@ -20,26 +20,12 @@ namespace {
 
 const int processWaitMs = 30000;
 
-// Member names come from the file. Drop those that could reach outside the
-// archive once unpacked, that would be read as one of the program's own
-// path forms, or that hold control characters.
-bool isSafeMemberName(const QString &name)
-{
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.split(QLatin1Char('/')).contains(QLatin1String("..")))
-        return false;
-    for (const char *marker : {"::ARC::", "::PDF::", ":/:/:"}) {
-        if (name.contains(QLatin1String(marker)))
-            return false;
-    }
-    return std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
-}
-
 QStringList selectShownMembers(const QStringList &names)
 {
     const QStringList formats = GYCFileFormats::get().getAllFormats();
     QStringList shown;
     for (const QString &name : names) {
-        if (isSafeMemberName(name) && formats.contains(QFileInfo(name).suffix().toLower()))
+        if (GYCArchive::isSafeMemberName(name) && formats.contains(QFileInfo(name).suffix().toLower()))
             shown << name;
     }
     return shown;
@@ -58,46 +44,6 @@ void sortNaturally(QStringList &names)
     collator.setNumericMode(true);
     std::stable_sort(names.begin(), names.end(),
                      [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
-}
-
-// Debian's unrar-free also installs itself as "unrar", but it speaks
-// another language and lists every archive wrongly. Only RARLAB's tool,
-// which greets with "UNRAR <version>", is used. Asked once per process.
-bool realUnrarInstalled()
-{
-    static const bool installed = [] {
-        QProcess which;
-        which.setStandardOutputFile(QProcess::nullDevice());
-        which.setStandardErrorFile(QProcess::nullDevice());
-        which.start(QStringLiteral("which"), {QStringLiteral("unrar")});
-        if (!which.waitForFinished(processWaitMs)) {
-            which.kill();
-            which.waitForFinished();
-            return false;
-        }
-        if (which.exitStatus() != QProcess::NormalExit || which.exitCode() != 0)
-            return false;
-
-        QProcess unrar;
-        unrar.setStandardInputFile(QProcess::nullDevice());
-        unrar.setStandardErrorFile(QProcess::nullDevice());
-        unrar.start(QStringLiteral("unrar"), QStringList());
-        if (!unrar.waitForFinished(processWaitMs)) {
-            unrar.kill();
-            unrar.waitForFinished();
-        }
-        const QList<QByteArray> lines = unrar.readAllStandardOutput().split('\n');
-        for (const QByteArray &line : lines) {
-            if (line.trimmed().isEmpty())
-                continue;
-            const bool real = line.trimmed().startsWith("UNRAR");
-            if (!real)
-                qDebug() << "Not using unrar, it is not RARLAB's tool:" << line.trimmed();
-            return real;
-        }
-        return false;
-    }();
-    return installed;
 }
 
 // unrar's bare listing, one member a line, in plain order.
@@ -144,9 +90,7 @@ QStringList GYCScriptsImages::getArchiveContent(QString path, bool insideFilenam
 {
     qDebug() << "args: path =" << path;
 
-    const QString separator = QStringLiteral("::ARC::");
-    if (path.contains(separator))
-        path = path.section(separator, 1, 1);
+    path = GYCArchive::splitMemberPath(path).archive;
 
     const auto asRequested = [&](const QStringList &names) {
         if (insideFilenameOnly)
@@ -170,7 +114,7 @@ QStringList GYCScriptsImages::getArchiveContent(QString path, bool insideFilenam
     }
 
     QStringList names;
-    if (realUnrarInstalled())
+    if (GYCArchive::realUnrarInstalled())
         names = selectShownMembers(unrarListing(path));
     if (names.isEmpty()) {
         const std::optional<QStringList> listed = libarchiveListing(path);

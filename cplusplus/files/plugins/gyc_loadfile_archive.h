@@ -1,17 +1,14 @@
 #pragma once
 
-#include "files/gyc_loadhelpers.h"
-
 #include <QImage>
 #include <QSize>
 #include <QString>
 
-// One member of an archive or comic book.
+// One member of an archive or comic book: extracted to a temporary file,
+// decoded by the dispatch like any file, and removed again. A bare archive
+// path stands for its first member.
 class GYCLoadFileArchive
 {
 public:
-    static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg)
-    {
-        return GYCLoadHelpers::unavailable("libarchive", filename);
-    }
+    static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg);
 };

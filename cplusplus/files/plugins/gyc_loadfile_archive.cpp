@@ -1,0 +1,142 @@
+#include "files/plugins/gyc_loadfile_archive.h"
+
+#include "files/gyc_archivereader.h"
+#include "files/gyc_loadfile.h"
+#include "files/gyc_loadhelpers.h"
+#include "singletons/gyc_configfiles.h"
+#include "singletons/gyc_programs.h"
+#include "singletons/gyc_scriptsimages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+namespace {
+
+// An entry is held in memory whole while it is written out.
+constexpr qint64 maxMemberBytes = qint64(256) * 1024 * 1024;
+// An archive inside an archive inside an archive is followed no further.
+constexpr int maxNesting = 3;
+thread_local int nesting = 0;
+
+constexpr int unrarTimeoutMs = 15000;
+
+QString fail(const QString &text)
+{
+    qWarning() << text;
+    return text;
+}
+
+// The extracted member decoded through the dispatch at full size.
+QImage decodeExtracted(const QString &file, QSize &origSize, QString *text = nullptr)
+{
+    QImage img;
+    ++nesting;
+    const QString result = GYCLoadFile::get().load(file, QSize(-1, -1), origSize, img);
+    --nesting;
+    if (text)
+        *text = result;
+    return img;
+}
+
+// The member through RARLAB's unrar, into a folder of its own; null when
+// nothing usable came out.
+QImage loadWithUnrar(const QString &archive, const QString &member, QSize &origSize)
+{
+    qDebug() << "loading archive with unrar";
+    QDir().mkpath(GYCConfigFiles::get().getCacheDir());
+    QTemporaryDir target(GYCConfigFiles::get().getCacheDir() + QStringLiteral("/unrar_XXXXXX"));
+    if (!target.isValid()) {
+        qWarning() << "unable to create temporary folder for unrar target:" << target.path();
+        return {};
+    }
+    const QString folder = target.path() + QLatin1Char('/');
+    GYCPrograms::run(QStringLiteral("unrar"),
+                     {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("--"), archive, member, folder}, unrarTimeoutMs);
+    const QString extracted = QDir::cleanPath(folder + member);
+    if (!extracted.startsWith(folder) || !QFileInfo(extracted).isFile())
+        return {};
+    return decodeExtracted(extracted, origSize);
+}
+
+} // namespace
+
+QString GYCLoadFileArchive::load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg)
+{
+    qDebug() << "args: filename =" << filename;
+    qDebug() << "args: maxSize =" << maxSize;
+
+    if (nesting >= maxNesting)
+        return fail(QStringLiteral("Archive nested too deeply: %1").arg(filename));
+
+    GYCArchive::MemberPath parts = GYCArchive::splitMemberPath(filename);
+    if (!filename.contains(QLatin1String("::ARC::"))) {
+        const QStringList members = GYCScriptsImages::get().getArchiveContent(filename, true);
+        if (members.isEmpty())
+            return fail(QStringLiteral("Unable to list contents of archive file..."));
+        parts.member = members.first();
+    }
+    if (!QFileInfo::exists(parts.archive))
+        return fail(QStringLiteral("File doesn't seem to exist..."));
+
+    const QString suffix = QFileInfo(parts.archive).suffix().toLower();
+    if ((suffix == QLatin1String("cbr") || suffix == QLatin1String("rar")) && !parts.member.isEmpty()) {
+        if (!GYCArchive::realUnrarInstalled()) {
+            qWarning() << "unrar was not found in system path";
+        } else {
+            // When unrar fails, times out or leaves nothing, libarchive has
+            // its turn.
+            img = loadWithUnrar(parts.archive, parts.member, origSize);
+            if (!img.isNull()) {
+                fullImg = img;
+                GYCLoadHelpers::fitImage(img, origSize, maxSize);
+                return {};
+            }
+        }
+    }
+
+    GYCArchiveReader reader(parts.archive);
+    if (!reader.isOpen())
+        return QStringLiteral("archive_read_open_filename() returned code of %1").arg(reader.openResult());
+
+    while (reader.nextEntry()) {
+        const QString name = reader.entryName();
+        const bool match = parts.member.isEmpty() ? !QFileInfo(name).suffix().isEmpty() : name == parts.member;
+        if (!match)
+            continue;
+        // A name from the file that could reach outside, or no plain file:
+        // never written, never decoded.
+        if (!reader.entryIsRegularFile() || !GYCArchive::isSafeMemberName(name))
+            break;
+
+        const qint64 size = reader.entrySize();
+        if (size > maxMemberBytes)
+            return fail(QStringLiteral("Archive member too large: %1 (%2 bytes)").arg(name).arg(size));
+        const QByteArray data = reader.readEntryData(size);
+        if (size <= 0 || data.size() != size)
+            return fail(QStringLiteral("Failed to read image data, read size (%1) doesn't match expected size (%2)...")
+                            .arg(data.size())
+                            .arg(size));
+
+        // A name of its own per call (two threads may load members at once),
+        // keeping the member's ending for the dispatch.
+        const QString folder = GYCConfigFiles::get().getCacheDir() + QStringLiteral("/archive");
+        QDir().mkpath(folder);
+        QTemporaryFile temp(QStringLiteral("%1/member_XXXXXX.%2").arg(folder, QFileInfo(name).suffix()));
+        if (!temp.open() || temp.write(data) != data.size() || !temp.flush()) {
+            qWarning() << "ERROR: Unable to write buffer to file:" << temp.fileName();
+            break;
+        }
+        temp.close();
+
+        QString text;
+        img = decodeExtracted(temp.fileName(), origSize, &text);
+        if (!text.isEmpty())
+            qWarning() << "Failed to load image inside archive:" << name;
+        break;
+    }
+
+    GYCLoadHelpers::fitImage(img, origSize, maxSize);
+    return {};
+}
