@@ -11,9 +11,11 @@
 
 namespace GYCExiv2 {
 
-QList<XmpEntry> readXmp(const QString &path)
+QList<XmpEntry> readXmp(const QString &path, bool *ok)
 {
     gycInitImageLibraries();
+    if (ok)
+        *ok = false;
 
     QList<XmpEntry> entries;
     Exiv2::XmpData xmp;
@@ -41,7 +43,10 @@ QList<XmpEntry> readXmp(const QString &path)
         }
     } catch (const Exiv2::AnyError &error) {
         qDebug() << "ERROR: Unable to read xmp metadata:" << error.what();
+        return entries;
     }
+    if (ok)
+        *ok = true;
     return entries;
 }
 

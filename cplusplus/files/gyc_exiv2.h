@@ -24,8 +24,8 @@ struct XmpEntry
 };
 
 // The XMP entries of a file in their stored order; empty when it has none
-// or cannot be read (logged).
-QList<XmpEntry> readXmp(const QString &path);
+// or cannot be read (logged). ok, when given, tells the two apart.
+QList<XmpEntry> readXmp(const QString &path, bool *ok = nullptr);
 
 // The EXIF orientation, 1 to 8; 1 when absent, invalid or unreadable
 // (logged).

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QImageReader>
 #include <QTemporaryFile>
 
 #include <climits>
@@ -14,6 +15,11 @@ namespace GYCLoadHelpers {
 bool withinBudget(const QSize &size)
 {
     return size.isValid() && qint64(size.width()) * qint64(size.height()) <= pixelBudget;
+}
+
+void raiseAllocationLimit()
+{
+    QImageReader::setAllocationLimit(allocationLimitMB);
 }
 
 QSize clampToBudget(const QSize &size)

@@ -19,6 +19,11 @@ bool withinBudget(const QSize &size);
 // it is within).
 QSize clampToBudget(const QSize &size);
 
+// Qt's default refuses large scans and panoramas; this sets the reader's
+// process-wide limit to allocationLimitMB, which still keeps a file that
+// only claims a huge size from exhausting memory.
+void raiseAllocationLimit();
+
 // The size `source` is shown at inside `box`: scaled down with its aspect
 // ratio kept when it is wider or taller, never enlarged. A box of (-1, -1)
 // means no scaling; a side that is not positive is not bounded.

@@ -45,10 +45,8 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
         return {};
     }
 
-    // Qt's default refuses large scans and panoramas; the limit that stays
-    // still keeps a file that only claims a huge size from exhausting memory.
     if (suffix != QLatin1String("icns"))
-        QImageReader::setAllocationLimit(GYCLoadHelpers::allocationLimitMB);
+        GYCLoadHelpers::raiseAllocationLimit();
 
     QImageReader reader(filename);
 

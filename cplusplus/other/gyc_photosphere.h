@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QQuickFramebufferObject>
+#include <QSize>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+// A photo-sphere panorama seen from the inside of a textured sphere. The
+// item holds the view (azimuth, elevation, field of view) and the file's
+// undecoded bytes with its GPano crop data; GYCPhotoSphereRenderer draws
+// it with OpenGL on the scene-graph render thread.
+class GYCPhotoSphere : public QQuickFramebufferObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(double azimuth READ getAzimuth WRITE setAzimuth NOTIFY azimuthChanged)
+    Q_PROPERTY(double elevation READ getElevation WRITE setElevation NOTIFY elevationChanged)
+    Q_PROPERTY(double fieldOfView READ getFieldOfView WRITE setFieldOfView NOTIFY fieldOfViewChanged)
+    Q_PROPERTY(QString source READ getSource WRITE setSource NOTIFY sourceChanged)
+
+public:
+    explicit GYCPhotoSphere(QQuickItem *parent = nullptr);
+
+    // Files larger than this are not read.
+    static constexpr qint64 maxFileSize = qint64(1) << 30;
+
+    // Read by the renderer while the GUI thread waits for it.
+    QByteArray getImage() const { return m_image; }
+    bool getPartial() const { return m_partial; }
+    QSize getCroppedSize() const { return m_croppedSize; }
+    QSize getFullSize() const { return m_fullSize; }
+
+    double getAzimuth() const { return m_azimuth; }
+    double getElevation() const { return m_elevation; }
+    double getFieldOfView() const { return m_fieldOfView; }
+    QString getSource() const { return m_source; }
+
+    // Degrees; the azimuth wraps into [0, 360), the elevation is clamped
+    // to [-90, 90], a field of view outside [3, 150] is ignored.
+    void setAzimuth(double value);
+    void setElevation(double value);
+    void setFieldOfView(double value);
+    // A percent-encoded path; "" keeps the current picture.
+    void setSource(const QString &value);
+
+    Renderer *createRenderer() const override;
+
+signals:
+    void azimuthChanged();
+    void elevationChanged();
+    void fieldOfViewChanged();
+    void sourceChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, QQuickItem::UpdatePaintNodeData *data) override;
+
+private:
+    void requestRepaint();
+    bool readCropData(const QString &path);
+
+    QByteArray m_image;
+    bool m_partial = false;
+    QSize m_croppedSize{-1, -1};
+    QSize m_fullSize{-1, -1};
+    double m_azimuth = 180;
+    double m_elevation = 0;
+    double m_fieldOfView = 90;
+    QString m_source;
+    // Set by every source: the next paint-node update that finds a node
+    // builds node and renderer anew.
+    bool m_resetNode = false;
+};
