@@ -1,5 +1,7 @@
 #include "gyc_singleinstance.h"
 
+#include "gyc_imagelibraries.h"
+#include "other/gyc_specialactions.h"
 #include "singletons/gyc_scriptsconfig.h"
 #include "singletons/gyc_scriptsfilespaths.h"
 #include "singletons/gyc_scriptsimages.h"
@@ -127,18 +129,24 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv)
     GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
 
     if (processOnly) {
-        if (!QFileInfo::exists(paths.cleanPath(file)))
+        if (QFileInfo::exists(paths.cleanPath(file))) {
+            // The report decodes before start-up has brought the libraries up.
+            gycInitImageLibraries(argv[0]);
+            GYCSpecialActions::processOnly(file, fileNumber);
+        } else {
             out(QStringLiteral("\nNot sure how to process this file... exiting.\n\n"));
-        else {
-            qCritical() << "The process-only report is not available in this build.";
-            finish(1);
         }
         finish(0);
     }
 
     if (loadSelectedFile) {
-        qCritical() << "Loading the file selected in the file manager is not available in this build.";
-        finish(1);
+        const QString selected = GYCSpecialActions::getSelectedFile();
+        if (selected.trimmed().isEmpty()) {
+            out(QStringLiteral("\n >> No active Dolphin window with a selected file has been found... Stopping here!\n\n"));
+            finish(0);
+        }
+        out(QStringLiteral("\n >> Loading file:%1\n\n").arg(selected));
+        file = selected;
     }
 
     QByteArray message;

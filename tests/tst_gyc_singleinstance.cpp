@@ -285,6 +285,7 @@ void TestSingleInstance::rawClients()
     QCOMPARE(server.nextLine(), QByteArray("line first token abc123"));
     if (!server.process().waitForFinished(10000)) {
         QProcess gdb;
+        gdb.setProcessChannelMode(QProcess::MergedChannels);
         gdb.start("gdb", {"-batch", "-p", QString::number(server.process().processId()), "-ex", "thread apply all bt"});
         gdb.waitForFinished(60000);
         GYTest::writeFile("/tmp/hang.txt", gdb.readAll());

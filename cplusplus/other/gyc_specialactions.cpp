@@ -1,0 +1,189 @@
+#include "other/gyc_specialactions.h"
+
+#include "files/gyc_loadfile.h"
+#include "singletons/gyc_fileformats.h"
+#include "singletons/gyc_scriptsfilespaths.h"
+#include "singletons/gyc_scriptsimages.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+void line(const QString &text)
+{
+    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+QDBusInterface klipper()
+{
+    return QDBusInterface(QStringLiteral("org.kde.klipper"), QStringLiteral("/klipper"),
+                          QStringLiteral("org.kde.klipper.klipper"), QDBusConnection::sessionBus());
+}
+
+} // namespace
+
+void GYCSpecialActions::processOnly(QString filename, int fileNumber)
+{
+    GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
+    const QString path = paths.toAbsolutePath(paths.cleanPath(filename));
+    const QString cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    const QString tmp = QStringLiteral("%1/tmpfile.jpg").arg(cacheDir);
+    if (QFileInfo::exists(tmp))
+        QFile::remove(tmp);
+
+    if (!QFileInfo::exists(path)) {
+        std::fputs("ERROR\n", stderr);
+        return;
+    }
+
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
+    const QString name = paths.getFilename(path);
+    const GYCFileFormats &formats = GYCFileFormats::get();
+    GYCScriptsImages &images = GYCScriptsImages::get();
+
+    const auto plainLines = [&]() {
+        line(QStringLiteral("display mime: ") + mime);
+        line(QStringLiteral("source mime: ") + mime);
+        line(QStringLiteral("tmp path: ") + path);
+        line(QStringLiteral("file name: ") + name);
+    };
+
+    if (formats.getAllFormatsVideo().contains(suffix)) {
+        plainLines();
+        line(QStringLiteral("video: yes"));
+        return;
+    }
+
+    // Documents and archives are rendered, also where Qt could read the
+    // file itself (a PDF).
+    const bool isDocument = images.isPDFDocument(path);
+    const bool isArchive = !isDocument && images.isArchive(path);
+
+    if (!isDocument && !isArchive && formats.getAllFormatsQt().contains(suffix)) {
+        plainLines();
+        if (QImageReader(path).supportsAnimation())
+            line(QStringLiteral("animated: yes"));
+        return;
+    }
+
+    QString source = path;
+    QString inside;
+    QStringList entries;
+    if (isDocument) {
+        source = QStringLiteral("%1::PDF::%2").arg(QString::number(fileNumber), path);
+    } else if (isArchive) {
+        entries = images.getArchiveContent(path, true);
+        if (fileNumber >= 0 && fileNumber < entries.size()) {
+            inside = entries.at(fileNumber);
+            source = QStringLiteral("%1::ARC::%2").arg(inside, path);
+        }
+    }
+
+    QSize size;
+    QImage img;
+    const QString error = GYCLoadFile::get().load(source, QSize(-1, -1), size, img);
+    QDir().mkpath(cacheDir);
+    if (img.isNull() || !img.save(tmp))
+        qWarning() << "Unable to render" << source << ":" << error;
+
+    line(QStringLiteral("display mime: image/jpeg"));
+    line(QStringLiteral("source mime: ") + mime);
+    line(QStringLiteral("tmp path: ") + tmp);
+    line(QStringLiteral("file name: ") + name);
+    if (isDocument) {
+        line(QStringLiteral("file number: %1").arg(fileNumber));
+        line(QStringLiteral("file count: %1").arg(images.getDocumentPageCount(path)));
+    } else if (isArchive) {
+        line(QStringLiteral("file number: %1").arg(fileNumber));
+        line(QStringLiteral("file name (inside): ") + inside);
+        line(QStringLiteral("file count: %1").arg(entries.size()));
+    }
+}
+
+QString GYCSpecialActions::getSelectedFile()
+{
+    return getSelectedFile_dolphin();
+}
+
+QString GYCSpecialActions::getSelectedFile_dolphin()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return {};
+
+    QString service;
+    const QStringList names = bus.interface()->registeredServiceNames().value();
+    for (const QString &name : names) {
+        if (!name.contains(QLatin1String("dolphin")))
+            continue;
+        QDBusInterface window(name, QStringLiteral("/dolphin/Dolphin_1"), QStringLiteral("org.qtproject.Qt.QWidget"), bus);
+        const QVariant active = window.isValid() ? window.property("isActiveWindow") : QVariant();
+        if (active.isValid() && active.toBool()) {
+            service = name;
+            break;
+        }
+    }
+    if (service.isEmpty())
+        return {};
+
+    const QString previous = clipboardGet();
+
+    QDBusInterface copyLocation(service, QStringLiteral("/dolphin/Dolphin_1/actions/copy_location"),
+                                QStringLiteral("org.qtproject.Qt.QAction"), bus);
+    if (!copyLocation.isValid())
+        return {};
+    const QDBusMessage reply = copyLocation.call(QStringLiteral("trigger"));
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return {};
+
+    qDebug() << "Triggered copy_location action successfully";
+    QThread::msleep(50);
+    const QString copied = clipboardGet();
+
+    QString result;
+    if (QFileInfo(copied).isFile()) {
+        qDebug() << "Successfully read copied file from clipboard:" << copied;
+        result = copied;
+    } else {
+        qDebug() << "Failed to read copied file from clipboard";
+    }
+    clipboardSet(previous);
+    return result;
+}
+
+QString GYCSpecialActions::clipboardGet()
+{
+    QDBusInterface manager = klipper();
+    if (!manager.isValid())
+        return {};
+    qDebug() << "Valid response received from klipper";
+    const QDBusReply<QString> reply = manager.call(QStringLiteral("getClipboardContents"));
+    if (!reply.isValid()) {
+        qDebug() << "Invalid klipper reply received:" << reply.error().message();
+        return {};
+    }
+    // The clipboard may hold a password: its length is all the log gets.
+    qDebug() << "Received valid klipper reply of length" << reply.value().length();
+    return reply.value();
+}
+
+void GYCSpecialActions::clipboardSet(const QString &text)
+{
+    QDBusInterface manager = klipper();
+    if (manager.isValid())
+        manager.call(QStringLiteral("setClipboardContents"), text);
+}

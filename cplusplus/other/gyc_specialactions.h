@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The command-line actions that work without a window: the process-only
+// report for other programs, and the file selected in the active Dolphin
+// window.
+class GYCSpecialActions
+{
+public:
+    // Prints facts about the file, one a line, rendering it first to
+    // "tmpfile.jpg" in the cache when it is neither a video nor a picture
+    // Qt reads itself.
+    static void processOnly(QString filename, int fileNumber);
+
+    // The file selected in the active Dolphin window, or "".
+    static QString getSelectedFile();
+    static QString getSelectedFile_dolphin();
+
+    // The clipboard through KDE's clipboard manager.
+    static QString clipboardGet();
+    static void clipboardSet(const QString &text);
+};
