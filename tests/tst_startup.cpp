@@ -109,6 +109,7 @@ private slots:
     void mainWindowLoads();
     void mainWindowThatFailsToCreate();
     void engineServesImages();
+    void engineServesLibraryFormats();
 };
 
 void TestStartup::freshHome()
@@ -237,15 +238,20 @@ void TestStartup::upgradeReconcilesDatabase()
 
     Program program(env.processEnvironment());
     QVERIFY(GYTest::waitFor([&] { return QFileInfo(env.appCacheDir()).isDir(); }));
-    QTest::qWait(1000);
-    QCOMPARE(program.process().state(), QProcess::Running);
-    const QString jpeg = formatRows(db).filter(QStringLiteral("11485")).value(0);
+    const auto jpeg = [&db] { return formatRows(db).filter(QStringLiteral("11485")).value(0); };
     if (reconciled) {
-        QVERIFY2(jpeg.contains(QLatin1String("|JPEG: Joint Photographic Experts Group JFIF format|img|0|")), qPrintable(jpeg));
-        QVERIFY(!QFileInfo::exists(env.appCacheDir() + QStringLiteral("/glimmora_tmp.db")));
+        // The program brings the image libraries up first: on a busy
+        // machine that alone can take more than a second.
+        QVERIFY2(GYTest::waitFor([&] {
+                     return jpeg().contains(QLatin1String("|JPEG: Joint Photographic Experts Group JFIF format|img|0|"));
+                 }),
+                 qPrintable(jpeg()));
+        QVERIFY(GYTest::waitFor([&] { return !QFileInfo::exists(env.appCacheDir() + QStringLiteral("/glimmora_tmp.db")); }));
     } else {
-        QCOMPARE(jpeg, edited);
+        QTest::qWait(1000);
+        QCOMPARE(jpeg(), edited);
     }
+    QCOMPARE(program.process().state(), QProcess::Running);
 }
 
 void TestStartup::configFolderCannotBeCreated()
@@ -339,6 +345,41 @@ void TestStartup::engineServesImages()
     const QSize page = request(QStringLiteral("1::PDF::") + dir.filePath(QStringLiteral("d.pdf")), QSize(400, 400));
     QCOMPARE(page.height(), 400);
     QVERIFY(page.width() > 270 && page.width() < 290); // A4: 210 x 297
+}
+
+void TestStartup::engineServesLibraryFormats()
+{
+    QTemporaryDir dir;
+    const QString dng = dir.filePath(QStringLiteral("photo.dng"));
+    const QString ilbm = dir.filePath(QStringLiteral("picture.lbm"));
+    const QString xcf = dir.filePath(QStringLiteral("drawing.xcf"));
+    GYTest::makeDng(dng, {"--raw", "320x240", "--preview", "160x120"});
+    GYTest::makeIlbm(ilbm, QSize(48, 30), Qt::red);
+    GYTest::makeXcf(xcf, QSize(300, 200), Qt::blue);
+
+    QQmlApplicationEngine engine;
+    GYCStartup::prepareEngine(engine);
+    auto *full = dynamic_cast<QQuickImageProvider *>(engine.imageProvider(QStringLiteral("full")));
+    QVERIFY(full);
+
+    struct Row
+    {
+        QString file;
+        QSize request;
+        QSize expected;
+    };
+    // LibRaw, DevIL and ImageMagick, each at a fitted and at its full size
+    const Row rows[] = {
+        {dng, QSize(100, 100), QSize(100, 75)}, // the embedded preview, fitted by the provider
+        {dng, QSize(-1, -1), QSize(320, 240)},  // developed
+        {ilbm, QSize(24, 24), QSize(24, 15)},   {ilbm, QSize(-1, -1), QSize(48, 30)},
+        {xcf, QSize(150, 150), QSize(150, 100)}, {xcf, QSize(-1, -1), QSize(300, 200)},
+    };
+    for (const Row &row : rows) {
+        QSize size;
+        const QImage img = full->requestImage(QString::fromLatin1(QUrl::toPercentEncoding(row.file)), &size, row.request);
+        QVERIFY2(img.size() == row.expected, qPrintable(QStringLiteral("%1 at %2x%3").arg(row.file).arg(row.request.width()).arg(row.request.height())));
+    }
 }
 
 GY_TEST_MAIN(TestStartup)

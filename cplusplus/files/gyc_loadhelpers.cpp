@@ -16,6 +16,11 @@ bool withinBudget(const QSize &size)
     return size.isValid() && qint64(size.width()) * qint64(size.height()) <= pixelBudget;
 }
 
+QString tooLargeText(const QSize &size)
+{
+    return QStringLiteral("Image too large: %1x%2 pixels").arg(size.width()).arg(size.height());
+}
+
 QSize clampToBudget(const QSize &size)
 {
     if (!size.isValid() || withinBudget(size))
