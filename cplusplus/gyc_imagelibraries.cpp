@@ -6,6 +6,7 @@
 
 #include "files/gyc_exiv2.h"
 #include "files/gyc_loadfiledevilmutex.h"
+#include "files/gyc_magick.h"
 
 #include <IL/il.h>
 #include <Magick++.h>
@@ -29,6 +30,7 @@ void gycInitImageLibraries(const char *programPath)
         GYCExiv2::routeLogMessages();
 
         Magick::InitializeMagick(path);
+        GYCMagick::applySecurityPolicy();
 
         {
             QMutexLocker lock(&GYCLoadFileDevilMutex::get().mutex);

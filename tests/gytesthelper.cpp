@@ -10,12 +10,14 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace GYTest {
 
@@ -85,6 +87,52 @@ QString logLinePattern(char letter, const QString &message)
 {
     return QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[%1\] [^:]+::.*::\d+: %2$)")
         .arg(QString(QLatin1Char(letter)), QRegularExpression::escape(message));
+}
+
+void runConcurrently(int threads, const std::function<void(int)> &job)
+{
+    QList<QThread *> running;
+    for (int t = 0; t < threads; ++t) {
+        running << QThread::create(job, t);
+        running.last()->start();
+    }
+    for (QThread *thread : std::as_const(running)) {
+        QVERIFY(thread->wait(60000));
+        delete thread;
+    }
+}
+
+namespace {
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk;
+    QDataStream(&chunk, QIODevice::WriteOnly) << quint32(data.size());
+    QByteArray crc;
+    QDataStream(&crc, QIODevice::WriteOnly) << crc32(type + data);
+    return chunk + type + data + crc;
+}
+
+} // namespace
+
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QByteArray ihdr;
+    QDataStream(&ihdr, QIODevice::WriteOnly) << width << height << quint8(8) << quint8(6) << quint8(0) << quint8(0)
+                                             << quint8(0);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr)
+           + pngChunk("IDAT", QByteArray::fromHex("789c030000000001")) + pngChunk("IEND", {});
 }
 
 void makeImage(const QString &path, const QSize &size, const char *format)
@@ -173,6 +221,38 @@ QStringList archiveNames(const QString &path)
     }
     archive_read_free(reader);
     return names;
+void runFixtureScript(const QString &script, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("python3"),
+                  QStringList{QStringLiteral(GY_TESTS_SOURCE_DIR "/fixtures/") + script} + arguments);
+    QVERIFY2(process.waitForFinished(60000), qPrintable(script));
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             qPrintable(script + QLatin1String(": ") + QString::fromLocal8Bit(process.readAllStandardError())));
+}
+
+void makeDng(const QString &path, const QStringList &options)
+{
+    runFixtureScript(QStringLiteral("make_dng.py"), QStringList{path} + options);
+}
+
+void makeXcf(const QString &path, const QSize &size, const QColor &colour)
+{
+    runFixtureScript(QStringLiteral("make_xcf.py"), {path, QString::number(size.width()), QString::number(size.height()),
+                                                     colour.name().mid(1)});
+}
+
+void makeIlbm(const QString &path, const QSize &size, const QColor &colour)
+{
+    QProcess make;
+    QProcess convert;
+    make.setStandardOutputProcess(&convert);
+    convert.setStandardOutputFile(path);
+    make.start(QStringLiteral("ppmmake"), {colour.name(), QString::number(size.width()), QString::number(size.height())});
+    convert.start(QStringLiteral("ppmtoilbm"), {});
+    QVERIFY(make.waitForFinished(30000) && convert.waitForFinished(30000));
+    QVERIFY2(make.exitCode() == 0 && convert.exitCode() == 0, qPrintable(convert.readAllStandardError()));
+    QVERIFY(QFileInfo(path).size() > 0);
 }
 
 } // namespace GYTest

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QColor>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -54,6 +55,10 @@ QStringList logLines(const QByteArray &stderrOutput);
 // The regular expression of one log line with the given letter and text.
 QString logLinePattern(char letter, const QString &message);
 
+// Runs job(0) ... job(threads - 1), each on a thread of its own, and waits
+// for all of them.
+void runConcurrently(int threads, const std::function<void(int)> &job);
+
 // Fixtures made on the fly.
 // One entry of an archive fixture: a regular file with the given data, a
 // folder when the name ends with "/", or a symbolic link when linkTarget is
@@ -73,6 +78,9 @@ struct ArchiveEntry
 void makeArchive(const QString &path, const QList<ArchiveEntry> &entries, const char *format = "zip");
 // The entry names an archive holds, as libarchive reads them.
 QStringList archiveNames(const QString &path);
+// A PNG whose header claims width x height pixels, followed by almost no
+// data: a decompression bomb as far as any header check can tell.
+QByteArray pngClaiming(quint32 width, quint32 height);
 // A small image in the format its ending names (Qt's writers).
 void makeImage(const QString &path, const QSize &size = QSize(16, 12), const char *format = nullptr);
 // A GIF with the given number of frames (ImageMagick's writer).
@@ -80,6 +88,15 @@ void makeGif(const QString &path, int frames);
 // Puts an XMP packet with the given rdf:Description attributes into an
 // existing image, e.g. xmlns:GPano="..." GPano:ProjectionType="equirectangular".
 void setXmpAttributes(const QString &path, const QString &attributes);
+// Runs a script of tests/fixtures with python3 and the given arguments.
+void runFixtureScript(const QString &script, const QStringList &arguments);
+// A small DNG photo; options as make_dng.py takes them, e.g.
+// {"--raw", "320x240", "--preview", "160x120"}.
+void makeDng(const QString &path, const QStringList &options);
+// A GIMP image of one layer in one colour (make_xcf.py).
+void makeXcf(const QString &path, const QSize &size, const QColor &colour);
+// An ILBM picture in one colour (netpbm's ppmmake | ppmtoilbm).
+void makeIlbm(const QString &path, const QSize &size, const QColor &colour);
 
 } // namespace GYTest
 

@@ -109,6 +109,7 @@ private slots:
     void mainWindowLoads();
     void mainWindowThatFailsToCreate();
     void engineServesImages();
+    void engineServesLibraryFormats();
 };
 
 void TestStartup::freshHome()
@@ -340,6 +341,41 @@ void TestStartup::engineServesImages()
     const QSize page = request(QStringLiteral("1::PDF::") + dir.filePath(QStringLiteral("d.pdf")), QSize(400, 400));
     QCOMPARE(page.height(), 400);
     QVERIFY(page.width() > 270 && page.width() < 290); // A4: 210 x 297
+}
+
+void TestStartup::engineServesLibraryFormats()
+{
+    QTemporaryDir dir;
+    const QString dng = dir.filePath(QStringLiteral("photo.dng"));
+    const QString ilbm = dir.filePath(QStringLiteral("picture.lbm"));
+    const QString xcf = dir.filePath(QStringLiteral("drawing.xcf"));
+    GYTest::makeDng(dng, {"--raw", "320x240", "--preview", "160x120"});
+    GYTest::makeIlbm(ilbm, QSize(48, 30), Qt::red);
+    GYTest::makeXcf(xcf, QSize(300, 200), Qt::blue);
+
+    QQmlApplicationEngine engine;
+    GYCStartup::prepareEngine(engine);
+    auto *full = dynamic_cast<QQuickImageProvider *>(engine.imageProvider(QStringLiteral("full")));
+    QVERIFY(full);
+
+    struct Row
+    {
+        QString file;
+        QSize request;
+        QSize expected;
+    };
+    // LibRaw, DevIL and ImageMagick, each at a fitted and at its full size
+    const Row rows[] = {
+        {dng, QSize(100, 100), QSize(100, 75)}, // the embedded preview, fitted by the provider
+        {dng, QSize(-1, -1), QSize(320, 240)},  // developed
+        {ilbm, QSize(24, 24), QSize(24, 15)},   {ilbm, QSize(-1, -1), QSize(48, 30)},
+        {xcf, QSize(150, 150), QSize(150, 100)}, {xcf, QSize(-1, -1), QSize(300, 200)},
+    };
+    for (const Row &row : rows) {
+        QSize size;
+        const QImage img = full->requestImage(QString::fromLatin1(QUrl::toPercentEncoding(row.file)), &size, row.request);
+        QVERIFY2(img.size() == row.expected, qPrintable(QStringLiteral("%1 at %2x%3").arg(row.file).arg(row.request.width()).arg(row.request.height())));
+    }
 }
 
 GY_TEST_MAIN(TestStartup)

@@ -1,6 +1,7 @@
 #include "files/gyc_loadfile.h"
 
 #include "files/gyc_loadhelpers.h"
+#include "files/gyc_magick.h"
 #include "files/plugins/gyc_loadfile_archive.h"
 #include "files/plugins/gyc_loadfile_devil.h"
 #include "files/plugins/gyc_loadfile_libvips.h"
@@ -89,17 +90,9 @@ bool GYCLoadFile::answerFromCache(const QString &filename, const QDateTime &modi
         Magick::Image copy(cachedMagick);
         origSize = QSize(int(copy.columns()), int(copy.rows()));
         if (maxSize.width() != -1) {
-            const QSize target = GYCLoadHelpers::fitSize(origSize, maxSize);
-            const Magick::Geometry geometry(target.width(), target.height());
-            if (target.width() > 299 || target.height() > 299)
-                copy.scale(geometry);
-            else
-                copy.thumbnail(geometry);
+            GYCMagick::resize(copy, GYCLoadHelpers::fitSize(origSize, maxSize));
         }
-        Magick::Blob blob;
-        copy.magick("PPM");
-        copy.write(&blob);
-        img = QImage::fromData(static_cast<const uchar *>(blob.data()), int(blob.length()));
+        img = GYCMagick::toQImage(copy);
         text.clear();
     } catch (const Magick::Exception &e) {
         text = QString::fromLocal8Bit(e.what());

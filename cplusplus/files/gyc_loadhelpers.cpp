@@ -22,6 +22,11 @@ void raiseAllocationLimit()
     QImageReader::setAllocationLimit(allocationLimitMB);
 }
 
+QString tooLargeText(const QSize &size)
+{
+    return QStringLiteral("Image too large: %1x%2 pixels").arg(size.width()).arg(size.height());
+}
+
 QSize clampToBudget(const QSize &size)
 {
     if (!size.isValid() || withinBudget(size))

@@ -15,6 +15,8 @@ constexpr qint64 pixelBudget = 1'000'000'000;
 constexpr int allocationLimitMB = 4096;
 
 bool withinBudget(const QSize &size);
+// The error text for a source beyond the budget.
+QString tooLargeText(const QSize &size);
 // A size of the same shape scaled down into the budget (unchanged when
 // it is within).
 QSize clampToBudget(const QSize &size);

@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QThread>
 
 #include <atomic>
 
@@ -40,38 +39,6 @@ void setModified(const QString &path, const QDateTime &when)
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
-}
-
-quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    QByteArray chunk;
-    QDataStream out(&chunk, QIODevice::WriteOnly);
-    out << quint32(data.size());
-    chunk += type + data;
-    QByteArray crc;
-    QDataStream(&crc, QIODevice::WriteOnly) << crc32(type + data);
-    return chunk + crc;
-}
-
-// A PNG header that claims width x height pixels, with no real data.
-QByteArray pngClaiming(quint32 width, quint32 height)
-{
-    QByteArray ihdr;
-    QDataStream out(&ihdr, QIODevice::WriteOnly);
-    out << width << height << quint8(8) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8))
-           + pngChunk("IEND", {});
 }
 
 // A JPEG whose EXIF orientation says "turn 90 degrees clockwise".
@@ -312,7 +279,7 @@ void TestLoadFile::exifOrientation()
 
 void TestLoadFile::hugeClaimFailsFast()
 {
-    GYTest::writeFile(path("claims_60000x60000.png"), pngClaiming(60000, 60000));
+    GYTest::writeFile(path("claims_60000x60000.png"), GYTest::pngClaiming(60000, 60000));
     QSize orig;
     QImage img;
     QImage full;
@@ -425,27 +392,19 @@ void TestLoadFile::concurrentLoads()
         {path("red.ppm"), QSize(25, 25), QSize(25, 20), Qt::red},
     };
     std::atomic<int> wrong{0};
-    QList<QThread *> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads << QThread::create([t, &fixtures, &wrong] {
-            for (int i = 0; i < 40; ++i) {
-                const Fixture &f = fixtures.at((t + i) % fixtures.size());
-                QSize orig;
-                QImage img;
-                GYCLoadFile::get().load(f.file, f.request, orig, img);
-                const QColor c = img.isNull() ? QColor() : img.pixelColor(img.width() / 2, img.height() / 2);
-                const bool colourOk = qAbs(c.red() - f.colour.red()) < 40 && qAbs(c.green() - f.colour.green()) < 40
-                                      && qAbs(c.blue() - f.colour.blue()) < 40;
-                if (img.size() != f.expected || !colourOk)
-                    ++wrong;
-            }
-        });
-        threads.last()->start();
-    }
-    for (QThread *thread : threads) {
-        QVERIFY(thread->wait(60000));
-        delete thread;
-    }
+    GYTest::runConcurrently(4, [&fixtures, &wrong](int t) {
+        for (int i = 0; i < 40; ++i) {
+            const Fixture &f = fixtures.at((t + i) % fixtures.size());
+            QSize orig;
+            QImage img;
+            GYCLoadFile::get().load(f.file, f.request, orig, img);
+            const QColor c = img.isNull() ? QColor() : img.pixelColor(img.width() / 2, img.height() / 2);
+            const bool colourOk = qAbs(c.red() - f.colour.red()) < 40 && qAbs(c.green() - f.colour.green()) < 40
+                                  && qAbs(c.blue() - f.colour.blue()) < 40;
+            if (img.size() != f.expected || !colourOk)
+                ++wrong;
+        }
+    });
     QCOMPARE(wrong.load(), 0);
 }
 

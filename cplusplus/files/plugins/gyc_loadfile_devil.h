@@ -1,17 +1,22 @@
 #pragma once
 
-#include "files/gyc_loadhelpers.h"
-
 #include <QImage>
 #include <QSize>
 #include <QString>
 
-// The few formats only DevIL reads.
+// The few formats only DevIL reads. DevIL saves what it decoded as a PPM
+// file in the cache directory, which Qt reads back scaled. DevIL keeps
+// global state: the whole load, until that file is gone, holds the one
+// DevIL lock of the process (GYCLoadFileDevilMutex).
 class GYCLoadFileDevil
 {
 public:
-    static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img)
-    {
-        return GYCLoadHelpers::unavailable("DevIL", filename);
-    }
+    GYCLoadFileDevil() {}
+
+    static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img);
+
+    // Empties DevIL's error queue: "" when nothing was pending, otherwise
+    // "Error: " and the codes in decimal, separated by ", ". Call only
+    // while holding the DevIL lock.
+    static QString checkForError();
 };

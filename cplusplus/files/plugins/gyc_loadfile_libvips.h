@@ -1,17 +1,15 @@
 #pragma once
 
-#include "files/gyc_loadhelpers.h"
-
 #include <QImage>
 #include <QSize>
 #include <QString>
 
-// Files libvips reads.
+// Files libvips reads. The image travels to Qt as a PNG in memory; nothing
+// goes to the dispatch's cache (fullImg is never written).
 class GYCLoadFileLibVips
 {
 public:
-    static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg)
-    {
-        return GYCLoadHelpers::unavailable("libvips", filename);
-    }
+    GYCLoadFileLibVips() {}
+
+    static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg);
 };

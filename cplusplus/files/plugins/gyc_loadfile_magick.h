@@ -2,18 +2,27 @@
 
 #include <Magick++.h>
 
-#include "files/gyc_loadhelpers.h"
-
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
-// Everything ImageMagick reads.
+// Everything ImageMagick reads. The codecs the format database names for
+// the file's ending and MIME type are tried one after the other, then
+// ImageMagick's own detection. The image as read goes to the dispatch's
+// cache in magickImg, so that other sizes need no second read.
 class GYCLoadFileMagick
 {
 public:
-    static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img, Magick::Image &magickImg)
-    {
-        return GYCLoadHelpers::unavailable("ImageMagick", filename);
-    }
+    GYCLoadFileMagick() {}
+
+    static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img, Magick::Image &magickImg);
+
+    // The codecs to try, in order: those of the ending (or the ending
+    // itself in upper case when the database has no entry for it), then
+    // those of the MIME type not named yet, then "" for ImageMagick's own
+    // detection. Coders the security policy denies are never named.
+    static QStringList candidates(const QString &suffix, const QString &mime, const QVariantMap &byEnding,
+                                  const QVariantMap &byMimeType);
 };

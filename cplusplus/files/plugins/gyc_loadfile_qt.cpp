@@ -66,7 +66,7 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
     QSize storedSize = reader.size();
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     if (storedSize.isValid() && !GYCLoadHelpers::withinBudget(storedSize))
-        return fail(QStringLiteral("Image too large: %1x%2 pixels").arg(storedSize.width()).arg(storedSize.height()));
+        return fail(GYCLoadHelpers::tooLargeText(storedSize));
     origSize = turned ? storedSize.transposed() : storedSize;
 
     bool haveFull = false;

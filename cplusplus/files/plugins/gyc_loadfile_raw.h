@@ -1,17 +1,31 @@
 #pragma once
 
-#include "files/gyc_loadhelpers.h"
-
 #include <QImage>
 #include <QSize>
 #include <QString>
 
-// RAW photos through LibRaw.
+// RAW photos through LibRaw. A full development is slow, so the loader
+// first looks for something cheaper that is still big enough: the photo's
+// embedded preview, or LibRaw's half-size development. Only a full
+// development is handed out in fullImg for the dispatch's cache.
 class GYCLoadFileRAW
 {
 public:
-    static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg)
+    GYCLoadFileRAW() {}
+
+    static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg);
+
+    enum class Source { Preview, HalfSize, Full };
+
+    // What opening a photo tells about it.
+    struct Sizes
     {
-        return GYCLoadHelpers::unavailable("LibRaw", filename);
-    }
+        QSize photo;   // the photo itself
+        QSize output;  // what LibRaw develops (before halving)
+        QSize preview; // the embedded preview; empty when there is none
+    };
+
+    // The cheapest source for a request of maxSize ((-1, -1): full size).
+    // With a preview size of (0, 0) the answer is how to develop the photo.
+    static Source chooseSource(const QSize &maxSize, const Sizes &sizes);
 };

@@ -1,0 +1,76 @@
+#include "files/gyc_magick.h"
+
+#include <QDebug>
+
+namespace GYCMagick {
+
+namespace {
+
+QByteArray policyXml()
+{
+    QByteArray xml = "<policymap>";
+    for (const QString &coder : deniedCoders())
+        xml += "<policy domain=\"coder\" rights=\"none\" pattern=\"" + coder.toLatin1() + "\"/>";
+    xml += "<policy domain=\"path\" rights=\"none\" pattern=\"@*\"/>";
+    xml += "</policymap>";
+    return xml;
+}
+
+} // namespace
+
+const QStringList &deniedCoders()
+{
+    static const QStringList coders = {
+        QStringLiteral("MSL"),  QStringLiteral("EPHEMERAL"), QStringLiteral("URL"), QStringLiteral("HTTP"),
+        QStringLiteral("HTTPS"), QStringLiteral("FTP"),      QStringLiteral("X"),   QStringLiteral("SCREENSHOT"),
+    };
+    return coders;
+}
+
+bool isDeniedCoder(const QString &coder)
+{
+    return deniedCoders().contains(coder.toUpper());
+}
+
+bool applySecurityPolicy()
+{
+    // Magick++ has no wrapper for a policy of one's own (Magick++ 7's
+    // SecurityPolicy sets only a few limits); MagickCore's function exists
+    // from 6.9.10 on and is the same in ImageMagick 7.
+    MagickCore::ExceptionInfo *exception = MagickCore::AcquireExceptionInfo();
+    const bool applied = MagickCore::SetMagickSecurityPolicy(policyXml().constData(), exception) == MagickCore::MagickTrue;
+    if (exception->severity != MagickCore::UndefinedException && exception->reason)
+        qWarning() << "ImageMagick security policy:" << exception->reason;
+    MagickCore::DestroyExceptionInfo(exception);
+    if (!applied)
+        qWarning() << "ImageMagick did not accept the security policy";
+    return applied;
+}
+
+bool readAllowed(const QString &coder)
+{
+    return MagickCore::IsRightsAuthorized(MagickCore::CoderPolicyDomain, MagickCore::ReadPolicyRights,
+                                          coder.toUpper().toLatin1().constData())
+           == MagickCore::MagickTrue;
+}
+
+void resize(Magick::Image &image, const QSize &target)
+{
+    Magick::Geometry geometry(size_t(target.width()), size_t(target.height()));
+    // The target has the image's shape already: take it as it is, without
+    // ImageMagick's own rounding.
+    geometry.aspect(true);
+    if (target.width() > 299 || target.height() > 299)
+        image.scale(geometry);
+    else
+        image.thumbnail(geometry);
+}
+
+QImage toQImage(Magick::Image &image)
+{
+    Magick::Blob blob;
+    image.write(&blob, "PPM");
+    return QImage::fromData(QByteArrayView(static_cast<const char *>(blob.data()), qsizetype(blob.length())));
+}
+
+} // namespace GYCMagick

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <Magick++.h>
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// Everything Glimmora does with ImageMagick beyond reading a file, in one
+// place: the security policy, the resize rule and the way to Qt. Debian 12
+// ships Magick++ 6.9, elsewhere it is 7: what the two do differently is
+// dealt with here and nowhere else (today only the policy, which neither
+// Magick++ wraps, goes straight to MagickCore).
+namespace GYCMagick {
+
+// Coders that must never run on a file the user merely looks at: scripts
+// (MSL), coders that fetch from the network or the X server, and
+// EPHEMERAL, which deletes the file it read. ImageMagick falls back to a
+// file's ending when the content says nothing, so the ending alone would
+// choose them.
+const QStringList &deniedCoders();
+bool isDeniedCoder(const QString &coder);
+
+// Denies the coders above and "@" file indirection, on top of the
+// system's own policy. Called once, right after ImageMagick is
+// initialised; false when ImageMagick did not take the policy.
+bool applySecurityPolicy();
+
+// Whether the policy in force lets ImageMagick read with this coder.
+bool readAllowed(const QString &coder);
+
+// Resizes to exactly `target`: scaling for anything larger than 299
+// pixels on a side, the cheaper thumbnail (which also drops metadata)
+// below. Throws Magick::Exception.
+void resize(Magick::Image &image, const QSize &target);
+
+// The image as Qt sees it, handed over as an in-memory PPM. Throws
+// Magick::Exception.
+QImage toQImage(Magick::Image &image);
+
+} // namespace GYCMagick

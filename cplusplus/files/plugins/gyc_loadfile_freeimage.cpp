@@ -1,0 +1,16 @@
+#include "files/plugins/gyc_loadfile_freeimage.h"
+
+#include <QDebug>
+
+QString GYCLoadFileFreeImage::load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg)
+{
+    Q_UNUSED(img)
+    Q_UNUSED(fullImg)
+    qDebug() << "args: filename =" << filename;
+    qDebug() << "args: maxSize = " << maxSize;
+
+    origSize = QSize(-1, -1);
+    const QString text = QStringLiteral("Failed to load image, FreeImage not supported by this build of Glimmora!");
+    qWarning().noquote() << text;
+    return text;
+}

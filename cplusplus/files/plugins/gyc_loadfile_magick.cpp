@@ -1,0 +1,87 @@
+#include "files/plugins/gyc_loadfile_magick.h"
+
+#include "files/gyc_loadhelpers.h"
+#include "files/gyc_magick.h"
+#include "gyc_imagelibraries.h"
+#include "singletons/gyc_fileformats.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+QStringList GYCLoadFileMagick::candidates(const QString &suffix, const QString &mime, const QVariantMap &byEnding,
+                                          const QVariantMap &byMimeType)
+{
+    QStringList list;
+    if (!suffix.isEmpty()) {
+        const QString ending = suffix.toLower();
+        list = byEnding.contains(ending) ? byEnding.value(ending).toStringList() : QStringList{suffix.toUpper()};
+    }
+    if (!mime.isEmpty()) {
+        const QStringList codecs = byMimeType.value(mime).toStringList();
+        for (const QString &codec : codecs) {
+            if (!list.contains(codec))
+                list << codec;
+        }
+    }
+    list.removeIf(GYCMagick::isDeniedCoder);
+    list << QString();
+    return list;
+}
+
+QString GYCLoadFileMagick::load(QString filename, QSize maxSize, QSize &origSize, QImage &img, Magick::Image &magickImg)
+{
+    qDebug() << "args: filename =" << filename;
+    qDebug() << "args: maxSize =" << maxSize;
+
+    gycInitImageLibraries();
+
+    const QFileInfo info(filename);
+    const QString mime = QMimeDatabase().mimeTypeForFile(filename, QMimeDatabase::MatchDefault).name();
+    const GYCFileFormats &formats = GYCFileFormats::get();
+    const QStringList codecs = candidates(info.suffix(), mime, formats.getMagick(), formats.getMagickMimeType());
+
+    // ImageMagick reads a leading "coder:" or "@" in a name as an
+    // instruction; an absolute path starts with neither.
+    const std::string path = info.absoluteFilePath().toStdString();
+
+    Magick::Image image;
+    bool read = false;
+    for (const QString &codec : codecs) {
+        try {
+            Magick::Image attempt;
+            // Warnings (an unknown tag, a short read) still give an image.
+            attempt.quiet(true);
+            if (!codec.isEmpty())
+                attempt.magick(codec.toUpper().toStdString());
+            attempt.read(path);
+            if (attempt.isValid()) {
+                image = attempt;
+                read = true;
+                break;
+            }
+        } catch (const Magick::Exception &e) {
+            qWarning() << e.what();
+        }
+    }
+
+    if (!read) {
+        const QString text = QStringLiteral("Failed to read image");
+        qWarning().noquote() << text;
+        return text;
+    }
+
+    magickImg = image;
+    try {
+        origSize = QSize(int(image.columns()), int(image.rows()));
+        const QSize target = GYCLoadHelpers::fitSize(origSize, maxSize);
+        if (target != origSize)
+            GYCMagick::resize(image, target);
+        img = GYCMagick::toQImage(image);
+        return {};
+    } catch (const Magick::Exception &e) {
+        const QString text = QString::fromLocal8Bit(e.what());
+        qWarning().noquote() << text;
+        return text;
+    }
+}

@@ -1,0 +1,198 @@
+#include "files/gyc_loadfile.h"
+#include "files/gyc_magick.h"
+#include "files/plugins/gyc_loadfile_magick.h"
+#include "gyc_imagelibraries.h"
+
+#include "gytesthelper.h"
+
+namespace {
+
+// The warnings a call logged.
+QStringList warnings;
+QtMessageHandler previousHandler = nullptr;
+
+void collectingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg)
+        warnings << message;
+    else if (type != QtDebugMsg)
+        previousHandler(type, context, message);
+}
+
+QStringList list(const char *names)
+{
+    return QString::fromLatin1(names).split(QLatin1Char(','));
+}
+
+} // namespace
+
+class TestLoadFileMagick : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void candidates_data();
+    void candidates();
+    void securityPolicy_data();
+    void securityPolicy();
+    void scriptIsNotRun();
+    void sizes_data();
+    void sizes();
+    void unreadable();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void TestLoadFileMagick::initTestCase()
+{
+    gycInitImageLibraries();
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    for (const char *name : {"plain.png", "with [brackets].png", "50%d.png"})
+        QVERIFY(image.save(path(QString::fromUtf8(name)), "png"));
+    GYTest::makeXcf(path("layer.xcf"), QSize(640, 480), Qt::darkGreen);
+    GYTest::writeFile(path("junk.qqq"), QByteArray(2000, 'q'));
+}
+
+void TestLoadFileMagick::candidates_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("mime");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList jpeg = list("JPEG,JPE,JPG,JPS,PJPEG");
+    QTest::newRow("ending with codecs") << "jpg" << "image/jpeg" << jpeg + QStringList{""};
+    QTest::newRow("ending in upper case") << "JPG" << "" << jpeg + QStringList{""};
+    QTest::newRow("MIME codecs not named yet") << "jpg" << "image/png" << jpeg + list("PNG,PNG8,");
+    QTest::newRow("no ending") << "" << "image/png" << list("PNG,PNG8,");
+    QTest::newRow("ending without entry") << "xyz" << "image/png" << list("XYZ,PNG,PNG8,");
+    QTest::newRow("nothing known") << "xyz" << "application/octet-stream" << list("XYZ,");
+    QTest::newRow("entry without the ending itself") << "x" << "" << list("AVS,");
+    QTest::newRow("script ending") << "msl" << "application/xml" << QStringList{""};
+    QTest::newRow("script ending, any case") << "Msl" << "" << QStringList{""};
+    QTest::newRow("deleting coder") << "ephemeral" << "" << QStringList{""};
+    QTest::newRow("network coder") << "https" << "" << QStringList{""};
+    QTest::newRow("X server") << "screenshot" << "" << QStringList{""};
+    QTest::newRow("denied names inside entries") << "odd" << "text/odd" << list("PNG,TIFF,");
+}
+
+void TestLoadFileMagick::candidates()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, mime);
+    QFETCH(QStringList, expected);
+
+    const QVariantMap byEnding = {
+        {"jpg", list("JPEG,JPE,JPG,JPS,PJPEG")},
+        {"x", list("AVS")},
+        {"odd", list("URL,PNG")},
+    };
+    const QVariantMap byMime = {
+        {"image/jpeg", list("JPEG,JPE,JPG,JPS,PJPEG")},
+        {"image/png", list("PNG,PNG8")},
+        {"text/odd", list("MSL,TIFF,X")},
+    };
+    QCOMPARE(GYCLoadFileMagick::candidates(suffix, mime, byEnding, byMime), expected);
+}
+
+void TestLoadFileMagick::securityPolicy_data()
+{
+    QTest::addColumn<QString>("coder");
+    QTest::addColumn<bool>("allowed");
+    for (const char *coder : {"MSL", "EPHEMERAL", "URL", "HTTP", "HTTPS", "FTP", "X", "SCREENSHOT", "msl"})
+        QTest::newRow(coder) << coder << false;
+    // what the format database names stays readable
+    for (const char *coder : {"PNG", "XCF", "MVG", "AVS", "TGA"})
+        QTest::newRow(coder) << coder << true;
+}
+
+void TestLoadFileMagick::securityPolicy()
+{
+    QFETCH(QString, coder);
+    QFETCH(bool, allowed);
+    QCOMPARE(GYCMagick::readAllowed(coder), allowed);
+}
+
+void TestLoadFileMagick::scriptIsNotRun()
+{
+    // Run, this script would copy the PNG to the target (or, in this
+    // ImageMagick, crash).
+    const QString target = path("written-by-script.png");
+    const QByteArray script = "<image>\n<read filename=\"" + path("plain.png").toUtf8() + "\"/>\n<write filename=\""
+                              + target.toUtf8() + "\"/>\n</image>\n";
+    GYTest::writeFile(path("evil.msl"), script);
+    GYTest::writeFile(path("evil-declared.msl"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + script);
+
+    for (const char *name : {"evil.msl", "evil-declared.msl"}) {
+        QSize orig;
+        QImage img;
+        Magick::Image magickImg;
+        GYCLoadFileMagick::load(path(QString::fromLatin1(name)), QSize(-1, -1), orig, img, magickImg);
+        QVERIFY(!QFileInfo::exists(target));
+        // the whole dispatch, ImageMagick's last resort included
+        GYCLoadFile::get().load(path(QString::fromLatin1(name)), QSize(-1, -1), orig, img);
+        QVERIFY(!QFileInfo::exists(target));
+    }
+}
+
+void TestLoadFileMagick::sizes_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("request");
+    QTest::addColumn<QSize>("expected");
+
+    QTest::newRow("thumbnail") << path("plain.png") << QSize(200, 200) << QSize(200, 150);
+    QTest::newRow("scale") << path("plain.png") << QSize(400, 400) << QSize(400, 300);
+    QTest::newRow("fits already") << path("plain.png") << QSize(800, 600) << QSize(640, 480);
+    QTest::newRow("no scaling") << path("plain.png") << QSize(-1, -1) << QSize(640, 480);
+    QTest::newRow("gimp image") << path("layer.xcf") << QSize(320, 320) << QSize(320, 240);
+    // names ImageMagick could take for a frame selection or a frame number pattern
+    QTest::newRow("brackets in the name") << path("with [brackets].png") << QSize(-1, -1) << QSize(640, 480);
+    QTest::newRow("frame pattern in the name") << path("50%d.png") << QSize(-1, -1) << QSize(640, 480);
+}
+
+void TestLoadFileMagick::sizes()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, request);
+    QFETCH(QSize, expected);
+
+    QSize orig;
+    QImage img;
+    Magick::Image magickImg;
+    QCOMPARE(GYCLoadFileMagick::load(file, request, orig, img, magickImg), QString());
+    QCOMPARE(img.size(), expected);
+    QCOMPARE(orig, QSize(640, 480));
+    // the cache gets the image as read, whatever was handed out
+    QCOMPARE(QSize(int(magickImg.columns()), int(magickImg.rows())), QSize(640, 480));
+    const QColor c = img.pixelColor(img.width() / 2, img.height() / 2);
+    QVERIFY2(qAbs(c.green() - 128) < 8 && c.red() < 8 && c.blue() < 8, qPrintable(c.name()));
+}
+
+void TestLoadFileMagick::unreadable()
+{
+    const QStringList codecs = GYCLoadFileMagick::candidates(
+        QStringLiteral("qqq"), QMimeDatabase().mimeTypeForFile(path("junk.qqq")).name(), {}, {});
+    warnings.clear();
+    previousHandler = qInstallMessageHandler(collectingHandler);
+    QSize orig(7, 7);
+    QImage img;
+    Magick::Image magickImg;
+    const QString text = GYCLoadFileMagick::load(path("junk.qqq"), QSize(100, 100), orig, img, magickImg);
+    qInstallMessageHandler(previousHandler);
+
+    QCOMPARE(text, QStringLiteral("Failed to read image"));
+    QVERIFY(img.isNull());
+    QVERIFY(!magickImg.isValid());
+    QCOMPARE(orig, QSize(7, 7));
+    // one warning for each codec tried, then the verdict
+    QCOMPARE(warnings.size(), codecs.size() + 1);
+    QCOMPARE(warnings.last(), text);
+}
+
+GY_TEST_MAIN(TestLoadFileMagick)
+
+#include "tst_gyc_loadfile_magick.moc"
