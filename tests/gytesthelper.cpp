@@ -221,6 +221,8 @@ QStringList archiveNames(const QString &path)
     }
     archive_read_free(reader);
     return names;
+}
+
 void runFixtureScript(const QString &script, const QStringList &arguments)
 {
     QProcess process;
