@@ -1,0 +1,303 @@
+#include "files/gyc_loadfile.h"
+#include "files/plugins/gyc_loadfile_archive.h"
+#include "files/plugins/gyc_loadfile_video.h"
+#include "files/plugins/gyc_loadfile_xcf.h"
+#include "singletons/gyc_configfiles.h"
+
+#include "gytesthelper.h"
+
+#include <QDir>
+#include <QDirIterator>
+
+#include <atomic>
+
+namespace {
+
+QImage solid(const QSize &size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QByteArray png(const QSize &size, const QColor &colour)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    solid(size, colour).save(&buffer, "png");
+    return bytes;
+}
+
+QColor centre(const QImage &img)
+{
+    return img.isNull() ? QColor() : img.pixelColor(img.width() / 2, img.height() / 2);
+}
+
+// A folder of programs made the whole search path: `which` and the given
+// stand-ins (name to script).
+void onlyPrograms(const QTemporaryDir &bin, const QMap<QString, QByteArray> &scripts)
+{
+    QFile::link(QStringLiteral("/usr/bin/which"), bin.filePath(QStringLiteral("which")));
+    for (auto it = scripts.begin(); it != scripts.end(); ++it) {
+        const QString file = bin.filePath(it.key());
+        GYTest::writeFile(file, it.value());
+        QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner);
+    }
+    qputenv("PATH", QFile::encodeName(bin.path()));
+}
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+} // namespace
+
+class TestArchiveLoader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void members_data();
+    void members();
+    void missingArchives();
+    void unsafeAndHugeEntries();
+    void nesting();
+    void twoThreads();
+    void unrarStandIn();
+    void outsidePrograms();
+    void thumbnailerThatHangs();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString load(const QString &name, const QSize &max, QImage &img, QSize &orig)
+    {
+        img = QImage();
+        return GYCLoadFile::get().load(name, max, orig, img);
+    }
+    QTemporaryDir m_dir;
+};
+
+void TestArchiveLoader::initTestCase()
+{
+    QDir().mkpath(GYCConfigFiles::get().getCacheDir());
+    const QList<GYTest::ArchiveEntry> entries = {
+        {QStringLiteral("docs/"), {}},
+        {QStringLiteral("README"), "no picture"},
+        {QStringLiteral("p10.png"), png(QSize(40, 20), Qt::green)},
+        {QStringLiteral("p2.png"), png(QSize(40, 20), Qt::blue)},
+        {QStringLiteral("p1.png"), png(QSize(40, 20), Qt::red)},
+    };
+    GYTest::makeArchive(path("book.zip"), entries, "zip");
+    GYTest::makeArchive(path("comic.cbz"), entries, "zip");
+    GYTest::makeArchive(path("book.tar"), entries, "ustar");
+
+    // a RAR 4 archive, stored
+    QVERIFY(solid(QSize(40, 20), Qt::red).save(path("r1.png")));
+    QVERIFY(solid(QSize(40, 20), Qt::blue).save(path("r2.png")));
+    GYTest::runFixtureScript(QStringLiteral("make_rar4.py"),
+                             {path("book.rar"), "p1.png=" + path("r1.png"), "p2.png=" + path("r2.png")});
+    GYTest::runFixtureScript(QStringLiteral("make_rar4.py"), {path("fail.rar"), "fail.png=" + path("r2.png")});
+}
+
+void TestArchiveLoader::members_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("request");
+    QTest::addColumn<QSize>("expected");
+    QTest::addColumn<QColor>("colour");
+    for (const char *archive : {"book.zip", "comic.cbz", "book.tar", "book.rar"}) {
+        const QString file = path(QString::fromLatin1(archive));
+        QTest::addRow("%s member", archive) << "p2.png::ARC::" + file << QSize(20, 20) << QSize(20, 10) << QColor(Qt::blue);
+        QTest::addRow("%s first in natural order", archive) << file << QSize(-1, -1) << QSize(40, 20) << QColor(Qt::red);
+    }
+    // an empty member name: the first entry, in archive order, with an ending
+    QTest::newRow("empty member name") << "::ARC::" + path("book.zip") << QSize(-1, -1) << QSize(40, 20) << QColor(Qt::green);
+}
+
+void TestArchiveLoader::members()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, request);
+    QFETCH(QSize, expected);
+    QFETCH(QColor, colour);
+    QImage img;
+    QSize orig;
+    QCOMPARE(load(name, request, img, orig), QString());
+    QCOMPARE(img.size(), expected);
+    QCOMPARE(orig, QSize(40, 20));
+    QCOMPARE(centre(img), colour);
+    // nothing of the member is left behind
+    QCOMPARE(filesBelow(GYCConfigFiles::get().getCacheDir() + QStringLiteral("/archive")), QStringList());
+}
+
+void TestArchiveLoader::missingArchives()
+{
+    QImage img;
+    QSize orig;
+    QImage full;
+    QTest::ignoreMessage(QtWarningMsg, "\"File doesn't seem to exist...\"");
+    QCOMPARE(GYCLoadFileArchive::load("p1.png::ARC::" + path("gone.zip"), QSize(-1, -1), orig, img, full),
+             QStringLiteral("File doesn't seem to exist..."));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("archive_read_open_filename")));
+    QTest::ignoreMessage(QtWarningMsg, "\"Unable to list contents of archive file...\"");
+    QCOMPARE(GYCLoadFileArchive::load(path("gone.zip"), QSize(-1, -1), orig, img, full),
+             QStringLiteral("Unable to list contents of archive file..."));
+    QVERIFY(img.isNull());
+}
+
+void TestArchiveLoader::unsafeAndHugeEntries()
+{
+    GYTest::makeArchive(path("zip_with_parent_paths.zip"),
+                        {{QStringLiteral("../../evil.png"), png(QSize(8, 8), Qt::red)},
+                         {QStringLiteral("/abs/evil.png"), png(QSize(8, 8), Qt::red)},
+                         {QStringLiteral("link.png"), {}, QStringLiteral("/etc/passwd")}},
+                        "zip");
+    const QStringList before = filesBelow(QDir::rootPath() + QStringLiteral("tmp"));
+    for (const char *member : {"../../evil.png", "/abs/evil.png", "link.png"}) {
+        QImage img;
+        QSize orig;
+        QImage full;
+        GYCLoadFileArchive::load(QString::fromLatin1(member) + "::ARC::" + path("zip_with_parent_paths.zip"), QSize(-1, -1),
+                                 orig, img, full);
+        QVERIFY2(img.isNull(), member);
+    }
+    QCOMPARE(filesBelow(QDir::rootPath() + QStringLiteral("tmp")).size(), before.size());
+    QVERIFY(!QFileInfo::exists(GYCConfigFiles::get().getCacheDir() + QStringLiteral("/../evil.png")));
+
+    // an entry that claims 300 MiB is refused before anything is read
+    GYTest::makeArchive(path("huge.tar"), {{QStringLiteral("huge.png"), {}, {}, qint64(300) * 1024 * 1024}}, "pax");
+    QImage img;
+    QSize orig;
+    QImage full;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("too large")));
+    const QString text = GYCLoadFileArchive::load("huge.png::ARC::" + path("huge.tar"), QSize(-1, -1), orig, img, full);
+    QVERIFY(text.contains(QLatin1String("too large")));
+}
+
+void TestArchiveLoader::nesting()
+{
+    // a picture in a zip in a zip: followed
+    GYTest::makeArchive(path("inner.zip"), {{QStringLiteral("pic.png"), png(QSize(30, 10), Qt::red)}}, "zip");
+    GYTest::makeArchive(path("outer.zip"), {{QStringLiteral("inner.zip"), GYTest::readFile(path("inner.zip"))}}, "zip");
+    QImage img;
+    QSize orig;
+    QCOMPARE(load("inner.zip::ARC::" + path("outer.zip"), QSize(-1, -1), img, orig), QString());
+    QCOMPARE(img.size(), QSize(30, 10));
+
+    // four levels: not followed
+    QByteArray level = GYTest::readFile(path("inner.zip"));
+    for (int i = 0; i < 3; ++i) {
+        GYTest::makeArchive(path("level.zip"), {{QStringLiteral("next.zip"), level}}, "zip");
+        level = GYTest::readFile(path("level.zip"));
+    }
+    load("next.zip::ARC::" + path("level.zip"), QSize(-1, -1), img, orig);
+    QVERIFY(img.isNull());
+}
+
+void TestArchiveLoader::twoThreads()
+{
+    std::atomic<int> wrong{0};
+    GYTest::runConcurrently(4, [&](int t) {
+        for (int i = 0; i < 15; ++i) {
+            const bool red = (t + i) % 2 == 0;
+            QImage img;
+            QSize orig;
+            GYCLoadFile::get().load((red ? "p1.png::ARC::" : "p2.png::ARC::") + path("comic.cbz"), QSize(20, 20), orig, img);
+            if (img.size() != QSize(20, 10) || centre(img) != (red ? QColor(Qt::red) : QColor(Qt::blue)))
+                ++wrong;
+        }
+    });
+    QCOMPARE(wrong.load(), 0);
+}
+
+void TestArchiveLoader::unrarStandIn()
+{
+    QTemporaryDir bin;
+    onlyPrograms(bin, {{QStringLiteral("unrar"), GYTest::readFile(QStringLiteral(GY_TESTS_SOURCE_DIR "/data/unrar-standin.sh"))}});
+    QVERIFY(solid(QSize(40, 20), Qt::yellow).save(bin.filePath(QStringLiteral("member.png"))));
+
+    // the stand-in's member (yellow) wins over what libarchive would read (blue)
+    QImage img;
+    QSize orig;
+    QCOMPARE(load("p2.png::ARC::" + path("book.rar"), QSize(-1, -1), img, orig), QString());
+    QCOMPARE(centre(img), QColor(Qt::yellow));
+    const QStringList log = QString::fromUtf8(GYTest::readFile(bin.filePath(QStringLiteral("unrar.log")))).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(log.size(), 1);
+    const QStringList args = log.first().split(QLatin1Char('|'));
+    QCOMPARE(args.mid(0, 5), QStringList({"x", "-y", "--", path("book.rar"), "p2.png"}));
+    QVERIFY(args.value(5).startsWith(GYCConfigFiles::get().getCacheDir() + QStringLiteral("/unrar_")));
+    QVERIFY(!QFileInfo::exists(args.value(5)));
+
+    // a member unrar cannot extract is read by libarchive
+    QCOMPARE(load("fail.png::ARC::" + path("fail.rar"), QSize(-1, -1), img, orig), QString());
+    QCOMPARE(centre(img), QColor(Qt::blue));
+}
+
+void TestArchiveLoader::outsidePrograms()
+{
+    QTemporaryDir bin;
+    const QByteArray writesPng = "#!/bin/sh\n"
+                                 "out=\"\"; prev=\"\"\n"
+                                 "for a; do [ \"$prev\" = \"-o\" ] && out=\"$a\"; prev=\"$a\"; done\n"
+                                 "/bin/cp \"$(/usr/bin/dirname \"$0\")/frame.png\" \"$out\"\n";
+    onlyPrograms(bin, {{QStringLiteral("xcf2png"), writesPng}, {QStringLiteral("ffmpegthumbnailer"), writesPng}});
+    QVERIFY(solid(QSize(300, 200), Qt::magenta).save(bin.filePath(QStringLiteral("frame.png")), "png"));
+    const QString cache = GYCConfigFiles::get().getCacheDir();
+    const QStringList cacheBefore = QDir(cache).entryList(QDir::Files);
+
+    QImage img;
+    QSize orig;
+    QCOMPARE(GYCLoadFileXCF::load(path("any.xcf"), QSize(60, 60), orig, img), QString());
+    QCOMPARE(orig, QSize(300, 200));
+    QCOMPARE(img.size(), QSize(60, 40));
+    img = QImage();
+    QCOMPARE(GYCLoadFileVideo::load(path("any.mp4"), QSize(-1, -1), orig, img), QString());
+    QCOMPARE(img.size(), QSize(300, 200));
+    QCOMPARE(QDir(cache).entryList(QDir::Files), cacheBefore);
+
+    // failing programs
+    onlyPrograms(bin, {{QStringLiteral("xcf2png"), "#!/bin/sh\nexit 1\n"}, {QStringLiteral("ffmpegthumbnailer"), "#!/bin/sh\nexit 3\n"}});
+    img = QImage();
+    QTest::ignoreMessage(QtWarningMsg, "Invalid PNG image rendered by xcftools.");
+    QCOMPARE(GYCLoadFileXCF::load(path("any.xcf"), QSize(60, 60), orig, img), QStringLiteral("Invalid PNG image rendered by xcftools."));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("error code 3")));
+    QCOMPARE(GYCLoadFileVideo::load(path("any.mp4"), QSize(-1, -1), orig, img),
+             QStringLiteral("ffmpegthumbnailer ended with error code 3 - is it installed?"));
+    QVERIFY(img.isNull());
+    QCOMPARE(QDir(cache).entryList(QDir::Files), cacheBefore);
+
+    // absent programs
+    QTemporaryDir empty;
+    onlyPrograms(empty, {});
+    QTest::ignoreMessage(QtWarningMsg, "'xcftools' not found");
+    QCOMPARE(GYCLoadFileXCF::load(path("any.xcf"), QSize(60, 60), orig, img), QStringLiteral("'xcftools' not found"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("error code -2")));
+    QCOMPARE(GYCLoadFileVideo::load(path("any.mp4"), QSize(-1, -1), orig, img),
+             QStringLiteral("ffmpegthumbnailer ended with error code -2 - is it installed?"));
+}
+
+void TestArchiveLoader::thumbnailerThatHangs()
+{
+    QTemporaryDir bin;
+    onlyPrograms(bin, {{QStringLiteral("ffmpegthumbnailer"), "#!/bin/sh\nexec /bin/sleep 120\n"}});
+    QImage img;
+    QSize orig;
+    QElapsedTimer timer;
+    timer.start();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("error code -1")));
+    QCOMPARE(GYCLoadFileVideo::load(path("any.mp4"), QSize(-1, -1), orig, img),
+             QStringLiteral("ffmpegthumbnailer ended with error code -1 - is it installed?"));
+    QVERIFY(img.isNull());
+    QVERIFY(timer.elapsed() < 60000);
+}
+
+GY_TEST_MAIN(TestArchiveLoader)
+
+#include "tst_gyc_loadfile_archive.moc"
