@@ -1,0 +1,132 @@
+// The process-only report of the real program, in an isolated environment.
+#include "gytesthelper.h"
+
+#include <Magick++.h>
+
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace {
+
+QByteArray png(const QSize &size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return bytes;
+}
+
+} // namespace
+
+class TestProcessOnly : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void report_data();
+    void report();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void TestProcessOnly::initTestCase()
+{
+    GYTest::writeFile(path("picture.png"), png(QSize(40, 30), Qt::red));
+    GYTest::makeGif(path("moving.gif"), 2);
+    Magick::InitializeMagick(nullptr);
+    Magick::Image pcx(Magick::Geometry(24, 16), Magick::Color("green"));
+    pcx.write(path("old.pcx").toStdString());
+    GYTest::writeFile(path("broken.pcx"), QByteArray("\x0a\x05\x01\x08 this is no picture at all", 32));
+    GYTest::makeArchive(path("comic.zip"), {{QStringLiteral("p10.png"), png(QSize(30, 20), Qt::green)},
+                                            {QStringLiteral("p2.png"), png(QSize(30, 20), Qt::blue)},
+                                            {QStringLiteral("p1.png"), png(QSize(30, 20), Qt::red)}});
+    QPdfWriter writer(path("three.pdf"));
+    QPainter painter(&writer);
+    writer.newPage();
+    writer.newPage();
+    painter.end();
+    GYTest::writeFile(path("film.mp4"), QByteArray("\x00\x00\x00\x18" "ftypmp42" "\x00\x00\x00\x00" "mp42isom", 24));
+}
+
+void TestProcessOnly::report_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("lines"); // "%tmp" and "%mime" stand for the rendered file and the file's MIME type
+    QTest::addColumn<QColor>("rendered");   // invalid: no tmpfile.jpg
+
+    QTest::newRow("png") << QStringList{path("picture.png")}
+                         << QStringList{"display mime: image/png", "source mime: image/png", "tmp path: " + path("picture.png"),
+                                        "file name: picture.png"}
+                         << QColor();
+    QTest::newRow("animated gif") << QStringList{path("moving.gif")}
+                                  << QStringList{"display mime: image/gif", "source mime: image/gif", "tmp path: " + path("moving.gif"),
+                                                 "file name: moving.gif", "animated: yes"}
+                                  << QColor();
+    QTest::newRow("video") << QStringList{path("film.mp4")}
+                           << QStringList{"display mime: video/mp4", "source mime: video/mp4", "tmp path: " + path("film.mp4"),
+                                          "file name: film.mp4", "video: yes"}
+                           << QColor();
+    QTest::newRow("imagemagick only") << QStringList{path("old.pcx")}
+                                      << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
+                                                     "file name: old.pcx"}
+                                      << QColor(0, 128, 0); // ImageMagick's "green"
+    QTest::newRow("zip member 1") << QStringList{"--file-num", "1", path("comic.zip")}
+                                  << QStringList{"display mime: image/jpeg", "source mime: application/zip", "tmp path: %tmp",
+                                                 "file name: comic.zip", "file number: 1", "file name (inside): p2.png",
+                                                 "file count: 3"}
+                                  << QColor(Qt::blue);
+    QTest::newRow("zip member out of range") << QStringList{"--file-num", "7", path("comic.zip")}
+                                             << QStringList{"display mime: image/jpeg", "source mime: application/zip",
+                                                            "tmp path: %tmp", "file name: comic.zip", "file number: 7",
+                                                            "file name (inside): ", "file count: 3"}
+                                             << QColor(Qt::red);
+    QTest::newRow("pdf page") << QStringList{"--file-num", "1", path("three.pdf")}
+                              << QStringList{"display mime: image/jpeg", "source mime: application/pdf", "tmp path: %tmp",
+                                             "file name: three.pdf", "file number: 1", "file count: 3"}
+                              << QColor(Qt::white);
+    QTest::newRow("corrupt") << QStringList{path("broken.pcx")}
+                             << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
+                                            "file name: broken.pcx"}
+                             << QColor();
+}
+
+void TestProcessOnly::report()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, lines);
+    QFETCH(QColor, rendered);
+
+    GYTest::IsolatedEnvironment env;
+    const QString tmp = env.appCacheDir() + QStringLiteral("/tmpfile.jpg");
+    const QString mime = QMimeDatabase().mimeTypeForFile(args.last()).name();
+    for (QString &line : lines)
+        line.replace(QLatin1String("%tmp"), tmp).replace(QLatin1String("%mime"), mime);
+
+    QProcess program;
+    program.setProcessEnvironment(env.processEnvironment());
+    program.start(QStringLiteral(GY_BINARY), QStringList{QStringLiteral("--process-only")} + args);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), lines);
+
+    QCOMPARE(QFileInfo::exists(tmp), rendered.isValid());
+    if (rendered.isValid()) {
+        const QImage img(tmp);
+        const QColor c = img.pixelColor(img.width() / 2, img.height() / 2);
+        QVERIFY2(qAbs(c.red() - rendered.red()) < 40 && qAbs(c.green() - rendered.green()) < 60
+                     && qAbs(c.blue() - rendered.blue()) < 40,
+                 qPrintable(c.name()));
+    }
+}
+
+GY_TEST_MAIN(TestProcessOnly)
+
+#include "tst_processonly.moc"
