@@ -76,6 +76,13 @@ public:
     bool ready() const { return m_ready; }
     QProcess &process() { return m_process; }
 
+    // Whether it has ended, now or within ten seconds (it may well have
+    // ended while its last line was being read).
+    bool finished()
+    {
+        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(10000);
+    }
+
     // The next line it prints, without its line break.
     QByteArray nextLine(int timeoutMs = 10000)
     {
@@ -248,7 +255,7 @@ void TestSingleInstance::secondStartHandsOver()
     // --quit with a file only quits
     const Result quit = glimmora({QStringLiteral("--quit"), path("pic.png")}, env.processEnvironment());
     QCOMPARE(quit.status, 0);
-    QVERIFY(server.process().waitForFinished(10000));
+    QVERIFY(server.finished());
     QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(server.process().exitCode(), 0);
     QCOMPARE(server.process().readAll().trimmed(), QByteArray());
@@ -283,14 +290,7 @@ void TestSingleInstance::rawClients()
     // quit in the middle: nothing after it is handled
     sendRaw(name, "first\n--quit--\nsecond");
     QCOMPARE(server.nextLine(), QByteArray("line first token abc123"));
-    if (!server.process().waitForFinished(10000)) {
-        QProcess gdb;
-        gdb.setProcessChannelMode(QProcess::MergedChannels);
-        gdb.start("gdb", {"-batch", "-p", QString::number(server.process().processId()), "-ex", "thread apply all bt"});
-        gdb.waitForFinished(60000);
-        GYTest::writeFile("/tmp/hang.txt", gdb.readAll());
-        QFAIL("hang");
-    }
+    QVERIFY(server.finished());
     QCOMPARE(server.process().exitCode(), 0);
     QVERIFY(!server.process().readAll().contains("second"));
 }
