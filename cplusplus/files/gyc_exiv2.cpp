@@ -11,28 +11,44 @@
 
 namespace GYCExiv2 {
 
-QList<XmpEntry> readXmp(const QString &path, bool *ok)
+namespace {
+
+// The file's image with its metadata read; null, logged, when Exiv2 cannot
+// read it: at debug level for a kind of file it does not know, else as a
+// warning. `kind` names the metadata in the log ("exiv", "exif").
+Exiv2::Image::AutoPtr openImage(const QString &path, const char *kind)
 {
     gycInitImageLibraries();
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());
+        image->readMetadata();
+        return image;
+    } catch (const Exiv2::AnyError &error) {
+        const QString text = QStringLiteral("ERROR reading %1 data (caught exception):").arg(QLatin1String(kind));
+        if (error.code() == Exiv2::kerFileContainsUnknownImageType)
+            qDebug().noquote() << text << error.what();
+        else
+            qWarning().noquote() << text << error.what();
+        return Exiv2::Image::AutoPtr();
+    }
+}
+
+} // namespace
+
+QList<XmpEntry> readXmp(const QString &path, bool *ok)
+{
     if (ok)
         *ok = false;
 
     QList<XmpEntry> entries;
+    Exiv2::Image::AutoPtr image = openImage(path, "exiv");
+    if (!image.get())
+        return entries;
     Exiv2::XmpData xmp;
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());
-        image->readMetadata();
-        try {
-            xmp = image->xmpData();
-        } catch (const Exiv2::AnyError &error) {
-            qDebug() << "ERROR: Unable to read xmp metadata:" << error.what();
-            return entries;
-        }
+        xmp = image->xmpData();
     } catch (const Exiv2::AnyError &error) {
-        if (error.code() == Exiv2::kerFileContainsUnknownImageType)
-            qDebug() << "ERROR reading exiv data (caught exception):" << error.what();
-        else
-            qWarning() << "ERROR reading exiv data (caught exception):" << error.what();
+        qDebug() << "ERROR: Unable to read xmp metadata:" << error.what();
         return entries;
     }
 
@@ -52,23 +68,14 @@ QList<XmpEntry> readXmp(const QString &path, bool *ok)
 
 int readExifOrientation(const QString &path)
 {
-    gycInitImageLibraries();
-
+    Exiv2::Image::AutoPtr image = openImage(path, "exif");
+    if (!image.get())
+        return 1;
     Exiv2::ExifData exif;
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());
-        image->readMetadata();
-        try {
-            exif = image->exifData();
-        } catch (const Exiv2::AnyError &error) {
-            qDebug() << "ERROR: Unable to read exif metadata:" << error.what();
-            return 1;
-        }
+        exif = image->exifData();
     } catch (const Exiv2::AnyError &error) {
-        if (error.code() == Exiv2::kerFileContainsUnknownImageType)
-            qDebug() << "ERROR reading exif data (caught exception):" << error.what();
-        else
-            qWarning() << "ERROR reading exif data (caught exception):" << error.what();
+        qDebug() << "ERROR: Unable to read exif metadata:" << error.what();
         return 1;
     }
 
