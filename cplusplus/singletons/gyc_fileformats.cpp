@@ -78,14 +78,14 @@ void appendToMap(QVariantMap &map, const QString &key, const QStringList &values
 // Brings the user's table in line with the reference: missing columns,
 // changed and missing rows, rows the reference no longer has. Stops at a
 // failure that leaves nothing sound to compare.
-void reconcile(QSqlDatabase &user, QSqlDatabase &reference)
+bool reconcile(QSqlDatabase &user, QSqlDatabase &reference)
 {
     // Missing columns.
     {
         QSqlQuery columns(reference);
         if (!columns.exec(QStringLiteral("PRAGMA table_info(imageformats)"))) {
             qWarning() << "Error getting default columns:" << columns.lastError().text();
-            return;
+            return false;
         }
         while (columns.next()) {
             const QString name = columns.value(1).toString();
@@ -95,7 +95,7 @@ void reconcile(QSqlDatabase &user, QSqlDatabase &reference)
             check.bindValue(QStringLiteral(":name"), name);
             if (!check.exec() || !check.next()) {
                 qWarning() << "Error checking column existence:" << check.lastError().text();
-                return;
+                return false;
             }
             if (check.value(0).toInt() != 0)
                 continue;
@@ -104,7 +104,7 @@ void reconcile(QSqlDatabase &user, QSqlDatabase &reference)
             QSqlQuery add(user);
             if (!add.exec(QStringLiteral("ALTER TABLE imageformats ADD %1 %2").arg(name, type))) {
                 qCritical() << "Error adding new column:" << add.lastError().text();
-                return;
+                return false;
             }
         }
     }
@@ -122,7 +122,7 @@ void reconcile(QSqlDatabase &user, QSqlDatabase &reference)
         QSqlQuery rows(reference);
         if (!rows.exec(QStringLiteral("SELECT %1 FROM 'imageformats'").arg(columnNames.join(QLatin1Char(','))))) {
             qWarning() << "Error getting default data:" << rows.lastError().text();
-            return;
+            return false;
         }
         while (rows.next()) {
             const QString endings = rows.value(0).toString();
@@ -172,7 +172,7 @@ void reconcile(QSqlDatabase &user, QSqlDatabase &reference)
         QSqlQuery userRows(user);
         if (!userRows.exec(QStringLiteral("SELECT endings FROM 'imageformats'"))) {
             qWarning() << "Error getting default data (endings):" << userRows.lastError().text();
-            return;
+            return false;
         }
         while (userRows.next()) {
             const QString endings = userRows.value(0).toString();
@@ -197,6 +197,7 @@ void reconcile(QSqlDatabase &user, QSqlDatabase &reference)
                        << remove.lastError().text();
     }
 
+    return true;
 }
 
 } // namespace
@@ -448,10 +449,12 @@ void GYCFileFormats::validate()
         return;
     }
 
-    // One transaction: quicker than a commit per row, and a run that is cut
-    // short leaves the user's file as it was.
+    // One transaction: quicker than a commit per row, and a run that has to
+    // stop leaves the user's file as it was.
     user.transaction();
-    reconcile(user, reference);
-    user.commit();
+    if (reconcile(user, reference))
+        user.commit();
+    else
+        user.rollback();
     cleanUp();
 }

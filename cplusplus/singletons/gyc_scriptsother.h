@@ -2,7 +2,7 @@
 
 #include <QImage>
 #include <QObject>
-#include <QFile>
+#include <QSaveFile>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -95,7 +95,9 @@ private:
     // Made on the GUI thread at the first download; a child of the
     // application object, so it goes before it.
     QPointer<QNetworkAccessManager> m_networkManager;
-    std::unique_ptr<QFile> m_downloadFile;
+    // Written aside and put in place only at the end: a failed transfer
+    // leaves an existing file of that name as it was.
+    std::unique_ptr<QSaveFile> m_downloadFile;
     bool m_downloadCancelledByUser = false;
     std::function<QString(const QString &)> m_saveFileChooser;
 };

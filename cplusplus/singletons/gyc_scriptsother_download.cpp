@@ -3,7 +3,7 @@
 #include "singletons/gyc_settingscpp.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QSaveFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -43,8 +43,8 @@ void GYCScriptsOther::startDownloadOfFile(QString url, QString filename)
         m_downloadReply->deleteLater();
         m_downloadReply = nullptr;
     }
-    m_downloadFile = std::make_unique<QFile>(target);
-    if (!m_downloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    m_downloadFile = std::make_unique<QSaveFile>(target);
+    if (!m_downloadFile->open(QIODevice::WriteOnly)) {
         qWarning() << "Unable to open file for writing. Not downloading video.";
         return;
     }
@@ -88,11 +88,13 @@ void GYCScriptsOther::endDownload(bool failed)
     reply->disconnect(this);
     if (reply->isRunning())
         reply->abort();
-    m_downloadFile->close();
     if (failed) {
         // a broken transfer is no video: never leave it as if it were one
-        m_downloadFile->remove();
+        m_downloadFile->cancelWriting();
+        m_downloadFile->commit();
         Q_EMIT downloadCancelled();
+    } else if (!m_downloadFile->commit()) {
+        qWarning() << "Unable to save the download as" << m_downloadFile->fileName();
     }
     Q_EMIT downloadFinished();
 }

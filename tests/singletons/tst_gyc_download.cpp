@@ -165,6 +165,12 @@ void TestDownload::failedTransferIsRemoved()
     QCOMPARE(order.mid(order.size() - 2), QStringList({"cancelled", "finished"}));
     QCOMPARE(order.count(QStringLiteral("finished")), 1);
     QVERIFY(!QFileInfo::exists(m_answer));
+
+    // a file the user chose to replace survives a transfer that fails
+    GYTest::writeFile(m_answer, "the user's own video");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Download failed")));
+    run([this] { GYCScriptsOther::get().startDownloadOfFile(m_server.url("/missing"), "m.mp4"); });
+    QCOMPARE(GYTest::readFile(m_answer), QByteArray("the user's own video"));
 }
 
 void TestDownload::cancelledByTheUser()
