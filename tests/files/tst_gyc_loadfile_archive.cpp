@@ -159,7 +159,6 @@ void TestArchiveLoader::unsafeAndHugeEntries()
                          {QStringLiteral("/abs/evil.png"), png(QSize(8, 8), Qt::red)},
                          {QStringLiteral("link.png"), {}, QStringLiteral("/etc/passwd")}},
                         "zip");
-    const QStringList before = filesBelow(QDir::rootPath() + QStringLiteral("tmp"));
     for (const char *member : {"../../evil.png", "/abs/evil.png", "link.png"}) {
         QImage img;
         QSize orig;
@@ -168,8 +167,12 @@ void TestArchiveLoader::unsafeAndHugeEntries()
                                  orig, img, full);
         QVERIFY2(img.isNull(), member);
     }
-    QCOMPARE(filesBelow(QDir::rootPath() + QStringLiteral("tmp")).size(), before.size());
-    QVERIFY(!QFileInfo::exists(GYCConfigFiles::get().getCacheDir() + QStringLiteral("/../evil.png")));
+    // nothing where the names point, from the cache's member folder or from anywhere else
+    const QString members = GYCConfigFiles::get().getCacheDir() + QStringLiteral("/archive");
+    for (const QString &place : {members + QStringLiteral("/../../evil.png"), members + QStringLiteral("/../evil.png"),
+                                 QStringLiteral("/abs/evil.png"), QDir::currentPath() + QStringLiteral("/../../evil.png")})
+        QVERIFY2(!QFileInfo::exists(place), qPrintable(place));
+    QCOMPARE(filesBelow(members), QStringList());
 
     // an entry that claims 300 MiB is refused before anything is read
     GYTest::makeArchive(path("huge.tar"), {{QStringLiteral("huge.png"), {}, {}, qint64(300) * 1024 * 1024}}, "pax");
