@@ -6,6 +6,9 @@
 GYCProviderSVG::GYCProviderSVG()
     : QQuickImageProvider(QQmlImageProviderBase::Image)
 {
+    // The interface icons live in the static core library, whose resource
+    // object the linker would drop unless something asks for it.
+    Q_INIT_RESOURCE(img);
 }
 
 QImage GYCProviderSVG::requestImage(const QString &url, QSize *size, const QSize &requestedSize)

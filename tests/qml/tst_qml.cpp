@@ -54,6 +54,16 @@ public slots:
                                            QStringLiteral("p1.png"), QStringLiteral("p2.png")});
         zip.waitForFinished(30000);
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestZip"), m_environment.root() + QStringLiteral("/comic.zip"));
+        // files whose kind is told by their content
+        const QString root = m_environment.root();
+        GYTest::makeGif(root + QStringLiteral("/still.gif"), 1);
+        GYTest::makeGif(root + QStringLiteral("/moving.gif"), 3);
+        GYTest::makeImage(root + QStringLiteral("/sphere.jpg"), QSize(64, 32));
+        GYTest::setXmpAttributes(root + QStringLiteral("/sphere.jpg"),
+                                 QStringLiteral("xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" "
+                                                "GPano:ProjectionType=\"equirectangular\""));
+        GYTest::writeFile(root + QStringLiteral("/notes.zzq"), "Plain words in a file whose ending nobody lists.\n");
+        engine->rootContext()->setContextProperty(QStringLiteral("gyTestDir"), root);
     }
 
 private:

@@ -1,0 +1,182 @@
+import QtQuick
+import Glimmora 1.0
+
+// The image area below the top bar. It owns the one viewer item that shows
+// the current file, chooses that viewer by the kind of the file, publishes
+// the room the viewers have, keeps the rotation and asks the window to fit
+// itself to the content once a viewer is ready.
+Item {
+    id: image
+    objectName: "image"
+
+    // an auto-hiding top bar takes no room
+    readonly property bool topBarAutoHide: GYCSettings.topBarAutoHide
+
+    x: 5
+    y: topBarAutoHide ? 5 : 45
+    width: GYCConstants.mainwindowWidth - 10
+    height: GYCConstants.mainwindowHeight - (topBarAutoHide ? 10 : 50)
+    clip: true
+
+    // the sum of all rotation requests since the last load, not reduced
+    property int setRotation: 0
+    onSetRotationChanged: GYCConstants.imageRotation = setRotation
+
+    // The kind tests in the order they are asked; the first that holds
+    // decides. Anything else is shown as a still image.
+    readonly property var kinds: [
+        { code: "url", test: path => GYCScriptsImages.isURL(path), viewer: "imageitems/GYURL.qml" },
+        { code: "doc", test: path => GYCScriptsImages.isPDFDocument(path), viewer: "imageitems/GYDocument.qml" },
+        { code: "bok", test: path => GYCScriptsImages.isEpub(path), viewer: "imageitems/GYEPUB.qml" },
+        { code: "arc", test: path => GYCScriptsImages.isArchive(path), viewer: "imageitems/GYArchive.qml" },
+        { code: "mpv", test: path => GYCScriptsImages.isMpvVideo(path), viewer: "imageitems/GYVideoMpv.qml" },
+        { code: "vid", test: path => GYCScriptsImages.isQtVideo(path), viewer: "imageitems/GYVideoQt.qml" },
+        { code: "ani", test: path => GYCScriptsImages.isItAnimated(path), viewer: "imageitems/GYImageAnimated.qml" },
+        { code: "sph", test: path => GYCScriptsImages.isPhotoSphere(path), viewer: "imageitems/GYPhotoSphere.qml" },
+        { code: "svg", test: path => GYCScriptsImages.isSVG(path), viewer: "imageitems/GYSVG.qml" },
+        { code: "txt", test: path => GYCScriptsImages.isTextDocument(path), viewer: "imageitems/GYTxt.qml" },
+        { code: "aud", test: path => GYCScriptsImages.isAudio(path) !== 0, viewer: "imageitems/GYAudio.qml" }
+    ]
+    readonly property string fallbackViewer: "imageitems/GYImageNormal.qml"
+
+    Component.onCompleted: {
+        GYCConstants.imageAvailableSize = Qt.size(Math.floor(width), Math.floor(height))
+        GYCConstants.imageAvailableSizeDelay = Qt.size(Math.floor(width), Math.floor(height))
+    }
+
+    onWidthChanged: {
+        GYCConstants.imageAvailableSize = Qt.size(Math.floor(width), GYCConstants.imageAvailableSize.height)
+        settletimer.restart()
+    }
+    onHeightChanged: {
+        GYCConstants.imageAvailableSize = Qt.size(GYCConstants.imageAvailableSize.width, Math.floor(height))
+        settletimer.restart()
+    }
+
+    // Viewers decode again only once the size has settled.
+    Timer {
+        id: settletimer
+        objectName: "settletimer"
+        interval: 500
+        repeat: false
+        onTriggered: {
+            if (imageloader.item !== null)
+                GYCNotify.setImageAsync(false)
+            GYCConstants.imageAvailableSizeDelay = GYCConstants.imageAvailableSize
+        }
+    }
+
+    // Below the viewer, so that a viewer's own controls take their clicks.
+    // It reaches 5 pixels beyond the area, but the clipping limits its input
+    // to the area itself.
+    MouseArea {
+        id: imagemouse
+        objectName: "imagemouse"
+        x: -5
+        y: -5
+        width: image.width + 10
+        height: image.height + 10
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        hoverEnabled: true
+        enabled: !GYCConstants.menuIsOpen
+        cursorShape: GYCConstants.currentSource === "" ? Qt.PointingHandCursor : Qt.ArrowCursor
+
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.RightButton)
+                GYCNotify.showMainContextMenu()
+            else if (GYCConstants.currentSource === "")
+                GYCNotify.requestNewFile()
+        }
+        onPositionChanged: (mouse) => {
+            GYCConstants.toprowForceVisible = mouse.y < 30
+        }
+        onDoubleClicked: (mouse) => {
+            if (mouse.button === Qt.RightButton)
+                return
+            if (GYCConstants.mainwindowIsFullscreen)
+                GYCNotify.mainwindowShowNormal()
+            else
+                GYCNotify.mainwindowShowFullscreen()
+        }
+    }
+
+    // Holds the viewer item; created synchronously, so the viewer is
+    // complete when loadImage returns.
+    Loader {
+        id: imageloader
+        objectName: "imageloader"
+        active: false
+        asynchronous: false
+    }
+
+    DropArea {
+        id: imagedrop
+        objectName: "imagedrop"
+        anchors.fill: parent
+        z: 999
+        onDropped: (drop) => {
+            const src = GYCScriptsFilesPaths.cleanPath(drop.text)
+            if (GYCScriptsFilesPaths.isFileSupported(src))
+                image.loadImage(src)
+            else
+                GYCNotify.trayiconShowNotification(qsTr("Content not supported"),
+                                                   qsTr("The dropped file/content is currently not supported by Glimmora"))
+        }
+    }
+
+    Connections {
+        target: GYCNotify
+        function onLoadNewFile(path) { image.loadImage(path) }
+        function onAddRotation(rot) { image.setRotation += rot }
+    }
+
+    // Once a viewer is ready the window fits itself to the content plus the
+    // frame of 5 pixels on each side; audio has nothing to fit to.
+    Connections {
+        target: GYCConstants
+        function onImageStatusChanged() {
+            if (GYCConstants.imageStatus === Image.Ready && imageloader.item !== null && GYCConstants.currentType !== "aud")
+                GYCNotify.updateWindowSize(GYCConstants.imagePaintedSize.width + 10,
+                                           GYCConstants.imagePaintedSize.height + 10)
+        }
+    }
+
+    // Loads path into the area, "" unloads. Every call makes a new viewer,
+    // also for the file already shown.
+    function loadImage(path) {
+        console.debug("args: path =", path)
+
+        GYCConstants.mainwindowManuallyResized = false
+        imageloader.active = false
+        imageloader.source = ""
+        setRotation = 0
+        GYCConstants.mainwindowOverrideTitle = ""
+        GYCConstants.mainwindowOverrideTitleSuffix = ""
+
+        if (path === "") {
+            console.debug("empty path received")
+            GYCConstants.currentSource = ""
+            GYCConstants.imageStatus = Image.Null
+            return
+        }
+
+        GYCConstants.currentSource = GYCScriptsFilesPaths.cleanPath(path)
+        GYCConstants.imageStatus = Image.Loading
+        GYCSettings.filedialogLocation = GYCScriptsFilesPaths.getDir(GYCConstants.currentSource)
+
+        let code = "img"
+        let viewer = fallbackViewer
+        for (const kind of kinds) {
+            if (kind.test(GYCConstants.currentSource)) {
+                code = kind.code
+                viewer = kind.viewer
+                break
+            }
+        }
+        GYCConstants.currentType = code
+        console.debug("detected type:", code)
+
+        imageloader.active = true
+        imageloader.setSource(Qt.resolvedUrl(viewer), { imageParent: image })
+    }
+}

@@ -1,0 +1,56 @@
+import QtQuick
+import Qt.labs.platform
+import Glimmora 1.0
+
+// The icon in the system tray: shows and hides the main window, quits, and
+// shows the program's desktop notices.
+SystemTrayIcon {
+    id: trayicon
+    objectName: "trayicon"
+
+    visible: true
+    icon.source: "image://svg/:/logo.svg"
+
+    // The last notice handed to the desktop: title, text and display time
+    // in milliseconds (empty before the first).
+    property var lastNotice: []
+
+    menu: Menu {
+        id: traymenu
+        objectName: "traymenu"
+
+        MenuItem {
+            id: togglewindow
+            objectName: "togglewindow"
+            text: GYCConstants.windowMainVisible ? qsTr("Hide window") : qsTr("Show window")
+            onTriggered: GYCNotify.mainwindowToggleVisibility()
+        }
+        MenuItem {
+            id: quitprogram
+            objectName: "quitprogram"
+            text: qsTr("Quit Glimmora")
+            onTriggered: Qt.quit()
+        }
+    }
+
+    // Whatever the platform reports (click, double click, middle click,
+    // menu request): show or hide the main window.
+    onActivated: (reason) => GYCNotify.mainwindowToggleVisibility()
+
+    function showNotice(title, txt) {
+        lastNotice = [title, txt, 5000]
+        trayicon.showMessage(title, txt, SystemTrayIcon.Information, 5000)
+    }
+
+    property Connections notifyconnection: Connections {
+        target: GYCNotify
+        function onTrayiconShowNotification(title, txt) { trayicon.showNotice(title, txt) }
+    }
+
+    // A notice that came before the icon existed (the launched-hidden one).
+    Component.onCompleted: {
+        const pending = GYCConstants.trayiconShowNotificationWhenReady
+        if (pending.length > 0 && pending[0] !== "")
+            showNotice(pending[0], pending.length > 1 ? pending[1] : "")
+    }
+}

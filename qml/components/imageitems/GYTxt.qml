@@ -1,0 +1,10 @@
+import QtQuick
+
+// Placeholder viewer until the real one lands: it takes its place in the
+// image area and leaves the load status where the area put it.
+Item {
+    id: viewer
+    objectName: "GYTxt"
+
+    property Item imageParent: null
+}
