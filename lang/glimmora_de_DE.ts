@@ -16,4 +16,60 @@
         <translation>Irgendwo ist etwas furchtbar schiefgegangen!</translation>
     </message>
 </context>
+<context>
+    <name>GYMainWindow</name>
+    <message>
+        <source>Click to open file</source>
+        <translation>Klicken, um eine Datei zu öffnen</translation>
+    </message>
+    <message>
+        <source>Glimmora launched</source>
+        <translation>Glimmora gestartet</translation>
+    </message>
+    <message>
+        <source>Glimmora has been launched and hidden to the system tray.</source>
+        <translation>Glimmora wurde gestartet und im Systembereich der Kontrollleiste versteckt.</translation>
+    </message>
+    <message>
+        <source>File does not exist.</source>
+        <translation>Die Datei existiert nicht.</translation>
+    </message>
+    <message>
+        <source>The requested file does not exist:</source>
+        <translation>Die angeforderte Datei existiert nicht:</translation>
+    </message>
+</context>
+<context>
+    <name>GYImage</name>
+    <message>
+        <source>Content not supported</source>
+        <translation>Inhalt nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>The dropped file/content is currently not supported by Glimmora</source>
+        <translation>Die abgelegte Datei bzw. der abgelegte Inhalt wird von Glimmora derzeit nicht unterstützt</translation>
+    </message>
+</context>
+<context>
+    <name>GYTrayIcon</name>
+    <message>
+        <source>Hide window</source>
+        <translation>Fenster verstecken</translation>
+    </message>
+    <message>
+        <source>Show window</source>
+        <translation>Fenster anzeigen</translation>
+    </message>
+    <message>
+        <source>Quit Glimmora</source>
+        <translation>Glimmora beenden</translation>
+    </message>
+</context>
+<context>
+    <name>GYWelcome</name>
+    <message>
+        <source>Welcome to Glimmora</source>
+        <translation>Willkommen bei Glimmora</translation>
+    </message>
+</context>
 </TS>

@@ -78,6 +78,14 @@ ApplicationWindow {
         source: "components/GYTopRow.qml"
     }
 
+    // The greeting of the very first start, made only then.
+    Loader {
+        id: welcome
+        objectName: "welcomeloader"
+        active: false
+        source: "windows/GYWelcome.qml"
+    }
+
     Loader {
         id: trayicon
         objectName: "trayicon"
@@ -232,6 +240,11 @@ ApplicationWindow {
                 GYCNotify.trayiconShowNotification(title, text)
             else
                 GYCConstants.trayiconShowNotificationWhenReady = [title, text]
+        }
+
+        if (GYCSettings.getFirstStart()) {
+            welcome.active = true
+            welcome.item.show()
         }
     }
 

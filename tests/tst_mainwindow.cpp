@@ -27,7 +27,9 @@ public:
     explicit MainWindow(const QByteArray &settings = kDefaultSettings, const QString &startupMessage = QStringLiteral("-"))
     {
         QDir().mkpath(GYCConfigFiles::get().getConfigDir());
-        GYTest::writeFile(GYCConfigFiles::get().getConfigDir() + QStringLiteral("/settings"), settings);
+        // no settings at all: the very first start
+        if (!settings.isNull())
+            GYTest::writeFile(GYCConfigFiles::get().getConfigDir() + QStringLiteral("/settings"), settings);
         GYCScriptsOther::get().setStartupMessage(startupMessage);
         GYCStartup::prepareFolders();
         GYCStartup::prepareFormatDatabase();
@@ -89,6 +91,7 @@ private slots:
     void closeHidesToTrayOrQuits();
     void closesWhenLosingFocus();
     void maximizedByDefault();
+    void welcomeAtFirstStartOnly();
     void drop_data();
     void drop();
 };
@@ -436,6 +439,34 @@ void TestMainWindow::maximizedByDefault()
     QVERIFY(GYTest::waitFor([&] { return !mw.window->isVisible(); }));
     laterStart(QStringLiteral("-"));
     QVERIFY(GYTest::waitFor([&] { return mw.window->visibility() == QWindow::Maximized; }));
+}
+
+void TestMainWindow::welcomeAtFirstStartOnly()
+{
+    {
+        MainWindow mw;
+        QVERIFY(mw.window);
+        QObject *loader = mw.window->findChild<QObject *>(QStringLiteral("welcomeloader"));
+        QVERIFY(loader);
+        QCOMPARE(loader->property("active").toBool(), false);
+    }
+    QFile::remove(GYCConfigFiles::get().getConfigDir() + QStringLiteral("/settings"));
+
+    MainWindow first{QByteArray()};
+    QVERIFY(first.window);
+    QObject *loader = first.window->findChild<QObject *>(QStringLiteral("welcomeloader"));
+    QVERIFY(loader && loader->property("active").toBool());
+    auto *welcome = qobject_cast<QQuickWindow *>(loader->property("item").value<QObject *>());
+    QVERIFY(welcome);
+    QCOMPARE(welcome->title(), QStringLiteral("Welcome to Glimmora"));
+    QCOMPARE(welcome->size(), QSize(500, 350));
+    QVERIFY(GYTest::waitFor([&] { return welcome->isVisible(); }));
+    QVERIFY(first.constants->property("windowWelcomeVisible").toBool());
+
+    // Esc closes it; it stays for reuse
+    QTest::keyClick(welcome, Qt::Key_Escape);
+    QVERIFY(GYTest::waitFor([&] { return !welcome->isVisible(); }));
+    QVERIFY(!first.constants->property("windowWelcomeVisible").toBool());
 }
 
 void TestMainWindow::drop_data()
