@@ -23,19 +23,6 @@
 
 namespace {
 
-// The file whose modification time a name stands for: the document or
-// archive of a page or member path, so that a changed archive is not
-// answered from the cache.
-QString realFileOf(const QString &name)
-{
-    QString real = name;
-    if (real.contains(QLatin1String("::PDF::")))
-        real = real.section(QStringLiteral("::PDF::"), 1);
-    if (real.contains(QLatin1String("::ARC::")))
-        real = real.section(QStringLiteral("::ARC::"), 1);
-    return real;
-}
-
 // A loader that throws must not take the image thread (and the process)
 // with it: it counts as failed.
 QString guarded(const char *loader, const std::function<QString()> &call)
@@ -112,7 +99,10 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     const QFileInfo asGiven(filename);
     if (asGiven.isSymLink() && asGiven.exists())
         filename = asGiven.symLinkTarget();
-    const QDateTime modified = QFileInfo(realFileOf(filename)).fileTime(QFileDevice::FileModificationTime);
+    // A page or member is keyed on its document's or archive's time, so that
+    // a changed archive is not answered from the cache.
+    const QDateTime modified =
+        QFileInfo(GYCLoadHelpers::containerFile(filename)).fileTime(QFileDevice::FileModificationTime);
 
     QString text;
     if (answerFromCache(filename, modified, maxSize, origSize, img, text))

@@ -46,6 +46,16 @@ QSize fitSize(const QSize &source, const QSize &box)
     return source.scaled(QSize(maxW, maxH), Qt::KeepAspectRatio);
 }
 
+QString containerFile(const QString &name)
+{
+    QString file = name;
+    if (file.contains(QLatin1String("::PDF::")))
+        file = file.section(QStringLiteral("::PDF::"), 1);
+    if (file.contains(QLatin1String("::ARC::")))
+        file = file.section(QStringLiteral("::ARC::"), 1);
+    return file;
+}
+
 void fitImage(QImage &img, const QSize &origSize, const QSize &maxSize)
 {
     if (img.isNull() || (maxSize.width() == -1 && maxSize.height() == -1))

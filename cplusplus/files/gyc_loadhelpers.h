@@ -31,6 +31,11 @@ void raiseAllocationLimit();
 // means no scaling; a side that is not positive is not bounded.
 QSize fitSize(const QSize &source, const QSize &box);
 
+// The file on disk a name stands for: the document of a page path
+// ("2::PDF::/a/b.pdf"), the archive of a member path ("p.jpg::ARC::/a/c.zip"),
+// or the name itself.
+QString containerFile(const QString &name);
+
 // The loaders' common last step: `img` scaled down to fitSize(origSize,
 // maxSize) when that is smaller than the image.
 void fitImage(QImage &img, const QSize &origSize, const QSize &maxSize);

@@ -1,6 +1,7 @@
 #include "files/gyc_providerfull.h"
 
 #include "files/gyc_loadfile.h"
+#include "files/gyc_loadhelpers.h"
 #include "files/plugins/gyc_loadfile_qtpdf.h"
 #include "singletons/gyc_scriptsfilespaths.h"
 #include "singletons/gyc_scriptsother.h"
@@ -38,11 +39,7 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
 
     name = GYCScriptsFilesPaths::get().cleanPath(name);
 
-    QString realFile = name;
-    if (realFile.contains(QLatin1String("::PDF::")))
-        realFile = realFile.section(QStringLiteral("::PDF::"), 1);
-    if (realFile.contains(QLatin1String("::ARC::")))
-        realFile = realFile.section(QStringLiteral("::ARC::"), 1);
+    const QString realFile = GYCLoadHelpers::containerFile(name);
 
     if (!QFileInfo::exists(realFile)) {
         qWarning() << "ERROR:" << QCoreApplication::translate("imageprovider", "File failed to load, it does not exist!");

@@ -1,5 +1,6 @@
 #include "singletons/gyc_scriptsfilespaths.h"
 
+#include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_settingscpp.h"
@@ -227,13 +228,7 @@ bool GYCScriptsFilesPaths::openInDefault(QString path)
 
     // A page or a member names no file of its own: hand over the document
     // or the archive.
-    QString target = path;
-    if (group != QLatin1String("url")) {
-        if (target.contains(QLatin1String("::PDF::")))
-            target = target.section(QStringLiteral("::PDF::"), 1);
-        if (target.contains(QLatin1String("::ARC::")))
-            target = target.section(QStringLiteral("::ARC::"), 1);
-    }
+    const QString target = group == QLatin1String("url") ? path : GYCLoadHelpers::containerFile(path);
 
     if (choice == QLatin1String("_default_")) {
         const QUrl url = group == QLatin1String("url") ? QUrl(target, QUrl::TolerantMode)
