@@ -11,6 +11,7 @@
 #include <archive_entry.h>
 
 #include <QDataStream>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -133,6 +134,22 @@ QByteArray pngClaiming(quint32 width, quint32 height)
                                              << quint8(0);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr)
            + pngChunk("IDAT", QByteArray::fromHex("789c030000000001")) + pngChunk("IEND", {});
+}
+
+QImage solidImage(const QSize &size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QByteArray pngBytes(const QSize &size, const QColor &colour)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    solidImage(size, colour).save(&buffer, "png");
+    return bytes;
 }
 
 void makeImage(const QString &path, const QSize &size, const char *format)

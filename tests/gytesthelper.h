@@ -81,6 +81,9 @@ QStringList archiveNames(const QString &path);
 // A PNG whose header claims width x height pixels, followed by almost no
 // data: a decompression bomb as far as any header check can tell.
 QByteArray pngClaiming(quint32 width, quint32 height);
+// An image of one colour, and the same as PNG bytes.
+QImage solidImage(const QSize &size, const QColor &colour);
+QByteArray pngBytes(const QSize &size, const QColor &colour);
 // A small image in the format its ending names (Qt's writers).
 void makeImage(const QString &path, const QSize &size = QSize(16, 12), const char *format = nullptr);
 // A GIF with the given number of frames (ImageMagick's writer).

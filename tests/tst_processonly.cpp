@@ -8,21 +8,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-namespace {
-
-QByteArray png(const QSize &size, const QColor &colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
-}
-
-} // namespace
-
 class TestProcessOnly : public QObject
 {
     Q_OBJECT
@@ -39,15 +24,15 @@ private:
 
 void TestProcessOnly::initTestCase()
 {
-    GYTest::writeFile(path("picture.png"), png(QSize(40, 30), Qt::red));
+    GYTest::writeFile(path("picture.png"), GYTest::pngBytes(QSize(40, 30), Qt::red));
     GYTest::makeGif(path("moving.gif"), 2);
     Magick::InitializeMagick(nullptr);
     Magick::Image pcx(Magick::Geometry(24, 16), Magick::Color("green"));
     pcx.write(path("old.pcx").toStdString());
     GYTest::writeFile(path("broken.pcx"), QByteArray("\x0a\x05\x01\x08 this is no picture at all", 32));
-    GYTest::makeArchive(path("comic.zip"), {{QStringLiteral("p10.png"), png(QSize(30, 20), Qt::green)},
-                                            {QStringLiteral("p2.png"), png(QSize(30, 20), Qt::blue)},
-                                            {QStringLiteral("p1.png"), png(QSize(30, 20), Qt::red)}});
+    GYTest::makeArchive(path("comic.zip"), {{QStringLiteral("p10.png"), GYTest::pngBytes(QSize(30, 20), Qt::green)},
+                                            {QStringLiteral("p2.png"), GYTest::pngBytes(QSize(30, 20), Qt::blue)},
+                                            {QStringLiteral("p1.png"), GYTest::pngBytes(QSize(30, 20), Qt::red)}});
     QPdfWriter writer(path("three.pdf"));
     QPainter painter(&writer);
     writer.newPage();

@@ -27,13 +27,6 @@ void countingHandler(QtMsgType type, const QMessageLogContext &context, const QS
         previousHandler(type, context, message);
 }
 
-QImage solid(const QSize &size, const QColor &colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
 void setModified(const QString &path, const QDateTime &when)
 {
     QFile file(path);
@@ -108,14 +101,14 @@ void TestLoadFile::initTestCase()
     previousHandler = qInstallMessageHandler(countingHandler);
     GYCScriptsConfig::setDebug(true);
 
-    QVERIFY(solid(QSize(64, 64), Qt::red).save(path("red.icns")));
-    QVERIFY(solid(QSize(100, 80), Qt::red).save(path("red.ppm")));
-    QVERIFY(solid(QSize(40, 30), Qt::red).save(path("red.png")));
-    QVERIFY(solid(QSize(20, 50), Qt::green).save(path("green.ppm")));
-    QVERIFY(solid(QSize(64, 64), Qt::blue).save(path("blue.jpg")));
-    QVERIFY(solid(QSize(4000, 3000), Qt::gray).save(path("big.jpg"), nullptr, 50));
-    QVERIFY(solid(QSize(33, 22), Qt::yellow).save(path("noending"), "png"));
-    QVERIFY(solid(QSize(30, 20), Qt::blue).save(path("jpeg_named_png.png"), "jpeg"));
+    QVERIFY(GYTest::solidImage(QSize(64, 64), Qt::red).save(path("red.icns")));
+    QVERIFY(GYTest::solidImage(QSize(100, 80), Qt::red).save(path("red.ppm")));
+    QVERIFY(GYTest::solidImage(QSize(40, 30), Qt::red).save(path("red.png")));
+    QVERIFY(GYTest::solidImage(QSize(20, 50), Qt::green).save(path("green.ppm")));
+    QVERIFY(GYTest::solidImage(QSize(64, 64), Qt::blue).save(path("blue.jpg")));
+    QVERIFY(GYTest::solidImage(QSize(4000, 3000), Qt::gray).save(path("big.jpg"), nullptr, 50));
+    QVERIFY(GYTest::solidImage(QSize(33, 22), Qt::yellow).save(path("noending"), "png"));
+    QVERIFY(GYTest::solidImage(QSize(30, 20), Qt::blue).save(path("jpeg_named_png.png"), "jpeg"));
     const QByteArray png = GYTest::readFile(path("red.png"));
     GYTest::writeFile(path("truncated.png"), png.left(png.size() / 2));
     GYTest::writeFile(path("drawing.svg"),
@@ -256,7 +249,7 @@ void TestLoadFile::qtLoader()
 void TestLoadFile::exifOrientation()
 {
     // 60 wide, 20 high as stored; the tag turns it upright to 20 x 60
-    QImage stored = solid(QSize(60, 20), Qt::white);
+    QImage stored = GYTest::solidImage(QSize(60, 20), Qt::white);
     stored.setPixelColor(0, 0, Qt::black);
     QPainter(&stored).fillRect(QRect(0, 0, 10, 20), Qt::black);
     GYTest::writeFile(path("turned.jpg"), jpegWithOrientation6(stored));

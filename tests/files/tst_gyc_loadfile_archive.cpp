@@ -13,22 +13,6 @@
 
 namespace {
 
-QImage solid(const QSize &size, const QColor &colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
-QByteArray png(const QSize &size, const QColor &colour)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    solid(size, colour).save(&buffer, "png");
-    return bytes;
-}
-
 QColor centre(const QImage &img)
 {
     return img.isNull() ? QColor() : img.pixelColor(img.width() / 2, img.height() / 2);
@@ -90,17 +74,17 @@ void TestArchiveLoader::initTestCase()
     const QList<GYTest::ArchiveEntry> entries = {
         {QStringLiteral("docs/"), {}},
         {QStringLiteral("README"), "no picture"},
-        {QStringLiteral("p10.png"), png(QSize(40, 20), Qt::green)},
-        {QStringLiteral("p2.png"), png(QSize(40, 20), Qt::blue)},
-        {QStringLiteral("p1.png"), png(QSize(40, 20), Qt::red)},
+        {QStringLiteral("p10.png"), GYTest::pngBytes(QSize(40, 20), Qt::green)},
+        {QStringLiteral("p2.png"), GYTest::pngBytes(QSize(40, 20), Qt::blue)},
+        {QStringLiteral("p1.png"), GYTest::pngBytes(QSize(40, 20), Qt::red)},
     };
     GYTest::makeArchive(path("book.zip"), entries, "zip");
     GYTest::makeArchive(path("comic.cbz"), entries, "zip");
     GYTest::makeArchive(path("book.tar"), entries, "ustar");
 
     // a RAR 4 archive, stored
-    QVERIFY(solid(QSize(40, 20), Qt::red).save(path("r1.png")));
-    QVERIFY(solid(QSize(40, 20), Qt::blue).save(path("r2.png")));
+    QVERIFY(GYTest::solidImage(QSize(40, 20), Qt::red).save(path("r1.png")));
+    QVERIFY(GYTest::solidImage(QSize(40, 20), Qt::blue).save(path("r2.png")));
     GYTest::runFixtureScript(QStringLiteral("make_rar4.py"),
                              {path("book.rar"), "p1.png=" + path("r1.png"), "p2.png=" + path("r2.png")});
     GYTest::runFixtureScript(QStringLiteral("make_rar4.py"), {path("fail.rar"), "fail.png=" + path("r2.png")});
@@ -155,8 +139,8 @@ void TestArchiveLoader::missingArchives()
 void TestArchiveLoader::unsafeAndHugeEntries()
 {
     GYTest::makeArchive(path("zip_with_parent_paths.zip"),
-                        {{QStringLiteral("../../evil.png"), png(QSize(8, 8), Qt::red)},
-                         {QStringLiteral("/abs/evil.png"), png(QSize(8, 8), Qt::red)},
+                        {{QStringLiteral("../../evil.png"), GYTest::pngBytes(QSize(8, 8), Qt::red)},
+                         {QStringLiteral("/abs/evil.png"), GYTest::pngBytes(QSize(8, 8), Qt::red)},
                          {QStringLiteral("link.png"), {}, QStringLiteral("/etc/passwd")}},
                         "zip");
     for (const char *member : {"../../evil.png", "/abs/evil.png", "link.png"}) {
@@ -187,7 +171,7 @@ void TestArchiveLoader::unsafeAndHugeEntries()
 void TestArchiveLoader::nesting()
 {
     // a picture in a zip in a zip: followed
-    GYTest::makeArchive(path("inner.zip"), {{QStringLiteral("pic.png"), png(QSize(30, 10), Qt::red)}}, "zip");
+    GYTest::makeArchive(path("inner.zip"), {{QStringLiteral("pic.png"), GYTest::pngBytes(QSize(30, 10), Qt::red)}}, "zip");
     GYTest::makeArchive(path("outer.zip"), {{QStringLiteral("inner.zip"), GYTest::readFile(path("inner.zip"))}}, "zip");
     QImage img;
     QSize orig;
@@ -224,7 +208,7 @@ void TestArchiveLoader::unrarStandIn()
 {
     QTemporaryDir bin;
     onlyPrograms(bin, {{QStringLiteral("unrar"), GYTest::readFile(QStringLiteral(GY_TESTS_SOURCE_DIR "/data/unrar-standin.sh"))}});
-    QVERIFY(solid(QSize(40, 20), Qt::yellow).save(bin.filePath(QStringLiteral("member.png"))));
+    QVERIFY(GYTest::solidImage(QSize(40, 20), Qt::yellow).save(bin.filePath(QStringLiteral("member.png"))));
 
     // the stand-in's member (yellow) wins over what libarchive would read (blue)
     QImage img;
@@ -251,7 +235,7 @@ void TestArchiveLoader::outsidePrograms()
                                  "for a; do [ \"$prev\" = \"-o\" ] && out=\"$a\"; prev=\"$a\"; done\n"
                                  "/bin/cp \"$(/usr/bin/dirname \"$0\")/frame.png\" \"$out\"\n";
     onlyPrograms(bin, {{QStringLiteral("xcf2png"), writesPng}, {QStringLiteral("ffmpegthumbnailer"), writesPng}});
-    QVERIFY(solid(QSize(300, 200), Qt::magenta).save(bin.filePath(QStringLiteral("frame.png")), "png"));
+    QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::magenta).save(bin.filePath(QStringLiteral("frame.png")), "png"));
     const QString cache = GYCConfigFiles::get().getCacheDir();
     const QStringList cacheBefore = QDir(cache).entryList(QDir::Files);
 
