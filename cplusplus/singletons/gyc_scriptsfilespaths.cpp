@@ -3,15 +3,14 @@
 #include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_fileformats.h"
+#include "singletons/gyc_scriptsother.h"
 #include "singletons/gyc_settingscpp.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QThread>
@@ -282,7 +281,7 @@ void GYCScriptsFilesPaths::removeTemporaryFolders(const QString &cacheDir)
 void GYCScriptsFilesPaths::copyTextToClipboard(QString txt)
 {
     qDebug() << "args: txt.length =" << txt.length();
-    QGuiApplication::clipboard()->setText(txt, QClipboard::Clipboard);
+    GYCScriptsOther::get().copyTextToClipboard(txt);
 }
 
 QString GYCScriptsFilesPaths::saveImageToTempFile(const QImage &img)

@@ -73,11 +73,9 @@ GYCSettings::GYCSettings(QObject *parent)
         m_saveTimer.start();
     }
 
-    for (QString *app : {&m_defaultAppImages, &m_defaultAppDocuments, &m_defaultAppArchives, &m_defaultAppVideos,
-                         &m_defaultAppComicBooks, &m_defaultAppEBooks, &m_defaultAppText, &m_defaultAppUrl}) {
-        if (app->isEmpty())
-            *app = QStringLiteral("_default_");
-    }
+    GYCSettingsCPP::emptyAppsToDefault({&m_defaultAppImages, &m_defaultAppDocuments, &m_defaultAppArchives,
+                                        &m_defaultAppVideos, &m_defaultAppComicBooks, &m_defaultAppEBooks,
+                                        &m_defaultAppText, &m_defaultAppUrl});
 
     GYCSettingsCPP &snapshot = GYCSettingsCPP::get();
     connect(&snapshot, &GYCSettingsCPP::versionChanged, this, [this, &snapshot]() {

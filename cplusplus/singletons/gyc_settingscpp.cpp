@@ -74,10 +74,15 @@ void GYCSettingsCPP::readSettings()
     m_lastDownloadFolder = text("lastDownloadFolder", defaultLastDownloadFolder());
     m_executableYtDlp = text("executableYtDlp", QStringLiteral("yt-dlp"));
 
-    for (QString *app : {&m_defaultAppImages, &m_defaultAppDocuments, &m_defaultAppArchives, &m_defaultAppVideos,
-                         &m_defaultAppComicBooks, &m_defaultAppEBooks, &m_defaultAppText, &m_defaultAppUrl}) {
+    emptyAppsToDefault({&m_defaultAppImages, &m_defaultAppDocuments, &m_defaultAppArchives, &m_defaultAppVideos,
+                        &m_defaultAppComicBooks, &m_defaultAppEBooks, &m_defaultAppText, &m_defaultAppUrl});
+}
+
+void GYCSettingsCPP::emptyAppsToDefault(std::initializer_list<QString *> apps)
+{
+    for (QString *app : apps) {
         if (app->isEmpty())
-            *app = appDefault;
+            *app = QStringLiteral("_default_");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 
 // The settings native code needs, read from the settings file and re-read
@@ -42,6 +43,9 @@ public:
     // The defaults shared with GYCSettings.
     static QString defaultFiledialogLocation();
     static QString defaultLastDownloadFolder();
+
+    // An external application left empty means the desktop's default one.
+    static void emptyAppsToDefault(std::initializer_list<QString *> apps);
 
 Q_SIGNALS:
     void versionChanged();
