@@ -28,6 +28,10 @@ IsolatedEnvironment::IsolatedEnvironment()
     QDir().mkpath(cacheHome());
     QDir().mkpath(runtimeDir());
     QFile::setPermissions(runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // No sound device here: media would stall without a sink that takes
+    // their sound, so ALSA gets its null device.
+    writeFile(home() + QStringLiteral("/.asoundrc"),
+              "pcm.!default { type null }\nctl.!default { type hw card 0 }\n");
 }
 
 QProcessEnvironment IsolatedEnvironment::processEnvironment() const
@@ -183,6 +187,22 @@ void setXmpAttributes(const QString &path, const QString &attributes)
     image->setXmpPacket(packet.toStdString());
     image->writeMetadata();
 #pragma GCC diagnostic pop
+}
+
+void setExifOrientation(const QString &path, const QString &value)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());
+    image->readMetadata();
+    image->exifData()["Exif.Image.Orientation"] = value.toStdString();
+    image->writeMetadata();
+#pragma GCC diagnostic pop
+}
+
+void makeMotionVideo(const QString &path, int frames)
+{
+    runFixtureScript(QStringLiteral("make_motion_video.py"), {path, QStringLiteral("--frames"), QString::number(frames)});
 }
 
 void makeArchive(const QString &path, const QList<ArchiveEntry> &entries, const char *format)

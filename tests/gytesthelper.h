@@ -91,6 +91,12 @@ void makeGif(const QString &path, int frames);
 // Puts an XMP packet with the given rdf:Description attributes into an
 // existing image, e.g. xmlns:GPano="..." GPano:ProjectionType="equirectangular".
 void setXmpAttributes(const QString &path, const QString &attributes);
+// Sets the EXIF orientation tag of an existing image to value ("1" ... "8",
+// or anything else a camera might write).
+void setExifOrientation(const QString &path, const QString &value);
+// A short silent video (make_motion_video.py): QuickTime for a ".mov"
+// ending, otherwise MP4 with the 24-byte "ftypmp42" box of motion photos.
+void makeMotionVideo(const QString &path, int frames = 100);
 // Runs a script of tests/fixtures with python3 and the given arguments.
 void runFixtureScript(const QString &script, const QStringList &arguments);
 // A small DNG photo; options as make_dng.py takes them, e.g.

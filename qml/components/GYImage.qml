@@ -150,6 +150,7 @@ Item {
         imageloader.active = false
         imageloader.source = ""
         setRotation = 0
+        GYCConstants.imageRotation = 0
         GYCConstants.mainwindowOverrideTitle = ""
         GYCConstants.mainwindowOverrideTitleSuffix = ""
 

@@ -7,27 +7,10 @@
 #include <QPdfWriter>
 #include <QStringEncoder>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
-#pragma GCC diagnostic pop
-
 namespace {
 
 const QByteArray mp42 = QByteArray::fromHex("00000018667479706d703432");
 const QByteArray isom = QByteArray::fromHex("0000001c6674797069736f6d");
-
-void setOrientation(const QString &path, const std::string &value)
-{
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());
-    image->readMetadata();
-    Exiv2::ExifData &exif = image->exifData();
-    exif["Exif.Image.Orientation"] = value;
-    image->writeMetadata();
-#pragma GCC diagnostic pop
-}
 
 } // namespace
 
@@ -119,7 +102,7 @@ void TestMediaHelpers::orientation()
     const QString photo = m_dir.filePath(QStringLiteral("o.jpg"));
     GYTest::makeImage(photo, QSize(8, 8), "jpeg");
     if (!value.isEmpty())
-        setOrientation(photo, value.toStdString());
+        GYTest::setExifOrientation(photo, value);
     QCOMPARE(GYCScriptsImages::get().getExifOrientation(photo), expected);
 }
 

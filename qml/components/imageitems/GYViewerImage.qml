@@ -1,0 +1,60 @@
+import QtQuick
+import Glimmora 1.0
+import "GYViewerRules.js" as Rules
+
+// The inner image of a viewer item: turned by the view's rotation, as large
+// as the image area, decoded at the size of the window-fit rule or of the
+// settled-size rule, and reporting its status and painted size to the
+// shared state. A file that fails shows the error icon instead.
+Image {
+    id: inner
+
+    // window-fit rule (still images, archive members) or settled-size rule
+    property bool windowFit: true
+    // stop loading asynchronously once the first image is ready
+    property bool asyncOffAtReady: true
+
+    // the default window size as a request
+    readonly property int defw: Math.max(50, GYCSettings.defaultWindowWidth)
+    readonly property int defh: Math.max(50, GYCSettings.defaultWindowHeight)
+    readonly property bool windowAdapts: Rules.windowAdapts(GYCSettings.maximizeImageSizeAndAdjustWindow,
+                                                            GYCConstants.mainwindowIsMaximized,
+                                                            GYCConstants.mainwindowIsFullscreen,
+                                                            GYCConstants.mainwindowManuallyResized)
+    readonly property size turned: Rules.turnedSize(GYCConstants.imageAvailableSize.width,
+                                                    GYCConstants.imageAvailableSize.height, rotation)
+
+    rotation: GYCConstants.imageRotation
+    width: turned.width
+    height: turned.height
+
+    sourceSize: Rules.requestedSize(windowFit, windowAdapts, Qt.size(defw, defh),
+                                    GYCConstants.imageAvailableSizeDelay, rotation)
+    asynchronous: true
+    // a file changed on disk must show its new pixels when loaded again
+    cache: false
+    fillMode: Image.PreserveAspectFit
+    smooth: false
+    mipmap: false
+
+    onStatusChanged: {
+        GYCConstants.imageStatus = status
+        if (status === Image.Error)
+            source = Rules.errorIcon
+        else if (status === Image.Ready && asyncOffAtReady)
+            asynchronous = false
+    }
+
+    // the painted size, as long as this image lives
+    Binding {
+        target: GYCConstants
+        property: "imagePaintedSize"
+        value: Qt.size(inner.paintedWidth, inner.paintedHeight)
+        restoreMode: Binding.RestoreNone
+    }
+
+    Connections {
+        target: GYCNotify
+        function onSetImageAsync(async) { inner.asynchronous = async }
+    }
+}

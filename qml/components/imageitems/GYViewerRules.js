@@ -1,0 +1,67 @@
+.pragma library
+
+// The rules all viewer items share: placement under a rotation, the size
+// they ask the decoder for, where floating bars sit, index wrap-around and
+// the modifier tests of their key handlers.
+
+const errorIcon = "image://svg/:/errorimage.svg"
+
+// A quarter turn swaps width and height. The remainder keeps the sign of
+// the rotation, so -90 and 450 are quarter turns and -180 and 360 are not.
+function isQuarterTurn(rotation) {
+    return rotation % 180 !== 0
+}
+
+// Width and height of a box that is turned by rotation to cover width x
+// height exactly.
+function turnedSize(width, height, rotation) {
+    return isQuarterTurn(rotation) ? Qt.size(height, width) : Qt.size(width, height)
+}
+
+// True while the window follows the content: the setting is on and the
+// window is neither maximized, full screen nor resized by hand.
+function windowAdapts(settingOn, maximized, fullscreen, manuallyResized) {
+    return settingOn && !maximized && !fullscreen && !manuallyResized
+}
+
+// The default window size as a decode request; never below 50 pixels.
+function defaultRequest(defaultWidth, defaultHeight) {
+    return Qt.size(Math.max(50, defaultWidth), Math.max(50, defaultHeight))
+}
+
+// The size a viewer asks the decoder for. Under the window-fit rule a
+// window that adapts to the content asks for the default window size, so
+// that the window's own resize animation causes no new decode; otherwise,
+// and always under the settled-size rule, the settled size of the area.
+function requestedSize(windowFit, adapts, defaultSize, settled, rotation) {
+    const base = (windowFit && adapts) ? defaultSize : settled
+    return turnedSize(base.width, base.height, rotation)
+}
+
+// Top-left corner of a floating control bar of the given size in an image
+// area of the given size: centred horizontally, its top at most 100 pixels
+// above the bottom edge, with a gap of 10 pixels or a tenth of the height.
+function barX(areaWidth, barWidth) {
+    return (areaWidth - barWidth) / 2
+}
+function barY(areaHeight, barHeight) {
+    return Math.max(Math.min(0.9 * areaHeight, areaHeight - barHeight - 10), areaHeight - 100)
+}
+
+// An index wrapped into 0 ... count - 1, also from below; with no entries
+// (or no number at all) it is 0, never NaN.
+function wrapIndex(index, count) {
+    if (!(count > 0) || !isFinite(index))
+        return 0
+    const rest = Math.trunc(index) % count
+    return rest < 0 ? rest + count : rest
+}
+
+// Modifier tests of the key handlers compare the whole flag set, so the
+// keypad flag or any held modifier counts.
+function isUnmodified(modifiers) {
+    return modifiers === Qt.NoModifier
+}
+function isExactlyControl(modifiers) {
+    return modifiers === Qt.ControlModifier
+}
