@@ -94,6 +94,7 @@ private slots:
     void welcomeAtFirstStartOnly();
     void drop_data();
     void drop();
+    void keysPassTheViewer();
 };
 
 void TestMainWindow::startUpAndKeys()
@@ -467,6 +468,31 @@ void TestMainWindow::welcomeAtFirstStartOnly()
     QTest::keyClick(welcome, Qt::Key_Escape);
     QVERIFY(GYTest::waitFor([&] { return !welcome->isVisible(); }));
     QVERIFY(!first.constants->property("windowWelcomeVisible").toBool());
+}
+
+void TestMainWindow::keysPassTheViewer()
+{
+    MainWindow mw;
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("red.png"));
+    QVERIFY(GYTest::solidImage(QSize(200, 100), Qt::red).save(picture));
+    QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, picture));
+    QVERIFY(GYTest::waitFor([&] { return mw.constants->property("imageStatus").toInt() == 1; }));
+
+    mw.window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(mw.window));
+    // a click on the picture leaves the keys with the main window
+    QQuickItem *image = mw.item("image");
+    const QPoint middle = image->mapToScene(QPointF(image->width() / 2, image->height() / 2)).toPoint();
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, middle);
+    QVERIFY(GYTest::waitFor([&] { return mw.item("focusitem")->hasActiveFocus(); }));
+
+    QSignalSpy keys(mw.notify, SIGNAL(mainwindowKeyPress(int,int)));
+    QTest::keyClick(mw.window, Qt::Key_Escape);
+    QTest::keyClick(mw.window, Qt::Key_Left, Qt::KeypadModifier);
+    QCOMPARE(keys.size(), 2);
+    QCOMPARE(keys.at(0), (QVariantList{int(Qt::NoModifier), int(Qt::Key_Escape)}));
+    QCOMPARE(keys.at(1), (QVariantList{int(Qt::KeypadModifier), int(Qt::Key_Left)}));
 }
 
 void TestMainWindow::drop_data()

@@ -94,12 +94,15 @@ TestCase {
             { tag: "resized by hand", manual: true, expected: Qt.size(490, 350) },
             { tag: "setting off", settingOff: true, expected: Qt.size(490, 350) },
             { tag: "settled size, quarter turn", maximized: true, rotation: -90, expected: Qt.size(350, 490) },
+            { tag: "settled-size rule", windowFit: false, expected: Qt.size(490, 350) },
+            { tag: "settled-size rule, quarter turn", windowFit: false, rotation: 270, expected: Qt.size(350, 490) },
         ]
     }
 
     function test_requestedSize(data) {
         const viewer = makeViewer()
         const inner = findChild(viewer, "imageitem")
+        inner.windowFit = data.windowFit ?? true
         GYCSettings.defaultWindowWidth = data.defaultWidth ?? 500
         GYCSettings.defaultWindowHeight = data.defaultHeight ?? 400
         GYCSettings.maximizeImageSizeAndAdjustWindow = !data.settingOff

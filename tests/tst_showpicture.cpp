@@ -1,0 +1,140 @@
+// The program as a user starts it: "glimmora red.png" on an X display of
+// its own, checked on screenshots of that display.
+#include "gytesthelper.h"
+
+#include <QImage>
+
+namespace {
+
+bool isRed(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+}
+bool isDark(QRgb pixel)
+{
+    return qRed(pixel) < 60 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+}
+bool isWhite(QRgb pixel)
+{
+    return qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240;
+}
+
+// The smallest rectangle around all pixels that pass the test.
+QRect boundingBox(const QImage &image, bool (*test)(QRgb))
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (test(image.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+class TestShowPicture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void redPicture();
+
+private:
+    QImage screenshot();
+
+    GYTest::IsolatedEnvironment m_environment;
+    QProcess m_server;
+    QString m_display;
+};
+
+void TestShowPicture::initTestCase()
+{
+    // a white root window, so that the dark window stands out
+    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-wr"),
+                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!m_server.waitForStarted(10000))
+        QSKIP("Xvfb is not installed");
+    QVERIFY(GYTest::waitFor([&] { return m_server.canReadLine(); }, 15000));
+    m_display = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
+}
+
+void TestShowPicture::cleanupTestCase()
+{
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+}
+
+QImage TestShowPicture::screenshot()
+{
+    QProcess import;
+    import.start(QStringLiteral("import"), {QStringLiteral("-display"), m_display, QStringLiteral("-window"),
+                                            QStringLiteral("root"), QStringLiteral("png:-")});
+    if (!import.waitForFinished(20000))
+        return {};
+    return QImage::fromData(import.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+void TestShowPicture::redPicture()
+{
+    QDir().mkpath(m_environment.appConfigDir());
+    // not the first start: no Welcome window over the picture
+    GYTest::writeFile(m_environment.appConfigDir() + QStringLiteral("/settings"),
+                      "[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
+    const QString picture = m_environment.root() + QStringLiteral("/red.png");
+    QVERIFY(GYTest::solidImage(QSize(200, 100), Qt::red).save(picture));
+
+    QProcessEnvironment env = m_environment.processEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(GY_BINARY), {picture});
+    QVERIFY(program.waitForStarted());
+
+    // wait until the picture is shown and the window has stopped moving
+    QImage shot;
+    QRect red;
+    const bool settled = GYTest::waitFor(
+        [&] {
+            const QImage next = screenshot();
+            const QRect box = boundingBox(next, isRed);
+            const bool same = !box.isEmpty() && box == red;
+            shot = next;
+            red = box;
+            QTest::qWait(300);
+            return same;
+        },
+        40000);
+    program.kill();
+    program.waitForFinished(5000);
+    QVERIFY2(settled, qPrintable(QStringLiteral("red area: %1,%2 %3x%4").arg(red.x()).arg(red.y()).arg(red.width()).arg(red.height())));
+
+    // the whole picture, in its own proportions
+    QVERIFY(red.width() >= 100);
+    QVERIFY2(qAbs(red.width() - 2 * red.height()) <= 2, qPrintable(QStringLiteral("%1x%2").arg(red.width()).arg(red.height())));
+    for (int y = red.top(); y <= red.bottom(); y += 7)
+        for (int x = red.left(); x <= red.right(); x += 7)
+            QVERIFY2(isRed(shot.pixel(x, y)), qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+
+    // inside the dark window, below the room of the top bar, within the
+    // frame of the image area
+    const QRect window = boundingBox(shot, [](QRgb pixel) { return !isWhite(pixel); });
+    QVERIFY(window.contains(red));
+    QVERIFY(red.left() - window.left() >= 5);
+    QVERIFY(window.right() - red.right() >= 5);
+    QVERIFY(window.bottom() - red.bottom() >= 5);
+    QVERIFY(red.top() - window.top() >= 45);
+    for (const QPoint &outside : {QPoint(red.left() - 3, red.center().y()), QPoint(red.right() + 3, red.center().y()),
+                                  QPoint(red.center().x(), red.bottom() + 3), QPoint(window.left() + 2, window.top() + 2)})
+        QVERIFY2(isDark(shot.pixel(outside)), qPrintable(QStringLiteral("at %1,%2").arg(outside.x()).arg(outside.y())));
+}
+
+QTEST_GUILESS_MAIN(TestShowPicture)
+
+#include "tst_showpicture.moc"
