@@ -484,8 +484,10 @@ void TestMainWindow::keysPassTheViewer()
     // a click on the picture leaves the keys with the main window
     QQuickItem *image = mw.item("image");
     const QPoint middle = image->mapToScene(QPointF(image->width() / 2, image->height() / 2)).toPoint();
-    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, middle);
     QVERIFY(GYTest::waitFor([&] { return mw.item("focusitem")->hasActiveFocus(); }));
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, middle);
+    QTest::qWait(100);
+    QVERIFY(mw.item("focusitem")->hasActiveFocus());
 
     QSignalSpy keys(mw.notify, SIGNAL(mainwindowKeyPress(int,int)));
     QTest::keyClick(mw.window, Qt::Key_Escape);

@@ -3,6 +3,7 @@
 #include "gytesthelper.h"
 
 #include <QImage>
+#include <QStandardPaths>
 
 namespace {
 
@@ -51,6 +52,8 @@ private:
 
 void TestShowPicture::initTestCase()
 {
+    if (QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
+        QSKIP("ImageMagick's import, which takes the screenshots, is not installed");
     // a white root window, so that the dark window stands out
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                             QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-wr"),
@@ -102,6 +105,8 @@ void TestShowPicture::redPicture()
     QRect red;
     const bool settled = GYTest::waitFor(
         [&] {
+            if (program.state() == QProcess::NotRunning)
+                return true;
             const QImage next = screenshot();
             const QRect box = boundingBox(next, isRed);
             const bool same = !box.isEmpty() && box == red;
@@ -111,6 +116,8 @@ void TestShowPicture::redPicture()
             return same;
         },
         40000);
+    QVERIFY2(program.state() == QProcess::Running,
+             qPrintable(QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program.readAllStandardError().right(2000))));
     program.kill();
     program.waitForFinished(5000);
     QVERIFY2(settled, qPrintable(QStringLiteral("red area: %1,%2 %3x%4").arg(red.x()).arg(red.y()).arg(red.width()).arg(red.height())));

@@ -141,12 +141,26 @@ Item {
         }
     }
 
+    // A viewer is deleted a little after it is unloaded, and its bindings
+    // stop at once: what it placed on the area (bars, buttons, a video)
+    // leaves the screen and takes no input from this moment on.
+    function hideViewerControls() {
+        for (let i = 0; i < image.children.length; ++i) {
+            const child = image.children[i]
+            if (child !== imagemouse && child !== imageloader && child !== imagedrop) {
+                child.visible = false
+                child.enabled = false
+            }
+        }
+    }
+
     // Loads path into the area, "" unloads. Every call makes a new viewer,
     // also for the file already shown.
     function loadImage(path) {
         console.debug("args: path =", path)
 
         GYCConstants.mainwindowManuallyResized = false
+        hideViewerControls()
         imageloader.active = false
         imageloader.source = ""
         setRotation = 0

@@ -11,7 +11,13 @@ TestCase {
     when: windowShown
     visible: true
 
-    readonly property string motionDir: gyTestDir + "/motion photos"
+    // made by the test runner when the tools for videos are there
+    readonly property string motionDir: gyMotionDir
+
+    function requireMotionPhotos() {
+        if (motionDir === "")
+            skip("no motion-photo fixtures (gst-launch-1.0 with openh264enc)")
+    }
 
     Component {
         id: imageComponent
@@ -134,11 +140,14 @@ TestCase {
     }
 
     function test_plainPictureIsNoMotionPhoto() {
-        const viewer = loadReady(gyTestImage)
+        requireMotionPhotos()
+        // a QuickTime file of the same name lies beside it all the same
+        const viewer = load(motionDir + "/plain.png")
+        const timer = findChild(viewer, "motiontimer")
+        verify(timer.running)
+        tryVerify(() => !timer.running, 2000)
+        wait(300)
         const loader = findChild(viewer, "videoloader")
-        verify(findChild(viewer, "motiontimer").running)
-        wait(400)
-        verify(!findChild(viewer, "motiontimer").running)
         verify(!loader.active)
         compare(loader.mediaSrc, "")
         compare(loader.item, null)
@@ -157,6 +166,7 @@ TestCase {
     }
 
     function test_videoFound(data) {
+        requireMotionPhotos()
         const viewer = load(motionDir + "/" + data.photo)
         const loader = findChild(viewer, "videoloader")
         verify(!loader.active)
@@ -166,6 +176,7 @@ TestCase {
     }
 
     function test_embeddedVideo() {
+        requireMotionPhotos()
         const viewer = load(motionDir + "/embedded.jpg")
         const loader = findChild(viewer, "videoloader")
         tryVerify(() => loader.active, 2000)
@@ -196,6 +207,7 @@ TestCase {
     }
 
     function test_exifOrientation(data) {
+        requireMotionPhotos()
         const viewer = load(motionDir + "/" + data.photo)
         const loader = findChild(viewer, "videoloader")
         tryVerify(() => loader.active, 2000)
@@ -212,6 +224,7 @@ TestCase {
     }
 
     function test_playPause() {
+        requireMotionPhotos()
         const viewer = load(motionDir + "/IMG_1.jpg")
         const loader = findChild(viewer, "videoloader")
         tryVerify(() => loader.item !== null, 3000)
@@ -221,7 +234,7 @@ TestCase {
         compare(button.parent, area)
         compare([button.x, button.y, button.width, button.height], [area.width - 40, area.height - 40, 30, 30])
         tryVerify(() => player.hasVideo, 10000)
-        verify(button.visible)
+        tryCompare(button, "visible", true, 2000)
         const icon = findChild(button, "playpauseicon")
         tryCompare(player, "playbackState", MediaPlayer.PlayingState, 5000)
         compare(icon.source, "image://svg/:/pause.svg")
@@ -241,8 +254,11 @@ TestCase {
         compare([loader.item.width, loader.item.height], [inner.width, inner.height])
         compare([inner.width, inner.height], [350, 490])
 
-        // everything goes with the next load
+        // everything goes with the next load: out of sight at once,
+        // deleted soon after
         GYCNotify.loadNewFile("")
+        verify(!button.visible)
+        verify(!button.enabled)
         tryVerify(() => findChild(area, "playpause") === null, 2000)
     }
 }

@@ -8,43 +8,54 @@
 
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QStandardPaths>
 #include <QtQuickTest>
 
 namespace {
 
 // Motion photos: photos with a QuickTime video of the same base name
-// beside them (one per EXIF orientation, HEIC names among them), and a
-// photo that carries its MP4 video inside.
-void makeMotionPhotos(const QString &dir)
+// beside them (one per EXIF orientation, HEIC names among them), a PNG with
+// one beside it, and a photo that carries its MP4 video inside. False when
+// the videos cannot be made here.
+bool makeMotionPhotos(const QString &dir)
 {
+    if (QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())
+        return false;
     QDir().mkpath(dir);
     const QString mov = dir + QStringLiteral("/IMG_1.mov");
+    const QString mp4 = dir + QStringLiteral("/embedded-video.mp4.part");
     GYTest::makeMotionVideo(mov);
-    GYTest::makeImage(dir + QStringLiteral("/IMG_1.jpg"), QSize(64, 48), "jpeg");
-    GYTest::makeImage(dir + QStringLiteral("/a.b.jpg"), QSize(64, 48), "jpeg");
-    QFile::copy(mov, dir + QStringLiteral("/a.mov"));
+    GYTest::makeMotionVideo(mp4);
+    if (QFileInfo(mov).size() == 0 || QFileInfo(mp4).size() == 0)
+        return false;
+
+    bool copied = true;
+    const auto photoWithVideo = [&](const QString &photo, const QString &video, const char *format) {
+        GYTest::makeImage(dir + QLatin1Char('/') + photo, QSize(64, 48), format);
+        if (!video.isEmpty() && video != QStringLiteral("IMG_1.mov"))
+            copied = QFile::copy(mov, dir + QLatin1Char('/') + video) && copied;
+    };
+    photoWithVideo(QStringLiteral("IMG_1.jpg"), QStringLiteral("IMG_1.mov"), "jpeg");
+    photoWithVideo(QStringLiteral("a.b.jpg"), QStringLiteral("a.mov"), "jpeg");
+    photoWithVideo(QStringLiteral("plain.png"), QStringLiteral("plain.mov"), "png");
     for (int orientation = 1; orientation <= 8; ++orientation) {
-        const QString base = dir + QStringLiteral("/o%1").arg(orientation);
-        GYTest::makeImage(base + QStringLiteral(".jpg"), QSize(64, 48), "jpeg");
-        GYTest::setExifOrientation(base + QStringLiteral(".jpg"), QString::number(orientation));
-        QFile::copy(mov, base + QStringLiteral(".mov"));
+        const QString base = QStringLiteral("o%1").arg(orientation);
+        photoWithVideo(base + QStringLiteral(".jpg"), base + QStringLiteral(".mov"), "jpeg");
+        GYTest::setExifOrientation(dir + QLatin1Char('/') + base + QStringLiteral(".jpg"), QString::number(orientation));
     }
     // JPEG data under HEIC names: only the names matter here
-    for (const char *name : {"photo.heic", "photo.edit.heic"}) {
-        const QString photo = dir + QLatin1Char('/') + QLatin1String(name);
-        GYTest::makeImage(photo, QSize(64, 48), "jpeg");
-        GYTest::setExifOrientation(photo, QStringLiteral("6"));
-    }
-    QFile::copy(mov, dir + QStringLiteral("/photo.mov"));
+    photoWithVideo(QStringLiteral("photo.heic"), QStringLiteral("photo.mov"), "jpeg");
+    photoWithVideo(QStringLiteral("photo.edit.heic"), QString(), "jpeg");
+    for (const char *name : {"photo.heic", "photo.edit.heic"})
+        GYTest::setExifOrientation(dir + QLatin1Char('/') + QLatin1String(name), QStringLiteral("6"));
 
     const QString embedded = dir + QStringLiteral("/embedded.jpg");
-    const QString video = dir + QStringLiteral("/embedded-video.mp4.part");
     GYTest::makeImage(embedded, QSize(64, 48), "jpeg");
     GYTest::setXmpAttributes(embedded, QStringLiteral("xmlns:GCamera=\"http://ns.google.com/photos/1.0/camera/\" "
                                                       "GCamera:MotionPhoto=\"1\""));
-    GYTest::makeMotionVideo(video);
-    GYTest::writeFile(embedded, GYTest::readFile(embedded) + GYTest::readFile(video));
-    QFile::remove(video);
+    GYTest::writeFile(embedded, GYTest::readFile(embedded) + GYTest::readFile(mp4));
+    QFile::remove(mp4);
+    return copied;
 }
 
 } // namespace
@@ -82,27 +93,39 @@ public slots:
     }
     void qmlEngineAvailable(QQmlEngine *engine)
     {
+        // every test file gets an engine of its own; the files are made once
+        if (!m_fixturesMade) {
+            makeFixtures();
+            m_fixturesMade = true;
+        }
+        const QString root = m_environment.root();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->rootContext()->setContextProperty(QStringLiteral("gyNative"), &m_nativeEmitter);
         engine->addImageProvider(QStringLiteral("full"), new GYCProviderFull);
         engine->addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
+        engine->rootContext()->setContextProperty(QStringLiteral("gyTestImage"), root + QStringLiteral("/picture one.png"));
+        engine->rootContext()->setContextProperty(QStringLiteral("gyTestZip"), root + QStringLiteral("/comic.zip"));
+        engine->rootContext()->setContextProperty(QStringLiteral("gyTestDir"), root);
+        engine->rootContext()->setContextProperty(QStringLiteral("gyMotionDir"), m_motionDir);
+    }
+
+private:
+    void makeFixtures()
+    {
+        const QString root = m_environment.root();
         // a picture for the provider tests, 200 x 100
         QImage picture(200, 100, QImage::Format_RGB32);
         picture.fill(Qt::darkBlue);
-        const QString file = m_environment.root() + QStringLiteral("/picture one.png");
-        picture.save(file);
-        engine->rootContext()->setContextProperty(QStringLiteral("gyTestImage"), file);
-        // a zip with three pictures and a text
+        picture.save(root + QStringLiteral("/picture one.png"));
+        // a zip with three pictures
         QProcess zip;
-        zip.setWorkingDirectory(m_environment.root());
+        zip.setWorkingDirectory(root);
         for (const char *name : {"p10.png", "p1.png", "p2.png"})
-            picture.save(m_environment.root() + QLatin1Char('/') + QLatin1String(name));
+            picture.save(root + QLatin1Char('/') + QLatin1String(name));
         zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("comic.zip"), QStringLiteral("p10.png"),
                                            QStringLiteral("p1.png"), QStringLiteral("p2.png")});
         zip.waitForFinished(30000);
-        engine->rootContext()->setContextProperty(QStringLiteral("gyTestZip"), m_environment.root() + QStringLiteral("/comic.zip"));
         // files whose kind is told by their content
-        const QString root = m_environment.root();
         GYTest::makeGif(root + QStringLiteral("/still.gif"), 1);
         GYTest::makeGif(root + QStringLiteral("/moving.gif"), 3);
         GYTest::makeImage(root + QStringLiteral("/sphere.jpg"), QSize(64, 32));
@@ -110,14 +133,18 @@ public slots:
                                  QStringLiteral("xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" "
                                                 "GPano:ProjectionType=\"equirectangular\""));
         GYTest::writeFile(root + QStringLiteral("/notes.zzq"), "Plain words in a file whose ending nobody lists.\n");
-        engine->rootContext()->setContextProperty(QStringLiteral("gyTestDir"), root);
-        makeMotionPhotos(root + QStringLiteral("/motion photos"));
+        // the motion-photo tests skip themselves without their videos
+        const QString motion = root + QStringLiteral("/motion photos");
+        if (makeMotionPhotos(motion))
+            m_motionDir = motion;
+        else
+            qWarning() << "No motion-photo fixtures: gst-launch-1.0 with openh264enc is needed to make them";
     }
 
-
-private:
     GYTest::IsolatedEnvironment m_environment;
     NativeEmitter m_nativeEmitter;
+    bool m_fixturesMade = false;
+    QString m_motionDir;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(glimmora_qml, Setup)

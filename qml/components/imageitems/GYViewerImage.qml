@@ -12,11 +12,13 @@ Image {
     // window-fit rule (still images, archive members) or settled-size rule
     property bool windowFit: true
     // stop loading asynchronously once the first image is ready
-    property bool asyncOffAtReady: true
+    property bool asyncOffAtReady: false
 
     // the default window size as a request
-    readonly property int defw: Math.max(50, GYCSettings.defaultWindowWidth)
-    readonly property int defh: Math.max(50, GYCSettings.defaultWindowHeight)
+    readonly property size defaultRequest: Rules.defaultRequest(GYCSettings.defaultWindowWidth,
+                                                                GYCSettings.defaultWindowHeight)
+    readonly property int defw: defaultRequest.width
+    readonly property int defh: defaultRequest.height
     readonly property bool windowAdapts: Rules.windowAdapts(GYCSettings.maximizeImageSizeAndAdjustWindow,
                                                             GYCConstants.mainwindowIsMaximized,
                                                             GYCConstants.mainwindowIsFullscreen,
@@ -28,7 +30,7 @@ Image {
     width: turned.width
     height: turned.height
 
-    sourceSize: Rules.requestedSize(windowFit, windowAdapts, Qt.size(defw, defh),
+    sourceSize: Rules.requestedSize(windowFit, windowAdapts, defaultRequest,
                                     GYCConstants.imageAvailableSizeDelay, rotation)
     asynchronous: true
     // a file changed on disk must show its new pixels when loaded again
