@@ -22,39 +22,42 @@ bool makeMotionPhotos(const QString &dir)
     if (QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())
         return false;
     QDir().mkpath(dir);
-    const QString mov = dir + QStringLiteral("/IMG_1.mov");
-    const QString mp4 = dir + QStringLiteral("/embedded-video.mp4.part");
+    // the videos themselves lie outside the folder the tests look into
+    const QString mov = dir + QStringLiteral(".mov");
+    const QString mp4 = dir + QStringLiteral(".mp4");
     GYTest::makeMotionVideo(mov);
     GYTest::makeMotionVideo(mp4);
     if (QFileInfo(mov).size() == 0 || QFileInfo(mp4).size() == 0)
         return false;
 
+    // a small photo, with an EXIF orientation and a copy of the QuickTime
+    // video when they are given
     bool copied = true;
-    const auto photoWithVideo = [&](const QString &photo, const QString &video, const char *format) {
-        GYTest::makeImage(dir + QLatin1Char('/') + photo, QSize(64, 48), format);
-        if (!video.isEmpty() && video != QStringLiteral("IMG_1.mov"))
+    const auto photo = [&](const QString &name, const char *format, const QString &orientation = QString(),
+                           const QString &video = QString()) {
+        GYTest::makeImage(dir + QLatin1Char('/') + name, QSize(64, 48), format);
+        if (!orientation.isEmpty())
+            GYTest::setExifOrientation(dir + QLatin1Char('/') + name, orientation);
+        if (!video.isEmpty())
             copied = QFile::copy(mov, dir + QLatin1Char('/') + video) && copied;
     };
-    photoWithVideo(QStringLiteral("IMG_1.jpg"), QStringLiteral("IMG_1.mov"), "jpeg");
-    photoWithVideo(QStringLiteral("a.b.jpg"), QStringLiteral("a.mov"), "jpeg");
-    photoWithVideo(QStringLiteral("plain.png"), QStringLiteral("plain.mov"), "png");
+    photo(QStringLiteral("IMG_1.jpg"), "jpeg", QString(), QStringLiteral("IMG_1.mov"));
+    photo(QStringLiteral("a.b.jpg"), "jpeg", QString(), QStringLiteral("a.mov"));
+    photo(QStringLiteral("plain.png"), "png", QString(), QStringLiteral("plain.mov"));
     for (int orientation = 1; orientation <= 8; ++orientation) {
         const QString base = QStringLiteral("o%1").arg(orientation);
-        photoWithVideo(base + QStringLiteral(".jpg"), base + QStringLiteral(".mov"), "jpeg");
-        GYTest::setExifOrientation(dir + QLatin1Char('/') + base + QStringLiteral(".jpg"), QString::number(orientation));
+        photo(base + QStringLiteral(".jpg"), "jpeg", QString::number(orientation), base + QStringLiteral(".mov"));
     }
-    // JPEG data under HEIC names: only the names matter here
-    photoWithVideo(QStringLiteral("photo.heic"), QStringLiteral("photo.mov"), "jpeg");
-    photoWithVideo(QStringLiteral("photo.edit.heic"), QString(), "jpeg");
-    for (const char *name : {"photo.heic", "photo.edit.heic"})
-        GYTest::setExifOrientation(dir + QLatin1Char('/') + QLatin1String(name), QStringLiteral("6"));
+    // JPEG data under HEIC names: only the names matter here; both use
+    // photo.mov (base name up to the first dot)
+    photo(QStringLiteral("photo.heic"), "jpeg", QStringLiteral("6"), QStringLiteral("photo.mov"));
+    photo(QStringLiteral("photo.edit.heic"), "jpeg", QStringLiteral("6"));
 
     const QString embedded = dir + QStringLiteral("/embedded.jpg");
-    GYTest::makeImage(embedded, QSize(64, 48), "jpeg");
+    photo(QStringLiteral("embedded.jpg"), "jpeg");
     GYTest::setXmpAttributes(embedded, QStringLiteral("xmlns:GCamera=\"http://ns.google.com/photos/1.0/camera/\" "
                                                       "GCamera:MotionPhoto=\"1\""));
     GYTest::writeFile(embedded, GYTest::readFile(embedded) + GYTest::readFile(mp4));
-    QFile::remove(mp4);
     return copied;
 }
 
