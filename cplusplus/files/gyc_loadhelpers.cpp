@@ -76,11 +76,23 @@ QString uniqueTempFile(const QString &prefix, const QString &suffix)
     return file.fileName();
 }
 
-QString unavailable(const char *library, const QString &filename)
+QString fail(const QString &text)
 {
-    const QString text = QStringLiteral("Decoding with %1 is not available").arg(QLatin1String(library));
-    qDebug() << text << filename;
+    qWarning().noquote() << text;
     return text;
+}
+
+QString failQuoted(const QString &text)
+{
+    qWarning() << text;
+    return text;
+}
+
+void scaleWhileReading(QImageReader &reader, const QSize &origSize, const QSize &maxSize)
+{
+    if (maxSize.width() > 5 && maxSize.height() > 5
+        && (maxSize.width() < origSize.width() || maxSize.height() < origSize.height()))
+        reader.setScaledSize(origSize.scaled(maxSize, Qt::KeepAspectRatio));
 }
 
 } // namespace GYCLoadHelpers

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QImageReader>
 #include <QSize>
 #include <QString>
 
@@ -46,8 +47,14 @@ void fitImage(QImage &img, const QSize &origSize, const QSize &maxSize);
 // caller removes it.
 QString uniqueTempFile(const QString &prefix, const QString &suffix);
 
-// The answer of a loader whose library this build does not decode with
-// yet: logged, and the dispatch moves on.
-QString unavailable(const char *library, const QString &filename);
+// A loader's failure: the text logged as a warning and returned. Some
+// loaders log it as a quoted string.
+QString fail(const QString &text);
+QString failQuoted(const QString &text);
+
+// Lets `reader` decode straight at the size `origSize` takes inside
+// maxSize, when maxSize is a real box (both sides above 5) that is
+// smaller than the image.
+void scaleWhileReading(QImageReader &reader, const QSize &origSize, const QSize &maxSize);
 
 } // namespace GYCLoadHelpers

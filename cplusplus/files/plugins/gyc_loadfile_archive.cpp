@@ -22,12 +22,6 @@ thread_local int nesting = 0;
 
 constexpr int unrarTimeoutMs = 15000;
 
-QString fail(const QString &text)
-{
-    qWarning() << text;
-    return text;
-}
-
 // The extracted member decoded through the dispatch at full size.
 QImage decodeExtracted(const QString &file, QSize &origSize, QString *text = nullptr)
 {
@@ -68,17 +62,17 @@ QString GYCLoadFileArchive::load(QString filename, QSize maxSize, QSize &origSiz
     qDebug() << "args: maxSize =" << maxSize;
 
     if (nesting >= maxNesting)
-        return fail(QStringLiteral("Archive nested too deeply: %1").arg(filename));
+        return GYCLoadHelpers::failQuoted(QStringLiteral("Archive nested too deeply: %1").arg(filename));
 
     GYCArchive::MemberPath parts = GYCArchive::splitMemberPath(filename);
     if (!filename.contains(QLatin1String("::ARC::"))) {
         const QStringList members = GYCScriptsImages::get().getArchiveContent(filename, true);
         if (members.isEmpty())
-            return fail(QStringLiteral("Unable to list contents of archive file..."));
+            return GYCLoadHelpers::failQuoted(QStringLiteral("Unable to list contents of archive file..."));
         parts.member = members.first();
     }
     if (!QFileInfo::exists(parts.archive))
-        return fail(QStringLiteral("File doesn't seem to exist..."));
+        return GYCLoadHelpers::failQuoted(QStringLiteral("File doesn't seem to exist..."));
 
     const QString suffix = QFileInfo(parts.archive).suffix().toLower();
     if ((suffix == QLatin1String("cbr") || suffix == QLatin1String("rar")) && !parts.member.isEmpty()) {
@@ -112,10 +106,10 @@ QString GYCLoadFileArchive::load(QString filename, QSize maxSize, QSize &origSiz
 
         const qint64 size = reader.entrySize();
         if (size > maxMemberBytes)
-            return fail(QStringLiteral("Archive member too large: %1 (%2 bytes)").arg(name).arg(size));
+            return GYCLoadHelpers::failQuoted(QStringLiteral("Archive member too large: %1 (%2 bytes)").arg(name).arg(size));
         const QByteArray data = reader.readEntryData(size);
         if (size <= 0 || data.size() != size)
-            return fail(QStringLiteral("Failed to read image data, read size (%1) doesn't match expected size (%2)...")
+            return GYCLoadHelpers::failQuoted(QStringLiteral("Failed to read image data, read size (%1) doesn't match expected size (%2)...")
                             .arg(data.size())
                             .arg(size));
 

@@ -29,11 +29,6 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
 
     gycInitImageLibraries();
 
-    const auto fail = [](const QString &text) {
-        qWarning().noquote() << text;
-        return text;
-    };
-
     QMutexLocker lock(&GYCLoadFileDevilMutex::get().mutex);
     // Whatever an earlier user of DevIL left in the queue is not ours.
     checkForError();
@@ -58,19 +53,19 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
     ilBindImage(imageName);
     QString text = checkForError();
     if (!text.isEmpty())
-        return fail(text);
+        return GYCLoadHelpers::fail(text);
 
     ilLoadImage(QFile::encodeName(filename).constData());
     text = checkForError();
     if (!text.isEmpty())
-        return fail(text);
+        return GYCLoadHelpers::fail(text);
 
     origSize = QSize(ilGetInteger(IL_IMAGE_WIDTH), ilGetInteger(IL_IMAGE_HEIGHT));
     text = checkForError();
     if (!text.isEmpty())
-        return fail(text);
+        return GYCLoadHelpers::fail(text);
     if (!GYCLoadHelpers::withinBudget(origSize))
-        return fail(GYCLoadHelpers::tooLargeText(origSize));
+        return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(origSize));
 
     // A name of this process alone: another Glimmora process may be
     // using DevIL in the same cache directory at the same time.
@@ -79,16 +74,14 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
     if (ppmFile.isEmpty() || !ilSaveImage(QFile::encodeName(ppmFile).constData())) {
         releaseImage();
         text = checkForError();
-        return fail(text.isEmpty() ? QStringLiteral("Failed to save image decoded with DevIL!") : text);
+        return GYCLoadHelpers::fail(text.isEmpty() ? QStringLiteral("Failed to save image decoded with DevIL!") : text);
     }
     text = checkForError();
     if (!text.isEmpty())
-        return fail(text);
+        return GYCLoadHelpers::fail(text);
 
     QImageReader reader(ppmFile);
-    if (maxSize.width() > 5 && maxSize.height() > 5
-        && (maxSize.width() < origSize.width() || maxSize.height() < origSize.height()))
-        reader.setScaledSize(origSize.scaled(maxSize, Qt::KeepAspectRatio));
+    GYCLoadHelpers::scaleWhileReading(reader, origSize, maxSize);
 
     releaseImage();
     img = reader.read();
@@ -97,5 +90,5 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
     if (!img.isNull() && img.size() != QSize(1, 1))
         return {};
     img = QImage();
-    return fail(QStringLiteral("Failed to load image with DevIL (unknown error)!"));
+    return GYCLoadHelpers::fail(QStringLiteral("Failed to load image with DevIL (unknown error)!"));
 }

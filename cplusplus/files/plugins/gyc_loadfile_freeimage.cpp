@@ -1,5 +1,7 @@
 #include "files/plugins/gyc_loadfile_freeimage.h"
 
+#include "files/gyc_loadhelpers.h"
+
 #include <QDebug>
 
 QString GYCLoadFileFreeImage::load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg)
@@ -10,7 +12,5 @@ QString GYCLoadFileFreeImage::load(QString filename, QSize maxSize, QSize &origS
     qDebug() << "args: maxSize = " << maxSize;
 
     origSize = QSize(-1, -1);
-    const QString text = QStringLiteral("Failed to load image, FreeImage not supported by this build of Glimmora!");
-    qWarning().noquote() << text;
-    return text;
+    return GYCLoadHelpers::fail(QStringLiteral("Failed to load image, FreeImage not supported by this build of Glimmora!"));
 }

@@ -65,11 +65,8 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, QSize &origSize
         }
     }
 
-    if (!read) {
-        const QString text = QStringLiteral("Failed to read image");
-        qWarning().noquote() << text;
-        return text;
-    }
+    if (!read)
+        return GYCLoadHelpers::fail(QStringLiteral("Failed to read image"));
 
     magickImg = image;
     try {
@@ -80,8 +77,6 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, QSize &origSize
         img = GYCMagick::toQImage(image);
         return {};
     } catch (const Magick::Exception &e) {
-        const QString text = QString::fromLocal8Bit(e.what());
-        qWarning().noquote() << text;
-        return text;
+        return GYCLoadHelpers::fail(QString::fromLocal8Bit(e.what()));
     }
 }

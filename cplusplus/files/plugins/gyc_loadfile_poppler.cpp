@@ -1,5 +1,7 @@
 #include "files/plugins/gyc_loadfile_poppler.h"
 
+#include "files/gyc_loadhelpers.h"
+
 #include <QDebug>
 
 QString GYCLoadFilePoppler::load(QString filename, QSize maxSize, QSize &origSize, QImage &img)
@@ -9,7 +11,5 @@ QString GYCLoadFilePoppler::load(QString filename, QSize maxSize, QSize &origSiz
     qDebug() << "args: maxSize =" << maxSize;
 
     origSize = QSize(-1, -1);
-    const QString text = QStringLiteral("Failed to load image, Poppler not supported by this build of Glimmora!");
-    qWarning().noquote() << text;
-    return text;
+    return GYCLoadHelpers::fail(QStringLiteral("Failed to load image, Poppler not supported by this build of Glimmora!"));
 }

@@ -9,16 +9,6 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-namespace {
-
-QString fail(const QString &text)
-{
-    qWarning() << text;
-    return text;
-}
-
-} // namespace
-
 QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg)
 {
     qDebug() << "args: filename =" << filename;
@@ -29,7 +19,7 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
     if (suffix == QLatin1String("svg") || suffix == QLatin1String("svgz")) {
         QSvgRenderer renderer;
         if (!renderer.load(filename) || !renderer.isValid())
-            return fail(QStringLiteral("Error: invalid svg file"));
+            return GYCLoadHelpers::failQuoted(QStringLiteral("Error: invalid svg file"));
         origSize = renderer.defaultSize();
         QSize size = origSize;
         if (maxSize.width() >= 6 || maxSize.height() >= 6)
@@ -37,7 +27,7 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
         size = GYCLoadHelpers::clampToBudget(size);
         img = QImage(size, QImage::Format_ARGB32);
         if (img.isNull())
-            return fail(QStringLiteral("Not enough memory to render the svg file"));
+            return GYCLoadHelpers::failQuoted(QStringLiteral("Not enough memory to render the svg file"));
         img.fill(Qt::transparent);
         QPainter painter(&img);
         renderer.render(&painter);
@@ -66,7 +56,7 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
     QSize storedSize = reader.size();
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     if (storedSize.isValid() && !GYCLoadHelpers::withinBudget(storedSize))
-        return fail(GYCLoadHelpers::tooLargeText(storedSize));
+        return GYCLoadHelpers::failQuoted(GYCLoadHelpers::tooLargeText(storedSize));
     origSize = turned ? storedSize.transposed() : storedSize;
 
     bool haveFull = false;
@@ -81,7 +71,7 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
         fullImg.load(filename);
         origSize = fullImg.size();
         if (fullImg.isNull())
-            return fail(QStringLiteral("image reader and QImage unable to read image"));
+            return GYCLoadHelpers::failQuoted(QStringLiteral("image reader and QImage unable to read image"));
         haveFull = true;
     }
 
@@ -100,5 +90,5 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
 
     if (!img.isNull())
         return {};
-    return fail(reader.errorString());
+    return GYCLoadHelpers::failQuoted(reader.errorString());
 }

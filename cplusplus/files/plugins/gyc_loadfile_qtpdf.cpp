@@ -67,11 +67,8 @@ QString GYCLoadFileQtPDF::load(QString filename, QSize maxSize, QSize &origSize,
     origSize = GYCLoadHelpers::clampToBudget(origSize);
 
     const QImage rendered = origSize.isEmpty() ? QImage() : pdf.render(page, origSize);
-    if (rendered.isNull()) {
-        const QString text = QStringLiteral("Unable to read page %1").arg(page);
-        qWarning() << text;
-        return text;
-    }
+    if (rendered.isNull())
+        return GYCLoadHelpers::failQuoted(QStringLiteral("Unable to read page %1").arg(page));
 
     // Transparent parts of a page are white paper.
     img = QImage(rendered.size(), rendered.format());

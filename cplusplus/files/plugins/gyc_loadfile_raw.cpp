@@ -118,11 +118,6 @@ QString GYCLoadFileRAW::load(QString filename, QSize maxSize, QSize &origSize, Q
 
     gycInitImageLibraries();
 
-    const auto fail = [](const QString &text) {
-        qWarning().noquote() << text;
-        return text;
-    };
-
     // About 750 KB: not for the stack. Its destructor recycles what it holds.
     const auto raw = std::make_unique<LibRaw>(0);
     const auto open = [&raw, &filename] {
@@ -133,7 +128,7 @@ QString GYCLoadFileRAW::load(QString filename, QSize maxSize, QSize &origSize, Q
 
     const int opened = open();
     if (opened != LIBRAW_SUCCESS)
-        return fail(QStringLiteral("Failed to run open_file: %1").arg(librawText(opened)));
+        return GYCLoadHelpers::fail(QStringLiteral("Failed to run open_file: %1").arg(librawText(opened)));
 
     const libraw_image_sizes_t &s = raw->imgdata.sizes;
     const libraw_thumbnail_t &thumb = raw->imgdata.thumbnail;
@@ -157,7 +152,7 @@ QString GYCLoadFileRAW::load(QString filename, QSize maxSize, QSize &origSize, Q
             raw->recycle();
             const int reopened = open();
             if (reopened != LIBRAW_SUCCESS)
-                return fail(QStringLiteral("Failed to run open_file: %1").arg(librawText(reopened)));
+                return GYCLoadHelpers::fail(QStringLiteral("Failed to run open_file: %1").arg(librawText(reopened)));
             sizes.preview = QSize(0, 0);
             source = chooseSource(maxSize, sizes);
         }
@@ -167,19 +162,19 @@ QString GYCLoadFileRAW::load(QString filename, QSize maxSize, QSize &origSize, Q
         raw->imgdata.params.half_size = source == Source::HalfSize ? 1 : 0;
         const int unpacked = raw->unpack();
         if (unpacked != LIBRAW_SUCCESS)
-            return fail(QStringLiteral("Failed to run %1: %2").arg(QStringLiteral("unpack"), librawText(unpacked)));
+            return GYCLoadHelpers::fail(QStringLiteral("Failed to run %1: %2").arg(QStringLiteral("unpack"), librawText(unpacked)));
         const int developed = raw->dcraw_process();
         if (developed != LIBRAW_SUCCESS)
-            return fail(QStringLiteral("Failed to run dcraw_process: %1").arg(librawText(developed)));
+            return GYCLoadHelpers::fail(QStringLiteral("Failed to run dcraw_process: %1").arg(librawText(developed)));
         int error = 0;
         processed.reset(raw->dcraw_make_mem_image(&error));
         if (!processed)
-            return fail(QStringLiteral("Failed to load %1!")
+            return GYCLoadHelpers::fail(QStringLiteral("Failed to load %1!")
                             .arg(source == Source::HalfSize ? QStringLiteral("half preview") : QStringLiteral("image")));
 
         const QString text = toImage(*processed, img);
         if (!text.isEmpty())
-            return fail(text);
+            return GYCLoadHelpers::fail(text);
     }
 
     origSize = img.size();

@@ -21,13 +21,12 @@ QString GYCLoadFileVideo::load(QString filename, QSize maxSize, QSize &origSize,
         {QStringLiteral("-i"), filename, QStringLiteral("-s0"), QStringLiteral("-o"), frame}, thumbnailerTimeoutMs);
     if (result.exitCode != 0) {
         QFile::remove(frame);
-        const QString text = QStringLiteral("ffmpegthumbnailer ended with error code %1 - is it installed?").arg(result.exitCode);
-        qWarning() << text;
-        return text;
+        return GYCLoadHelpers::failQuoted(
+            QStringLiteral("ffmpegthumbnailer ended with error code %1 - is it installed?").arg(result.exitCode));
     }
 
     QImageReader reader(frame);
-    if (reader.size().isValid() && GYCLoadHelpers::withinBudget(reader.size()))
+    if (GYCLoadHelpers::withinBudget(reader.size()))
         img = reader.read();
     QFile::remove(frame);
     origSize = img.size();

@@ -28,12 +28,9 @@ QString GYCLoadFileXCF::load(QString filename, QSize maxSize, QSize &origSize, Q
     origSize = reader.size();
     if (origSize.isValid() && !GYCLoadHelpers::withinBudget(origSize)) {
         QFile::remove(rendered);
-        const QString text = QStringLiteral("Image too large: %1x%2 pixels").arg(origSize.width()).arg(origSize.height());
-        qWarning() << text;
-        return text;
+        return GYCLoadHelpers::failQuoted(GYCLoadHelpers::tooLargeText(origSize));
     }
-    if (maxSize.width() > 5 && maxSize.height() > 5 && (maxSize.width() < origSize.width() || maxSize.height() < origSize.height()))
-        reader.setScaledSize(origSize.scaled(maxSize, Qt::KeepAspectRatio));
+    GYCLoadHelpers::scaleWhileReading(reader, origSize, maxSize);
     img = reader.read();
     QFile::remove(rendered);
 
