@@ -18,9 +18,9 @@ Item {
     height: GYCConstants.mainwindowHeight - (topBarAutoHide ? 10 : 50)
     clip: true
 
-    // the sum of all rotation requests since the last load, not reduced
-    property int setRotation: 0
-    onSetRotationChanged: GYCConstants.imageRotation = setRotation
+    // the sum of all rotation requests since the last load, not reduced;
+    // kept in the shared state, where the viewers read it
+    readonly property int setRotation: GYCConstants.imageRotation
 
     // The kind tests in the order they are asked; the first that holds
     // decides. Anything else is shown as a still image.
@@ -39,7 +39,11 @@ Item {
     ]
     readonly property string fallbackViewer: "imageitems/GYImageNormal.qml"
 
+    // the area's own children; everything else on it belongs to a viewer
+    property var ownChildren: []
+
     Component.onCompleted: {
+        ownChildren = Array.from(children)
         GYCConstants.imageAvailableSize = Qt.size(Math.floor(width), Math.floor(height))
         GYCConstants.imageAvailableSizeDelay = Qt.size(Math.floor(width), Math.floor(height))
     }
@@ -127,7 +131,7 @@ Item {
     Connections {
         target: GYCNotify
         function onLoadNewFile(path) { image.loadImage(path) }
-        function onAddRotation(rot) { image.setRotation += rot }
+        function onAddRotation(rot) { GYCConstants.imageRotation += rot }
     }
 
     // Once a viewer is ready the window fits itself to the content plus the
@@ -147,7 +151,7 @@ Item {
     function hideViewerControls() {
         for (let i = 0; i < image.children.length; ++i) {
             const child = image.children[i]
-            if (child !== imagemouse && child !== imageloader && child !== imagedrop) {
+            if (!ownChildren.includes(child)) {
                 child.visible = false
                 child.enabled = false
             }
@@ -163,7 +167,6 @@ Item {
         hideViewerControls()
         imageloader.active = false
         imageloader.source = ""
-        setRotation = 0
         GYCConstants.imageRotation = 0
         GYCConstants.mainwindowOverrideTitle = ""
         GYCConstants.mainwindowOverrideTitleSuffix = ""
