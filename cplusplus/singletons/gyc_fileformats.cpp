@@ -118,6 +118,18 @@ bool reconcile(QSqlDatabase &user, QSqlDatabase &reference)
         QStringLiteral("poppler"),        QStringLiteral("xcftools"),     QStringLiteral("devil"),
         QStringLiteral("freeimage"),      QStringLiteral("archive"),      QStringLiteral("video"),
         QStringLiteral("libmpv"),         QStringLiteral("im_gm_magick"), QStringLiteral("qt_formatname")};
+    // A known row keeps its "enabled"; everything else is taken over.
+    const auto updateText = [] {
+        QStringList assignments;
+        for (const QString &name : columnNames) {
+            if (name != QLatin1String("uniqueid") && name != QLatin1String("enabled"))
+                assignments << name + QStringLiteral("=:") + name;
+        }
+        return QStringLiteral("UPDATE imageformats SET %1 WHERE uniqueid=:uniqueid").arg(assignments.join(QStringLiteral(", ")));
+    };
+    static const QString update = updateText();
+    static const QString insert = QStringLiteral("INSERT INTO imageformats (%1) VALUES(:%2)")
+                                      .arg(columnNames.join(QLatin1Char(',')), columnNames.join(QStringLiteral(",:")));
     {
         QSqlQuery rows(reference);
         if (!rows.exec(QStringLiteral("SELECT %1 FROM 'imageformats'").arg(columnNames.join(QLatin1Char(','))))) {
@@ -138,17 +150,7 @@ bool reconcile(QSqlDatabase &user, QSqlDatabase &reference)
 
             const bool exists = count.value(0).toInt() != 0;
             QSqlQuery write(user);
-            if (exists) {
-                write.prepare(QStringLiteral(
-                    "UPDATE imageformats SET  endings=:endings, description=:description, mimetypes=:mimetypes, "
-                    "category=:category, qt=:qt, resvg=:resvg, libvips=:libvips, imagemagick=:imagemagick, "
-                    "graphicsmagick=:graphicsmagick, libraw=:libraw, poppler=:poppler, xcftools=:xcftools, "
-                    "devil=:devil, freeimage=:freeimage, archive=:archive, video=:video, libmpv=:libmpv, "
-                    "im_gm_magick=:im_gm_magick, qt_formatname=:qt_formatname WHERE uniqueid=:uniqueid"));
-            } else {
-                write.prepare(QStringLiteral("INSERT INTO imageformats (%1) VALUES(:%2)")
-                                  .arg(columnNames.join(QLatin1Char(',')), columnNames.join(QStringLiteral(",:"))));
-            }
+            write.prepare(exists ? update : insert);
             for (int c = 0; c < columnNames.size(); ++c) {
                 if (exists && columnNames.at(c) == QLatin1String("enabled"))
                     continue;
@@ -209,7 +211,6 @@ GYCFileFormats &GYCFileFormats::get()
 }
 
 GYCFileFormats::GYCFileFormats(const QString &databasePath, const QString &connectionName)
-    : m_connectionName(connectionName)
 {
     // The Magick list asks ImageMagick which coders it can read.
     gycInitImageLibraries();

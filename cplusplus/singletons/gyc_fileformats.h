@@ -117,7 +117,6 @@ private:
     bool openReadOnlyBuiltin();
 
     QSqlDatabase m_db;
-    QString m_connectionName;
     // The read-only copy of the built-in database, when the user's file
     // cannot be used; removed with this object.
     std::unique_ptr<QTemporaryFile> m_builtinCopy;
