@@ -3,6 +3,7 @@
 #include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_fileformats.h"
+#include "singletons/gyc_scriptsimages.h"
 #include "singletons/gyc_scriptsother.h"
 #include "singletons/gyc_settingscpp.h"
 
@@ -164,8 +165,7 @@ QString GYCScriptsFilesPaths::externalGroup(const QString &path)
 
     const GYCFileFormats &f = GYCFileFormats::get();
     const QString suffix = QFileInfo(path).suffix().toLower();
-    static const QStringList comics = {QStringLiteral("cbr"), QStringLiteral("cbt"), QStringLiteral("cbz"),
-                                       QStringLiteral("cb7")};
+    const bool comicBook = GYCScriptsImages::comicBookEndings().contains(suffix);
 
     // First by the ending against the lists of endings, then by the MIME
     // type against the lists of MIME types.
@@ -175,7 +175,7 @@ QString GYCScriptsFilesPaths::externalGroup(const QString &path)
         };
         if (in(f.getAllFormatsPoppler(), f.getAllMimeTypesPoppler()))
             return QStringLiteral("documents");
-        if (in(f.getAllFormatsLibArchive(), f.getAllMimeTypesLibArchive()) && comics.contains(suffix))
+        if (in(f.getAllFormatsLibArchive(), f.getAllMimeTypesLibArchive()) && comicBook)
             return QStringLiteral("comicbooks");
         if (in(f.getAllFormatsEBook(), f.getAllMimeTypesEBook()))
             return QStringLiteral("ebooks");

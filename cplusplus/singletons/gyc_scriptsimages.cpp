@@ -66,12 +66,17 @@ bool GYCScriptsImages::isArchive(QString path)
     return inList(path, formats.getAllFormatsLibArchive(), formats.getAllMimeTypesLibArchive());
 }
 
+const QStringList &GYCScriptsImages::comicBookEndings()
+{
+    static const QStringList comics = {QStringLiteral("cbt"), QStringLiteral("cbr"), QStringLiteral("cbz"),
+                                       QStringLiteral("cb7")};
+    return comics;
+}
+
 bool GYCScriptsImages::isComicBook(QString path)
 {
     qDebug() << "args: path =" << path;
-    static const QStringList comics = {QStringLiteral("cbt"), QStringLiteral("cbr"), QStringLiteral("cbz"),
-                                       QStringLiteral("cb7")};
-    return comics.contains(lowerSuffix(path));
+    return comicBookEndings().contains(lowerSuffix(path));
 }
 
 bool GYCScriptsImages::isMpvVideo(QString path)

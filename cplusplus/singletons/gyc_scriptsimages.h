@@ -24,6 +24,8 @@ public:
     bool isEpub(QString path);
     bool isArchive(QString path);
     bool isComicBook(QString path);
+    // The endings that make an archive a comic book.
+    static const QStringList &comicBookEndings();
     bool isMpvVideo(QString path);
     bool isQtVideo(QString path);
     bool isItAnimated(QString filename);
