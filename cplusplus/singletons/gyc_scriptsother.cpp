@@ -259,7 +259,8 @@ bool GYCScriptsOther::applyEmbeddedColorProfile(QImage &img) const
     const QByteArray icc = img.colorSpace().iccProfile();
     const LcmsProfile inputProfile(
         icc.isEmpty() ? nullptr : cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())));
-    const LcmsProfile srgbProfile(cmsCreate_sRGBProfile());
+    // most images carry no profile: no sRGB profile is made for them
+    const LcmsProfile srgbProfile(inputProfile ? cmsCreate_sRGBProfile() : nullptr);
 
     LcmsTransform transform;
     if (inputProfile && srgbProfile) {
@@ -276,7 +277,6 @@ bool GYCScriptsOther::applyEmbeddedColorProfile(QImage &img) const
         qWarning() << "Failed to apply external color profile, null image returned";
         return false;
     }
-    result.fill(Qt::black);
 
     // Row by row: the rows of an image may be padded beyond their pixels.
     const QImage &source = img;
