@@ -129,6 +129,11 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         std::function<QString()> run;
         bool libvips = false;
     };
+    // ImageMagick is also the last resort, which never takes a video.
+    const std::function<QString()> magick = [&] {
+        return GYCLoadFileMagick::load(filename, maxSize, origSize, img, magickImg);
+    };
+    const QStringList videoEndings = formats.getAllFormatsVideo() + formats.getAllFormatsLibmpv();
     const std::vector<Step> steps = {
         {"pdf", formats.getAllFormatsPoppler(), formats.getAllMimeTypesPoppler(),
          [&] { return GYCLoadFileQtPDF::load(filename, maxSize, origSize, img); }},
@@ -140,14 +145,12 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
          [&] { return GYCLoadFileArchive::load(filename, maxSize, origSize, img, fullImg); }},
         {"xcf", formats.getAllFormatsXCFTools(), formats.getAllMimeTypesXCFTools(),
          [&] { return GYCLoadFileXCF::load(filename, maxSize, origSize, img); }},
-        {"magick", formats.getAllFormatsMagick(), formats.getAllMimeTypesMagick(),
-         [&] { return GYCLoadFileMagick::load(filename, maxSize, origSize, img, magickImg); }},
+        {"magick", formats.getAllFormatsMagick(), formats.getAllMimeTypesMagick(), magick},
         {"libvips", formats.getAllFormatsLibVips(), formats.getAllMimeTypesLibVips(),
          [&] { return GYCLoadFileLibVips::load(filename, maxSize, origSize, img, fullImg); }, true},
         {"devil", formats.getAllFormatsDevIL(), formats.getAllMimeTypesDevIL(),
          [&] { return GYCLoadFileDevil::load(filename, maxSize, origSize, img); }},
-        {"video", formats.getAllFormatsVideo() + formats.getAllFormatsLibmpv(),
-         formats.getAllMimeTypesVideo() + formats.getAllMimeTypesLibmpv(),
+        {"video", videoEndings, formats.getAllMimeTypesVideo() + formats.getAllMimeTypesLibmpv(),
          [&] { return GYCLoadFileVideo::load(filename, maxSize, origSize, img); }},
     };
 
@@ -171,10 +174,9 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         }
     }
 
-    // Last resort, but never for a video.
-    if (img.isNull() && !steps.back().endings.contains(suffix)) {
+    if (img.isNull() && !videoEndings.contains(suffix)) {
         qDebug() << "null image, try magick";
-        text = guarded("magick", steps.at(5).run);
+        text = guarded("magick", magick);
     }
 
     {

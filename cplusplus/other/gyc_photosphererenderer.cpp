@@ -153,9 +153,9 @@ void GYCPhotoSphereRenderer::synchronize(QQuickFramebufferObject *item)
 
     // The item reads every new file into a new byte array, so sharing
     // tells whether the picture is still the same without comparing it.
-    m_previousPicture = std::move(m_picture);
+    const QByteArray previousPicture = std::move(m_picture);
     m_picture = sphere->getImage();
-    const bool pictureChanged = !m_picture.isSharedWith(m_previousPicture);
+    const bool pictureChanged = !m_picture.isSharedWith(previousPicture);
     if (pictureChanged)
         invalidateFramebufferObject();
 

@@ -47,7 +47,6 @@ private:
     QOpenGLShaderProgram *m_program = nullptr;
     QQuickWindow *m_window = nullptr;
     QByteArray m_picture;
-    QByteArray m_previousPicture;
     QMatrix4x4 m_matrix;
     GYCPhotoSphereItem m_sphere;
     QOpenGLTexture *m_texture = nullptr;
