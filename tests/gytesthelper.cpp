@@ -1,5 +1,7 @@
 #include "gytesthelper.h"
 
+#include "singletons/gyc_configfiles.h"
+
 #include <Magick++.h>
 // Exiv2 0.27's image handle is a std::auto_ptr.
 #pragma GCC diagnostic push
@@ -15,10 +17,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <sys/stat.h>
 
 namespace GYTest {
 
@@ -53,6 +59,12 @@ void IsolatedEnvironment::applyToThisProcess() const
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir()));
 }
 
+void IsolatedEnvironment::writeSettings(const QByteArray &content) const
+{
+    QDir().mkpath(appConfigDir());
+    writeFile(appConfigDir() + QStringLiteral("/settings"), content);
+}
+
 bool waitFor(const std::function<bool()> &cond, int timeoutMs)
 {
     QElapsedTimer timer;
@@ -80,6 +92,41 @@ void writeFile(const QString &path, const QByteArray &content)
     QCOMPARE(file.write(content), content.size());
 }
 
+void setModified(const QString &path, const QDateTime &when)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+void writeSettings(const QByteArray &content)
+{
+    const QString folder = GYCConfigFiles::get().getConfigDir();
+    QDir().mkpath(folder);
+    writeFile(folder + QStringLiteral("/settings"), content);
+}
+
+void onlyPrograms(const QTemporaryDir &bin, const QMap<QString, QByteArray> &scripts)
+{
+    // a second call for the same folder finds `which` there already
+    const QString which = bin.filePath(QStringLiteral("which"));
+    QVERIFY(QFileInfo(which).isSymLink() || QFile::link(QStringLiteral("/usr/bin/which"), which));
+    for (auto it = scripts.begin(); it != scripts.end(); ++it) {
+        const QString file = bin.filePath(it.key());
+        writeFile(file, it.value());
+        QVERIFY(QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner));
+    }
+    qputenv("PATH", QFile::encodeName(bin.path()));
+}
+
 QStringList logLines(const QByteArray &stderrOutput)
 {
     QStringList lines = QString::fromLocal8Bit(stderrOutput).split(QLatin1Char('\n'));
@@ -94,7 +141,7 @@ QString logLinePattern(char letter, const QString &message)
         .arg(QString(QLatin1Char(letter)), QRegularExpression::escape(message));
 }
 
-void runConcurrently(int threads, const std::function<void(int)> &job)
+void runConcurrently(int threads, const std::function<void(int)> &job, int timeoutMs)
 {
     QList<QThread *> running;
     for (int t = 0; t < threads; ++t) {
@@ -102,7 +149,7 @@ void runConcurrently(int threads, const std::function<void(int)> &job)
         running.last()->start();
     }
     for (QThread *thread : std::as_const(running)) {
-        QVERIFY(thread->wait(60000));
+        QVERIFY(thread->wait(timeoutMs));
         delete thread;
     }
 }
@@ -147,20 +194,32 @@ QImage solidImage(const QSize &size, const QColor &colour)
     return image;
 }
 
-QByteArray pngBytes(const QSize &size, const QColor &colour)
+QByteArray imageBytes(const QSize &size, const QColor &colour, const char *format)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    solidImage(size, colour).save(&buffer, "png");
+    solidImage(size, colour).save(&buffer, format);
     return bytes;
+}
+
+QByteArray pngBytes(const QSize &size, const QColor &colour)
+{
+    return imageBytes(size, colour, "png");
 }
 
 void makeImage(const QString &path, const QSize &size, const char *format)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QVERIFY2(image.save(path, format), qPrintable(path));
+    QVERIFY2(solidImage(size, Qt::darkCyan).save(path, format), qPrintable(path));
+}
+
+void makePdf(const QString &path, int pages)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    for (int p = 1; p < pages; ++p)
+        writer.newPage();
 }
 
 void makeGif(const QString &path, int frames)

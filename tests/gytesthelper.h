@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QColor>
+#include <QDateTime>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -10,6 +12,8 @@
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/types.h>
 
 namespace GYTest {
 
@@ -38,6 +42,9 @@ public:
     // application object exists.
     void applyToThisProcess() const;
 
+    // The program's settings file in appConfigDir(), with the given content.
+    void writeSettings(const QByteArray &content) const;
+
 private:
     QTemporaryDir m_dir;
 };
@@ -47,17 +54,27 @@ bool waitFor(const std::function<bool()> &cond, int timeoutMs = 15000);
 
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &content);
+// Sets the time a file was last modified.
+void setModified(const QString &path, const QDateTime &when);
+// The permission bits of a file (0 when it cannot be read).
+mode_t modeOf(const QString &path);
+// This process's settings file (in GYCConfigFiles' folder), with the given
+// content.
+void writeSettings(const QByteArray &content);
+// A folder of programs made the whole search path: `which` and the given
+// stand-ins (name to script).
+void onlyPrograms(const QTemporaryDir &bin, const QMap<QString, QByteArray> &scripts);
 
-// The log lines a process wrote, without the empty rest after the last
-// line break.
+// The lines a process or a program wrote, without the empty rest after
+// the last line break.
 QStringList logLines(const QByteArray &stderrOutput);
 
 // The regular expression of one log line with the given letter and text.
 QString logLinePattern(char letter, const QString &message);
 
 // Runs job(0) ... job(threads - 1), each on a thread of its own, and waits
-// for all of them.
-void runConcurrently(int threads, const std::function<void(int)> &job);
+// for all of them (each up to timeoutMs).
+void runConcurrently(int threads, const std::function<void(int)> &job, int timeoutMs = 60000);
 
 // Fixtures made on the fly.
 // One entry of an archive fixture: a regular file with the given data, a
@@ -81,11 +98,15 @@ QStringList archiveNames(const QString &path);
 // A PNG whose header claims width x height pixels, followed by almost no
 // data: a decompression bomb as far as any header check can tell.
 QByteArray pngClaiming(quint32 width, quint32 height);
-// An image of one colour, and the same as PNG bytes.
+// An image of one colour, the same as bytes in a format of Qt's writers,
+// and as PNG bytes.
 QImage solidImage(const QSize &size, const QColor &colour);
+QByteArray imageBytes(const QSize &size, const QColor &colour, const char *format);
 QByteArray pngBytes(const QSize &size, const QColor &colour);
 // A small image in the format its ending names (Qt's writers).
 void makeImage(const QString &path, const QSize &size = QSize(16, 12), const char *format = nullptr);
+// A PDF of blank A4 pages (Qt's writer).
+void makePdf(const QString &path, int pages);
 // A GIF with the given number of frames (ImageMagick's writer).
 void makeGif(const QString &path, int frames);
 // Puts an XMP packet with the given rdf:Description attributes into an
@@ -107,6 +128,20 @@ void makeXcf(const QString &path, const QSize &size, const QColor &colour);
 // An ILBM picture in one colour (netpbm's ppmmake | ppmtoilbm).
 void makeIlbm(const QString &path, const QSize &size, const QColor &colour);
 
+// The body of a test's main(): runs the test object inside an isolated
+// environment of its own, as the program "Glimmora".
+template<typename TestObject>
+int runIsolated(int argc, char **argv)
+{
+    IsolatedEnvironment environment;
+    environment.applyToThisProcess();
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
+    QCoreApplication::setOrganizationName(QString());
+    TestObject tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
 } // namespace GYTest
 
 Q_DECLARE_METATYPE(GYTest::ArchiveEntry)
@@ -115,12 +150,6 @@ Q_DECLARE_METATYPE(GYTest::ArchiveEntry)
 #define GY_TEST_MAIN(TestObject)                                                                                       \
     int main(int argc, char **argv)                                                                                    \
     {                                                                                                                  \
-        GYTest::IsolatedEnvironment environment;                                                                       \
-        environment.applyToThisProcess();                                                                              \
-        QApplication app(argc, argv);                                                                                  \
-        QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));                                              \
-        QCoreApplication::setOrganizationName(QString());                                                              \
-        TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+        return GYTest::runIsolated<TestObject>(argc, argv);                                                            \
     }

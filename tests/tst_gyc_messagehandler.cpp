@@ -4,7 +4,6 @@
 #include "gytesthelper.h"
 
 #include <QRegularExpression>
-#include <QThread>
 
 #include <cstdio>
 #include <unistd.h>
@@ -155,19 +154,16 @@ void TestMessageHandler::threadsDoNotInterleave()
     const QString filler(300, QLatin1Char('x'));
 
     StderrCapture capture;
-    QList<QThread *> threads;
-    for (int t = 0; t < threadCount; ++t) {
-        threads << QThread::create([t, &filler]() {
+    GYTest::runConcurrently(
+        threadCount,
+        [&filler](int t) {
             const QMessageLogContext context("/a/b/worker.cpp", t, "void worker()", nullptr);
             for (int i = 0; i < linesPerThread; ++i)
                 gycMessageHandler(QtWarningMsg, context, QStringLiteral("t%1 i%2 %3").arg(t).arg(i).arg(filler));
-        });
-        threads.last()->start();
-    }
-    for (QThread *thread : threads) {
-        QVERIFY(thread->wait(30000));
-        delete thread;
-    }
+        },
+        30000);
+    if (QTest::currentTestFailed())
+        return;
     const QStringList lines = GYTest::logLines(capture.finish());
 
     QCOMPARE(lines.size(), threadCount * linesPerThread);

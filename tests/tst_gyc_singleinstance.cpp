@@ -383,11 +383,7 @@ int main(int argc, char **argv)
         return app.exec();
     }
 
-    GYTest::IsolatedEnvironment environment;
-    environment.applyToThisProcess();
-    QApplication app(argc, argv);
-    TestSingleInstance tc;
-    return QTest::qExec(&tc, argc, argv);
+    return GYTest::runIsolated<TestSingleInstance>(argc, argv);
 }
 
 #include "tst_gyc_singleinstance.moc"

@@ -8,8 +8,6 @@
 #include "gytesthelper.h"
 
 #include <QMimeData>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QQmlApplicationEngine>
 #include <QQuickImageProvider>
 #include <QQuickItem>
@@ -29,7 +27,7 @@ public:
         QDir().mkpath(GYCConfigFiles::get().getConfigDir());
         // no settings at all: the very first start
         if (!settings.isNull())
-            GYTest::writeFile(GYCConfigFiles::get().getConfigDir() + QStringLiteral("/settings"), settings);
+            GYTest::writeSettings(settings);
         GYCScriptsOther::get().setStartupMessage(startupMessage);
         GYCStartup::prepareFolders();
         GYCStartup::prepareFormatDatabase();
@@ -301,11 +299,7 @@ void TestMainWindow::laterStarts()
     const QString zip = dir.filePath(QStringLiteral("comic.zip"));
     GYTest::makeArchive(zip, {{QStringLiteral("p1.png"), QByteArray("x")}});
     const QString pdf = dir.filePath(QStringLiteral("doc.pdf"));
-    {
-        QPdfWriter writer(pdf);
-        QPainter painter(&writer);
-        writer.newPage();
-    }
+    GYTest::makePdf(pdf, 2);
 
     MainWindow mw;
     QSignalSpy loads(mw.notify, SIGNAL(loadNewFile(QString)));

@@ -5,8 +5,6 @@
 
 #include <QImageReader>
 #include <QMimeDatabase>
-#include <QPainter>
-#include <QPdfWriter>
 
 class TestProcessOnly : public QObject
 {
@@ -33,11 +31,7 @@ void TestProcessOnly::initTestCase()
     GYTest::makeArchive(path("comic.zip"), {{QStringLiteral("p10.png"), GYTest::pngBytes(QSize(30, 20), Qt::green)},
                                             {QStringLiteral("p2.png"), GYTest::pngBytes(QSize(30, 20), Qt::blue)},
                                             {QStringLiteral("p1.png"), GYTest::pngBytes(QSize(30, 20), Qt::red)}});
-    QPdfWriter writer(path("three.pdf"));
-    QPainter painter(&writer);
-    writer.newPage();
-    writer.newPage();
-    painter.end();
+    GYTest::makePdf(path("three.pdf"), 3);
     GYTest::writeFile(path("film.mp4"), QByteArray("\x00\x00\x00\x18" "ftypmp42" "\x00\x00\x00\x00" "mp42isom", 24));
 }
 

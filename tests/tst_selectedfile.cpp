@@ -157,11 +157,7 @@ int main(int argc, char **argv)
         bus.waitForFinished(-1);
         return bus.exitCode();
     }
-    GYTest::IsolatedEnvironment environment;
-    environment.applyToThisProcess();
-    QApplication app(argc, argv);
-    TestSelectedFile tc;
-    return QTest::qExec(&tc, argc, argv);
+    return GYTest::runIsolated<TestSelectedFile>(argc, argv);
 }
 
 #include "tst_selectedfile.moc"

@@ -84,10 +84,8 @@ QImage TestShowPicture::screenshot()
 
 void TestShowPicture::redPicture()
 {
-    QDir().mkpath(m_environment.appConfigDir());
     // not the first start: no Welcome window over the picture
-    GYTest::writeFile(m_environment.appConfigDir() + QStringLiteral("/settings"),
-                      "[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
+    m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
     const QString picture = m_environment.root() + QStringLiteral("/red.png");
     QVERIFY(GYTest::solidImage(QSize(200, 100), Qt::red).save(picture));
 

@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QQuickImageProvider>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -15,17 +13,7 @@
 #include <QSqlRecord>
 #include <QTimer>
 
-#include <sys/stat.h>
-
 namespace {
-
-mode_t modeOf(const QString &path)
-{
-    struct stat st {};
-    if (stat(QFile::encodeName(path).constData(), &st) != 0)
-        return 0;
-    return st.st_mode & 07777;
-}
 
 // The program, started in an isolated environment; ended when the object
 // goes.
@@ -87,8 +75,7 @@ QStringList formatRows(const QString &path)
 // A settings file that records this version: no upgrade at start.
 void writeCurrentSettings(const GYTest::IsolatedEnvironment &env, const QByteArray &version = "5.0")
 {
-    QDir().mkpath(env.appConfigDir());
-    GYTest::writeFile(env.appConfigDir() + QStringLiteral("/settings"), "[General]\nversion=" + version + "\n");
+    env.writeSettings("[General]\nversion=" + version + "\n");
 }
 
 } // namespace
@@ -132,7 +119,7 @@ void TestStartup::freshHome()
     QVERIFY(QFileInfo(env.appCacheDir()).isDir());
     QCOMPARE(formatRows(db).size(), 167);
     QCOMPARE(formatRows(db), formatRows(QStringLiteral(GY_BUILT_FORMATS_DB)));
-    QCOMPARE(modeOf(db), mode_t(0644));
+    QCOMPARE(GYTest::modeOf(db), mode_t(0644));
     QVERIFY(!QFileInfo::exists(env.appConfigDir() + QStringLiteral("/imageformats.db")));
 }
 
@@ -164,7 +151,7 @@ void TestStartup::formerDatabaseIsCopiedAndKept()
     QCOMPARE(GYTest::readFile(db), formerContent);
     QCOMPARE(GYTest::readFile(former), formerContent);
     // A copy of the user's own file keeps the user's permissions.
-    QCOMPARE(modeOf(db), mode_t(0600));
+    QCOMPARE(GYTest::modeOf(db), mode_t(0600));
 }
 
 void TestStartup::formerDatabaseThatIsAFolder()
@@ -181,7 +168,7 @@ void TestStartup::formerDatabaseThatIsAFolder()
     program.stop();
 
     QCOMPARE(formatRows(db), formatRows(QStringLiteral(GY_BUILT_FORMATS_DB)));
-    QCOMPARE(modeOf(db), mode_t(0644));
+    QCOMPARE(GYTest::modeOf(db), mode_t(0644));
     QVERIFY(QFileInfo(former).isDir());
 
     const QStringList lines = GYTest::logLines(program.process().readAllStandardError());
@@ -315,16 +302,10 @@ void TestStartup::mainWindowThatFailsToCreate()
 void TestStartup::engineServesImages()
 {
     QTemporaryDir dir;
-    QImage picture(300, 200, QImage::Format_RGB32);
-    picture.fill(Qt::red);
+    const QImage picture = GYTest::solidImage(QSize(300, 200), Qt::red);
     QVERIFY(picture.save(dir.filePath(QStringLiteral("a.png"))));
     QVERIFY(picture.save(dir.filePath(QStringLiteral("a.jpg"))));
-    {
-        QPdfWriter writer(dir.filePath(QStringLiteral("d.pdf")));
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        QPainter painter(&writer);
-        writer.newPage();
-    }
+    GYTest::makePdf(dir.filePath(QStringLiteral("d.pdf")), 2);
 
     QQmlApplicationEngine engine;
     GYCStartup::prepareEngine(engine);

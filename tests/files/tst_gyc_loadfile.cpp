@@ -27,31 +27,6 @@ void countingHandler(QtMsgType type, const QMessageLogContext &context, const QS
         previousHandler(type, context, message);
 }
 
-void setModified(const QString &path, const QDateTime &when)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
-}
-
-// A JPEG whose EXIF orientation says "turn 90 degrees clockwise".
-QByteArray jpegWithOrientation6(const QImage &image)
-{
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "jpeg");
-    const QByteArray tiff = QByteArray("MM\x00\x2a\x00\x00\x00\x08", 8) + QByteArray("\x00\x01", 2)
-                            + QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00", 12)
-                            + QByteArray("\x00\x00\x00\x00", 4);
-    const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
-    QByteArray app1("\xff\xe1", 2);
-    app1 += char((payload.size() + 2) >> 8);
-    app1 += char((payload.size() + 2) & 0xff);
-    app1 += payload;
-    return jpeg.left(2) + app1 + jpeg.mid(2);
-}
-
 void writePdf(const QString &path, int pages)
 {
     QPdfWriter writer(path);
@@ -167,11 +142,11 @@ void TestLoadFile::cacheTable()
         {QSize(16, 16), false, false, QSize(16, 16)},
     };
     QDateTime when = QDateTime::fromSecsSinceEpoch(1600000000);
-    setModified(file, when);
+    GYTest::setModified(file, when);
     for (const Row &row : rows) {
         if (row.touch) {
             when = when.addSecs(60);
-            setModified(file, when);
+            GYTest::setModified(file, when);
         }
         const int before = decodes;
         QSize orig;
@@ -252,7 +227,9 @@ void TestLoadFile::exifOrientation()
     QImage stored = GYTest::solidImage(QSize(60, 20), Qt::white);
     stored.setPixelColor(0, 0, Qt::black);
     QPainter(&stored).fillRect(QRect(0, 0, 10, 20), Qt::black);
-    GYTest::writeFile(path("turned.jpg"), jpegWithOrientation6(stored));
+    // the EXIF orientation says "turn 90 degrees clockwise"
+    QVERIFY(stored.save(path("turned.jpg"), "jpeg"));
+    GYTest::setExifOrientation(path("turned.jpg"), QStringLiteral("6"));
 
     QSize orig;
     QImage img;

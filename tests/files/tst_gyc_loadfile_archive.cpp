@@ -18,19 +18,6 @@ QColor centre(const QImage &img)
     return img.isNull() ? QColor() : img.pixelColor(img.width() / 2, img.height() / 2);
 }
 
-// A folder of programs made the whole search path: `which` and the given
-// stand-ins (name to script).
-void onlyPrograms(const QTemporaryDir &bin, const QMap<QString, QByteArray> &scripts)
-{
-    QFile::link(QStringLiteral("/usr/bin/which"), bin.filePath(QStringLiteral("which")));
-    for (auto it = scripts.begin(); it != scripts.end(); ++it) {
-        const QString file = bin.filePath(it.key());
-        GYTest::writeFile(file, it.value());
-        QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ExeOwner);
-    }
-    qputenv("PATH", QFile::encodeName(bin.path()));
-}
-
 QStringList filesBelow(const QString &folder)
 {
     QStringList files;
@@ -207,7 +194,7 @@ void TestArchiveLoader::twoThreads()
 void TestArchiveLoader::unrarStandIn()
 {
     QTemporaryDir bin;
-    onlyPrograms(bin, {{QStringLiteral("unrar"), GYTest::readFile(QStringLiteral(GY_TESTS_SOURCE_DIR "/data/unrar-standin.sh"))}});
+    GYTest::onlyPrograms(bin, {{QStringLiteral("unrar"), GYTest::readFile(QStringLiteral(GY_TESTS_SOURCE_DIR "/data/unrar-standin.sh"))}});
     QVERIFY(GYTest::solidImage(QSize(40, 20), Qt::yellow).save(bin.filePath(QStringLiteral("member.png"))));
 
     // the stand-in's member (yellow) wins over what libarchive would read (blue)
@@ -234,7 +221,7 @@ void TestArchiveLoader::outsidePrograms()
                                  "out=\"\"; prev=\"\"\n"
                                  "for a; do [ \"$prev\" = \"-o\" ] && out=\"$a\"; prev=\"$a\"; done\n"
                                  "/bin/cp \"$(/usr/bin/dirname \"$0\")/frame.png\" \"$out\"\n";
-    onlyPrograms(bin, {{QStringLiteral("xcf2png"), writesPng}, {QStringLiteral("ffmpegthumbnailer"), writesPng}});
+    GYTest::onlyPrograms(bin, {{QStringLiteral("xcf2png"), writesPng}, {QStringLiteral("ffmpegthumbnailer"), writesPng}});
     QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::magenta).save(bin.filePath(QStringLiteral("frame.png")), "png"));
     const QString cache = GYCConfigFiles::get().getCacheDir();
     const QStringList cacheBefore = QDir(cache).entryList(QDir::Files);
@@ -250,7 +237,7 @@ void TestArchiveLoader::outsidePrograms()
     QCOMPARE(QDir(cache).entryList(QDir::Files), cacheBefore);
 
     // failing programs
-    onlyPrograms(bin, {{QStringLiteral("xcf2png"), "#!/bin/sh\nexit 1\n"}, {QStringLiteral("ffmpegthumbnailer"), "#!/bin/sh\nexit 3\n"}});
+    GYTest::onlyPrograms(bin, {{QStringLiteral("xcf2png"), "#!/bin/sh\nexit 1\n"}, {QStringLiteral("ffmpegthumbnailer"), "#!/bin/sh\nexit 3\n"}});
     img = QImage();
     QTest::ignoreMessage(QtWarningMsg, "Invalid PNG image rendered by xcftools.");
     QCOMPARE(GYCLoadFileXCF::load(path("any.xcf"), QSize(60, 60), orig, img), QStringLiteral("Invalid PNG image rendered by xcftools."));
@@ -262,7 +249,7 @@ void TestArchiveLoader::outsidePrograms()
 
     // absent programs
     QTemporaryDir empty;
-    onlyPrograms(empty, {});
+    GYTest::onlyPrograms(empty, {});
     QTest::ignoreMessage(QtWarningMsg, "'xcftools' not found");
     QCOMPARE(GYCLoadFileXCF::load(path("any.xcf"), QSize(60, 60), orig, img), QStringLiteral("'xcftools' not found"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("error code -2")));
@@ -273,7 +260,7 @@ void TestArchiveLoader::outsidePrograms()
 void TestArchiveLoader::thumbnailerThatHangs()
 {
     QTemporaryDir bin;
-    onlyPrograms(bin, {{QStringLiteral("ffmpegthumbnailer"), "#!/bin/sh\nexec /bin/sleep 120\n"}});
+    GYTest::onlyPrograms(bin, {{QStringLiteral("ffmpegthumbnailer"), "#!/bin/sh\nexec /bin/sleep 120\n"}});
     QImage img;
     QSize orig;
     QElapsedTimer timer;

@@ -49,8 +49,7 @@ private:
 void TestLoadFileMagick::initTestCase()
 {
     gycInitImageLibraries();
-    QImage image(640, 480, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
+    const QImage image = GYTest::solidImage(QSize(640, 480), Qt::darkGreen);
     for (const char *name : {"plain.png", "with [brackets].png", "50%d.png"})
         QVERIFY(image.save(path(QString::fromUtf8(name)), "png"));
     GYTest::makeXcf(path("layer.xcf"), QSize(640, 480), Qt::darkGreen);

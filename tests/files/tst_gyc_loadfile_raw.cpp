@@ -55,9 +55,7 @@ void TestLoadFileRaw::initTestCase()
     GYTest::makeDng(path("preview160.dng"), {"--raw", "320x240", "--preview", "160x120"});
     GYTest::makeDng(path("preview100.dng"), {"--raw", "320x240", "--preview", "100x75"});
 
-    QImage blue(200, 150, QImage::Format_RGB32);
-    blue.fill(Qt::blue);
-    QVERIFY(blue.save(path("blue.jpg")));
+    QVERIFY(GYTest::solidImage(QSize(200, 150), Qt::blue).save(path("blue.jpg")));
     GYTest::makeDng(path("jpegpreview.dng"), {"--raw", "320x240", "--preview-jpeg", path("blue.jpg")});
 
     const QByteArray headerOnly = QByteArray::fromHex("ffd8"

@@ -3,8 +3,6 @@
 
 #include "gytesthelper.h"
 
-#include <QPainter>
-#include <QPdfWriter>
 #include <QUrl>
 
 namespace {
@@ -36,17 +34,11 @@ private:
 
 void TestProviders::initTestCase()
 {
-    QImage image(400, 200, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
+    const QImage image = GYTest::solidImage(QSize(400, 200), Qt::darkGreen);
     QVERIFY(image.save(path("wide.png")));
     QVERIFY(image.save(path(QString::fromUtf8("Grüße mit Blanks #1.png"))));
     GYTest::writeFile(path("icon.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\"><circle cx=\"12\" cy=\"12\" r=\"10\"/></svg>");
-
-    QPdfWriter writer(path("doc.pdf"));
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    QPainter painter(&writer);
-    writer.newPage();
-    painter.end();
+    GYTest::makePdf(path("doc.pdf"), 2);
 }
 
 void TestProviders::full_data()

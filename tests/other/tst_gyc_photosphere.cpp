@@ -6,7 +6,6 @@
 
 #include "gytesthelper.h"
 
-#include <QBuffer>
 #include <QImageReader>
 #include <QMetaProperty>
 #include <QSignalSpy>
@@ -35,17 +34,6 @@ QString gpanoAttributes(const QString &croppedW, const QString &croppedH, const 
             attributes += QStringLiteral(" GPano:%1=\"%2\"").arg(QLatin1String(tag), value);
     }
     return attributes;
-}
-
-QByteArray encodedPicture(const QSize &size, const QColor &colour, const char *format = "PNG")
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 QVector3D fromClip(const QVector4D &clip)
@@ -311,18 +299,18 @@ void TestPhotoSphere::texturePicture_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QRect>("picture"); // red inside, black around it
 
-    const QByteArray band = encodedPicture(QSize(80, 20), Qt::red);
+    const QByteArray band = GYTest::pngBytes(QSize(80, 20), Qt::red);
     QTest::newRow("band centred") << band << true << QSize(80, 20) << QSize(80, 40) << 0 << QSize(80, 40)
                                   << QRect(0, 10, 80, 20);
     QTest::newRow("band scaled to the limit") << band << true << QSize(80, 20) << QSize(80, 40) << 40
                                               << QSize(40, 20) << QRect(0, 5, 40, 10);
-    QTest::newRow("odd margin truncated") << encodedPicture(QSize(80, 19), Qt::red) << true << QSize(80, 19)
+    QTest::newRow("odd margin truncated") << GYTest::pngBytes(QSize(80, 19), Qt::red) << true << QSize(80, 19)
                                           << QSize(80, 40) << 0 << QSize(80, 40) << QRect(0, 10, 80, 19);
-    QTest::newRow("columns centred") << encodedPicture(QSize(40, 40), Qt::red) << true << QSize(40, 40)
+    QTest::newRow("columns centred") << GYTest::pngBytes(QSize(40, 40), Qt::red) << true << QSize(40, 40)
                                      << QSize(80, 40) << 100 << QSize(80, 40) << QRect(20, 0, 40, 40);
-    QTest::newRow("whole picture") << encodedPicture(QSize(100, 50), Qt::red) << false << QSize(-1, -1)
+    QTest::newRow("whole picture") << GYTest::pngBytes(QSize(100, 50), Qt::red) << false << QSize(-1, -1)
                                    << QSize(-1, -1) << 0 << QSize(100, 50) << QRect(0, 0, 100, 50);
-    QTest::newRow("whole picture fitted") << encodedPicture(QSize(100, 50), Qt::red) << false << QSize(-1, -1)
+    QTest::newRow("whole picture fitted") << GYTest::pngBytes(QSize(100, 50), Qt::red) << false << QSize(-1, -1)
                                           << QSize(-1, -1) << 32 << QSize(32, 16) << QRect(0, 0, 32, 16);
     QTest::newRow("undecodable band is black") << QByteArray("no picture") << true << QSize(80, 20)
                                                << QSize(80, 40) << 0 << QSize(80, 40) << QRect();
@@ -356,7 +344,7 @@ void TestPhotoSphere::largePicture()
     // default, which real panoramas pass; here a picture of 2 MB stands
     // for them under a limit of 1 MiB.
     QImageReader::setAllocationLimit(1);
-    const QByteArray bytes = encodedPicture(QSize(1000, 500), Qt::red, "BMP");
+    const QByteArray bytes = GYTest::imageBytes(QSize(1000, 500), Qt::red, "BMP");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("exceeds the current allocation limit")));
     QVERIFY(QImage::fromData(bytes).isNull());
     const QImage image = GYCPhotoSphereRenderer::texturePicture(bytes, false, QSize(), QSize(), 0);

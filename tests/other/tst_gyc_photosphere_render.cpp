@@ -120,9 +120,7 @@ void TestPhotoSphereRender::initTestCase()
     QVERIFY(grid.save(path("grid.png")));
 
     // a red band around the horizon, 45 degrees up and down
-    QImage band(640, 160, QImage::Format_RGB32);
-    band.fill(Qt::red);
-    QVERIFY(band.save(path("band.png")));
+    QVERIFY(GYTest::solidImage(QSize(640, 160), Qt::red).save(path("band.png")));
     GYTest::setXmpAttributes(path("band.png"),
                              QStringLiteral("xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" "
                                             "GPano:CroppedAreaImageWidthPixels=\"640\" "
@@ -140,9 +138,7 @@ void TestPhotoSphereRender::initTestCase()
     context.functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     context.doneCurrent();
     QVERIFY(maxTextureSize > 0);
-    QImage wide(maxTextureSize + 64, 64, QImage::Format_RGB32);
-    wide.fill(Qt::green);
-    QVERIFY(wide.save(path("wide.png")));
+    QVERIFY(GYTest::solidImage(QSize(maxTextureSize + 64, 64), Qt::green).save(path("wide.png")));
 }
 
 void TestPhotoSphereRender::view_data()

@@ -146,7 +146,6 @@ TestCase {
         const timer = findChild(viewer, "motiontimer")
         verify(timer.running)
         tryVerify(() => !timer.running, 2000)
-        wait(300)
         const loader = findChild(viewer, "videoloader")
         verify(!loader.active)
         compare(loader.mediaSrc, "")

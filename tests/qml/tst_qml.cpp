@@ -117,8 +117,7 @@ private:
     {
         const QString root = m_environment.root();
         // a picture for the provider tests, 200 x 100
-        QImage picture(200, 100, QImage::Format_RGB32);
-        picture.fill(Qt::darkBlue);
+        const QImage picture = GYTest::solidImage(QSize(200, 100), Qt::darkBlue);
         picture.save(root + QStringLiteral("/picture one.png"));
         // a zip with three pictures
         QProcess zip;

@@ -26,13 +26,6 @@ QStringList list(const QString &path, bool insideFilenameOnly = true)
     return GYCScriptsImages::get().getArchiveContent(path, insideFilenameOnly);
 }
 
-void setModified(const QString &path, const QDateTime &time)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
-}
-
 // The warning of an archive that cannot be opened.
 QRegularExpression openFailure()
 {
@@ -147,28 +140,28 @@ void TestArchiveContent::cache()
     const QString archive = path("cached.zip");
     GYTest::makeArchive(archive, files({"old.jpg"}));
     const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(1600000000123);
-    setModified(archive, stamp);
+    GYTest::setModified(archive, stamp);
     QCOMPARE(list(archive), QStringList({"old.jpg"}));
     QCOMPARE(GYCScriptsImages::get().generateArchiveId(archive),
              QStringLiteral("1600000000123_") + QFileInfo(archive).absoluteFilePath());
 
     // rewritten, but with the same modification time: the remembered list
     GYTest::makeArchive(archive, files({"new.jpg"}));
-    setModified(archive, stamp);
+    GYTest::setModified(archive, stamp);
     QCOMPARE(list(archive), QStringList({"old.jpg"}));
     QCOMPARE(list(archive, false), QStringList({"old.jpg::ARC::" + archive}));
 
     // a new modification time is a new archive
-    setModified(archive, stamp.addSecs(1));
+    GYTest::setModified(archive, stamp.addSecs(1));
     QCOMPARE(list(archive), QStringList({"new.jpg"}));
 
     // an empty listing is remembered too
     const QString plain = path("plain.zip");
     GYTest::makeArchive(plain, files({"notes.unknownending"}));
-    setModified(plain, stamp);
+    GYTest::setModified(plain, stamp);
     QCOMPARE(list(plain), QStringList());
     GYTest::makeArchive(plain, files({"now.jpg"}));
-    setModified(plain, stamp);
+    GYTest::setModified(plain, stamp);
     QCOMPARE(list(plain), QStringList());
 }
 
@@ -187,13 +180,13 @@ void TestArchiveContent::emptyAndGarbage()
     // a file that cannot be opened is tried again on every call
     const QString garbage = path("garbage.cbz");
     GYTest::writeFile(garbage, QByteArray("\x13\x37 certainly not an archive ").repeated(100));
-    setModified(garbage, stamp);
+    GYTest::setModified(garbage, stamp);
     for (int i = 0; i < 2; ++i) {
         QTest::ignoreMessage(QtWarningMsg, openFailure());
         QCOMPARE(list(garbage), QStringList());
     }
     GYTest::makeArchive(garbage, files({"p.jpg"}));
-    setModified(garbage, stamp);
+    GYTest::setModified(garbage, stamp);
     QCOMPARE(list(garbage), QStringList({"p.jpg"}));
 
     QTest::ignoreMessage(QtWarningMsg, openFailure());
@@ -267,10 +260,7 @@ void TestArchiveContent::installUnrar(const QByteArray &banner, const QByteArray
 
 QStringList TestArchiveContent::unrarCalls() const
 {
-    QStringList calls = QString::fromUtf8(GYTest::readFile(path("unrar-calls"))).split('\n');
-    if (calls.last().isEmpty()) // after the last line break
-        calls.removeLast();
-    return calls;
+    return GYTest::logLines(GYTest::readFile(path("unrar-calls")));
 }
 
 void TestArchiveContent::unrarRealTool()

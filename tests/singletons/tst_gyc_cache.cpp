@@ -14,13 +14,6 @@ QString cacheFile()
     return GYCConfigFiles::get().getCacheDir() + QStringLiteral("/poscache");
 }
 
-void setModified(const QString &path, qint64 msecs)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(QDateTime::fromMSecsSinceEpoch(msecs), QFileDevice::FileModificationTime));
-}
-
 } // namespace
 
 class TestCache : public QObject
@@ -45,7 +38,7 @@ void TestCache::storeAndFind()
 {
     const QString doc = m_dir.filePath(QStringLiteral("book.pdf"));
     GYTest::writeFile(doc, "%PDF-1.4\n");
-    setModified(doc, 1600000000000);
+    GYTest::setModified(doc, QDateTime::fromMSecsSinceEpoch(1600000000000));
     const QString link = m_dir.filePath(QStringLiteral("link.pdf"));
     QVERIFY(QFile::link(doc, link));
 
@@ -74,11 +67,11 @@ void TestCache::storeAndFind()
         QCOMPARE(cache.getEntry(doc), QStringLiteral("13"));
     }
     // ... and not after it changed
-    setModified(doc, 1600000000001);
+    GYTest::setModified(doc, QDateTime::fromMSecsSinceEpoch(1600000000001));
     {
         GYCCache cache;
         QCOMPARE(cache.getEntry(doc), QString());
-        setModified(doc, 1600000000000);
+        GYTest::setModified(doc, QDateTime::fromMSecsSinceEpoch(1600000000000));
         QCOMPARE(cache.getEntry(doc), QStringLiteral("13"));
     }
     QFile::remove(cacheFile());
@@ -92,7 +85,7 @@ void TestCache::goldenFile()
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir.path()));
     GYTest::writeFile(QStringLiteral("document.pdf"), "%PDF-1.4\n");
-    setModified(QStringLiteral("document.pdf"), 1700000000000);
+    GYTest::setModified(QStringLiteral("document.pdf"), QDateTime::fromMSecsSinceEpoch(1700000000000));
     {
         GYCCache cache;
         cache.setEntry(QStringLiteral("document.pdf"), QStringLiteral("7"));

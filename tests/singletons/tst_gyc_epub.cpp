@@ -3,7 +3,6 @@
 
 #include "gytesthelper.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
@@ -21,13 +20,7 @@ QString folder()
 
 QByteArray image(const QSize &size, const char *format = "JPEG")
 {
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(Qt::darkRed);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, format);
-    return bytes;
+    return GYTest::imageBytes(size, Qt::darkRed, format);
 }
 
 // A package document: the title, manifest items as "id=href", the spine's

@@ -1,11 +1,9 @@
-#include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_scriptsfilespaths.h"
 #include "singletons/gyc_settingscpp.h"
 
 #include "gytesthelper.h"
 
 #include <QDesktopServices>
-#include <QDir>
 
 namespace {
 
@@ -47,14 +45,12 @@ void TestExternalApps::initTestCase()
     GYTest::writeFile(path("recorder"), "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.log\"\n");
     QVERIFY(QFile::setPermissions(path("recorder"), QFile::permissions(path("recorder")) | QFileDevice::ExeOwner));
 
-    QDir().mkpath(GYCConfigFiles::get().getConfigDir());
-    GYTest::writeFile(GYCConfigFiles::get().getConfigDir() + QStringLiteral("/settings"),
-                      "[General]\n"
-                      "defaultAppImages=" + QFile::encodeName(path("recorder")) + "\n"
-                      "defaultAppComicBooks=" + QFile::encodeName(path("recorder")) + "\n"
-                      "defaultAppArchives=/nonexistent/program\n"
-                      "defaultAppUrl=_default_\n"
-                      "defaultAppDocuments=_default_\n");
+    GYTest::writeSettings("[General]\n"
+                          "defaultAppImages=" + QFile::encodeName(path("recorder")) + "\n"
+                          "defaultAppComicBooks=" + QFile::encodeName(path("recorder")) + "\n"
+                          "defaultAppArchives=/nonexistent/program\n"
+                          "defaultAppUrl=_default_\n"
+                          "defaultAppDocuments=_default_\n");
     QCOMPARE(GYCSettingsCPP::get().defaultAppImages(), path("recorder"));
 
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_recorder, "open");

@@ -10,8 +10,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <sys/stat.h>
-
 namespace {
 
 const QString builtDb = QStringLiteral(GY_BUILT_FORMATS_DB);
@@ -88,13 +86,6 @@ QStringList firstEndings(Db &db, const QString &where)
     for (const QString &endings : db.column(QStringLiteral("SELECT endings FROM imageformats WHERE %1 ORDER BY description ASC").arg(where)))
         out << endings.section(QLatin1Char(','), 0, 0);
     return out;
-}
-
-mode_t modeOf(const QString &path)
-{
-    struct stat st {};
-    stat(QFile::encodeName(path).constData(), &st);
-    return st.st_mode & 07777;
 }
 
 } // namespace
@@ -566,7 +557,7 @@ void TestFileFormats::validateRecreatesMissingFile()
     QFile::remove(userDb());
     runValidate();
     QCOMPARE(GYTest::readFile(userDb()), GYTest::readFile(builtDb));
-    QCOMPARE(modeOf(userDb()), mode_t(0644));
+    QCOMPARE(GYTest::modeOf(userDb()), mode_t(0644));
 }
 
 GY_TEST_MAIN(TestFileFormats)

@@ -3,8 +3,6 @@
 #include "gytesthelper.h"
 
 #include <QDir>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QStringEncoder>
 
 namespace {
@@ -109,12 +107,7 @@ void TestMediaHelpers::orientation()
 void TestMediaHelpers::pageCount()
 {
     const QString pdf = m_dir.filePath(QStringLiteral("three.pdf"));
-    {
-        QPdfWriter writer(pdf);
-        QPainter painter(&writer);
-        writer.newPage();
-        writer.newPage();
-    }
+    GYTest::makePdf(pdf, 3);
     QCOMPARE(GYCScriptsImages::get().getDocumentPageCount(pdf), 3);
     QCOMPARE(GYCScriptsImages::get().getDocumentPageCount(QStringLiteral("5::PDF::") + pdf), 3);
 

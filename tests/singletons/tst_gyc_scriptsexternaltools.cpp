@@ -1,10 +1,8 @@
-#include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_scriptsexternaltools.h"
 #include "singletons/gyc_settingscpp.h"
 
 #include "gytesthelper.h"
 
-#include <QDir>
 #include <QSignalSpy>
 
 namespace {
@@ -43,9 +41,7 @@ void TestExternalTools::initTestCase()
     const QString program = m_dir.filePath(QStringLiteral("yt"));
     QVERIFY(QFile::copy(QStringLiteral(GY_TESTS_SOURCE_DIR "/data/ytdlp-standin.sh"), program));
     QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
-    QDir().mkpath(GYCConfigFiles::get().getConfigDir());
-    GYTest::writeFile(GYCConfigFiles::get().getConfigDir() + QStringLiteral("/settings"),
-                      "[General]\nexecutableYtDlp=" + QFile::encodeName(program) + "\n");
+    GYTest::writeSettings("[General]\nexecutableYtDlp=" + QFile::encodeName(program) + "\n");
     QCOMPARE(GYCSettingsCPP::get().executableYtDlp(), program);
 }
 
@@ -158,8 +154,7 @@ void TestExternalTools::replacedRunIsSilent()
 
 void TestExternalTools::missingProgram()
 {
-    GYTest::writeFile(GYCConfigFiles::get().getConfigDir() + QStringLiteral("/settings"),
-                      "[General]\nexecutableYtDlp=/nonexistent/yt-dlp\n");
+    GYTest::writeSettings("[General]\nexecutableYtDlp=/nonexistent/yt-dlp\n");
     QVERIFY(GYTest::waitFor([] { return GYCSettingsCPP::get().executableYtDlp() == QLatin1String("/nonexistent/yt-dlp"); }));
 
     GYCScriptsExternalTools &tools = GYCScriptsExternalTools::get();

@@ -148,9 +148,7 @@ void TestFilesPaths::saveImageToTempFile()
     GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
     const QString target = GYCConfigFiles::get().getCacheDir() + QStringLiteral("/tmpfile.jpg");
 
-    QImage image(20, 10, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QCOMPARE(paths.saveImageToTempFile(image), target);
+    QCOMPARE(paths.saveImageToTempFile(GYTest::solidImage(QSize(20, 10), Qt::red)), target);
     QCOMPARE(QImageReader(target).format(), QByteArray("jpeg"));
     QCOMPARE(QImageReader(target).size(), QSize(20, 10));
 

@@ -18,28 +18,13 @@ QString settingsFile()
     return GYCConfigFiles::get().getConfigDir() + QStringLiteral("/settings");
 }
 
-void writeSettingsFile(const QByteArray &ini)
-{
-    QDir().mkpath(GYCConfigFiles::get().getConfigDir());
-    GYTest::writeFile(settingsFile(), ini);
-}
-
 QString valueInFile(const QString &key)
 {
     return QSettings(settingsFile(), QSettings::IniFormat).value(key).toString();
 }
 
-// A folder that holds `which` and fake programs of the given names, made
-// the only entry of PATH.
-void fakePrograms(const QTemporaryDir &dir, const QStringList &names)
-{
-    QVERIFY(QFile::link(QStringLiteral("/usr/bin/which"), dir.filePath(QStringLiteral("which"))));
-    for (const QString &name : names) {
-        GYTest::writeFile(dir.filePath(name), "#!/bin/sh\nexit 0\n");
-        QVERIFY(QFile::setPermissions(dir.filePath(name), QFile::permissions(dir.filePath(name)) | QFileDevice::ExeOwner));
-    }
-    qputenv("PATH", QFile::encodeName(dir.path()));
-}
+// A program that does nothing.
+const QByteArray doingNothing = "#!/bin/sh\nexit 0\n";
 
 } // namespace
 
@@ -64,7 +49,7 @@ void TestSettings::firstStart()
 {
     QTemporaryDir bin;
     // feh comes after eog among the candidates, so eog wins.
-    fakePrograms(bin, {QStringLiteral("feh"), QStringLiteral("eog")});
+    GYTest::onlyPrograms(bin, {{QStringLiteral("feh"), doingNothing}, {QStringLiteral("eog"), doingNothing}});
     QVERIFY(!QFileInfo::exists(settingsFile()));
 
     GYCSettings settings;
@@ -94,7 +79,7 @@ void TestSettings::firstStart()
 void TestSettings::firstStartWithoutViewer()
 {
     QTemporaryDir bin;
-    fakePrograms(bin, {QStringLiteral("someotherprogram")});
+    GYTest::onlyPrograms(bin, {{QStringLiteral("someotherprogram"), doingNothing}});
     GYCSettings settings;
     QVERIFY(settings.getFirstStart());
     QCOMPARE(settings.property("defaultAppImages").toString(), QStringLiteral("halvane"));
@@ -102,13 +87,13 @@ void TestSettings::firstStartWithoutViewer()
 
 void TestSettings::loadingRules()
 {
-    writeSettingsFile("[General]\n"
-                      "defaultAppText=\n"
-                      "defaultWindowWidth=wide\n"
-                      "defaultWindowHeight=321\n"
-                      "topBarAutoHide=true\n"
-                      "language=de\n"
-                      "someFutureKey=keep me\n");
+    GYTest::writeSettings("[General]\n"
+                          "defaultAppText=\n"
+                          "defaultWindowWidth=wide\n"
+                          "defaultWindowHeight=321\n"
+                          "topBarAutoHide=true\n"
+                          "language=de\n"
+                          "someFutureKey=keep me\n");
     GYCSettings settings;
     QVERIFY(!settings.getFirstStart());
     QCOMPARE(settings.property("defaultAppText").toString(), QStringLiteral("_default_"));
@@ -130,7 +115,7 @@ void TestSettings::loadingRules()
 void TestSettings::noSaveWithoutChange()
 {
     const QByteArray content = "[General]\nlanguage=en\ndefaultWindowWidth=640\n";
-    writeSettingsFile(content);
+    GYTest::writeSettings(content);
     GYCSettings settings;
 
     QSignalSpy spy(&settings, SIGNAL(defaultWindowWidthChanged()));
@@ -143,7 +128,7 @@ void TestSettings::noSaveWithoutChange()
 
 void TestSettings::quickChangesGiveOneSave()
 {
-    writeSettingsFile("[General]\ntextFontPointSize=10\n");
+    GYTest::writeSettings("[General]\ntextFontPointSize=10\n");
     GYCSettings settings;
 
     // Record every state of the file while three changes follow each other
@@ -172,7 +157,7 @@ void TestSettings::quickChangesGiveOneSave()
 
 void TestSettings::pendingChangeIsSavedOnDestruction()
 {
-    writeSettingsFile("[General]\nlanguage=en\n");
+    GYTest::writeSettings("[General]\nlanguage=en\n");
     {
         GYCSettings settings;
         settings.setProperty("language", QStringLiteral("de"));
@@ -182,7 +167,7 @@ void TestSettings::pendingChangeIsSavedOnDestruction()
 
 void TestSettings::takeOverFromSnapshot()
 {
-    writeSettingsFile("[General]\nversion=5.0\n");
+    GYTest::writeSettings("[General]\nversion=5.0\n");
     GYCSettings settings;
     QSignalSpy spy(&settings, SIGNAL(lastDownloadFolderChanged()));
 
@@ -198,7 +183,7 @@ void TestSettings::takeOverFromSnapshot()
 
 void TestSettings::upgradeKeepsOldVersionUntilAChange()
 {
-    writeSettingsFile("[General]\nversion=4.2\n");
+    GYTest::writeSettings("[General]\nversion=4.2\n");
     // start-up, before any QML object exists
     GYCSettingsCPP::get().setVersion(QStringLiteral("5.0"));
 
@@ -213,7 +198,7 @@ void TestSettings::upgradeKeepsOldVersionUntilAChange()
 
 void TestSettings::snapshotFollowsEditsAndSaves()
 {
-    writeSettingsFile("[General]\ndefaultAppUrl=firefox\n");
+    GYTest::writeSettings("[General]\ndefaultAppUrl=firefox\n");
     GYCSettingsCPP &snapshot = GYCSettingsCPP::get();
     QCOMPARE(snapshot.defaultAppUrl(), QStringLiteral("firefox"));
 
