@@ -39,11 +39,12 @@ Item {
     ]
     readonly property string fallbackViewer: "imageitems/GYImageNormal.qml"
 
-    // the area's own children; everything else on it belongs to a viewer
-    property var ownChildren: []
+    // the area's own children, all of them: everything else on the area
+    // belongs to a viewer (listed by hand, since the area may load its
+    // first file before its own completion handler has run)
+    readonly property var ownChildren: [imagemouse, imageloader, imagedrop]
 
     Component.onCompleted: {
-        ownChildren = Array.from(children)
         GYCConstants.imageAvailableSize = Qt.size(Math.floor(width), Math.floor(height))
         GYCConstants.imageAvailableSizeDelay = Qt.size(Math.floor(width), Math.floor(height))
     }
