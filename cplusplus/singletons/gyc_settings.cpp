@@ -45,11 +45,20 @@ QString GYCSettings::keyOf(const char *propertyName)
 
 GYCSettings::GYCSettings(QObject *parent)
     : QObject(parent)
-    , m_defaultAppImages(QStringLiteral("halvane"))
+    , m_language(GYCSettingsCPP::defaultLanguage())
+    , m_defaultAppImages(GYCSettingsCPP::defaultImagesApp())
+    , m_defaultAppDocuments(GYCSettingsCPP::desktopDefaultApp())
+    , m_defaultAppArchives(GYCSettingsCPP::desktopDefaultApp())
+    , m_defaultAppVideos(GYCSettingsCPP::desktopDefaultApp())
+    , m_defaultAppComicBooks(GYCSettingsCPP::desktopDefaultApp())
+    , m_defaultAppEBooks(GYCSettingsCPP::desktopDefaultApp())
+    , m_defaultAppText(GYCSettingsCPP::desktopDefaultApp())
+    , m_defaultAppUrl(GYCSettingsCPP::desktopDefaultApp())
     , m_filedialogLocation(GYCSettingsCPP::defaultFiledialogLocation())
     , m_lastDownloadFolder(GYCSettingsCPP::defaultLastDownloadFolder())
+    , m_executableYtDlp(GYCSettingsCPP::defaultExecutableYtDlp())
 {
-    const QString file = GYCConfigFiles::get().getConfigDir() + QStringLiteral("/settings");
+    const QString &file = GYCConfigFiles::get().getSettingsFile();
     m_firstStart = !QFileInfo::exists(file);
     m_store = std::make_unique<QSettings>(file, QSettings::IniFormat);
 
