@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QSettings>
-#include <QStringList>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
@@ -131,7 +130,6 @@ private:
     std::unique_ptr<QSettings> m_store;
     QTimer m_saveTimer;
     bool m_firstStart = false;
-    QStringList m_imageViewers;
 
     QString m_lastDownloadFolder;
     QString m_executableYtDlp;
