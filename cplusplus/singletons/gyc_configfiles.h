@@ -17,6 +17,9 @@ public:
     const QString &getImageFormatsDb() const { return m_imageFormatsDb; }
     const QString &getFileFormatsDb() const { return m_fileFormatsDb; }
 
+    // The format database built into the program.
+    static QString getBuiltinFileFormatsDb() { return QStringLiteral(":/fileformats.db"); }
+
     GYCConfigFiles(const GYCConfigFiles &) = delete;
     GYCConfigFiles &operator=(const GYCConfigFiles &) = delete;
 
