@@ -158,9 +158,8 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv)
             if (images.isPDFDocument(absolute)) {
                 inside = QString::number(fileNumber);
             } else if (images.isArchive(absolute)) {
-                const QStringList entries = images.getArchiveContent(absolute, true);
-                if (fileNumber < entries.size())
-                    inside = entries.at(fileNumber);
+                // "" when there is no such entry
+                inside = images.getArchiveContent(absolute, true).value(fileNumber);
             }
         }
         message = inside.isEmpty() ? percentEncoded(absolute)
@@ -174,21 +173,21 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv)
     if (debug)
         GYCScriptsConfig::setDebug(true);
 
-    m_socket = new QLocalSocket;
-    m_socket->connectToServer(serverName(), QIODevice::ReadWrite);
-    if (m_socket->waitForConnected(100)) {
+    QLocalSocket socket;
+    socket.connectToServer(serverName(), QIODevice::ReadWrite);
+    if (socket.waitForConnected(100)) {
         QList<QByteArray> elements;
         const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
         if (QGuiApplication::platformName() == QLatin1String("wayland") && !token.isEmpty())
             elements << QByteArray(tokenPrefix) + token;
         elements << message;
-        m_socket->write(elements.join('\n'));
-        m_socket->flush();
-        m_socket->waitForBytesWritten(messageTimeoutMs);
+        socket.write(elements.join('\n'));
+        socket.flush();
+        socket.waitForBytesWritten(messageTimeoutMs);
         out(QStringLiteral("Running instance of Glimmora detected, connecting to existing instance.\n"));
         std::fflush(stdout);
         QThread::msleep(100);
-        m_socket->disconnectFromServer();
+        socket.disconnectFromServer();
         finish(0);
     }
 
@@ -209,7 +208,6 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv)
 
 GYCSingleInstance::~GYCSingleInstance()
 {
-    delete m_socket;
     if (m_server) {
         m_server->close();
         delete m_server;

@@ -5,7 +5,6 @@
 #include <QString>
 
 class QLocalServer;
-class QLocalSocket;
 
 // The application object. Its constructor answers the command line and
 // settles which process shows what was asked for: it either hands this
@@ -31,6 +30,5 @@ private Q_SLOTS:
 private:
     void handleMessage(const QByteArray &data);
 
-    QLocalSocket *m_socket = nullptr;
     QLocalServer *m_server = nullptr;
 };

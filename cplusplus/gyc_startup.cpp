@@ -50,7 +50,7 @@ bool prepareFormatDatabase()
         qWarning() << "Unable to copy imageformats.db to fileformats.db. Attempting to create new database file";
     }
 
-    QFile builtin(QStringLiteral(":/fileformats.db"));
+    QFile builtin(GYCConfigFiles::getBuiltinFileFormatsDb());
     if (!builtin.copy(target)) {
         qCritical() << "Unable to create default fileformats database!";
         return false;

@@ -1,6 +1,7 @@
 #include "other/gyc_specialactions.h"
 
 #include "files/gyc_loadfile.h"
+#include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsfilespaths.h"
 #include "singletons/gyc_scriptsimages.h"
@@ -9,12 +10,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdio>
@@ -39,15 +38,10 @@ void GYCSpecialActions::processOnly(QString filename, int fileNumber)
 {
     GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
     const QString path = paths.toAbsolutePath(paths.cleanPath(filename));
-    const QString cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    const QString tmp = QStringLiteral("%1/tmpfile.jpg").arg(cacheDir);
+    // Whatever the file, no rendering of an earlier report stays behind.
+    const QString tmp = GYCConfigFiles::get().getCacheDir() + QStringLiteral("/tmpfile.jpg");
     if (QFileInfo::exists(tmp))
         QFile::remove(tmp);
-
-    if (!QFileInfo::exists(path)) {
-        std::fputs("ERROR\n", stderr);
-        return;
-    }
 
     const QString suffix = QFileInfo(path).suffix().toLower();
     const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
@@ -96,8 +90,8 @@ void GYCSpecialActions::processOnly(QString filename, int fileNumber)
     QSize size;
     QImage img;
     const QString error = GYCLoadFile::get().load(source, QSize(-1, -1), size, img);
-    QDir().mkpath(cacheDir);
-    if (img.isNull() || !img.save(tmp))
+    // Start-up has made the cache folder; the picture goes to `tmp`.
+    if (paths.saveImageToTempFile(img).isEmpty())
         qWarning() << "Unable to render" << source << ":" << error;
 
     line(QStringLiteral("display mime: image/jpeg"));
@@ -115,11 +109,6 @@ void GYCSpecialActions::processOnly(QString filename, int fileNumber)
 }
 
 QString GYCSpecialActions::getSelectedFile()
-{
-    return getSelectedFile_dolphin();
-}
-
-QString GYCSpecialActions::getSelectedFile_dolphin()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
@@ -140,7 +129,8 @@ QString GYCSpecialActions::getSelectedFile_dolphin()
     if (service.isEmpty())
         return {};
 
-    const QString previous = clipboardGet();
+    QDBusInterface manager = klipper();
+    const QString previous = clipboardGet(manager);
 
     QDBusInterface copyLocation(service, QStringLiteral("/dolphin/Dolphin_1/actions/copy_location"),
                                 QStringLiteral("org.qtproject.Qt.QAction"), bus);
@@ -152,7 +142,7 @@ QString GYCSpecialActions::getSelectedFile_dolphin()
 
     qDebug() << "Triggered copy_location action successfully";
     QThread::msleep(50);
-    const QString copied = clipboardGet();
+    const QString copied = clipboardGet(manager);
 
     QString result;
     if (QFileInfo(copied).isFile()) {
@@ -161,13 +151,12 @@ QString GYCSpecialActions::getSelectedFile_dolphin()
     } else {
         qDebug() << "Failed to read copied file from clipboard";
     }
-    clipboardSet(previous);
+    clipboardSet(manager, previous);
     return result;
 }
 
-QString GYCSpecialActions::clipboardGet()
+QString GYCSpecialActions::clipboardGet(QDBusInterface &manager)
 {
-    QDBusInterface manager = klipper();
     if (!manager.isValid())
         return {};
     qDebug() << "Valid response received from klipper";
@@ -181,9 +170,8 @@ QString GYCSpecialActions::clipboardGet()
     return reply.value();
 }
 
-void GYCSpecialActions::clipboardSet(const QString &text)
+void GYCSpecialActions::clipboardSet(QDBusInterface &manager, const QString &text)
 {
-    QDBusInterface manager = klipper();
     if (manager.isValid())
         manager.call(QStringLiteral("setClipboardContents"), text);
 }

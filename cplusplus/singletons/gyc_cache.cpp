@@ -6,6 +6,19 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+namespace {
+
+// The key of the file named `path`, which `info` describes.
+QString keyOf(const QFileInfo &info, const QString &path)
+{
+    const QString text = QStringLiteral("%1::%2").arg(info.lastModified().toMSecsSinceEpoch()).arg(path);
+    // The raw digest bytes read as UTF-8 text (not the hex form): that is
+    // how existing cache files were keyed.
+    return QString::fromUtf8(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5));
+}
+
+} // namespace
+
 GYCCache::GYCCache(QObject *parent)
     : QObject(parent)
     , m_store(std::make_unique<QSettings>(GYCConfigFiles::get().getCacheDir() + QStringLiteral("/poscache"),
@@ -15,25 +28,22 @@ GYCCache::GYCCache(QObject *parent)
 
 QString GYCCache::positionKey(const QString &path)
 {
-    const QString text = QStringLiteral("%1::%2").arg(QFileInfo(path).lastModified().toMSecsSinceEpoch()).arg(path);
-    // The raw digest bytes read as UTF-8 text (not the hex form): that is
-    // how existing cache files were keyed.
-    return QString::fromUtf8(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5));
+    return keyOf(QFileInfo(path), path);
 }
 
 void GYCCache::setEntry(const QString &path, const QString &value)
 {
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists())
         return;
-    m_store->setValue(positionKey(path), value);
+    m_store->setValue(keyOf(info, path), value);
 }
 
 QString GYCCache::getEntry(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists())
         return {};
-    const QString key = positionKey(path);
-    if (!m_store->contains(key))
-        return {};
-    return m_store->value(key).toString();
+    // A missing key gives an empty text.
+    return m_store->value(keyOf(info, path)).toString();
 }

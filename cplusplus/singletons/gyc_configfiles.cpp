@@ -10,6 +10,7 @@ GYCConfigFiles &GYCConfigFiles::get()
 
 GYCConfigFiles::GYCConfigFiles()
     : m_configDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+    , m_settingsFile(m_configDir + QStringLiteral("/settings"))
     , m_cacheDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
     , m_imageFormatsDb(QStringLiteral("%1/imageformats.db").arg(m_configDir))
     , m_fileFormatsDb(QStringLiteral("%1/fileformats.db").arg(m_configDir))

@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString builtinDatabase = QStringLiteral(":/fileformats.db");
+const QString builtinDatabase = GYCConfigFiles::getBuiltinFileFormatsDb();
 
 // A connection of the SQLite driver ("QSQLITE3" preferred); an invalid
 // handle when no SQLite driver is there.

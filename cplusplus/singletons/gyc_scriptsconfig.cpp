@@ -26,15 +26,7 @@ GYCScriptsConfig &GYCScriptsConfig::get()
     return instance;
 }
 
-GYCScriptsConfig::GYCScriptsConfig()
-    : m_translator(new QTranslator)
-{
-}
-
-GYCScriptsConfig::~GYCScriptsConfig()
-{
-    delete m_translator;
-}
+GYCScriptsConfig::GYCScriptsConfig() = default;
 
 bool GYCScriptsConfig::isQtAtLeast6_5() const
 {
@@ -102,9 +94,9 @@ bool GYCScriptsConfig::loadTranslation(const QString &code, const QString &warnC
     const QString resource = QStringLiteral(":/lang/glimmora_") + code;
     if (!QFileInfo::exists(resource + QStringLiteral(".qm")))
         return false;
-    if (m_translator->load(resource)) {
+    if (m_translator.load(resource)) {
         qDebug() << "Installing translator for code:" << code;
-        QCoreApplication::installTranslator(m_translator);
+        QCoreApplication::installTranslator(&m_translator);
     } else {
         qWarning() << "Unable to install translator for language code" << warnCode;
     }
@@ -123,8 +115,8 @@ void GYCScriptsConfig::updateTranslation(QString code)
     if (code == m_currentLanguage)
         return;
 
-    if (!m_translator->isEmpty())
-        QCoreApplication::removeTranslator(m_translator);
+    if (!m_translator.isEmpty())
+        QCoreApplication::removeTranslator(&m_translator);
 
     // Translations come from the program's own resources only.
     for (const QString &part : code.split(QLatin1Char('/'))) {

@@ -14,7 +14,6 @@ class GYCScriptsConfig : public QObject
 
 public:
     static GYCScriptsConfig &get();
-    ~GYCScriptsConfig() override;
 
     // The program's version.
     static QString getVersion() { return QStringLiteral("5.0"); }
@@ -51,7 +50,7 @@ private:
 
     bool loadTranslation(const QString &code, const QString &warnCode);
 
-    QTranslator *m_translator;
+    QTranslator m_translator;
     QString m_currentLanguage = QStringLiteral("en");
     QQmlEngine *m_qmlEngine = nullptr;
 };

@@ -6,12 +6,11 @@
 
 #include <QFileInfo>
 #include <QMetaProperty>
-#include <QSignalBlocker>
+#include <QStringList>
 
 namespace {
 
 constexpr int saveDelayMs = 100;
-constexpr int whichTimeoutMs = 30000;
 
 // The properties that live in the file: all of this class's own.
 template<typename F>
@@ -45,11 +44,20 @@ QString GYCSettings::keyOf(const char *propertyName)
 
 GYCSettings::GYCSettings(QObject *parent)
     : QObject(parent)
-    , m_defaultAppImages(QStringLiteral("halvane"))
+    , m_language(GYCSettingsCPP::defaultLanguage())
+    , m_defaultAppImages(GYCSettingsCPP::defaultImagesApp())
+    , m_defaultAppDocuments(GYCSettingsCPP::desktopDefaultApp())
+    , m_defaultAppArchives(GYCSettingsCPP::desktopDefaultApp())
+    , m_defaultAppVideos(GYCSettingsCPP::desktopDefaultApp())
+    , m_defaultAppComicBooks(GYCSettingsCPP::desktopDefaultApp())
+    , m_defaultAppEBooks(GYCSettingsCPP::desktopDefaultApp())
+    , m_defaultAppText(GYCSettingsCPP::desktopDefaultApp())
+    , m_defaultAppUrl(GYCSettingsCPP::desktopDefaultApp())
     , m_filedialogLocation(GYCSettingsCPP::defaultFiledialogLocation())
     , m_lastDownloadFolder(GYCSettingsCPP::defaultLastDownloadFolder())
+    , m_executableYtDlp(GYCSettingsCPP::defaultExecutableYtDlp())
 {
-    const QString file = GYCConfigFiles::get().getConfigDir() + QStringLiteral("/settings");
+    const QString &file = GYCConfigFiles::get().getSettingsFile();
     m_firstStart = !QFileInfo::exists(file);
     m_store = std::make_unique<QSettings>(file, QSettings::IniFormat);
 
@@ -57,14 +65,14 @@ GYCSettings::GYCSettings(QObject *parent)
     m_saveTimer.setInterval(saveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &GYCSettings::saveSettings);
 
-    m_imageViewers = {QStringLiteral("halvane"), QStringLiteral("gwenview"), QStringLiteral("nomacs"),
-                      QStringLiteral("eog"),     QStringLiteral("feh"),      QStringLiteral("gthumb"),
-                      QStringLiteral("mirage"),  QStringLiteral("geeqie")};
-
     loadSettings();
 
     if (m_firstStart) {
-        for (const QString &viewer : std::as_const(m_imageViewers)) {
+        // The first of these that is installed becomes the image viewer.
+        const QStringList imageViewers{QStringLiteral("halvane"), QStringLiteral("gwenview"), QStringLiteral("nomacs"),
+                                       QStringLiteral("eog"),     QStringLiteral("feh"),      QStringLiteral("gthumb"),
+                                       QStringLiteral("mirage"),  QStringLiteral("geeqie")};
+        for (const QString &viewer : imageViewers) {
             if (checkToolExistence(viewer)) {
                 m_defaultAppImages = viewer;
                 break;
@@ -100,23 +108,20 @@ GYCSettings::~GYCSettings()
         saveSettings();
 }
 
+// Runs from the constructor only, before anything is connected to the
+// change signals: they need neither blocking nor sending afterwards.
 void GYCSettings::loadSettings()
 {
-    {
-        const QSignalBlocker blocker(this);
-        forEachSetting(this, [this](const QMetaProperty &property) {
-            const QVariant value = m_store->value(keyOf(property.name()), property.read(this));
-            property.write(this, converted(value, property.metaType()));
-            if (qstrcmp(property.name(), "version") == 0) {
-                const QString snapshotVersion = GYCSettingsCPP::get().version();
-                if (!snapshotVersion.isEmpty() && snapshotVersion != m_version)
-                    m_version = snapshotVersion;
-            }
-        });
-    }
     forEachSetting(this, [this](const QMetaProperty &property) {
-        property.notifySignal().invoke(this, Qt::DirectConnection);
+        const QVariant value = m_store->value(keyOf(property.name()), property.read(this));
+        property.write(this, converted(value, property.metaType()));
     });
+
+    // A version that start-up gave the snapshot (after an upgrade) wins
+    // over the stored one.
+    const QString snapshotVersion = GYCSettingsCPP::get().version();
+    if (!snapshotVersion.isEmpty())
+        m_version = snapshotVersion;
 }
 
 void GYCSettings::saveSettings()
@@ -138,9 +143,6 @@ bool GYCSettings::checkToolExistence(const QString &tool)
 {
     qDebug() << "args: tool =" << tool;
 
-    if (tool == QLatin1String("_default_"))
-        return true;
-
     // Installed only when which could run, finished in time and said yes.
-    return GYCPrograms::isInstalled(tool, whichTimeoutMs);
+    return GYCPrograms::isInstalled(tool);
 }

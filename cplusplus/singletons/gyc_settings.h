@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QSettings>
-#include <QStringList>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
@@ -100,7 +99,9 @@ private:
     bool checkToolExistence(const QString &tool);
 
     QString m_version;
-    QString m_language = QStringLiteral("en");
+    // The text defaults, shared with GYCSettingsCPP, are set in the
+    // constructor.
+    QString m_language;
     bool m_topBarAutoHide = false;
     bool m_hideToSystemTray = true;
     bool m_launchHiddenToSystemTray = false;
@@ -111,13 +112,13 @@ private:
     bool m_defaultWindowMaximized = false;
     QString m_defaultAppShortcut = QStringLiteral("E");
     QString m_defaultAppImages;
-    QString m_defaultAppDocuments = QStringLiteral("_default_");
-    QString m_defaultAppArchives = QStringLiteral("_default_");
-    QString m_defaultAppVideos = QStringLiteral("_default_");
-    QString m_defaultAppComicBooks = QStringLiteral("_default_");
-    QString m_defaultAppEBooks = QStringLiteral("_default_");
-    QString m_defaultAppText = QStringLiteral("_default_");
-    QString m_defaultAppUrl = QStringLiteral("_default_");
+    QString m_defaultAppDocuments;
+    QString m_defaultAppArchives;
+    QString m_defaultAppVideos;
+    QString m_defaultAppComicBooks;
+    QString m_defaultAppEBooks;
+    QString m_defaultAppText;
+    QString m_defaultAppUrl;
     bool m_closeAfterDefaultApp = true;
     QString m_filedialogLocation;
     bool m_closeWhenLosingFocus = false;
@@ -129,8 +130,7 @@ private:
     std::unique_ptr<QSettings> m_store;
     QTimer m_saveTimer;
     bool m_firstStart = false;
-    QStringList m_imageViewers;
 
     QString m_lastDownloadFolder;
-    QString m_executableYtDlp = QStringLiteral("yt-dlp");
+    QString m_executableYtDlp;
 };

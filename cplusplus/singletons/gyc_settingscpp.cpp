@@ -31,8 +31,7 @@ QString GYCSettingsCPP::defaultLastDownloadFolder()
 }
 
 GYCSettingsCPP::GYCSettingsCPP()
-    : m_store(std::make_unique<QSettings>(GYCConfigFiles::get().getConfigDir() + QStringLiteral("/settings"),
-                                          QSettings::IniFormat))
+    : m_store(std::make_unique<QSettings>(GYCConfigFiles::get().getSettingsFile(), QSettings::IniFormat))
 {
     readSettings();
 
@@ -58,12 +57,12 @@ void GYCSettingsCPP::readSettings()
     const auto text = [this](const char *key, const QString &fallback) {
         return m_store->value(QString::fromLatin1(key), fallback).toString();
     };
-    const QString appDefault = QStringLiteral("_default_");
+    const QString appDefault = desktopDefaultApp();
 
-    m_language = text("language", QStringLiteral("en"));
+    m_language = text("language", defaultLanguage());
     m_version = text("version", QString());
     m_filedialogLocation = text("filedialogLocation", defaultFiledialogLocation());
-    m_defaultAppImages = text("defaultAppImages", QStringLiteral("halvane"));
+    m_defaultAppImages = text("defaultAppImages", defaultImagesApp());
     m_defaultAppDocuments = text("defaultAppDocuments", appDefault);
     m_defaultAppArchives = text("defaultAppArchives", appDefault);
     m_defaultAppVideos = text("defaultAppVideos", appDefault);
@@ -72,7 +71,7 @@ void GYCSettingsCPP::readSettings()
     m_defaultAppText = text("defaultAppText", appDefault);
     m_defaultAppUrl = text("defaultAppUrl", appDefault);
     m_lastDownloadFolder = text("lastDownloadFolder", defaultLastDownloadFolder());
-    m_executableYtDlp = text("executableYtDlp", QStringLiteral("yt-dlp"));
+    m_executableYtDlp = text("executableYtDlp", defaultExecutableYtDlp());
 
     emptyAppsToDefault({&m_defaultAppImages, &m_defaultAppDocuments, &m_defaultAppArchives, &m_defaultAppVideos,
                         &m_defaultAppComicBooks, &m_defaultAppEBooks, &m_defaultAppText, &m_defaultAppUrl});
@@ -82,7 +81,7 @@ void GYCSettingsCPP::emptyAppsToDefault(std::initializer_list<QString *> apps)
 {
     for (QString *app : apps) {
         if (app->isEmpty())
-            *app = QStringLiteral("_default_");
+            *app = desktopDefaultApp();
     }
 }
 

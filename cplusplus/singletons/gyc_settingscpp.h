@@ -41,6 +41,11 @@ public:
     void setLastDownloadFolder(const QString &folder);
 
     // The defaults shared with GYCSettings.
+    static QString defaultLanguage() { return QStringLiteral("en"); }
+    static QString defaultImagesApp() { return QStringLiteral("halvane"); }
+    // The external application that stands for the desktop's default one.
+    static QString desktopDefaultApp() { return QStringLiteral("_default_"); }
+    static QString defaultExecutableYtDlp() { return QStringLiteral("yt-dlp"); }
     static QString defaultFiledialogLocation();
     static QString defaultLastDownloadFolder();
 
