@@ -43,6 +43,11 @@ void GYCSpecialActions::processOnly(QString filename, int fileNumber)
     if (QFileInfo::exists(tmp))
         QFile::remove(tmp);
 
+    if (!QFileInfo::exists(path)) {
+        std::fputs("ERROR\n", stderr);
+        return;
+    }
+
     const QString suffix = QFileInfo(path).suffix().toLower();
     const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
     const QString name = paths.getFilename(path);
@@ -110,6 +115,11 @@ void GYCSpecialActions::processOnly(QString filename, int fileNumber)
 
 QString GYCSpecialActions::getSelectedFile()
 {
+    return getSelectedFile_dolphin();
+}
+
+QString GYCSpecialActions::getSelectedFile_dolphin()
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return {};
@@ -129,8 +139,7 @@ QString GYCSpecialActions::getSelectedFile()
     if (service.isEmpty())
         return {};
 
-    QDBusInterface manager = klipper();
-    const QString previous = clipboardGet(manager);
+    const QString previous = clipboardGet();
 
     QDBusInterface copyLocation(service, QStringLiteral("/dolphin/Dolphin_1/actions/copy_location"),
                                 QStringLiteral("org.qtproject.Qt.QAction"), bus);
@@ -142,7 +151,7 @@ QString GYCSpecialActions::getSelectedFile()
 
     qDebug() << "Triggered copy_location action successfully";
     QThread::msleep(50);
-    const QString copied = clipboardGet(manager);
+    const QString copied = clipboardGet();
 
     QString result;
     if (QFileInfo(copied).isFile()) {
@@ -151,12 +160,13 @@ QString GYCSpecialActions::getSelectedFile()
     } else {
         qDebug() << "Failed to read copied file from clipboard";
     }
-    clipboardSet(manager, previous);
+    clipboardSet(previous);
     return result;
 }
 
-QString GYCSpecialActions::clipboardGet(QDBusInterface &manager)
+QString GYCSpecialActions::clipboardGet()
 {
+    QDBusInterface manager = klipper();
     if (!manager.isValid())
         return {};
     qDebug() << "Valid response received from klipper";
@@ -170,8 +180,9 @@ QString GYCSpecialActions::clipboardGet(QDBusInterface &manager)
     return reply.value();
 }
 
-void GYCSpecialActions::clipboardSet(QDBusInterface &manager, const QString &text)
+void GYCSpecialActions::clipboardSet(const QString &text)
 {
+    QDBusInterface manager = klipper();
     if (manager.isValid())
         manager.call(QStringLiteral("setClipboardContents"), text);
 }

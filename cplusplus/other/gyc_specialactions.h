@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QDBusInterface;
-
 // The command-line actions that work without a window: the process-only
 // report for other programs, and the file selected in the active Dolphin
 // window.
@@ -12,13 +10,14 @@ class GYCSpecialActions
 public:
     // Prints facts about the file, one a line, rendering it first to
     // "tmpfile.jpg" in the cache when it is neither a video nor a picture
-    // Qt reads itself. The file must exist: the caller has checked.
+    // Qt reads itself.
     static void processOnly(QString filename, int fileNumber);
 
     // The file selected in the active Dolphin window, or "".
     static QString getSelectedFile();
+    static QString getSelectedFile_dolphin();
 
-    // The clipboard through KDE's clipboard manager, reached by `manager`.
-    static QString clipboardGet(QDBusInterface &manager);
-    static void clipboardSet(QDBusInterface &manager, const QString &text);
+    // The clipboard through KDE's clipboard manager.
+    static QString clipboardGet();
+    static void clipboardSet(const QString &text);
 };

@@ -143,6 +143,10 @@ bool GYCSettings::checkToolExistence(const QString &tool)
 {
     qDebug() << "args: tool =" << tool;
 
+    // the system's default application needs no check
+    if (tool == QLatin1String("_default_"))
+        return true;
+
     // Installed only when which could run, finished in time and said yes.
     return GYCPrograms::isInstalled(tool);
 }
