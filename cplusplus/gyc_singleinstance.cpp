@@ -8,8 +8,10 @@
 #include "singletons/gyc_scriptsother.h"
 
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
@@ -29,6 +31,15 @@ const char *tokenPrefix = "_T_O_K_E_N_";
 // How long a later start may take to deliver its message.
 constexpr int messageTimeoutMs = 2000;
 
+// How long a start waits for another one that is becoming the instance.
+constexpr int lockTimeoutMs = 5000;
+
+// What one start may send: a token line and its message, the message at
+// most an inside-file argument of a long path. A client that sends more
+// is cut off.
+constexpr qsizetype maxMessageBytes = 64 * 1024;
+constexpr qsizetype maxMessageLines = 32;
+
 void out(const QString &text)
 {
     std::fputs(text.toLocal8Bit().constData(), stdout);
@@ -40,6 +51,15 @@ void out(const QString &text)
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(status);
+}
+
+// This start's message has reached the running instance.
+[[noreturn]] void handedOver()
+{
+    out(QStringLiteral("Running instance of Glimmora detected, connecting to existing instance.\n"));
+    std::fflush(stdout);
+    QThread::msleep(100);
+    finish(0);
 }
 
 int toFileNumber(const char *text)
@@ -58,6 +78,27 @@ QByteArray percentEncoded(const QString &text)
 QString GYCSingleInstance::serverName()
 {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/org.glimmora.Glimmora");
+}
+
+void GYCSingleInstance::prepareWindowlessModes(int argc, char **argv)
+{
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return;
+    }
+    static const QList<QByteArray> qtChoices{"-platform", "--platform", "-display", "--display"};
+    static const QList<QByteArray> printingModes{"-h", "--help", "-v", "--version", "--show-info", "--process-only"};
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (qtChoices.contains(arg))
+            return;
+        if (arg == "--file-num") {
+            ++i; // its number is no option
+        } else if (printingModes.contains(arg)) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return;
+        }
+    }
 }
 
 void GYCSingleInstance::showHelpMessage()
@@ -132,10 +173,9 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv)
         if (QFileInfo::exists(paths.cleanPath(file))) {
             // The report decodes before start-up has brought the libraries up.
             gycInitImageLibraries(argv[0]);
-            GYCSpecialActions::processOnly(file, fileNumber);
-        } else {
-            out(QStringLiteral("\nNot sure how to process this file... exiting.\n\n"));
+            finish(GYCSpecialActions::processOnly(file, fileNumber) ? 0 : 1);
         }
+        out(QStringLiteral("\nNot sure how to process this file... exiting.\n\n"));
         finish(0);
     }
 
@@ -173,37 +213,79 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv)
     if (debug)
         GYCScriptsConfig::setDebug(true);
 
-    QLocalSocket socket;
-    socket.connectToServer(serverName(), QIODevice::ReadWrite);
-    if (socket.waitForConnected(100)) {
-        QList<QByteArray> elements;
-        const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
-        if (QGuiApplication::platformName() == QLatin1String("wayland") && !token.isEmpty())
-            elements << QByteArray(tokenPrefix) + token;
-        elements << message;
-        socket.write(elements.join('\n'));
-        socket.flush();
-        socket.waitForBytesWritten(messageTimeoutMs);
-        out(QStringLiteral("Running instance of Glimmora detected, connecting to existing instance.\n"));
-        std::fflush(stdout);
-        QThread::msleep(100);
-        socket.disconnectFromServer();
-        finish(0);
+    // Starts at the same moment (a file manager opening several files)
+    // take turns here: each one either finds the running instance or
+    // becomes it, so exactly one listens and every file reaches it.
+    QLockFile lock(serverName() + QStringLiteral(".lock"));
+    const bool locked = lock.tryLock(lockTimeoutMs);
+    if (!locked)
+        qWarning() << "Unable to lock" << lock.fileName() << "- going on without it";
+
+    // (The process ends through exit(), which leaves locals alone: the lock
+    // is given up by hand before.)
+    if (handOver(message)) {
+        lock.unlock();
+        handedOver();
     }
 
     // A quit request with nobody to quit: nothing more to do.
-    if (quit)
+    if (quit) {
+        lock.unlock();
         finish(0);
+    }
 
     m_server = new QLocalServer;
     // Only this user may connect: the messages name the user's files.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(serverName());
-    if (!m_server->listen(serverName()))
-        qWarning() << "Unable to listen for later starts:" << m_server->errorString();
     connect(m_server, &QLocalServer::newConnection, this, &GYCSingleInstance::newConnection);
+    const bool isInstance = listen(message, locked);
+    lock.unlock();
+    if (!isInstance)
+        handedOver();
 
     GYCScriptsOther::get().setStartupMessage(QString::fromUtf8(message));
+}
+
+bool GYCSingleInstance::handOver(const QByteArray &message)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName(), QIODevice::ReadWrite);
+    if (!socket.waitForConnected(100))
+        return false;
+    QList<QByteArray> elements;
+    const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    if (QGuiApplication::platformName() == QLatin1String("wayland") && !token.isEmpty())
+        elements << QByteArray(tokenPrefix) + token;
+    elements << message;
+    socket.write(elements.join('\n'));
+    socket.flush();
+    socket.waitForBytesWritten(messageTimeoutMs);
+    socket.disconnectFromServer();
+    return true;
+}
+
+// False when the message went to another instance after all.
+bool GYCSingleInstance::listen(const QByteArray &message, bool locked)
+{
+    // Holding the lock, whatever still answers to the name is left behind
+    // by a crash; without it, the name may be another start's.
+    if (locked)
+        QLocalServer::removeServer(serverName());
+    if (m_server->listen(serverName()))
+        return true;
+
+    // The name is taken: hand over to whoever has it, for a short while.
+    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < lockTimeoutMs) {
+            if (handOver(message))
+                return false;
+            QThread::msleep(50);
+        }
+    }
+    qWarning() << "Unable to listen for later starts:" << m_server->errorString();
+    return true;
 }
 
 GYCSingleInstance::~GYCSingleInstance()
@@ -218,22 +300,44 @@ void GYCSingleInstance::newConnection()
 {
     while (QLocalSocket *connection = m_server->nextPendingConnection()) {
         // Read until the later start hangs up (or takes too long), so that
-        // a long message arrives whole; nothing here blocks the interface.
-        auto buffer = std::make_shared<QByteArray>();
+        // a message in several pieces arrives whole; nothing here blocks the
+        // interface. A client that sends more than one start ever does is
+        // cut off and its message dropped.
+        connection->setReadBufferSize(maxMessageBytes + 1);
+        struct Message
+        {
+            QByteArray data;
+            qsizetype lines = 1;
+            bool done = false;
+        };
+        auto message = std::make_shared<Message>();
         QPointer<QLocalSocket> guard(connection);
-        auto done = std::make_shared<bool>(false);
-        const auto handle = [this, guard, buffer, done]() {
-            if (*done || !guard)
+        // Takes what has arrived; false (and the connection is gone) when
+        // it is more than a message may hold.
+        const auto take = [guard, message]() {
+            const QByteArray piece = guard->read(maxMessageBytes + 1 - message->data.size());
+            message->data += piece;
+            message->lines += piece.count('\n');
+            if (message->data.size() <= maxMessageBytes && message->lines <= maxMessageLines)
+                return true;
+            qWarning() << "A later start sent more than an instance message may hold: connection cut off, message dropped";
+            message->done = true;
+            message->data = QByteArray();
+            guard->abort();
+            guard->deleteLater();
+            return false;
+        };
+        const auto handle = [this, guard, message, take]() {
+            if (message->done || !guard || !take())
                 return;
-            *done = true;
-            *buffer += guard->readAll();
+            message->done = true;
             guard->close();
             guard->deleteLater();
-            handleMessage(*buffer);
+            handleMessage(message->data);
         };
-        connect(connection, &QLocalSocket::readyRead, connection, [guard, buffer]() {
-            if (guard)
-                *buffer += guard->readAll();
+        connect(connection, &QLocalSocket::readyRead, connection, [guard, message, take]() {
+            if (guard && !message->done)
+                take();
         });
         connect(connection, &QLocalSocket::disconnected, this, handle, Qt::QueuedConnection);
         QTimer::singleShot(messageTimeoutMs, this, handle);

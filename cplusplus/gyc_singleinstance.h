@@ -20,6 +20,12 @@ public:
 
     static void showHelpMessage();
 
+    // The modes that only print (help, version, configuration overview,
+    // process-only report) work without a display: when none is reachable
+    // and no platform was chosen, they get Qt's offscreen platform. Call
+    // before the object is built.
+    static void prepareWindowlessModes(int argc, char **argv);
+
     // Where the running instance listens: a socket in the user's own
     // runtime folder.
     static QString serverName();
@@ -28,6 +34,10 @@ private Q_SLOTS:
     void newConnection();
 
 private:
+    // Sends this start's message to a running instance; false when none
+    // answered.
+    static bool handOver(const QByteArray &message);
+    bool listen(const QByteArray &message, bool locked);
     void handleMessage(const QByteArray &data);
 
     QLocalServer *m_server = nullptr;

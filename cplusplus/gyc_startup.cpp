@@ -68,7 +68,7 @@ void prepareEngine(QQmlApplicationEngine &engine)
     engine.addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
 }
 
-int runMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &url)
+void loadMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &url)
 {
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &context,
@@ -79,9 +79,14 @@ int runMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &u
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(url);
 
-    // From now on a language change retranslates the interface.
+    // From now on a language change retranslates the interface (and the
+    // language the window chose while it loaded is applied to it).
     GYCScriptsConfig::get().setQmlEngine(engine);
+}
 
+int runMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &url)
+{
+    loadMainWindow(engine, context, url);
     return QCoreApplication::exec();
 }
 

@@ -20,7 +20,12 @@ bool prepareFormatDatabase();
 // database object and the image providers "full" and "svg".
 void prepareEngine(QQmlApplicationEngine &engine);
 
-// Loads the main window from url into the engine and runs the event loop;
+// Loads the main window from url into the engine and hands the engine to
+// the configuration helpers; a failure to create it ends the event loop
+// with -1 (context owns that connection).
+void loadMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &url);
+
+// Loads the main window (as above) and runs the event loop;
 // returns the loop's value, -1 when the main window could not be created.
 int runMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &url);
 

@@ -42,6 +42,7 @@ int main(int argc, char *argv[])
     QQuickWindow::setDefaultAlphaBuffer(true);
 
     // Answers the command line; only the running instance gets past it.
+    GYCSingleInstance::prepareWindowlessModes(argc, argv);
     GYCSingleInstance app(argc, argv);
 
     gycInitImageLibraries(argv[0]);

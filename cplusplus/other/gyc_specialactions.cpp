@@ -20,9 +20,29 @@
 
 namespace {
 
-void line(const QString &text)
+// A value of the report with its control characters written out ("\n",
+// "\t", "\xNN"): a file name with a line break must not add a line.
+QString escaped(const QString &value)
 {
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\t'))
+            out += QLatin1String("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+// One fact of the report: label and value on a line of their own.
+void line(const char *label, const QString &value = {})
+{
+    std::fputs((QLatin1String(label) + escaped(value) + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
 }
 
@@ -34,7 +54,7 @@ QDBusInterface klipper()
 
 } // namespace
 
-void GYCSpecialActions::processOnly(QString filename, int fileNumber)
+bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
 {
     GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
     const QString path = paths.toAbsolutePath(paths.cleanPath(filename));
@@ -45,7 +65,7 @@ void GYCSpecialActions::processOnly(QString filename, int fileNumber)
 
     if (!QFileInfo::exists(path)) {
         std::fputs("ERROR\n", stderr);
-        return;
+        return false;
     }
 
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -55,16 +75,16 @@ void GYCSpecialActions::processOnly(QString filename, int fileNumber)
     GYCScriptsImages &images = GYCScriptsImages::get();
 
     const auto plainLines = [&]() {
-        line(QStringLiteral("display mime: ") + mime);
-        line(QStringLiteral("source mime: ") + mime);
-        line(QStringLiteral("tmp path: ") + path);
-        line(QStringLiteral("file name: ") + name);
+        line("display mime: ", mime);
+        line("source mime: ", mime);
+        line("tmp path: ", path);
+        line("file name: ", name);
     };
 
     if (formats.getAllFormatsVideo().contains(suffix)) {
         plainLines();
-        line(QStringLiteral("video: yes"));
-        return;
+        line("video: yes");
+        return true;
     }
 
     // Documents and archives are rendered, also where Qt could read the
@@ -75,8 +95,8 @@ void GYCSpecialActions::processOnly(QString filename, int fileNumber)
     if (!isDocument && !isArchive && formats.getAllFormatsQt().contains(suffix)) {
         plainLines();
         if (QImageReader(path).supportsAnimation())
-            line(QStringLiteral("animated: yes"));
-        return;
+            line("animated: yes");
+        return true;
     }
 
     QString source = path;
@@ -95,22 +115,31 @@ void GYCSpecialActions::processOnly(QString filename, int fileNumber)
     QSize size;
     QImage img;
     const QString error = GYCLoadFile::get().load(source, QSize(-1, -1), size, img);
-    // Start-up has made the cache folder; the picture goes to `tmp`.
-    if (paths.saveImageToTempFile(img).isEmpty())
-        qWarning() << "Unable to render" << source << ":" << error;
-
-    line(QStringLiteral("display mime: image/jpeg"));
-    line(QStringLiteral("source mime: ") + mime);
-    line(QStringLiteral("tmp path: ") + tmp);
-    line(QStringLiteral("file name: ") + name);
-    if (isDocument) {
-        line(QStringLiteral("file number: %1").arg(fileNumber));
-        line(QStringLiteral("file count: %1").arg(images.getDocumentPageCount(path)));
-    } else if (isArchive) {
-        line(QStringLiteral("file number: %1").arg(fileNumber));
-        line(QStringLiteral("file name (inside): ") + inside);
-        line(QStringLiteral("file count: %1").arg(entries.size()));
+    // A caller reads "tmp path" as soon as the report is out: it names a
+    // complete picture, or there is no report at all.
+    if (img.isNull()) {
+        qCritical().noquote() << "Unable to render" << escaped(source) << "-"
+                              << (error.isEmpty() ? QStringLiteral("no decoder could read it") : error);
+        return false;
     }
+    if (paths.saveImageToTempFile(img).isEmpty()) {
+        qCritical().noquote() << "Unable to write the rendered picture to" << tmp;
+        return false;
+    }
+
+    line("display mime: ", QStringLiteral("image/jpeg"));
+    line("source mime: ", mime);
+    line("tmp path: ", tmp);
+    line("file name: ", name);
+    if (isDocument) {
+        line("file number: ", QString::number(fileNumber));
+        line("file count: ", QString::number(images.getDocumentPageCount(path)));
+    } else if (isArchive) {
+        line("file number: ", QString::number(fileNumber));
+        line("file name (inside): ", inside);
+        line("file count: ", QString::number(entries.size()));
+    }
+    return true;
 }
 
 QString GYCSpecialActions::getSelectedFile()

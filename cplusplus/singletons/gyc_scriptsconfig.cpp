@@ -103,6 +103,13 @@ bool GYCScriptsConfig::loadTranslation(const QString &code, const QString &warnC
     return true;
 }
 
+void GYCScriptsConfig::setQmlEngine(QQmlEngine &engine)
+{
+    m_qmlEngine = &engine;
+    if (!m_translator.isEmpty())
+        engine.retranslate();
+}
+
 void GYCScriptsConfig::updateTranslation(QString code)
 {
     qDebug() << "args: code =" << code;

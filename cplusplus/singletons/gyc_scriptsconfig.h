@@ -42,8 +42,10 @@ public:
     // language of the settings) and retranslates the interface.
     void updateTranslation(QString code);
 
-    // The engine whose texts a language change retranslates.
-    void setQmlEngine(QQmlEngine &engine) { m_qmlEngine = &engine; }
+    // The engine whose texts a language change retranslates. A language
+    // installed before (the main window asks for it while it is being
+    // created) is applied to the texts made until then.
+    void setQmlEngine(QQmlEngine &engine);
 
 private:
     GYCScriptsConfig();

@@ -14,10 +14,12 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QSaveFile>
 #include <QThread>
 #include <QUrl>
 
 #include <array>
+#include <cctype>
 #include <utility>
 
 namespace {
@@ -27,17 +29,62 @@ bool isRemote(const QString &path)
     return path.startsWith(QLatin1String("http:")) || path.startsWith(QLatin1String("https:"));
 }
 
-// Removes the first prefix the path starts with (only one), follows one
-// level of symbolic link to an existing target, and cleans the result.
-template<size_t N>
-QString stripAndClean(QString path, const std::array<std::pair<QLatin1String, int>, N> &prefixes)
+struct Prefix
 {
-    for (const auto &[prefix, length] : prefixes) {
-        if (path.startsWith(prefix)) {
-            path.remove(0, length);
-            break;
+    QLatin1String text;
+    int length;     // characters removed
+    bool isFileUrl; // the rest is the percent-encoded path of a file URL
+};
+
+// Decodes the %XX escapes of a file URL's path. A "%" that starts no
+// escape stays as it is, so a URL written by hand with a bare "%" in a
+// name still names that file.
+QString decodeFileUrlPath(const QString &text)
+{
+    const QByteArray in = text.toUtf8();
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in.at(i) == '%' && i + 2 < in.size() && std::isxdigit(uchar(in.at(i + 1)))
+            && std::isxdigit(uchar(in.at(i + 2)))) {
+            out += char(QByteArray::fromHex(in.mid(i + 1, 2)).at(0));
+            i += 2;
+        } else {
+            out += in.at(i);
         }
     }
+    return QString::fromUtf8(out);
+}
+
+// Removes the first prefix the path starts with (only one). What a file
+// URL carries is decoded here, once: a plain path is never decoded, so a
+// name with a "%" in it stays as it is on disk.
+template<size_t N>
+QString stripPrefix(QString path, const std::array<Prefix, N> &prefixes)
+{
+    for (const Prefix &prefix : prefixes) {
+        if (path.startsWith(prefix.text)) {
+            path.remove(0, prefix.length);
+            return prefix.isFileUrl ? decodeFileUrlPath(path) : path;
+        }
+    }
+    return path;
+}
+
+constexpr std::array<Prefix, 5> linuxPrefixes{{
+    {QLatin1String("file:////"), 8, true},
+    {QLatin1String("file:///"), 7, true},
+    {QLatin1String("file://"), 6, true},
+    {QLatin1String("image://full/"), 13, false},
+    {QLatin1String("image://thumb/"), 14, false},
+}};
+
+// Strips the prefix, follows one level of symbolic link to an existing
+// target, and cleans the result.
+template<size_t N>
+QString stripAndClean(const QString &input, const std::array<Prefix, N> &prefixes)
+{
+    QString path = stripPrefix(input, prefixes);
     const QFileInfo info(path);
     if (info.isSymLink() && info.exists())
         path = info.symLinkTarget();
@@ -56,24 +103,17 @@ QString GYCScriptsFilesPaths::cleanPath(QString path)
 {
     if (isRemote(path))
         return path.trimmed();
-    static constexpr std::array<std::pair<QLatin1String, int>, 5> prefixes{{
-        {QLatin1String("file:////"), 8},
-        {QLatin1String("file:///"), 7},
-        {QLatin1String("file://"), 6},
-        {QLatin1String("image://full/"), 13},
-        {QLatin1String("image://thumb/"), 14},
-    }};
-    return stripAndClean(path, prefixes);
+    return stripAndClean(path, linuxPrefixes);
 }
 
 QString GYCScriptsFilesPaths::cleanPath_windows(QString path)
 {
-    static constexpr std::array<std::pair<QLatin1String, int>, 5> prefixes{{
-        {QLatin1String("file:///"), 8},
-        {QLatin1String("file://"), 7},
-        {QLatin1String("file:/"), 6},
-        {QLatin1String("image://full/"), 13},
-        {QLatin1String("image://thumb/"), 14},
+    static constexpr std::array<Prefix, 5> prefixes{{
+        {QLatin1String("file:///"), 8, true},
+        {QLatin1String("file://"), 7, true},
+        {QLatin1String("file:/"), 6, true},
+        {QLatin1String("image://full/"), 13, false},
+        {QLatin1String("image://thumb/"), 14, false},
     }};
     return stripAndClean(path, prefixes);
 }
@@ -88,7 +128,8 @@ QString GYCScriptsFilesPaths::getFilename(QString path)
     qDebug() << "args: path =" << path;
     if (path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://")))
         return path;
-    return QFileInfo(QString::fromUtf8(QByteArray::fromPercentEncoding(path.toUtf8()))).fileName();
+    // The name as it is on disk: only a file URL carries an encoded path.
+    return QFileInfo(stripPrefix(path, linuxPrefixes)).fileName();
 }
 
 QString GYCScriptsFilesPaths::getDir(QString fullpath)
@@ -289,5 +330,12 @@ QString GYCScriptsFilesPaths::saveImageToTempFile(const QImage &img)
     const QString target = GYCConfigFiles::get().getCacheDir() + QStringLiteral("/tmpfile.jpg");
     if (QFileInfo::exists(target))
         QFile::remove(target);
-    return img.save(target) ? target : QString();
+    if (img.isNull())
+        return {};
+    // Written under another name and moved into place when complete: a
+    // reader never sees half a picture.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || !img.save(&file, "JPEG") || !file.commit())
+        return {};
+    return target;
 }

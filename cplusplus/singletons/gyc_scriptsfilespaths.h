@@ -15,9 +15,14 @@ class GYCScriptsFilesPaths : public QObject
 public:
     static GYCScriptsFilesPaths &get();
 
+    // A normalised path: a file URL becomes its decoded path, "." and ".."
+    // are resolved, one level of symbolic link is followed. A plain path
+    // is never percent-decoded. Web addresses are only trimmed.
     QString cleanPath(QString path);
     QString cleanPath_windows(QString path);
     QString getBasename(QString fullpath);
+    // The file name as it is on disk (of a file URL: decoded); web
+    // addresses unchanged.
     QString getFilename(QString path);
     QString getDir(QString fullpath);
     QString getSuffix(QString path);

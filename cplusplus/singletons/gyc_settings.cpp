@@ -81,6 +81,11 @@ GYCSettings::GYCSettings(QObject *parent)
         m_saveTimer.start();
     }
 
+    // After an upgrade start-up handed the new version over: it is saved
+    // right away, or every start would count as an upgrade again.
+    if (m_version != m_store->value(QStringLiteral("version")).toString())
+        m_saveTimer.start();
+
     GYCSettingsCPP::emptyAppsToDefault({&m_defaultAppImages, &m_defaultAppDocuments, &m_defaultAppArchives,
                                         &m_defaultAppVideos, &m_defaultAppComicBooks, &m_defaultAppEBooks,
                                         &m_defaultAppText, &m_defaultAppUrl});
