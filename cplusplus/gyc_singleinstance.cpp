@@ -217,7 +217,14 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv)
     // take turns here: each one either finds the running instance or
     // becomes it, so exactly one listens and every file reaches it.
     QLockFile lock(serverName() + QStringLiteral(".lock"));
-    const bool locked = lock.tryLock(lockTimeoutMs);
+    // Polled briefly: the other start holds it only for a moment.
+    bool locked = lock.tryLock(0);
+    QElapsedTimer waited;
+    waited.start();
+    while (!locked && lock.error() == QLockFile::LockFailedError && waited.elapsed() < lockTimeoutMs) {
+        QThread::msleep(10);
+        locked = lock.tryLock(0);
+    }
     if (!locked)
         qWarning() << "Unable to lock" << lock.fileName() << "- going on without it";
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -48,6 +49,17 @@ Result glimmora(const QStringList &args, const QProcessEnvironment &env, const Q
 Result child(const QString &role, const QStringList &args, const QProcessEnvironment &env, const QString &cwd = {})
 {
     return run(QCoreApplication::applicationFilePath(), QStringList{role} + args, env, cwd);
+}
+
+// The most memory a process has used so far (VmHWM), 0 when unknown.
+qint64 peakMemoryKiB(qint64 pid)
+{
+    const QByteArray status = GYTest::readFile(QStringLiteral("/proc/%1/status").arg(pid));
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
 }
 
 QByteArray encoded(const QString &text)
@@ -124,6 +136,11 @@ private slots:
     void rawClients();
     void staleSocketAndItsPlace();
     void quitWithoutInstance();
+    void oversizedClients_data();
+    void oversizedClients();
+    void startsAtTheSameMoment();
+    void printingModesWithoutDisplay_data();
+    void printingModesWithoutDisplay();
     void showInfo();
 
 private:
@@ -210,6 +227,11 @@ void TestSingleInstance::startupMessage_data()
     QTest::newRow("no file") << QStringList() << QByteArray("-");
     QTest::newRow("relative name") << QStringList{"pic.png"} << encoded(path("pic.png"));
     QTest::newRow("file url") << QStringList{"file://" + path("pic.png")} << encoded(path("pic.png"));
+    // a file URL is decoded where it enters; a plain path stays as it is
+    QTest::newRow("file url with a blank") << QStringList{"file://" + path("My%20File.png")} << encoded(path("My File.png"));
+    QTest::newRow("file url with a percent") << QStringList{"file://" + path("100%25.png")} << encoded(path("100%.png"));
+    QTest::newRow("plain percent and hash") << QStringList{path("100% #1.png")} << encoded(path("100% #1.png"));
+    QTest::newRow("plain literal %20") << QStringList{path("a%20b.png")} << encoded(path("a%20b.png"));
     QTest::newRow("two names") << QStringList{path("pic.png"), path("second.png")} << encoded(path("second.png"));
     QTest::newRow("document page") << QStringList{"--file-num", "2", pdf} << encoded(pdf + ":/:/:2");
     QTest::newRow("page before file") << QStringList{pdf, "--file-num", "7"} << encoded(pdf + ":/:/:7");
@@ -282,8 +304,8 @@ void TestSingleInstance::rawClients()
     QCOMPARE(server.nextLine(), QByteArray("line after-silent token abc123"));
     QVERIFY2(timer.elapsed() < 1500, "the second client waited for the silent one");
 
-    // a long message arrives whole
-    const QByteArray longLine(200000, 'a');
+    // a long message arrives whole, up to what one start may send
+    const QByteArray longLine(60000, 'a');
     sendRaw(name, longLine);
     QCOMPARE(server.nextLine(), QByteArray("line ") + longLine + " token abc123");
 
@@ -314,6 +336,151 @@ void TestSingleInstance::staleSocketAndItsPlace()
     const Result second = glimmora({path("pic.png")}, env.processEnvironment());
     QCOMPARE(second.status, 0);
     QCOMPARE(server.nextLine(), QByteArray("line ") + encoded(path("pic.png")) + " token");
+}
+
+void TestSingleInstance::oversizedClients_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<qint64>("total");
+    QTest::newRow("1 MiB on one line") << QByteArray(64 * 1024, 'x') << qint64(1024 * 1024);
+    QTest::newRow("100,000 short lines") << QByteArray("a.png\n").repeated(1000) << qint64(600000);
+    // would fill gigabytes if it were kept
+    QTest::newRow("flood") << QByteArray(256 * 1024, 'y') << qint64(256) * 1024 * 1024;
+}
+
+void TestSingleInstance::oversizedClients()
+{
+    QFETCH(QByteArray, chunk);
+    QFETCH(qint64, total);
+
+    GYTest::IsolatedEnvironment env;
+    Server server(env.processEnvironment());
+    QVERIFY(server.ready());
+    const QString name = env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora");
+    const qint64 before = peakMemoryKiB(server.process().processId());
+    QVERIFY(before > 0);
+
+    QLocalSocket client;
+    client.connectToServer(name);
+    QVERIFY(client.waitForConnected(5000));
+    qint64 sent = 0;
+    while (sent < total && client.state() == QLocalSocket::ConnectedState) {
+        if (client.write(chunk) < 0)
+            break;
+        sent += chunk.size();
+        client.waitForBytesWritten(2000);
+    }
+    // cut off long before the end
+    QVERIFY(GYTest::waitFor([&] { return client.state() == QLocalSocket::UnconnectedState || client.waitForDisconnected(100); }, 5000));
+    QVERIFY2(sent < total, qPrintable(QString::number(sent)));
+
+    // nothing of it was handed on, and the instance still answers at once
+    QElapsedTimer timer;
+    timer.start();
+    sendRaw(name, "after");
+    QCOMPARE(server.nextLine(), QByteArray("line after token"));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    const qint64 growth = peakMemoryKiB(server.process().processId()) - before;
+    QVERIFY2(growth < 32 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(growth)));
+    QVERIFY(server.process().readAllStandardError().contains("cut off"));
+}
+
+void TestSingleInstance::startsAtTheSameMoment()
+{
+    // a file manager opening six files at once, several times over
+    for (int round = 0; round < 5; ++round) {
+        GYTest::IsolatedEnvironment env;
+        QProcessEnvironment penv = env.processEnvironment();
+        const QString barrier = env.root() + QStringLiteral("/go");
+        penv.insert(QStringLiteral("GY_RACE_BARRIER"), barrier);
+        QList<QByteArray> expected;
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < 6; ++i) {
+            const QString file = path(QStringLiteral("race%1.png").arg(i));
+            GYTest::makeImage(file);
+            expected << encoded(file);
+            auto process = std::make_unique<QProcess>();
+            process->setProcessEnvironment(penv);
+            process->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--instance"), file});
+            starts.push_back(std::move(process));
+        }
+        for (const auto &p : starts)
+            QVERIFY(p->waitForStarted());
+        QTest::qWait(300);
+        GYTest::writeFile(barrier, "go");
+
+        // all but one hand over and end
+        QProcess *instance = nullptr;
+        QVERIFY(GYTest::waitFor(
+            [&] {
+                int running = 0;
+                for (const auto &p : starts)
+                    running += p->state() != QProcess::NotRunning ? 1 : 0;
+                return running <= 1;
+            },
+            20000));
+        for (const auto &p : starts) {
+            if (p->state() != QProcess::NotRunning) {
+                QVERIFY2(!instance, "two instances run");
+                instance = p.get();
+                continue;
+            }
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p->exitCode(), 0);
+            QCOMPARE(p->readAllStandardOutput(),
+                     QByteArray("Running instance of Glimmora detected, connecting to existing instance.\n"));
+        }
+        QVERIFY2(instance, "no instance runs");
+
+        // it got every file: its own at start, the others as they came
+        QList<QByteArray> received;
+        QVERIFY(GYTest::waitFor(
+            [&] {
+                while (instance->canReadLine())
+                    received << instance->readLine().trimmed();
+                return received.size() >= 6;
+            },
+            10000));
+        QVERIFY2(received.first().startsWith("startup "), received.first().constData());
+        QList<QByteArray> files;
+        for (const QByteArray &line : received)
+            files << line.mid(line.indexOf(' ') + 1);
+        std::sort(files.begin(), files.end());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(files, expected);
+
+        // and one quit ends it
+        const Result quit = glimmora({QStringLiteral("--quit")}, env.processEnvironment());
+        QCOMPARE(quit.status, 0);
+        QVERIFY(instance->waitForFinished(10000));
+        QCOMPARE(instance->exitCode(), 0);
+    }
+}
+
+void TestSingleInstance::printingModesWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("start"); // what standard output begins with
+    QTest::newRow("-v") << QStringList{"-v"} << QByteArray("\n Glimmora 5.0\n");
+    QTest::newRow("-h") << QStringList{"-h"} << usage;
+    QTest::newRow("--show-info") << QStringList{"--show-info"} << QByteArray("\n ** Glimmora configuration:\n");
+    QTest::newRow("--process-only") << QStringList{"--process-only", path("pic.png")} << QByteArray("display mime: image/png\n");
+    QTest::newRow("--process-only, page number first")
+        << QStringList{"--file-num", "1", "--process-only", path("pic.png")} << QByteArray("display mime: image/png\n");
+}
+
+void TestSingleInstance::printingModesWithoutDisplay()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, start);
+    GYTest::IsolatedEnvironment env;
+    QProcessEnvironment penv = env.processEnvironment();
+    // an SSH session or a thumbnailer service: no display at all
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        penv.remove(QString::fromLatin1(variable));
+    const Result result = glimmora(args, penv);
+    QVERIFY2(result.status == 0, result.err.constData());
+    QVERIFY2(result.out.startsWith(start), result.out.constData());
 }
 
 void TestSingleInstance::quitWithoutInstance()
@@ -359,8 +526,30 @@ void TestSingleInstance::showInfo()
 //                   startup message
 //   --serve:        become the running instance and print "line MSG token
 //                   TOKEN" for every line a later start hands over
+//   --instance ARGS: the application object with ARGS; the running instance
+//                   prints "startup MSG", then "line MSG" for each later
+//                   start
 int main(int argc, char **argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--instance") == 0) {
+        // all racers go at once when the barrier file appears
+        const QByteArray barrier = qgetenv("GY_RACE_BARRIER");
+        while (!barrier.isEmpty() && !QFileInfo::exists(QString::fromLocal8Bit(barrier)))
+            QThread::usleep(200);
+        for (int i = 1; i + 1 < argc; ++i)
+            argv[i] = argv[i + 1];
+        --argc;
+        QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
+        QCoreApplication::setOrganizationName(QString());
+        GYCSingleInstance app(argc, argv);
+        std::printf("startup %s\n", GYCScriptsOther::get().startupMessage().toUtf8().constData());
+        std::fflush(stdout);
+        QObject::connect(&GYCScriptsOther::get(), &GYCScriptsOther::commandLineArgumentReceived, [](const QString &msg) {
+            std::printf("line %s\n", msg.toUtf8().constData());
+            std::fflush(stdout);
+        });
+        return app.exec();
+    }
     if (argc > 1 && (qstrcmp(argv[1], "--startup") == 0 || qstrcmp(argv[1], "--serve") == 0)) {
         const bool serve = qstrcmp(argv[1], "--serve") == 0;
         // drop the role from the arguments the application object sees

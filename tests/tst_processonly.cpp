@@ -32,6 +32,8 @@ void TestProcessOnly::initTestCase()
                                             {QStringLiteral("p2.png"), GYTest::pngBytes(QSize(30, 20), Qt::blue)},
                                             {QStringLiteral("p1.png"), GYTest::pngBytes(QSize(30, 20), Qt::red)}});
     GYTest::makePdf(path("three.pdf"), 3);
+    // a name that tries to add a fact of its own
+    GYTest::writeFile(path("a\nvideo: yes\tb.png"), GYTest::pngBytes(QSize(8, 8), Qt::red));
     GYTest::writeFile(path("film.mp4"), QByteArray("\x00\x00\x00\x18" "ftypmp42" "\x00\x00\x00\x00" "mp42isom", 24));
 }
 
@@ -40,41 +42,45 @@ void TestProcessOnly::report_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("lines"); // "%tmp" and "%mime" stand for the rendered file and the file's MIME type
     QTest::addColumn<QColor>("rendered");   // invalid: no tmpfile.jpg
+    QTest::addColumn<int>("status");
 
     QTest::newRow("png") << QStringList{path("picture.png")}
                          << QStringList{"display mime: image/png", "source mime: image/png", "tmp path: " + path("picture.png"),
                                         "file name: picture.png"}
-                         << QColor();
+                         << QColor() << 0;
     QTest::newRow("animated gif") << QStringList{path("moving.gif")}
                                   << QStringList{"display mime: image/gif", "source mime: image/gif", "tmp path: " + path("moving.gif"),
                                                  "file name: moving.gif", "animated: yes"}
-                                  << QColor();
+                                  << QColor() << 0;
     QTest::newRow("video") << QStringList{path("film.mp4")}
                            << QStringList{"display mime: video/mp4", "source mime: video/mp4", "tmp path: " + path("film.mp4"),
                                           "file name: film.mp4", "video: yes"}
-                           << QColor();
+                           << QColor() << 0;
     QTest::newRow("imagemagick only") << QStringList{path("old.pcx")}
                                       << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
                                                      "file name: old.pcx"}
-                                      << QColor(0, 128, 0); // ImageMagick's "green"
+                                      << QColor(0, 128, 0) << 0; // ImageMagick's "green"
     QTest::newRow("zip member 1") << QStringList{"--file-num", "1", path("comic.zip")}
                                   << QStringList{"display mime: image/jpeg", "source mime: application/zip", "tmp path: %tmp",
                                                  "file name: comic.zip", "file number: 1", "file name (inside): p2.png",
                                                  "file count: 3"}
-                                  << QColor(Qt::blue);
+                                  << QColor(Qt::blue) << 0;
     QTest::newRow("zip member out of range") << QStringList{"--file-num", "7", path("comic.zip")}
                                              << QStringList{"display mime: image/jpeg", "source mime: application/zip",
                                                             "tmp path: %tmp", "file name: comic.zip", "file number: 7",
                                                             "file name (inside): ", "file count: 3"}
-                                             << QColor(Qt::red);
+                                             << QColor(Qt::red) << 0;
     QTest::newRow("pdf page") << QStringList{"--file-num", "1", path("three.pdf")}
                               << QStringList{"display mime: image/jpeg", "source mime: application/pdf", "tmp path: %tmp",
                                              "file name: three.pdf", "file number: 1", "file count: 3"}
-                              << QColor(Qt::white);
-    QTest::newRow("corrupt") << QStringList{path("broken.pcx")}
-                             << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
-                                            "file name: broken.pcx"}
-                             << QColor();
+                              << QColor(Qt::white) << 0;
+    QTest::newRow("control characters in the name")
+        << QStringList{path("a\nvideo: yes\tb.png")}
+        << QStringList{"display mime: image/png", "source mime: image/png", "tmp path: " + path("a\\nvideo: yes\\tb.png"),
+                       "file name: a\\nvideo: yes\\tb.png"}
+        << QColor() << 0;
+    // nothing could render it: no report, no path of a missing file
+    QTest::newRow("corrupt") << QStringList{path("broken.pcx")} << QStringList() << QColor() << 1;
 }
 
 void TestProcessOnly::report()
@@ -82,9 +88,13 @@ void TestProcessOnly::report()
     QFETCH(QStringList, args);
     QFETCH(QStringList, lines);
     QFETCH(QColor, rendered);
+    QFETCH(int, status);
 
     GYTest::IsolatedEnvironment env;
     const QString tmp = env.appCacheDir() + QStringLiteral("/tmpfile.jpg");
+    // what an earlier run left
+    QVERIFY(QDir().mkpath(env.appCacheDir()));
+    GYTest::writeFile(tmp, GYTest::imageBytes(QSize(4, 4), Qt::yellow, "JPEG"));
     const QString mime = QMimeDatabase().mimeTypeForFile(args.last()).name();
     for (QString &line : lines)
         line.replace(QLatin1String("%tmp"), tmp).replace(QLatin1String("%mime"), mime);
@@ -93,8 +103,18 @@ void TestProcessOnly::report()
     program.setProcessEnvironment(env.processEnvironment());
     program.start(QStringLiteral(GY_BINARY), QStringList{QStringLiteral("--process-only")} + args);
     QVERIFY(program.waitForFinished(60000));
-    QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), lines);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    const QByteArray out = program.readAllStandardOutput();
+    QCOMPARE(QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts), lines);
+    const QByteArray err = program.readAllStandardError();
+    if (status != 0) {
+        QVERIFY(out.isEmpty());
+        QVERIFY2(err.contains("Unable to render") && err.contains("broken.pcx"), err.constData());
+    }
+    // the picture was written beside and moved into place
+    const QStringList cached = QDir(env.appCacheDir()).entryList(QDir::Files);
+    QVERIFY2(cached.isEmpty() || cached == QStringList{QStringLiteral("tmpfile.jpg")}, qPrintable(cached.join(',')));
 
     QCOMPARE(QFileInfo::exists(tmp), rendered.isValid());
     if (rendered.isValid()) {

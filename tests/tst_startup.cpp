@@ -72,6 +72,21 @@ QStringList formatRows(const QString &path)
     return rows;
 }
 
+// Edits the JPEG row of a format database as a user might (a reconciliation
+// puts it back); returns the edited row.
+QString editJpegRow(const QString &db)
+{
+    {
+        QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+        sql.setDatabaseName(db);
+        if (sql.open())
+            QSqlQuery(QStringLiteral("UPDATE imageformats SET description='edited', enabled=0 WHERE uniqueid=11485"), sql);
+        sql.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+    return formatRows(db).filter(QStringLiteral("11485")).value(0);
+}
+
 // A settings file that records this version: no upgrade at start.
 void writeCurrentSettings(const GYTest::IsolatedEnvironment &env, const QByteArray &version = "5.0")
 {
@@ -92,6 +107,7 @@ private slots:
     void existingDatabaseIsLeftAlone();
     void upgradeReconcilesDatabase_data();
     void upgradeReconcilesDatabase();
+    void upgradeIsDoneOnce();
     void configFolderCannotBeCreated();
     void mainWindowLoads();
     void mainWindowThatFailsToCreate();
@@ -212,16 +228,8 @@ void TestStartup::upgradeReconcilesDatabase()
     const QString db = env.appConfigDir() + QStringLiteral("/fileformats.db");
     QVERIFY(QFile::copy(QStringLiteral(GY_BUILT_FORMATS_DB), db));
     QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    {
-        QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
-        sql.setDatabaseName(db);
-        QVERIFY(sql.open());
-        QSqlQuery query(sql);
-        QVERIFY(query.exec(QStringLiteral("UPDATE imageformats SET description='edited', enabled=0 WHERE uniqueid=11485")));
-        sql.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("edit"));
-    const QString edited = formatRows(db).filter(QStringLiteral("11485")).value(0);
+    const QString edited = editJpegRow(db);
+    QVERIFY(edited.contains(QStringLiteral("|edited|")));
 
     Program program(env.processEnvironment());
     const QString restored = QStringLiteral("|JPEG: Joint Photographic Experts Group JFIF format|img|0|");
@@ -235,6 +243,30 @@ void TestStartup::upgradeReconcilesDatabase()
         QCOMPARE(jpeg(), edited);
     }
     QCOMPARE(program.process().state(), QProcess::Running);
+}
+
+void TestStartup::upgradeIsDoneOnce()
+{
+    GYTest::IsolatedEnvironment env;
+    writeCurrentSettings(env, "4.2");
+    const QString settings = env.appConfigDir() + QStringLiteral("/settings");
+    const QString db = env.appConfigDir() + QStringLiteral("/fileformats.db");
+    {
+        Program program(env.processEnvironment());
+        // the new version is saved without any setting being changed
+        QVERIFY2(GYTest::waitFor([&] { return GYTest::readFile(settings).contains("version=5.0"); }, 20000),
+                 GYTest::readFile(settings).constData());
+        QCOMPARE(program.process().state(), QProcess::Running);
+    }
+
+    const QString edited = editJpegRow(db);
+    QVERIFY(edited.contains(QStringLiteral("|edited|")));
+    Program again(env.processEnvironment());
+    QVERIFY(again.process().waitForStarted());
+    QTest::qWait(1500);
+    QCOMPARE(again.process().state(), QProcess::Running);
+    // no second reconciliation
+    QCOMPARE(formatRows(db).filter(QStringLiteral("11485")).value(0), edited);
 }
 
 void TestStartup::configFolderCannotBeCreated()

@@ -36,6 +36,7 @@ void TestFilesPaths::initTestCase()
     QVERIFY(QFile::link(path("link.txt"), path("linktolink.txt")));
     QVERIFY(QFile::link(path("nothing.txt"), path("dangling.txt")));
     GYTest::makeImage(path("image.png"));
+    GYTest::makeImage(path("My File.png"));
     GYTest::makeImage(path("UPPER.PNG"), QSize(4, 4), "png");
     GYTest::makeImage(path("noending"), QSize(4, 4), "png");
     GYTest::makeImage(path("strange.xyzzy"), QSize(4, 4), "png");
@@ -63,7 +64,16 @@ void TestFilesPaths::cleanPath_data()
     QTest::newRow("dot") << "." << ".";
     QTest::newRow("dotdot") << ".." << "..";
     QTest::newRow("empty") << "" << "";
-    QTest::newRow("percent kept") << "/a/My%20File.jpg" << "/a/My%20File.jpg";
+    // a plain path is the name on disk; a file URL carries an encoded one
+    QTest::newRow("plain path: percent kept") << "/a/My%20File.jpg" << "/a/My%20File.jpg";
+    QTest::newRow("plain path: bare percent") << "/tmp/100% #1.png" << "/tmp/100% #1.png";
+    QTest::newRow("file url: blank") << "file:///tmp/My%20File.png" << "/tmp/My File.png";
+    QTest::newRow("file url: percent") << "file:///tmp/100%25.png" << "/tmp/100%.png";
+    QTest::newRow("file url: literal %20 in the name") << "file:///tmp/a%2520b.png" << "/tmp/a%20b.png";
+    QTest::newRow("file url: utf-8") << "file:///tmp/%C3%A4%20%231.png" << QString::fromUtf8("/tmp/ä #1.png");
+    QTest::newRow("file url: bare percent kept") << "file:///tmp/100% #1.png" << "/tmp/100% #1.png";
+    QTest::newRow("file url: escape cut short") << "file:///tmp/b%2" << "/tmp/b%2";
+    QTest::newRow("decoded once") << "file:///tmp/x%252F%2541.png" << "/tmp/x%2F%41.png";
     QTest::newRow("symlink") << path("link.txt") << path("target.txt");
     QTest::newRow("symlink as url") << "file://" + path("link.txt") << path("target.txt");
     QTest::newRow("one level only") << path("linktolink.txt") << path("link.txt");
@@ -103,6 +113,7 @@ void TestFilesPaths::isFileSupported_data()
     QTest::newRow("png with junk ending") << path("strange.xyzzy") << true;
     QTest::newRow("junk") << path("binary.xyzzy") << false;
     QTest::newRow("file url of png without ending") << "file://" + path("noending") << true;
+    QTest::newRow("encoded file url") << "file://" + QString(path("My File.png")).replace(" ", "%20") << true;
     QTest::newRow("symlink to text") << path("link.txt") << true;
 }
 
@@ -123,7 +134,10 @@ void TestFilesPaths::nameParts()
     for (const QString &empty : {paths.getBasename(QString()), paths.getSuffix(QString()), paths.getDir(QString())})
         QCOMPARE(empty, QString());
 
-    QCOMPARE(paths.getFilename(QStringLiteral("/x/My%20File%C3%A4.jpg")), QString::fromUtf8("My Fileä.jpg"));
+    // the name as it is on disk
+    QCOMPARE(paths.getFilename(QStringLiteral("/x/My%20File%C3%A4.jpg")), QStringLiteral("My%20File%C3%A4.jpg"));
+    QCOMPARE(paths.getFilename(QStringLiteral("/tmp/100% #1.png")), QStringLiteral("100% #1.png"));
+    QCOMPARE(paths.getFilename(QStringLiteral("file:///x/My%20File%C3%A4.jpg")), QString::fromUtf8("My Fileä.jpg"));
     QCOMPARE(paths.getFilename(QStringLiteral("https://x.org/a%20b.jpg")), QStringLiteral("https://x.org/a%20b.jpg"));
 
     QCOMPARE(paths.toAbsolutePath(QStringLiteral("http://x.org/a")), QStringLiteral("http://x.org/a"));
@@ -151,6 +165,8 @@ void TestFilesPaths::saveImageToTempFile()
     QCOMPARE(paths.saveImageToTempFile(GYTest::solidImage(QSize(20, 10), Qt::red)), target);
     QCOMPARE(QImageReader(target).format(), QByteArray("jpeg"));
     QCOMPARE(QImageReader(target).size(), QSize(20, 10));
+    // written beside and moved into place: nothing else is left
+    QCOMPARE(QDir(GYCConfigFiles::get().getCacheDir()).entryList(QDir::Files), QStringList{QStringLiteral("tmpfile.jpg")});
 
     // a null image cannot be written, and the older file is gone
     QCOMPARE(paths.saveImageToTempFile(QImage()), QString());

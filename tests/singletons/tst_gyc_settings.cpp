@@ -40,7 +40,7 @@ private slots:
     void quickChangesGiveOneSave();
     void pendingChangeIsSavedOnDestruction();
     void takeOverFromSnapshot();
-    void upgradeKeepsOldVersionUntilAChange();
+    void upgradeSavesNewVersionAtOnce();
     void snapshotFollowsEditsAndSaves();
     void snapshotPicksUpFileCreatedLater();
 };
@@ -181,19 +181,18 @@ void TestSettings::takeOverFromSnapshot()
     QCOMPARE(spy.count(), 2);
 }
 
-void TestSettings::upgradeKeepsOldVersionUntilAChange()
+void TestSettings::upgradeSavesNewVersionAtOnce()
 {
-    GYTest::writeSettings("[General]\nversion=4.2\n");
+    GYTest::writeSettings("[General]\nversion=4.2\nlanguage=de_DE\n");
     // start-up, before any QML object exists
     GYCSettingsCPP::get().setVersion(QStringLiteral("5.0"));
 
     GYCSettings settings;
     QCOMPARE(settings.property("version").toString(), QStringLiteral("5.0"));
-    QTest::qWait(300);
-    QCOMPARE(valueInFile(QStringLiteral("version")), QStringLiteral("4.2"));
-
-    settings.setProperty("closeWhenLosingFocus", true);
+    // saved without any other change, so the next start is no upgrade
     QVERIFY(GYTest::waitFor([] { return valueInFile(QStringLiteral("version")) == QLatin1String("5.0"); }, 5000));
+    QCOMPARE(valueInFile(QStringLiteral("language")), QStringLiteral("de_DE"));
+    QVERIFY(!settings.getFirstStart());
 }
 
 void TestSettings::snapshotFollowsEditsAndSaves()
