@@ -12,6 +12,7 @@
 #include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 
 namespace {
 
@@ -32,7 +33,7 @@ public:
         GYCStartup::prepareFolders();
         GYCStartup::prepareFormatDatabase();
         GYCStartup::prepareEngine(engine);
-        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Glimmora/qml/GYMainWindow.qml")));
+        GYCStartup::loadMainWindow(engine, engine, QUrl(QStringLiteral("qrc:/qt/qml/Glimmora/qml/GYMainWindow.qml")));
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
         constants = singleton("GYCConstants");
@@ -70,6 +71,29 @@ void laterStart(const QString &line)
     emit GYCScriptsOther::get().commandLineArgumentReceived(line);
 }
 
+// Drops text on the window as a file manager does.
+void dropText(QQuickWindow *window, const QString &text)
+{
+    QMimeData mime;
+    mime.setText(text);
+    const QPoint pos(200, 200);
+    QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    QDropEvent dropped(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &dropped);
+}
+
+// The German text of a source text, as the translation file has it.
+QString germanOf(const QString &source)
+{
+    const QString ts = QString::fromUtf8(GYTest::readFile(QStringLiteral(GY_TESTS_SOURCE_DIR "/../lang/glimmora_de_DE.ts")));
+    const QRegularExpression entry(QStringLiteral("<source>%1</source>\\s*<translation>([^<]*)</translation>")
+                                       .arg(QRegularExpression::escape(source)));
+    return entry.match(ts).captured(1);
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -93,6 +117,9 @@ private slots:
     void drop_data();
     void drop();
     void keysPassTheViewer();
+    void languageAtStart();
+    void pathsAsUsersWriteThem_data();
+    void pathsAsUsersWriteThem();
 };
 
 void TestMainWindow::startUpAndKeys()
@@ -491,6 +518,71 @@ void TestMainWindow::keysPassTheViewer()
     QCOMPARE(keys.at(1), (QVariantList{int(Qt::KeypadModifier), int(Qt::Key_Left)}));
 }
 
+void TestMainWindow::languageAtStart()
+{
+    const QString german = germanOf(QStringLiteral("Click to open file"));
+    QVERIFY(!german.isEmpty());
+
+    MainWindow mw(kDefaultSettings + "language=de_DE\n");
+    QVERIFY(mw.window);
+    // the window's own texts, made before the language was known, too
+    QCOMPARE(mw.item("clickhint")->property("text").toString(), german);
+    QVERIFY(GYTest::waitFor([&] { return mw.tray() != nullptr; }));
+
+    QMetaObject::invokeMethod(mw.singleton("GYCScriptsConfig"), "updateTranslation", Q_ARG(QString, QStringLiteral("en")));
+    QCOMPARE(mw.item("clickhint")->property("text").toString(), QStringLiteral("Click to open file"));
+}
+
+void TestMainWindow::pathsAsUsersWriteThem_data()
+{
+    // the name on disk, and the file URL a file manager gives for it
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fileUrlName");
+    QTest::newRow("blank") << QStringLiteral("My File.png") << QStringLiteral("My%20File.png");
+    QTest::newRow("percent") << QStringLiteral("100%.png") << QStringLiteral("100%25.png");
+    QTest::newRow("percent, blank and hash") << QStringLiteral("100% #1.png") << QStringLiteral("100%25%20%231.png");
+    QTest::newRow("literal %20") << QStringLiteral("a%20b.png") << QStringLiteral("a%2520b.png");
+}
+
+void TestMainWindow::pathsAsUsersWriteThem()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, fileUrlName);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(GYTest::solidImage(QSize(64, 32), Qt::green).save(path, "PNG"));
+
+    // the picture itself is shown (the error icon is square) under its name
+    const auto shows = [&](MainWindow &mw) {
+        if (!GYTest::waitFor([&] {
+                return mw.constants->property("imageStatus").toInt() == 1
+                       && mw.constants->property("imagePaintedSize").toSize().width()
+                              == 2 * mw.constants->property("imagePaintedSize").toSize().height();
+            }, 10000))
+            return false;
+        return mw.constants->property("currentSource").toString() == path
+               && mw.window->title() == name + QStringLiteral(" | Glimmora");
+    };
+    const auto unload = [&](MainWindow &mw) {
+        QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, QString()));
+        QCOMPARE(mw.constants->property("currentSource").toString(), QString());
+    };
+
+    // the message of the start itself, as the application object makes it
+    MainWindow mw(kDefaultSettings, percent(path));
+    QVERIFY2(shows(mw), qPrintable(mw.window->title()));
+
+    // a later start
+    unload(mw);
+    laterStart(percent(path));
+    QVERIFY2(shows(mw), qPrintable(mw.window->title()));
+
+    // dropped from a file manager
+    unload(mw);
+    dropText(mw.window, QStringLiteral("file://") + dir.path() + QLatin1Char('/') + fileUrlName);
+    QVERIFY2(shows(mw), qPrintable(mw.window->title()));
+}
+
 void TestMainWindow::drop_data()
 {
     QTest::addColumn<QString>("name");
@@ -511,15 +603,7 @@ void TestMainWindow::drop()
 
     MainWindow mw;
     QSignalSpy notices(mw.notify, SIGNAL(trayiconShowNotification(QString,QString)));
-    QMimeData mime;
-    mime.setText(QStringLiteral("file://") + path);
-    const QPoint pos(200, 200);
-    QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(mw.window, &enter);
-    QDragMoveEvent move(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(mw.window, &move);
-    QDropEvent dropped(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(mw.window, &dropped);
+    dropText(mw.window, QStringLiteral("file://") + path);
 
     if (supported) {
         QCOMPARE(mw.constants->property("currentSource").toString(), path);
