@@ -531,48 +531,42 @@ void TestSingleInstance::showInfo()
 //                   start
 int main(int argc, char **argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--instance") == 0) {
-        // all racers go at once when the barrier file appears
-        const QByteArray barrier = qgetenv("GY_RACE_BARRIER");
-        while (!barrier.isEmpty() && !QFileInfo::exists(QString::fromLocal8Bit(barrier)))
-            QThread::usleep(200);
-        for (int i = 1; i + 1 < argc; ++i)
-            argv[i] = argv[i + 1];
-        --argc;
-        QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
-        QCoreApplication::setOrganizationName(QString());
-        GYCSingleInstance app(argc, argv);
-        std::printf("startup %s\n", GYCScriptsOther::get().startupMessage().toUtf8().constData());
-        std::fflush(stdout);
-        QObject::connect(&GYCScriptsOther::get(), &GYCScriptsOther::commandLineArgumentReceived, [](const QString &msg) {
-            std::printf("line %s\n", msg.toUtf8().constData());
-            std::fflush(stdout);
-        });
-        return app.exec();
-    }
-    if (argc > 1 && (qstrcmp(argv[1], "--startup") == 0 || qstrcmp(argv[1], "--serve") == 0)) {
-        const bool serve = qstrcmp(argv[1], "--serve") == 0;
-        // drop the role from the arguments the application object sees
-        for (int i = 1; i + 1 < argc; ++i)
-            argv[i] = argv[i + 1];
-        --argc;
-        QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
-        QCoreApplication::setOrganizationName(QString());
-        GYCSingleInstance app(argc, argv);
-        if (!serve) {
-            std::printf("%s\n", GYCScriptsOther::get().startupMessage().toUtf8().constData());
-            return 0;
-        }
-        QObject::connect(&GYCScriptsOther::get(), &GYCScriptsOther::commandLineArgumentReceived, [](const QString &msg) {
-            std::printf("line %s token %s\n", msg.toUtf8().constData(), qgetenv("XDG_ACTIVATION_TOKEN").constData());
-            std::fflush(stdout);
-        });
-        std::printf("ready\n");
-        std::fflush(stdout);
-        return app.exec();
+    const QByteArray role = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (role != "--startup" && role != "--serve" && role != "--instance")
+        return GYTest::runIsolated<TestSingleInstance>(argc, argv);
+
+    // all racers go at once when the barrier file appears
+    const QByteArray barrier = qgetenv("GY_RACE_BARRIER");
+    while (!barrier.isEmpty() && !QFileInfo::exists(QString::fromLocal8Bit(barrier)))
+        QThread::usleep(200);
+
+    // drop the role from the arguments the application object sees
+    for (int i = 1; i + 1 < argc; ++i)
+        argv[i] = argv[i + 1];
+    --argc;
+    QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
+    QCoreApplication::setOrganizationName(QString());
+    GYCSingleInstance app(argc, argv);
+    const QByteArray startup = GYCScriptsOther::get().startupMessage().toUtf8();
+    if (role == "--startup") {
+        std::printf("%s\n", startup.constData());
+        return 0;
     }
 
-    return GYTest::runIsolated<TestSingleInstance>(argc, argv);
+    const bool withToken = role == "--serve";
+    QObject::connect(&GYCScriptsOther::get(), &GYCScriptsOther::commandLineArgumentReceived, [withToken](const QString &msg) {
+        if (withToken)
+            std::printf("line %s token %s\n", msg.toUtf8().constData(), qgetenv("XDG_ACTIVATION_TOKEN").constData());
+        else
+            std::printf("line %s\n", msg.toUtf8().constData());
+        std::fflush(stdout);
+    });
+    if (withToken)
+        std::printf("ready\n");
+    else
+        std::printf("startup %s\n", startup.constData());
+    std::fflush(stdout);
+    return app.exec();
 }
 
 #include "tst_gyc_singleinstance.moc"
