@@ -17,6 +17,9 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const QString builtinDatabase = GYCConfigFiles::getBuiltinFileFormatsDb();
@@ -203,6 +206,14 @@ bool reconcile(QSqlDatabase &user, QSqlDatabase &reference)
 }
 
 } // namespace
+
+bool GYCFileFormats::isImageEnding(const QString &suffix) const
+{
+    static constexpr Lib::Index imageLibraries[] = {Lib::Qt,       Lib::Resvg, Lib::LibVips, Lib::Magick,
+                                                    Lib::LibRaw,   Lib::XCFTools, Lib::DevIL, Lib::FreeImage};
+    return std::any_of(std::begin(imageLibraries), std::end(imageLibraries),
+                       [&](Lib::Index lib) { return m_formats[lib].contains(suffix); });
+}
 
 GYCFileFormats &GYCFileFormats::get()
 {

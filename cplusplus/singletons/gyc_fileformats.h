@@ -60,6 +60,11 @@ public:
     void validate();
 
     Q_INVOKABLE int getNumFormats() const { return m_numFormats; }
+
+    // Whether a lower-case ending is in the list of a library that decodes
+    // pictures (Qt, Resvg, LibVips, Magick, LibRaw, XCFTools, DevIL,
+    // FreeImage).
+    bool isImageEnding(const QString &suffix) const;
     Q_INVOKABLE QStringList getAllFormats() const { return m_allFormats; }
     Q_INVOKABLE QStringList getAllMimeTypes() const { return m_allMimeTypes; }
 

@@ -3,6 +3,10 @@
 #include "singletons/gyc_programs.h"
 #include "singletons/gyc_settingscpp.h"
 
+#include <QTimer>
+
+#include <memory>
+
 namespace {
 
 struct VideoHost
@@ -22,6 +26,9 @@ const QList<VideoHost> &knownHosts()
     };
     return hosts;
 }
+
+// How long a support test may take before it counts as "not supported".
+constexpr int supportTimeLimitMs = 30000;
 
 const QString userAgent = QStringLiteral(
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36");
@@ -110,15 +117,38 @@ void GYCScriptsExternalTools::ytdlpRequestIsSupportedStream(QString url)
     }
 
     QProcess *process = replace(m_supportProcess);
-    connect(process, &QProcess::readyReadStandardOutput, this, [this, process]() {
+    // Every run answers: one that ends, fails to start or runs too long
+    // without a word is "not supported".
+    auto answered = std::make_shared<bool>(false);
+    const auto answer = [this, answered](bool supported) {
+        *answered = true;
+        Q_EMIT ytdlpReceivedStreamSupported(supported);
+    };
+    connect(process, &QProcess::readyReadStandardOutput, this, [process, answer]() {
         const QString text = piece(process, QProcess::StandardOutput);
         if (text.contains(QLatin1String("Downloading")) && !text.contains(QLatin1String("Downloading webpage")))
-            Q_EMIT ytdlpReceivedStreamSupported(true);
+            answer(true);
     });
-    connect(process, &QProcess::readyReadStandardError, this, [this, process]() {
+    connect(process, &QProcess::readyReadStandardError, this, [process, answer]() {
         if (piece(process, QProcess::StandardError).contains(QLatin1String("Unsupported URL")))
-            Q_EMIT ytdlpReceivedStreamSupported(false);
+            answer(false);
     });
+    const auto ended = [answered, answer]() {
+        if (!*answered)
+            answer(false);
+    };
+    connect(process, &QProcess::finished, this, ended);
+    connect(process, &QProcess::errorOccurred, this, [ended](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            ended();
+    });
+    auto *limit = new QTimer(process);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, process, [process]() {
+        qWarning() << "yt-dlp took too long to tell whether the address is a stream; ending it";
+        process->kill();
+    });
+    limit->start(supportTimeLimitMs);
     process->start(program(), {QStringLiteral("--simulate"), prepareAddress(url)});
 }
 

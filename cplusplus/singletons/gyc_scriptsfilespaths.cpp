@@ -185,6 +185,13 @@ bool GYCScriptsFilesPaths::isFileSupported(QString path)
         return true;
     }
 
+    // A local web page goes to the URL viewer whatever the lists hold
+    // (".htm" is in none of them).
+    if (GYCScriptsImages::get().isLocalURL(path)) {
+        qDebug() << "Local web page detected.";
+        return true;
+    }
+
     qDebug() << "Unknown suffix:" << suffix;
     // The cleaned path: a "file:///" text names no file of its own, and the
     // content of the file it names decides.

@@ -121,8 +121,13 @@ bool GYCScriptsImages::isTextDocument(QString path)
 {
     qDebug() << "args: path =" << path;
     const GYCFileFormats &formats = GYCFileFormats::get();
-    if (formats.getAllFormatsText().contains(lowerSuffix(path)))
+    const QString suffix = lowerSuffix(path);
+    if (formats.getAllFormatsText().contains(suffix))
         return true;
+    // Many picture formats begin with a text header (Radiance, MIFF, CALS,
+    // VICAR, PGX, MVG, XBM) and sniff as text: their ending decides.
+    if (formats.isImageEnding(suffix))
+        return false;
     const QString mimetype = QMimeDatabase().mimeTypeForFile(path).name();
     qDebug() << "detected mime type:" << mimetype;
     return mimetype.startsWith(QLatin1String("text/")) || formats.getAllMimeTypesText().contains(mimetype);

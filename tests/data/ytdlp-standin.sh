@@ -11,6 +11,8 @@ case "$all" in
 *--simulate*)
   case "$url" in
   *unsupported*) echo "ERROR: Unsupported URL: $url" >&2 ;;
+  *silent*) echo "WARNING: something else went wrong" >&2 ;;
+  *hangs*) exec sleep 600 ;;
   *) echo "[generic] Downloading webpage"; echo "[info] Downloading 1 format(s)"; sleep 0.3; echo "[info] Downloading 1 format(s)" ;;
   esac ;;
 *)

@@ -21,6 +21,8 @@ class TestExternalTools : public QObject
 private slots:
     void initTestCase();
     void supportTest();
+    void supportRunWithoutAnswer_data();
+    void supportRunWithoutAnswer();
     void streamAddress_data();
     void streamAddress();
     void streamArguments();
@@ -66,6 +68,30 @@ void TestExternalTools::supportTest()
     tools.ytdlpRequestIsSupportedStream(QStringLiteral("https://example.com/unsupported"));
     QVERIFY(spy.wait(5000));
     QCOMPARE(spy.takeFirst().at(0).toBool(), false);
+}
+
+void TestExternalTools::supportRunWithoutAnswer_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("waitMs");
+    // offline, or a page yt-dlp does not know: it ends without either line
+    QTest::newRow("ends silently") << QStringLiteral("https://example.com/silent") << 5000;
+    // it is ended at its time limit of 30 seconds
+    QTest::newRow("hangs") << QStringLiteral("https://example.com/hangs") << 45000;
+}
+
+void TestExternalTools::supportRunWithoutAnswer()
+{
+    QFETCH(QString, url);
+    QFETCH(int, waitMs);
+    GYCScriptsExternalTools &tools = GYCScriptsExternalTools::get();
+    QSignalSpy spy(&tools, &GYCScriptsExternalTools::ytdlpReceivedStreamSupported);
+    tools.ytdlpRequestIsSupportedStream(url);
+    QVERIFY(spy.wait(waitMs));
+    QCOMPARE(spy.takeFirst().at(0).toBool(), false);
+    // one answer only
+    QTest::qWait(300);
+    QCOMPARE(spy.count(), 0);
 }
 
 void TestExternalTools::streamAddress_data()
