@@ -230,7 +230,8 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv)
 
     // (The process ends through exit(), which leaves locals alone: the lock
     // is given up by hand before.)
-    if (handOver(message)) {
+    bool nobodyThere = false;
+    if (handOver(message, &nobodyThere)) {
         lock.unlock();
         handedOver();
     }
@@ -245,7 +246,7 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv)
     // Only this user may connect: the messages name the user's files.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &GYCSingleInstance::newConnection);
-    const bool isInstance = listen(message, locked);
+    const bool isInstance = listen(message, locked && nobodyThere);
     lock.unlock();
     if (!isInstance)
         handedOver();
@@ -253,12 +254,18 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv)
     GYCScriptsOther::get().setStartupMessage(QString::fromUtf8(message));
 }
 
-bool GYCSingleInstance::handOver(const QByteArray &message)
+bool GYCSingleInstance::handOver(const QByteArray &message, bool *nobodyThere)
 {
     QLocalSocket socket;
     socket.connectToServer(serverName(), QIODevice::ReadWrite);
-    if (!socket.waitForConnected(100))
+    if (!socket.waitForConnected(100)) {
+        // Only a name that nobody listens on may be taken over: a running
+        // instance that is slow to accept keeps it.
+        if (nobodyThere)
+            *nobodyThere = socket.error() == QLocalSocket::ServerNotFoundError
+                           || socket.error() == QLocalSocket::ConnectionRefusedError;
         return false;
+    }
     QList<QByteArray> elements;
     const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
     if (QGuiApplication::platformName() == QLatin1String("wayland") && !token.isEmpty())
@@ -272,11 +279,11 @@ bool GYCSingleInstance::handOver(const QByteArray &message)
 }
 
 // False when the message went to another instance after all.
-bool GYCSingleInstance::listen(const QByteArray &message, bool locked)
+bool GYCSingleInstance::listen(const QByteArray &message, bool mayRemoveStale)
 {
-    // Holding the lock, whatever still answers to the name is left behind
-    // by a crash; without it, the name may be another start's.
-    if (locked)
+    // Holding the lock, a name that refuses connections is left behind by
+    // a crash; without the lock, the name may be another start's.
+    if (mayRemoveStale)
         QLocalServer::removeServer(serverName());
     if (m_server->listen(serverName()))
         return true;
@@ -334,9 +341,17 @@ void GYCSingleInstance::newConnection()
             guard->deleteLater();
             return false;
         };
+        // A message is whole when its start hangs up.
         const auto handle = [this, guard, message, take]() {
             if (message->done || !guard || !take())
                 return;
+            if (guard->state() == QLocalSocket::ConnectedState) {
+                qWarning() << "A later start did not finish its message in time: message dropped";
+                message->done = true;
+                guard->abort();
+                guard->deleteLater();
+                return;
+            }
             message->done = true;
             guard->close();
             guard->deleteLater();

@@ -35,9 +35,9 @@ private Q_SLOTS:
 
 private:
     // Sends this start's message to a running instance; false when none
-    // answered.
-    static bool handOver(const QByteArray &message);
-    bool listen(const QByteArray &message, bool locked);
+    // answered (nobodyThere: no instance listens on the name at all).
+    static bool handOver(const QByteArray &message, bool *nobodyThere = nullptr);
+    bool listen(const QByteArray &message, bool mayRemoveStale);
     void handleMessage(const QByteArray &data);
 
     QLocalServer *m_server = nullptr;

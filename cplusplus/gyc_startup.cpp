@@ -13,6 +13,30 @@
 #include <QQmlApplicationEngine>
 #include <QUrl>
 
+namespace {
+
+// Copies source to target under a name of its own and moves it into
+// place, so that no start ever opens half a database. Starts at the same
+// moment may all copy: the first to arrive wins and the others take its
+// file.
+bool copyInPlace(const QString &source, const QString &target, bool makeWritable)
+{
+    const QString temporary = QStringLiteral("%1.%2.part").arg(target).arg(QCoreApplication::applicationPid());
+    QFile::remove(temporary);
+    if (!QFile::copy(source, temporary))
+        return false;
+    if (makeWritable) {
+        QFile copy(temporary);
+        copy.setPermissions(copy.permissions() | QFileDevice::WriteOwner);
+    }
+    if (QFile::rename(temporary, target))
+        return true;
+    QFile::remove(temporary);
+    return QFileInfo::exists(target);
+}
+
+} // namespace
+
 namespace GYCStartup {
 
 bool prepareFolders()
@@ -45,19 +69,16 @@ bool prepareFormatDatabase()
 
     if (QFileInfo::exists(files.getImageFormatsDb())) {
         // The former file stays, and keeps its permissions in the copy.
-        if (QFile::copy(files.getImageFormatsDb(), target))
+        if (copyInPlace(files.getImageFormatsDb(), target, false))
             return true;
         qWarning() << "Unable to copy imageformats.db to fileformats.db. Attempting to create new database file";
     }
 
-    QFile builtin(GYCConfigFiles::getBuiltinFileFormatsDb());
-    if (!builtin.copy(target)) {
+    // A copy of a resource is read-only: made writable for its owner.
+    if (!copyInPlace(GYCConfigFiles::getBuiltinFileFormatsDb(), target, true)) {
         qCritical() << "Unable to create default fileformats database!";
         return false;
     }
-    // A copy of a resource is read-only: make it writable for its owner.
-    QFile copy(target);
-    copy.setPermissions(copy.permissions() | QFileDevice::WriteOwner);
     return true;
 }
 

@@ -226,9 +226,9 @@ ApplicationWindow {
                 const path = parts[0]
                 const inside = parts[1]
                 if (GYCScriptsImages.isArchive(path))
-                    GYCNotify.loadNewFile("%1::ARC::%2".arg(inside).arg(GYCScriptsFilesPaths.cleanPath(path)))
+                    GYCNotify.loadNewFile(inside + "::ARC::" + GYCScriptsFilesPaths.cleanPath(path))
                 else if (GYCScriptsImages.isPDFDocument(path))
-                    GYCNotify.loadNewFile("%1::PDF::%2".arg(inside).arg(GYCScriptsFilesPaths.cleanPath(path)))
+                    GYCNotify.loadNewFile(inside + "::PDF::" + GYCScriptsFilesPaths.cleanPath(path))
                 else
                     GYCNotify.loadNewFile(GYCScriptsFilesPaths.cleanPath(msg))
             }
@@ -291,9 +291,9 @@ ApplicationWindow {
 
         if (inside !== "") {
             if (GYCScriptsImages.isPDFDocument(path))
-                GYCNotify.loadNewFile("%1::PDF::%2".arg(inside).arg(path))
+                GYCNotify.loadNewFile(inside + "::PDF::" + path)
             else if (GYCScriptsImages.isArchive(path))
-                GYCNotify.loadNewFile("%1::ARC::%2".arg(inside).arg(path))
+                GYCNotify.loadNewFile(inside + "::ARC::" + path)
             else
                 GYCNotify.loadNewFile(path)
         } else {

@@ -1,4 +1,5 @@
 #include "gyc_singleinstance.h"
+#include "gyc_startup.h"
 #include "singletons/gyc_scriptsother.h"
 
 #include "gytesthelper.h"
@@ -138,6 +139,7 @@ private slots:
     void quitWithoutInstance();
     void oversizedClients_data();
     void oversizedClients();
+    void lockUnavailable();
     void startsAtTheSameMoment();
     void printingModesWithoutDisplay_data();
     void printingModesWithoutDisplay();
@@ -346,6 +348,8 @@ void TestSingleInstance::oversizedClients_data()
     QTest::newRow("100,000 short lines") << QByteArray("a.png\n").repeated(1000) << qint64(600000);
     // would fill gigabytes if it were kept
     QTest::newRow("flood") << QByteArray(256 * 1024, 'y') << qint64(256) * 1024 * 1024;
+    // short, but more lines than any start sends
+    QTest::newRow("40 lines") << QByteArray("a.png\n").repeated(40) << qint64(240);
 }
 
 void TestSingleInstance::oversizedClients()
@@ -370,9 +374,11 @@ void TestSingleInstance::oversizedClients()
         sent += chunk.size();
         client.waitForBytesWritten(2000);
     }
-    // cut off long before the end
+    // the instance hangs up on it (this client never does), long before
+    // the end of a large message
     QVERIFY(GYTest::waitFor([&] { return client.state() == QLocalSocket::UnconnectedState || client.waitForDisconnected(100); }, 5000));
-    QVERIFY2(sent < total, qPrintable(QString::number(sent)));
+    if (total > 64 * 1024)
+        QVERIFY2(sent < total, qPrintable(QString::number(sent)));
 
     // nothing of it was handed on, and the instance still answers at once
     QElapsedTimer timer;
@@ -385,11 +391,25 @@ void TestSingleInstance::oversizedClients()
     QVERIFY(server.process().readAllStandardError().contains("cut off"));
 }
 
+void TestSingleInstance::lockUnavailable()
+{
+    GYTest::IsolatedEnvironment env;
+    // something in the way of the lock file: starts still find each other
+    QVERIFY(QDir().mkpath(env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora.lock/x")));
+    Server server(env.processEnvironment());
+    QVERIFY(server.ready());
+    const Result second = glimmora({path("pic.png")}, env.processEnvironment());
+    QCOMPARE(second.status, 0);
+    QCOMPARE(server.nextLine(), QByteArray("line ") + encoded(path("pic.png")) + " token");
+}
+
 void TestSingleInstance::startsAtTheSameMoment()
 {
     // a file manager opening six files at once, several times over
     for (int round = 0; round < 5; ++round) {
+        // a fresh home: the first start of all
         GYTest::IsolatedEnvironment env;
+        QDir(env.configHome()).removeRecursively();
         QProcessEnvironment penv = env.processEnvironment();
         const QString barrier = env.root() + QStringLiteral("/go");
         penv.insert(QStringLiteral("GY_RACE_BARRIER"), barrier);
@@ -448,6 +468,11 @@ void TestSingleInstance::startsAtTheSameMoment()
         std::sort(files.begin(), files.end());
         std::sort(expected.begin(), expected.end());
         QCOMPARE(files, expected);
+
+        // the format database was put in place once, whole
+        QCOMPARE(QDir(env.appConfigDir()).entryList(QDir::Files), QStringList{QStringLiteral("fileformats.db")});
+        QCOMPARE(QFileInfo(env.appConfigDir() + QStringLiteral("/fileformats.db")).size(),
+                 QFileInfo(QStringLiteral(GY_BUILT_FORMATS_DB)).size());
 
         // and one quit ends it
         const Result quit = glimmora({QStringLiteral("--quit")}, env.processEnvironment());
@@ -546,6 +571,12 @@ int main(int argc, char **argv)
     --argc;
     QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
     QCoreApplication::setOrganizationName(QString());
+    if (role == "--instance") {
+        // what start-up does before the application object, in a fresh
+        // home also at the same moment as the others
+        if (!GYCStartup::prepareFolders() || !GYCStartup::prepareFormatDatabase())
+            return 1;
+    }
     GYCSingleInstance app(argc, argv);
     const QByteArray startup = GYCScriptsOther::get().startupMessage().toUtf8();
     if (role == "--startup") {

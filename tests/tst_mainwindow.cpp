@@ -324,7 +324,7 @@ void TestMainWindow::laterStarts()
     const QString photo = dir.filePath(QStringLiteral("photo.png"));
     GYTest::makeImage(photo);
     const QString zip = dir.filePath(QStringLiteral("comic.zip"));
-    GYTest::makeArchive(zip, {{QStringLiteral("p1.png"), QByteArray("x")}});
+    GYTest::makeArchive(zip, {{QStringLiteral("p1.png"), QByteArray("x")}, {QStringLiteral("a%1.png"), QByteArray("y")}});
     const QString pdf = dir.filePath(QStringLiteral("doc.pdf"));
     GYTest::makePdf(pdf, 2);
 
@@ -348,6 +348,8 @@ void TestMainWindow::laterStarts()
         {QStringLiteral("-"), QString(), true},
         {percent(pdf + QStringLiteral(":/:/:3")), QStringLiteral("3::PDF::") + pdf, true},
         {percent(dir.path() + QStringLiteral("//comic.zip:/:/:p1.png")), QStringLiteral("p1.png::ARC::") + zip, true},
+        // a "%1" in a member's name is a name, not a place holder
+        {percent(zip + QStringLiteral(":/:/:a%1.png")), QStringLiteral("a%1.png::ARC::") + zip, true},
         {percent(photo), photo, true},
         // only the part before the separator is tested
         {percent(photo + QStringLiteral(":/:/:7")), photo, true},

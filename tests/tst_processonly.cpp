@@ -6,6 +6,9 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 
+// A name that tries to add facts of its own: line breaks of every kind.
+const QString sneakyName = QStringLiteral("a\nvideo: yes\tb\x1b") + QChar(0x85) + QChar(0x2028) + QStringLiteral("c.png");
+
 class TestProcessOnly : public QObject
 {
     Q_OBJECT
@@ -32,8 +35,7 @@ void TestProcessOnly::initTestCase()
                                             {QStringLiteral("p2.png"), GYTest::pngBytes(QSize(30, 20), Qt::blue)},
                                             {QStringLiteral("p1.png"), GYTest::pngBytes(QSize(30, 20), Qt::red)}});
     GYTest::makePdf(path("three.pdf"), 3);
-    // a name that tries to add a fact of its own
-    GYTest::writeFile(path("a\nvideo: yes\tb.png"), GYTest::pngBytes(QSize(8, 8), Qt::red));
+    GYTest::writeFile(path(sneakyName), GYTest::pngBytes(QSize(8, 8), Qt::red));
     GYTest::writeFile(path("film.mp4"), QByteArray("\x00\x00\x00\x18" "ftypmp42" "\x00\x00\x00\x00" "mp42isom", 24));
 }
 
@@ -74,10 +76,10 @@ void TestProcessOnly::report_data()
                               << QStringList{"display mime: image/jpeg", "source mime: application/pdf", "tmp path: %tmp",
                                              "file name: three.pdf", "file number: 1", "file count: 3"}
                               << QColor(Qt::white) << 0;
+    const QString shown = QStringLiteral("a\\nvideo: yes\\tb\\x1b\\x85\\u2028c.png");
     QTest::newRow("control characters in the name")
-        << QStringList{path("a\nvideo: yes\tb.png")}
-        << QStringList{"display mime: image/png", "source mime: image/png", "tmp path: " + path("a\\nvideo: yes\\tb.png"),
-                       "file name: a\\nvideo: yes\\tb.png"}
+        << QStringList{path(sneakyName)}
+        << QStringList{"display mime: image/png", "source mime: image/png", "tmp path: " + path(shown), "file name: " + shown}
         << QColor() << 0;
     // nothing could render it: no report, no path of a missing file
     QTest::newRow("corrupt") << QStringList{path("broken.pcx")} << QStringList() << QColor() << 1;

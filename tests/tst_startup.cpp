@@ -261,9 +261,15 @@ void TestStartup::upgradeIsDoneOnce()
 
     const QString edited = editJpegRow(db);
     QVERIFY(edited.contains(QStringLiteral("|edited|")));
-    Program again(env.processEnvironment());
-    QVERIFY(again.process().waitForStarted());
-    QTest::qWait(1500);
+    // the main window reads its start-up message once the upgrade step is
+    // long past
+    Program again(env.processEnvironment(), {QStringLiteral("--debug")});
+    QByteArray log;
+    QVERIFY2(GYTest::waitFor([&] {
+                 log += again.process().readAllStandardError();
+                 return log.contains("args: msg =");
+             }, 20000),
+             log.right(2000).constData());
     QCOMPARE(again.process().state(), QProcess::Running);
     // no second reconciliation
     QCOMPARE(formatRows(db).filter(QStringLiteral("11485")).value(0), edited);

@@ -20,8 +20,9 @@
 
 namespace {
 
-// A value of the report with its control characters written out ("\n",
-// "\t", "\xNN"): a file name with a line break must not add a line.
+// A value of the report with its control characters and line separators
+// written out ("\n", "\t", "\xNN", "\uNNNN"): a file name with a line
+// break must not add a line.
 QString escaped(const QString &value)
 {
     QString out;
@@ -31,8 +32,10 @@ QString escaped(const QString &value)
             out += QLatin1String("\\n");
         else if (c == QLatin1Char('\t'))
             out += QLatin1String("\\t");
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        else if (c.category() == QChar::Other_Control) // C0, DEL and C1 (NEL breaks lines too)
             out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else if (c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else
             out += c;
     }
