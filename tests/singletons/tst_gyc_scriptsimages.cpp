@@ -1,3 +1,4 @@
+#include "files/gyc_loadfile.h"
 #include "singletons/gyc_scriptsimages.h"
 
 #include "gytesthelper.h"
@@ -39,6 +40,8 @@ private slots:
     void initTestCase();
     void kinds_data();
     void kinds();
+    void picturesWithTextHeaders_data();
+    void picturesWithTextHeaders();
     void motionPhoto_data();
     void motionPhoto();
     void notPlainFiles();
@@ -114,6 +117,50 @@ void TestScriptsImages::kinds()
     QFETCH(QString, file);
     QFETCH(QString, kind);
     QCOMPARE(kindOf(file), kind);
+}
+
+void TestScriptsImages::picturesWithTextHeaders_data()
+{
+    // ImageMagick's writer for the ending ("" for a file written here)
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("writer");
+    for (const char *ending : {"hdr", "rgbe", "rad"})
+        QTest::newRow(ending) << ending << "HDR";
+    QTest::newRow("miff") << "miff" << "MIFF";
+    for (const char *ending : {"cals", "ct1", "ct2", "ct3", "ct4", "c4", "cal", "nif"})
+        QTest::newRow(ending) << ending << "CALS";
+    QTest::newRow("vic") << "vic" << "VICAR";
+    QTest::newRow("vicar") << "vicar" << "VICAR";
+    QTest::newRow("pgx") << "pgx" << "PGX";
+    QTest::newRow("mvg") << "mvg" << "";
+    QTest::newRow("rs") << "rs" << "SUN";
+    QTest::newRow("bm") << "bm" << "XBM";
+}
+
+// Pictures whose files begin with a text header (or whose ending is a
+// text type's too) are pictures, and they decode.
+void TestScriptsImages::picturesWithTextHeaders()
+{
+    QFETCH(QString, ending);
+    QFETCH(QString, writer);
+    const QString file = path(QStringLiteral("picture.") + ending);
+    if (writer.isEmpty()) {
+        GYTest::writeFile(file, "viewbox 0 0 12 8\nfill orange\nrectangle 0 0 11 7\n");
+    } else {
+        if (!QFileInfo::exists(QStringLiteral("/usr/bin/convert")))
+            QSKIP("ImageMagick's convert is not installed");
+        QProcess convert;
+        convert.start(QStringLiteral("/usr/bin/convert"), {QStringLiteral("-size"), QStringLiteral("12x8"),
+                                                           QStringLiteral("xc:orange"), writer + QLatin1Char(':') + file});
+        QVERIFY(convert.waitForFinished(30000) && convert.exitCode() == 0);
+    }
+
+    QCOMPARE(kindOf(file), QStringLiteral("img"));
+    QSize size;
+    QImage img;
+    const QString error = GYCLoadFile::get().load(file, QSize(-1, -1), size, img);
+    QVERIFY2(!img.isNull(), qPrintable(error));
+    QCOMPARE(img.size(), QSize(12, 8));
 }
 
 void TestScriptsImages::motionPhoto_data()
