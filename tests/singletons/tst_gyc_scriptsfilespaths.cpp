@@ -37,6 +37,8 @@ void TestFilesPaths::initTestCase()
     QVERIFY(QFile::link(path("nothing.txt"), path("dangling.txt")));
     GYTest::makeImage(path("image.png"));
     GYTest::makeImage(path("My File.png"));
+    GYTest::writeFile(path("page.htm"), "<html><body>hello</body></html>\n");
+    GYTest::writeFile(path("page.xhtml"), "<html xmlns=\"http://www.w3.org/1999/xhtml\"/>\n");
     GYTest::makeImage(path("UPPER.PNG"), QSize(4, 4), "png");
     GYTest::makeImage(path("noending"), QSize(4, 4), "png");
     GYTest::makeImage(path("strange.xyzzy"), QSize(4, 4), "png");
@@ -113,6 +115,8 @@ void TestFilesPaths::isFileSupported_data()
     QTest::newRow("png with junk ending") << path("strange.xyzzy") << true;
     QTest::newRow("junk") << path("binary.xyzzy") << false;
     QTest::newRow("file url of png without ending") << "file://" + path("noending") << true;
+    QTest::newRow("local page .htm") << path("page.htm") << true;
+    QTest::newRow("local page .xhtml") << path("page.xhtml") << true;
     QTest::newRow("encoded file url") << "file://" + QString(path("My File.png")).replace(" ", "%20") << true;
     QTest::newRow("symlink to text") << path("link.txt") << true;
 }
