@@ -95,9 +95,12 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
     const bool isDocument = images.isPDFDocument(path);
     const bool isArchive = !isDocument && images.isArchive(path);
 
-    if (!isDocument && !isArchive && formats.getAllFormatsQt().contains(suffix)) {
+    // The Qt list names formats of plug-ins that may not be installed (HDR,
+    // EXR, PFM): only a file Qt can read here goes to the caller as it is.
+    QImageReader reader(path);
+    if (!isDocument && !isArchive && formats.getAllFormatsQt().contains(suffix) && reader.canRead()) {
         plainLines();
-        if (QImageReader(path).supportsAnimation())
+        if (reader.supportsAnimation())
             line("animated: yes");
         return true;
     }
