@@ -8,6 +8,69 @@
 
 #include "gytesthelper.h"
 
+#include <QDataStream>
+
+namespace {
+
+// sRGB #ff8000 in linear light
+constexpr float orange[3] = {1.0f, 0.2158f, 0.0f};
+
+// A Portable Float Map of one colour (three samples, or one for grey),
+// little-endian as its negative scale says.
+QByteArray pfmBytes(const QSize &size, const QList<float> &colour)
+{
+    QByteArray bytes = QStringLiteral("%1\n%2 %3\n-1.0\n")
+                           .arg(colour.size() == 1 ? QStringLiteral("Pf") : QStringLiteral("PF"))
+                           .arg(size.width())
+                           .arg(size.height())
+                           .toLatin1();
+    QDataStream out(&bytes, QIODevice::Append);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    for (int pixel = 0; pixel < size.width() * size.height(); ++pixel) {
+        for (const float sample : colour)
+            out << sample;
+    }
+    return bytes;
+}
+
+// A Radiance picture of one colour in shared-exponent form; narrower than
+// eight pixels, its rows are stored flat.
+QByteArray radianceBytes(const QSize &size, const QByteArray &rgbe)
+{
+    QByteArray bytes = QStringLiteral("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y %1 +X %2\n")
+                           .arg(size.height())
+                           .arg(size.width())
+                           .toLatin1();
+    return bytes + rgbe.repeated(size.width() * size.height());
+}
+
+// A float TIFF of one colour with alpha, from libvips's own writer.
+void writeFloatTiff(const QString &path, const float (&rgba)[4])
+{
+    VipsImage *pixel = vips_image_new_from_memory_copy(rgba, sizeof rgba, 1, 1, 4, VIPS_FORMAT_FLOAT);
+    QVERIFY(pixel);
+    VipsImage *image = nullptr;
+    const bool made = vips_replicate(pixel, &image, 6, 4, nullptr) == 0
+                      && vips_tiffsave(image, QFile::encodeName(path).constData(), nullptr) == 0;
+    g_object_unref(pixel);
+    if (image)
+        g_object_unref(image);
+    QVERIFY2(made, vips_error_buffer());
+}
+
+// Every channel within `tolerance` 8-bit steps (0: the same 16-bit values).
+bool near(const QColor &actual, const QColor &expected, int tolerance)
+{
+    const QRgba64 a = actual.rgba64();
+    const QRgba64 e = expected.rgba64();
+    const int limit = tolerance * 257;
+    return qAbs(a.red() - e.red()) <= limit && qAbs(a.green() - e.green()) <= limit
+           && qAbs(a.blue() - e.blue()) <= limit && qAbs(a.alpha() - e.alpha()) <= limit;
+}
+
+} // namespace
+
 class TestLoadFileLibVips : public QObject
 {
     Q_OBJECT
@@ -18,6 +81,8 @@ private slots:
     void sizes();
     void failures_data();
     void failures();
+    void colours_data();
+    void colours();
     void unsupportedLibraries();
 
 private:
@@ -32,6 +97,16 @@ void TestLoadFileLibVips::initTestCase()
     GYTest::makeImage(path("name[page=1].png"), QSize(300, 200));
     GYTest::writeFile(path("bomb.png"), GYTest::pngClaiming(60000, 60000));
     GYTest::writeFile(path("text.png"), "not an image at all");
+
+    const QSize small(4, 3);
+    GYTest::writeFile(path("orange.pfm"), pfmBytes(small, {orange[0], orange[1], orange[2]}));
+    GYTest::writeFile(path("grey.pfm"), pfmBytes(small, {orange[1]}));
+    // 1.0 is 128 * 2^(129 - 136), 0.2158 rounds down to 27 steps of it
+    GYTest::writeFile(path("orange.hdr"), radianceBytes(small, QByteArray::fromHex("801b0081")));
+    writeFloatTiff(path("orange.tif"), {orange[0], orange[1], orange[2], 0.5f});
+    QImage deep(small, QImage::Format_RGBX64);
+    deep.fill(QColor::fromRgba64(0x1234, 0x8765, 0xfedc));
+    QVERIFY(deep.save(path("deep.png")));
 }
 
 void TestLoadFileLibVips::sizes_data()
@@ -115,6 +190,37 @@ void TestLoadFileLibVips::unsupportedLibraries()
     QCOMPARE(GYCLoadFileResvg::load(path("big.png"), QSize(100, 100), orig, img), QString());
     QCOMPARE(orig, QSize(7, 7));
     QVERIFY(img == untouched);
+}
+
+void TestLoadFileLibVips::colours_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QColor>("expected");
+    QTest::addColumn<int>("tolerance");
+
+    QTest::newRow("float colour") << path("orange.pfm") << QColor(0xff, 0x80, 0x00) << 2;
+    QTest::newRow("float grey") << path("grey.pfm") << QColor(0x80, 0x80, 0x80) << 2;
+    // a zero is read as half a step: blue 1/512 of red, 13 in sRGB
+    QTest::newRow("shared exponent") << path("orange.hdr") << QColor(0xff, 0x80, 0x0d) << 2;
+    QTest::newRow("float with alpha") << path("orange.tif") << QColor(0xff, 0x80, 0x00, 0x80) << 2;
+    QTest::newRow("16 bits kept") << path("deep.png") << QColor::fromRgba64(0x1234, 0x8765, 0xfedc) << 0;
+}
+
+void TestLoadFileLibVips::colours()
+{
+    QFETCH(QString, file);
+    QFETCH(QColor, expected);
+    QFETCH(int, tolerance);
+
+    QSize origSize;
+    QImage img;
+    QImage fullImg;
+    QCOMPARE(GYCLoadFileLibVips::load(file, QSize(-1, -1), origSize, img, fullImg), QString());
+    QVERIFY(!img.isNull());
+    QCOMPARE(img.size(), origSize);
+    const QColor actual = img.pixelColor(img.width() / 2, img.height() / 2);
+    QVERIFY2(near(actual, expected, tolerance),
+             qPrintable(QStringLiteral("%1 instead of %2").arg(actual.name(QColor::HexArgb), expected.name(QColor::HexArgb))));
 }
 
 GY_TEST_MAIN(TestLoadFileLibVips)
