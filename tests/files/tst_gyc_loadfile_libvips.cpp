@@ -59,6 +59,17 @@ void writeFloatTiff(const QString &path, const float (&rgba)[4])
     QVERIFY2(made, vips_error_buffer());
 }
 
+// A picture with detail, so that most of a compressed file is pixel data.
+QImage noisyImage(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (x * y) % 256, (x ^ y) % 256));
+    }
+    return image;
+}
+
 // Every channel within `tolerance` 8-bit steps (0: the same 16-bit values).
 bool near(const QColor &actual, const QColor &expected, int tolerance)
 {
@@ -83,6 +94,8 @@ private slots:
     void failures();
     void colours_data();
     void colours();
+    void truncated_data();
+    void truncated();
     void unsupportedLibraries();
 
 private:
@@ -107,6 +120,13 @@ void TestLoadFileLibVips::initTestCase()
     QImage deep(small, QImage::Format_RGBX64);
     deep.fill(QColor::fromRgba64(0x1234, 0x8765, 0xfedc));
     QVERIFY(deep.save(path("deep.png")));
+
+    for (const char *format : {"png", "jpg"}) {
+        const QString name = QStringLiteral("noisy.") + QLatin1String(format);
+        QVERIFY(noisyImage(QSize(400, 300)).save(path(name), format));
+        const QByteArray bytes = GYTest::readFile(path(name));
+        GYTest::writeFile(path(QStringLiteral("cut.") + QLatin1String(format)), bytes.left(bytes.size() / 2));
+    }
 }
 
 void TestLoadFileLibVips::sizes_data()
@@ -221,6 +241,36 @@ void TestLoadFileLibVips::colours()
     const QColor actual = img.pixelColor(img.width() / 2, img.height() / 2);
     QVERIFY2(near(actual, expected, tolerance),
              qPrintable(QStringLiteral("%1 instead of %2").arg(actual.name(QColor::HexArgb), expected.name(QColor::HexArgb))));
+}
+
+void TestLoadFileLibVips::truncated_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("complete");
+
+    QTest::newRow("PNG") << path("noisy.png") << true;
+    QTest::newRow("PNG, cut in half") << path("cut.png") << false;
+    QTest::newRow("JPEG") << path("noisy.jpg") << true;
+    QTest::newRow("JPEG, cut in half") << path("cut.jpg") << false;
+}
+
+void TestLoadFileLibVips::truncated()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, complete);
+
+    QSize origSize;
+    QImage img;
+    QImage fullImg;
+    const QString text = GYCLoadFileLibVips::load(file, QSize(-1, -1), origSize, img, fullImg);
+    if (complete) {
+        QCOMPARE(text, QString());
+        QCOMPARE(img.size(), QSize(400, 300));
+    } else {
+        QVERIFY2(!text.trimmed().isEmpty(), "a broken file is an error, not a picture");
+        QVERIFY(img.isNull());
+    }
+    QCOMPARE(QString::fromUtf8(vips_error_buffer()), QString());
 }
 
 GY_TEST_MAIN(TestLoadFileLibVips)

@@ -22,7 +22,8 @@ using OwnedImage = std::unique_ptr<VipsImage, ImageRelease>;
 
 // Opens the file without decoding it: libvips reads the header now and the
 // pixels only when they are asked for. Through a source, a name ending in
-// "[...]" is a name and not a list of load options.
+// "[...]" is a name and not a list of load options. A file that ends too
+// early fails when its pixels are read, instead of coming out black.
 VipsImage *openLazily(const QString &filename)
 {
     const QByteArray name = QFile::encodeName(filename);
@@ -31,12 +32,14 @@ VipsImage *openLazily(const QString &filename)
         return nullptr;
     VipsImage *image = nullptr;
     if (vips_foreign_find_load_source(source)) {
-        image = vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+        image = vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                           VIPS_FAIL_ON_TRUNCATED, nullptr);
     } else if (!name.endsWith(']')) {
         // A few loaders (FITS, OpenEXR) read only from files; a name that
         // does not end in "]" carries no options to misread.
         vips_error_clear();
-        image = vips_image_new_from_file(name.constData(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+        image = vips_image_new_from_file(name.constData(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                         VIPS_FAIL_ON_TRUNCATED, nullptr);
     }
     g_object_unref(source);
     return image;
@@ -149,11 +152,13 @@ QString GYCLoadFileLibVips::load(QString filename, QSize maxSize, QSize &origSiz
     if (!image)
         return vipsFailure(QStringLiteral("converting the colours to sRGB failed"));
 
-    // Light compression: the PNG lives only until Qt has read it.
+    // Light compression: the PNG lives only until Qt has read it. The
+    // pixels are decoded only now, so this is where a broken file fails.
     void *buffer = nullptr;
     size_t length = 0;
-    if (vips_image_write_to_buffer(image.get(), ".png", &buffer, &length, "compression", 1, nullptr) == 0)
-        img.loadFromData(QByteArrayView(static_cast<const char *>(buffer), qsizetype(length)));
+    if (vips_image_write_to_buffer(image.get(), ".png", &buffer, &length, "compression", 1, nullptr) != 0)
+        return vipsFailure(QStringLiteral("converting VipsImage to QImage failed"));
+    img.loadFromData(QByteArrayView(static_cast<const char *>(buffer), qsizetype(length)));
     g_free(buffer);
 
     if (img.isNull())
