@@ -29,6 +29,26 @@ QColor centre(const QImage &img)
     return img.pixelColor(img.width() / 2, img.height() / 2);
 }
 
+// The corners that are black, looked at a little inside the picture: the
+// fixtures' raw data and bitmap previews have one, where they start.
+QString darkCorners(const QImage &img)
+{
+    const int left = img.width() / 20;
+    const int top = img.height() / 20;
+    const int right = img.width() - 1 - left;
+    const int bottom = img.height() - 1 - top;
+    const QList<std::pair<QString, QPoint>> corners{{QStringLiteral("top left"), {left, top}},
+                                                    {QStringLiteral("top right"), {right, top}},
+                                                    {QStringLiteral("bottom left"), {left, bottom}},
+                                                    {QStringLiteral("bottom right"), {right, bottom}}};
+    QStringList dark;
+    for (const auto &[name, point] : corners) {
+        if (img.pixelColor(point).lightness() < 40)
+            dark << name;
+    }
+    return dark.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 class TestLoadFileRaw : public QObject
@@ -65,6 +85,10 @@ void TestLoadFileRaw::initTestCase()
     GYTest::makeDng(path("brokenpreview.dng"), {"--raw", "320x240", "--preview-jpeg", path("broken.jpg")});
 
     GYTest::makeDng(path("mono.dng"), {"--raw", "64x48", "--mono"});
+
+    // portrait photos stored in landscape: turned clockwise and counter-clockwise
+    GYTest::makeDng(path("turned6.dng"), {"--raw", "320x240", "--preview", "160x120", "--orientation", "6"});
+    GYTest::makeDng(path("turned8.dng"), {"--raw", "320x240", "--preview", "160x120", "--orientation", "8"});
 }
 
 void TestLoadFileRaw::chooseSource_data()
@@ -99,6 +123,9 @@ void TestLoadFileRaw::chooseSource()
     QFETCH(QSize, preview);
     QFETCH(Source, expected);
     QCOMPARE(GYCLoadFileRAW::chooseSource(request, {photo, photo, preview}), expected);
+    // stored on its side and turned by its orientation: measured upright
+    QCOMPARE(GYCLoadFileRAW::chooseSource(request, {photo.transposed(), photo.transposed(), preview.transposed(), true}),
+             expected);
 }
 
 void TestLoadFileRaw::load_data()
@@ -109,21 +136,34 @@ void TestLoadFileRaw::load_data()
     QTest::addColumn<QSize>("orig");
     QTest::addColumn<QSize>("full");
     QTest::addColumn<QString>("colour");
+    QTest::addColumn<QString>("dark");
 
     QTest::newRow("bitmap preview") << path("preview160.dng") << QSize(100, 100) << QSize(160, 120) << QSize(160, 120)
-                                    << QSize(0, 0) << "red";
+                                    << QSize(0, 0) << "red" << "top left";
     QTest::newRow("jpeg preview") << path("jpegpreview.dng") << QSize(150, 150) << QSize(200, 150) << QSize(200, 150)
-                                  << QSize(0, 0) << "blue";
+                                  << QSize(0, 0) << "blue" << "";
     QTest::newRow("half size") << path("preview100.dng") << QSize(150, 100) << QSize(160, 120) << QSize(160, 120)
-                               << QSize(0, 0) << "";
+                               << QSize(0, 0) << "" << "top left";
     QTest::newRow("full, fitted") << path("preview100.dng") << QSize(200, 200) << QSize(200, 150) << QSize(320, 240)
-                                  << QSize(320, 240) << "";
+                                  << QSize(320, 240) << "" << "top left";
     QTest::newRow("full size") << path("preview160.dng") << QSize(-1, -1) << QSize(320, 240) << QSize(320, 240)
-                               << QSize(320, 240) << "";
+                               << QSize(320, 240) << "" << "top left";
     QTest::newRow("broken preview is developed") << path("brokenpreview.dng") << QSize(100, 100) << QSize(160, 120)
-                                                 << QSize(160, 120) << QSize(0, 0) << "";
+                                                 << QSize(160, 120) << QSize(0, 0) << "" << "top left";
     QTest::newRow("monochrome") << path("mono.dng") << QSize(-1, -1) << QSize(64, 48) << QSize(64, 48) << QSize(64, 48)
-                                << "grey";
+                                << "grey" << "top left";
+
+    // the preview is 120x160 upright: big enough for a portrait window
+    QTest::newRow("turned clockwise, preview") << path("turned6.dng") << QSize(110, 150) << QSize(120, 160)
+                                               << QSize(120, 160) << QSize(0, 0) << "red" << "top right";
+    QTest::newRow("turned clockwise, full size") << path("turned6.dng") << QSize(-1, -1) << QSize(240, 320)
+                                                 << QSize(240, 320) << QSize(240, 320) << "" << "top right";
+    QTest::newRow("turned counter-clockwise, preview") << path("turned8.dng") << QSize(110, 150) << QSize(120, 160)
+                                                       << QSize(120, 160) << QSize(0, 0) << "red" << "bottom left";
+    QTest::newRow("turned counter-clockwise, half size") << path("turned8.dng") << QSize(120, 170) << QSize(120, 160)
+                                                         << QSize(120, 160) << QSize(0, 0) << "" << "bottom left";
+    QTest::newRow("turned counter-clockwise, full size") << path("turned8.dng") << QSize(-1, -1) << QSize(240, 320)
+                                                         << QSize(240, 320) << QSize(240, 320) << "" << "bottom left";
 }
 
 void TestLoadFileRaw::load()
@@ -134,6 +174,7 @@ void TestLoadFileRaw::load()
     QFETCH(QSize, orig);
     QFETCH(QSize, full);
     QFETCH(QString, colour);
+    QFETCH(QString, dark);
 
     QSize origSize;
     QImage img;
@@ -153,6 +194,7 @@ void TestLoadFileRaw::load()
     // a development is never the red or blue preview
     if (colour.isEmpty())
         QVERIFY(!reddish(centre(img)) && !bluish(centre(img)));
+    QCOMPARE(darkCorners(img), dark);
 }
 
 void TestLoadFileRaw::notARawFile()

@@ -10,11 +10,20 @@
 #include <QDebug>
 #include <QFile>
 
+#include <memory>
+
 namespace {
+
+struct ImageRelease
+{
+    void operator()(VipsImage *image) const { g_object_unref(image); }
+};
+using OwnedImage = std::unique_ptr<VipsImage, ImageRelease>;
 
 // Opens the file without decoding it: libvips reads the header now and the
 // pixels only when they are asked for. Through a source, a name ending in
-// "[...]" is a name and not a list of load options.
+// "[...]" is a name and not a list of load options. A file that ends too
+// early fails when its pixels are read, instead of coming out black.
 VipsImage *openLazily(const QString &filename)
 {
     const QByteArray name = QFile::encodeName(filename);
@@ -23,15 +32,95 @@ VipsImage *openLazily(const QString &filename)
         return nullptr;
     VipsImage *image = nullptr;
     if (vips_foreign_find_load_source(source)) {
-        image = vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+        image = vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                           VIPS_FAIL_ON_TRUNCATED, nullptr);
     } else if (!name.endsWith(']')) {
         // A few loaders (FITS, OpenEXR) read only from files; a name that
         // does not end in "]" carries no options to misread.
         vips_error_clear();
-        image = vips_image_new_from_file(name.constData(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+        image = vips_image_new_from_file(name.constData(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                         VIPS_FAIL_ON_TRUNCATED, nullptr);
     }
     g_object_unref(source);
     return image;
+}
+
+// Float RGB or grey samples are linear light from 0 to 1, whatever a loader
+// calls them (a PFM says sRGB). CIELAB, XYZ and the like the PNG writer
+// converts itself.
+bool linearLight(VipsImage *image)
+{
+    if (!vips_band_format_isfloat(vips_image_get_format(image)))
+        return false;
+    switch (vips_image_get_interpretation(image)) {
+    case VIPS_INTERPRETATION_scRGB:
+    case VIPS_INTERPRETATION_sRGB:
+    case VIPS_INTERPRETATION_RGB:
+    case VIPS_INTERPRETATION_B_W:
+    case VIPS_INTERPRETATION_MULTIBAND:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Linear light as 8-bit sRGB: the PNG writer would cast float samples to
+// 8 bits unscaled, nearly black, and an alpha from 0 to 1 with them.
+// libvips codes Radiance pixels with a shared exponent; decoded, they are
+// linear floats too. Integer images (8 or 16 bits) are left as they are.
+// nullptr when libvips fails.
+OwnedImage toDisplayColours(OwnedImage image)
+{
+    VipsImage *out = nullptr;
+    if (vips_image_get_coding(image.get()) != VIPS_CODING_NONE) {
+        if (vips_image_decode(image.get(), &out) != 0)
+            return {};
+        image.reset(out);
+    }
+    if (!linearLight(image.get()))
+        return image;
+
+    // Grey becomes three equal channels: libvips turns only three of them.
+    const int bands = vips_image_get_bands(image.get());
+    const int colourBands = bands >= 3 ? 3 : 1;
+    VipsImage *colour = nullptr;
+    if (vips_extract_band(image.get(), &colour, 0, "n", colourBands, nullptr) != 0)
+        return {};
+    OwnedImage linear(colour);
+    if (colourBands == 1) {
+        VipsImage *channels[3] = {colour, colour, colour};
+        if (vips_bandjoin(channels, &out, 3, nullptr) != 0)
+            return {};
+        linear.reset(out);
+    }
+    if (vips_copy(linear.get(), &out, "interpretation", VIPS_INTERPRETATION_scRGB, nullptr) != 0)
+        return {};
+    linear.reset(out);
+    if (vips_colourspace(linear.get(), &out, VIPS_INTERPRETATION_sRGB, nullptr) != 0)
+        return {};
+    OwnedImage srgb(out);
+    if (bands == colourBands)
+        return srgb;
+
+    VipsImage *alpha = nullptr;
+    if (vips_extract_band(image.get(), &alpha, colourBands, "n", bands - colourBands, nullptr) != 0)
+        return {};
+    OwnedImage scaled(alpha);
+    if (vips_linear1(alpha, &out, 255.0, 0.0, "uchar", TRUE, nullptr) != 0)
+        return {};
+    scaled.reset(out);
+    if (vips_bandjoin2(srgb.get(), scaled.get(), &out, nullptr) != 0)
+        return {};
+    return OwnedImage(out);
+}
+
+// libvips's own words for what went wrong, or `fallback` when it has none.
+QString vipsFailure(const QString &fallback)
+{
+    const QString text = QString::fromUtf8(vips_error_buffer()).trimmed();
+    vips_error_clear();
+    qDebug().noquote() << (text.isEmpty() ? fallback : text);
+    return text.isEmpty() ? fallback : text;
 }
 
 QString failQuietly(const QString &text)
@@ -51,22 +140,25 @@ QString GYCLoadFileLibVips::load(QString filename, QSize maxSize, QSize &origSiz
 
     gycInitImageLibraries();
 
-    VipsImage *image = openLazily(filename);
+    OwnedImage image(openLazily(filename));
     if (!image)
         return failQuietly(QStringLiteral("vips_image_new_from_file: failed to load image from file"));
 
-    origSize = QSize(vips_image_get_width(image), vips_image_get_height(image));
-    if (!GYCLoadHelpers::withinBudget(origSize)) {
-        g_object_unref(image);
+    origSize = QSize(vips_image_get_width(image.get()), vips_image_get_height(image.get()));
+    if (!GYCLoadHelpers::withinBudget(origSize))
         return failQuietly(GYCLoadHelpers::tooLargeText(origSize));
-    }
 
-    // Light compression: the PNG lives only until Qt has read it.
+    image = toDisplayColours(std::move(image));
+    if (!image)
+        return vipsFailure(QStringLiteral("converting the colours to sRGB failed"));
+
+    // Light compression: the PNG lives only until Qt has read it. The
+    // pixels are decoded only now, so this is where a broken file fails.
     void *buffer = nullptr;
     size_t length = 0;
-    if (vips_image_write_to_buffer(image, ".png", &buffer, &length, "compression", 1, nullptr) == 0)
-        img.loadFromData(QByteArrayView(static_cast<const char *>(buffer), qsizetype(length)));
-    g_object_unref(image);
+    if (vips_image_write_to_buffer(image.get(), ".png", &buffer, &length, "compression", 1, nullptr) != 0)
+        return vipsFailure(QStringLiteral("converting VipsImage to QImage failed"));
+    img.loadFromData(QByteArrayView(static_cast<const char *>(buffer), qsizetype(length)));
     g_free(buffer);
 
     if (img.isNull())

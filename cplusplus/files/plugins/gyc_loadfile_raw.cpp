@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QSysInfo>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -88,10 +89,33 @@ QString toImage(const libraw_processed_image_t &processed, QImage &img)
     return {};
 }
 
+// The embedded preview turned the way LibRaw turns a development by
+// imgdata.sizes.flip: 1 mirrors left to right, 2 top to bottom, and 4 then
+// swaps rows and columns. 3 is a half turn, 5 a quarter turn
+// counter-clockwise, 6 one clockwise.
+QImage upright(const QImage &img, int flip)
+{
+    if (flip <= 0 || flip > 7)
+        return img;
+    QImage turned = img.mirrored((flip & 1) != 0, (flip & 2) != 0);
+    if (flip & 4) {
+        // a swap of rows and columns: a clockwise quarter turn, mirrored
+        turned = turned.transformed(QTransform().rotate(90)).mirrored(true, false);
+    }
+    return turned;
+}
+
 } // namespace
 
-GYCLoadFileRAW::Source GYCLoadFileRAW::chooseSource(const QSize &maxSize, const Sizes &sizes)
+GYCLoadFileRAW::Source GYCLoadFileRAW::chooseSource(const QSize &maxSize, const Sizes &stored)
 {
+    Sizes sizes = stored;
+    if (stored.quarterTurned) {
+        sizes.photo.transpose();
+        sizes.output.transpose();
+        sizes.preview.transpose();
+    }
+
     bool half = false;
     if (maxSize.width() >= 1 && maxSize.height() >= 1) {
         if (sizes.preview.width() >= maxSize.width() && sizes.preview.height() >= maxSize.height())
@@ -132,7 +156,8 @@ QString GYCLoadFileRAW::load(QString filename, QSize maxSize, QSize &origSize, Q
 
     const libraw_image_sizes_t &s = raw->imgdata.sizes;
     const libraw_thumbnail_t &thumb = raw->imgdata.thumbnail;
-    Sizes sizes{QSize(s.width, s.height), QSize(s.iwidth, s.iheight), QSize(thumb.twidth, thumb.theight)};
+    Sizes sizes{QSize(s.width, s.height), QSize(s.iwidth, s.iheight), QSize(thumb.twidth, thumb.theight),
+                (s.flip & 4) != 0};
     Source source = chooseSource(maxSize, sizes);
 
     ProcessedImage processed;
@@ -145,6 +170,8 @@ QString GYCLoadFileRAW::load(QString filename, QSize maxSize, QSize &origSize, Q
             problem = librawText(error);
         else if (!(problem = toImage(*processed, img)).isEmpty())
             processed.reset();
+        else
+            img = upright(img, s.flip); // LibRaw turns only what it develops
         if (!processed) {
             // A preview that cannot be had: develop the photo instead. A
             // failed read may have left LibRaw recycled, so start afresh.

@@ -17,15 +17,18 @@ public:
 
     enum class Source { Preview, HalfSize, Full };
 
-    // What opening a photo tells about it.
+    // What opening a photo tells about it. The sizes are as stored; a photo
+    // whose orientation turns it by a quarter is shown with them transposed.
     struct Sizes
     {
         QSize photo;   // the photo itself
         QSize output;  // what LibRaw develops (before halving)
         QSize preview; // the embedded preview; empty when there is none
+        bool quarterTurned = false;
     };
 
-    // The cheapest source for a request of maxSize ((-1, -1): full size).
-    // With a preview size of (0, 0) the answer is how to develop the photo.
+    // The cheapest source for a request of maxSize ((-1, -1): full size),
+    // measured upright. With a preview size of (0, 0) the answer is how to
+    // develop the photo.
     static Source chooseSource(const QSize &maxSize, const Sizes &sizes);
 };
