@@ -1,5 +1,7 @@
 #include "files/gyc_magick.h"
 
+#include "files/gyc_loadhelpers.h"
+
 #include <QDebug>
 
 namespace GYCMagick {
@@ -15,6 +17,9 @@ QByteArray policyXml()
     xml += "</policymap>";
     return xml;
 }
+
+// Qt reads PPM samples of up to 16 bits.
+constexpr size_t maxTransferDepth = 16;
 
 } // namespace
 
@@ -66,11 +71,23 @@ void resize(Magick::Image &image, const QSize &target)
         image.thumbnail(geometry);
 }
 
-QImage toQImage(Magick::Image &image)
+QString toQImage(Magick::Image &image, QImage &img)
 {
-    Magick::Blob blob;
-    image.write(&blob, "PPM");
-    return QImage::fromData(QByteArrayView(static_cast<const char *>(blob.data()), qsizetype(blob.length())));
+    img = QImage();
+    try {
+        if (image.depth() > maxTransferDepth)
+            image.depth(maxTransferDepth);
+
+        Magick::Blob blob;
+        image.write(&blob, "PPM");
+        img = QImage::fromData(QByteArrayView(static_cast<const char *>(blob.data()), qsizetype(blob.length())));
+    } catch (const Magick::Exception &e) {
+        img = QImage();
+        return GYCLoadHelpers::fail(QString::fromLocal8Bit(e.what()));
+    }
+    if (img.isNull())
+        return GYCLoadHelpers::fail(QStringLiteral("Qt could not read the image decoded by ImageMagick"));
+    return {};
 }
 
 } // namespace GYCMagick

@@ -35,8 +35,9 @@ bool readAllowed(const QString &coder);
 // below. Throws Magick::Exception.
 void resize(Magick::Image &image, const QSize &target);
 
-// The image as Qt sees it, handed over as an in-memory PPM. Throws
-// Magick::Exception.
-QImage toQImage(Magick::Image &image);
+// The image as Qt sees it, handed over as an in-memory PPM of at most 16
+// bits a sample. "" when `img` holds the image, otherwise the logged error
+// text and a null `img`.
+QString toQImage(Magick::Image &image, QImage &img);
 
 } // namespace GYCMagick

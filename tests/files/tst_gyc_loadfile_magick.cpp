@@ -5,6 +5,8 @@
 
 #include "gytesthelper.h"
 
+#include <QImageReader>
+
 namespace {
 
 // The warnings a call logged.
@@ -24,6 +26,29 @@ QStringList list(const char *names)
     return QString::fromLatin1(names).split(QLatin1Char(','));
 }
 
+QColor centre(const QImage &img)
+{
+    return img.pixelColor(img.width() / 2, img.height() / 2);
+}
+
+// "" when the colours differ by at most `tolerance` in every 8-bit channel.
+QString colourDifference(const QColor &actual, const QColor &expected, int tolerance)
+{
+    if (qAbs(actual.red() - expected.red()) <= tolerance && qAbs(actual.green() - expected.green()) <= tolerance
+        && qAbs(actual.blue() - expected.blue()) <= tolerance)
+        return QString();
+    return actual.name() + QStringLiteral(", expected ") + expected.name();
+}
+
+// One colour in ImageMagick, channels from 0 to 1, written as 8 bits a
+// sample unless another depth is given.
+void writeMagick(const QString &path, const QSize &size, double r, double g, double b, size_t depth = 8)
+{
+    Magick::Image image(Magick::Geometry(size_t(size.width()), size_t(size.height())), Magick::ColorRGB(r, g, b));
+    image.depth(depth);
+    image.write(path.toStdString());
+}
+
 } // namespace
 
 class TestLoadFileMagick : public QObject
@@ -40,6 +65,9 @@ private slots:
     void sizes_data();
     void sizes();
     void unreadable();
+    void deep_data();
+    void deep();
+    void refusedByQt();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -54,6 +82,10 @@ void TestLoadFileMagick::initTestCase()
         QVERIFY(image.save(path(QString::fromUtf8(name)), "png"));
     GYTest::makeXcf(path("layer.xcf"), QSize(640, 480), Qt::darkGreen);
     GYTest::writeFile(path("junk.qqq"), QByteArray(2000, 'q'));
+
+    // sRGB #ff8000
+    const QSize size(400, 300);
+    writeMagick(path("deep.miff"), size, 1.0, 128 / 255.0, 0.0, 32);
 }
 
 void TestLoadFileMagick::candidates_data()
@@ -190,6 +222,50 @@ void TestLoadFileMagick::unreadable()
     // one warning for each codec tried, then the verdict
     QCOMPARE(warnings.size(), codecs.size() + 1);
     QCOMPARE(warnings.last(), text);
+}
+
+void TestLoadFileMagick::deep_data()
+{
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("32-bit miff") << path("deep.miff");
+}
+
+void TestLoadFileMagick::deep()
+{
+    QFETCH(QString, file);
+    const QColor orange(0xff, 0x80, 0x00);
+
+    QSize orig;
+    QImage img;
+    Magick::Image magickImg;
+    QCOMPARE(GYCLoadFileMagick::load(file, QSize(100, 100), orig, img, magickImg), QString());
+    QCOMPARE(img.size(), QSize(100, 75));
+    QString difference = colourDifference(centre(img), orange, 3);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    // the dispatch at full size, then at another size from its cache
+    for (const QSize &request : {QSize(-1, -1), QSize(320, 320)}) {
+        img = QImage();
+        QCOMPARE(GYCLoadFile::get().load(file, request, orig, img), QString());
+        QCOMPARE(img.size(), request.width() == -1 ? QSize(400, 300) : QSize(320, 240));
+        difference = colourDifference(centre(img), orange, 3);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+}
+
+void TestLoadFileMagick::refusedByQt()
+{
+    // Qt's allocation limit stands for anything that keeps Qt from reading
+    // the transfer
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    Magick::Image image(Magick::Geometry(1000, 1000), Magick::ColorRGB(1.0, 0.0, 0.0));
+    QImage img(8, 8, QImage::Format_RGB32);
+    const QString text = GYCMagick::toQImage(image, img);
+    QImageReader::setAllocationLimit(limit);
+    QVERIFY(!text.isEmpty());
+    QVERIFY(img.isNull());
 }
 
 GY_TEST_MAIN(TestLoadFileMagick)
