@@ -21,6 +21,46 @@ QByteArray policyXml()
 // Qt reads PPM samples of up to 16 bits.
 constexpr size_t maxTransferDepth = 16;
 
+// ImageMagick 6 names linear RGB "RGB", 7 names it "LinearRGB"; both keep
+// it as RGBColorspace.
+bool labelledLinear(const Magick::Image &image)
+{
+    return image.colorSpace() == MagickCore::RGBColorspace;
+}
+
+// Sets what the pixels are taken to be, without touching them (colorSpace()
+// converts them). Magick++ 7 spells the setter colorSpaceType.
+void setLabel(Magick::Image &image, MagickCore::ColorspaceType colourSpace)
+{
+#if MagickLibVersion >= 0x700
+    image.colorSpaceType(colourSpace);
+#else
+    image.colorspaceType(colourSpace);
+#endif
+}
+
+// ImageMagick labels every RGB element of a DPX linear, also when its
+// transfer characteristic is one of video's gamma curves (ImageMagick
+// spells SMPTE 274M "SMTPE274M").
+bool isVideoDpx(const Magick::Image &image)
+{
+    static const QStringList videoCurves = {
+        QStringLiteral("UnspecifiedVideo"), QStringLiteral("SMTPE274M"),         QStringLiteral("SMPTE274M"),
+        QStringLiteral("ITU-R709"),         QStringLiteral("ITU-R601-625L"),     QStringLiteral("ITU-R601-525L"),
+        QStringLiteral("NTSCCompositeVideo"), QStringLiteral("PALCompositeVideo"),
+    };
+    if (image.magick() != "DPX")
+        return false;
+    const std::string transfer = image.attribute("dpx:image.element[0].transfer-characteristic");
+    return videoCurves.contains(QString::fromStdString(transfer));
+}
+
+// PFM holds floating-point linear light, which ImageMagick 6 labels sRGB.
+bool holdsLinearLight(const Magick::Image &image)
+{
+    return labelledLinear(image) ? !isVideoDpx(image) : image.magick() == "PFM";
+}
+
 } // namespace
 
 const QStringList &deniedCoders()
@@ -75,6 +115,14 @@ QString toQImage(Magick::Image &image, QImage &img)
 {
     img = QImage();
     try {
+        if (holdsLinearLight(image)) {
+            setLabel(image, MagickCore::RGBColorspace);
+            image.colorSpace(MagickCore::sRGBColorspace);
+        } else if (labelledLinear(image)) {
+            // A DPX of video is gamma-coded already; ImageMagick's writer
+            // would convert it from linear.
+            setLabel(image, MagickCore::sRGBColorspace);
+        }
         if (image.depth() > maxTransferDepth)
             image.depth(maxTransferDepth);
 

@@ -10,8 +10,9 @@
 // Everything Glimmora does with ImageMagick beyond reading a file, in one
 // place: the security policy, the resize rule and the way to Qt. Debian 12
 // ships Magick++ 6.9, elsewhere it is 7: what the two do differently is
-// dealt with here and nowhere else (today only the policy, which neither
-// Magick++ wraps, goes straight to MagickCore).
+// dealt with here and nowhere else (the policy, which neither Magick++
+// wraps, goes straight to MagickCore; linear RGB and the setter of a bare
+// colour space label differ in name).
 namespace GYCMagick {
 
 // Coders that must never run on a file the user merely looks at: scripts
@@ -36,8 +37,8 @@ bool readAllowed(const QString &coder);
 void resize(Magick::Image &image, const QSize &target);
 
 // The image as Qt sees it, handed over as an in-memory PPM of at most 16
-// bits a sample. "" when `img` holds the image, otherwise the logged error
-// text and a null `img`.
+// bits a sample; linear light becomes sRGB on the way. "" when `img`
+// holds the image, otherwise the logged error text and a null `img`.
 QString toQImage(Magick::Image &image, QImage &img);
 
 } // namespace GYCMagick

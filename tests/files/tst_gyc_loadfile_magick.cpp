@@ -5,6 +5,7 @@
 
 #include "gytesthelper.h"
 
+#include <QDataStream>
 #include <QImageReader>
 
 namespace {
@@ -49,6 +50,40 @@ void writeMagick(const QString &path, const QSize &size, double r, double g, dou
     image.write(path.toStdString());
 }
 
+// A portable float map of one colour: three little-endian floats a pixel,
+// as the negative scale says.
+QByteArray pfmBytes(const QSize &size, float r, float g, float b)
+{
+    QByteArray data = QStringLiteral("PF\n%1 %2\n-1.0\n").arg(size.width()).arg(size.height()).toLatin1();
+    QDataStream out(&data, QIODevice::Append);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    for (int i = 0; i < size.width() * size.height(); ++i)
+        out << r << g << b;
+    return data;
+}
+
+// A Radiance picture with every pixel stored flat as the same four bytes:
+// three mantissas and their shared exponent (+128).
+QByteArray hdrBytes(const QSize &size, const QByteArray &rgbe)
+{
+    return QStringLiteral("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y %1 +X %2\n")
+               .arg(size.height())
+               .arg(size.width())
+               .toLatin1()
+           + rgbe.repeated(size.width() * size.height());
+}
+
+// Sets the transfer characteristic of the first image element of a DPX file
+// (byte 801 of its fixed header: 2 linear, 6 ITU-R 709).
+void setDpxTransfer(const QString &path, char transfer)
+{
+    QByteArray data = GYTest::readFile(path);
+    QVERIFY(data.size() > 2048 && data.startsWith("SDPX"));
+    data[801] = transfer;
+    GYTest::writeFile(path, data);
+}
+
 } // namespace
 
 class TestLoadFileMagick : public QObject
@@ -65,8 +100,8 @@ private slots:
     void sizes_data();
     void sizes();
     void unreadable();
-    void deep_data();
-    void deep();
+    void deepAndLinear_data();
+    void deepAndLinear();
     void refusedByQt();
 
 private:
@@ -83,9 +118,19 @@ void TestLoadFileMagick::initTestCase()
     GYTest::makeXcf(path("layer.xcf"), QSize(640, 480), Qt::darkGreen);
     GYTest::writeFile(path("junk.qqq"), QByteArray(2000, 'q'));
 
-    // sRGB #ff8000
+    // sRGB #ff8000, given as linear light where the format holds that:
+    // (1.0, 0.2158, 0.0)
     const QSize size(400, 300);
     writeMagick(path("deep.miff"), size, 1.0, 128 / 255.0, 0.0, 32);
+    GYTest::writeFile(path("orange.pfm"), pfmBytes(size, 1.0f, 0.2158f, 0.0f));
+    // red 1.0 is 0.5 * 2^1: mantissas 128 and 0.2158 * 128 (28), exponent 1
+    GYTest::writeFile(path("orange.hdr"), hdrBytes(size, QByteArray("\x80\x1c\x00\x81", 4)));
+    // ImageMagick writes EXR and DPX samples as it holds them
+    writeMagick(path("orange.exr"), size, 1.0, 0.2158, 0.0, 16);
+    writeMagick(path("linear.dpx"), size, 1.0, 0.2158, 0.0, 16);
+    setDpxTransfer(path("linear.dpx"), 2);
+    writeMagick(path("video.dpx"), size, 1.0, 128 / 255.0, 0.0, 16);
+    setDpxTransfer(path("video.dpx"), 6);
 }
 
 void TestLoadFileMagick::candidates_data()
@@ -224,14 +269,19 @@ void TestLoadFileMagick::unreadable()
     QCOMPARE(warnings.last(), text);
 }
 
-void TestLoadFileMagick::deep_data()
+void TestLoadFileMagick::deepAndLinear_data()
 {
     QTest::addColumn<QString>("file");
 
     QTest::newRow("32-bit miff") << path("deep.miff");
+    QTest::newRow("pfm") << path("orange.pfm");
+    QTest::newRow("radiance") << path("orange.hdr");
+    QTest::newRow("openexr") << path("orange.exr");
+    QTest::newRow("dpx, linear") << path("linear.dpx");
+    QTest::newRow("dpx, video") << path("video.dpx");
 }
 
-void TestLoadFileMagick::deep()
+void TestLoadFileMagick::deepAndLinear()
 {
     QFETCH(QString, file);
     const QColor orange(0xff, 0x80, 0x00);
