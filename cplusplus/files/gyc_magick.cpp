@@ -2,6 +2,7 @@
 
 #include "files/gyc_loadhelpers.h"
 
+#include <QColorSpace>
 #include <QDebug>
 
 namespace GYCMagick {
@@ -61,6 +62,18 @@ bool holdsLinearLight(const Magick::Image &image)
     return labelledLinear(image) ? !isVideoDpx(image) : image.magick() == "PFM";
 }
 
+// The embedded profile as Qt takes it, when it describes RGB (the colour
+// model in bytes 16 to 19 of its header): the PPM handed to Qt is RGB,
+// whatever ImageMagick read.
+QColorSpace rgbProfile(const Magick::Image &image)
+{
+    const Magick::Blob blob = image.iccColorProfile();
+    const QByteArray icc(static_cast<const char *>(blob.data()), qsizetype(blob.length()));
+    if (icc.size() < 128 || icc.mid(16, 4) != "RGB ")
+        return {};
+    return QColorSpace::fromIccProfile(icc);
+}
+
 } // namespace
 
 const QStringList &deniedCoders()
@@ -115,12 +128,14 @@ QString toQImage(Magick::Image &image, QImage &img)
 {
     img = QImage();
     try {
-        if (holdsLinearLight(image)) {
+        const QColorSpace profile = rgbProfile(image);
+        if (!profile.isValid() && holdsLinearLight(image)) {
             setLabel(image, MagickCore::RGBColorspace);
             image.colorSpace(MagickCore::sRGBColorspace);
         } else if (labelledLinear(image)) {
-            // A DPX of video is gamma-coded already; ImageMagick's writer
-            // would convert it from linear.
+            // The pixels go as they are (the profile describes them, or a
+            // DPX of video is gamma-coded already); ImageMagick's writer
+            // would convert them from linear.
             setLabel(image, MagickCore::sRGBColorspace);
         }
         if (image.depth() > maxTransferDepth)
@@ -129,6 +144,8 @@ QString toQImage(Magick::Image &image, QImage &img)
         Magick::Blob blob;
         image.write(&blob, "PPM");
         img = QImage::fromData(QByteArrayView(static_cast<const char *>(blob.data()), qsizetype(blob.length())));
+        if (!img.isNull() && profile.isValid())
+            img.setColorSpace(profile);
     } catch (const Magick::Exception &e) {
         img = QImage();
         return GYCLoadHelpers::fail(QString::fromLocal8Bit(e.what()));

@@ -32,13 +32,15 @@ bool applySecurityPolicy();
 bool readAllowed(const QString &coder);
 
 // Resizes to exactly `target`: scaling for anything larger than 299
-// pixels on a side, the cheaper thumbnail (which also drops metadata)
-// below. Throws Magick::Exception.
+// pixels on a side, the cheaper thumbnail (which also drops metadata, but
+// keeps the colour profile) below. Throws Magick::Exception.
 void resize(Magick::Image &image, const QSize &target);
 
 // The image as Qt sees it, handed over as an in-memory PPM of at most 16
-// bits a sample; linear light becomes sRGB on the way. "" when `img`
-// holds the image, otherwise the logged error text and a null `img`.
+// bits a sample; linear light becomes sRGB on the way, an RGB colour
+// profile goes along as the QImage's colour space (and the pixels as they
+// are). "" when `img` holds the image, otherwise the logged error text
+// and a null `img`.
 QString toQImage(Magick::Image &image, QImage &img);
 
 } // namespace GYCMagick

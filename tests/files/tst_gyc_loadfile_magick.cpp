@@ -1,12 +1,18 @@
 #include "files/gyc_loadfile.h"
 #include "files/gyc_magick.h"
+#include "files/gyc_providerfull.h"
 #include "files/plugins/gyc_loadfile_magick.h"
 #include "gyc_imagelibraries.h"
+#include "singletons/gyc_scriptsother.h"
 
 #include "gytesthelper.h"
 
+#include <QColorSpace>
 #include <QDataStream>
 #include <QImageReader>
+#include <QUrl>
+
+#include <lcms2.h>
 
 namespace {
 
@@ -41,12 +47,32 @@ QString colourDifference(const QColor &actual, const QColor &expected, int toler
     return actual.name() + QStringLiteral(", expected ") + expected.name();
 }
 
+// ProPhoto RGB as Little CMS builds it: its primaries, D50 white and a
+// plain gamma of 1.8.
+QByteArray proPhotoProfile()
+{
+    const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+    cmsToneCurve *gamma = cmsBuildGamma(nullptr, 1.8);
+    cmsToneCurve *curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray icc(qsizetype(size), '\0');
+    cmsSaveProfileToMem(profile, icc.data(), &size);
+    cmsCloseProfile(profile);
+    return icc;
+}
+
 // One colour in ImageMagick, channels from 0 to 1, written as 8 bits a
 // sample unless another depth is given.
-void writeMagick(const QString &path, const QSize &size, double r, double g, double b, size_t depth = 8)
+void writeMagick(const QString &path, const QSize &size, double r, double g, double b, size_t depth = 8,
+                 const QByteArray &icc = {})
 {
     Magick::Image image(Magick::Geometry(size_t(size.width()), size_t(size.height())), Magick::ColorRGB(r, g, b));
     image.depth(depth);
+    if (!icc.isEmpty())
+        image.iccColorProfile(Magick::Blob(icc.constData(), size_t(icc.size())));
     image.write(path.toStdString());
 }
 
@@ -100,11 +126,17 @@ private slots:
     void sizes_data();
     void sizes();
     void unreadable();
+    void colourProfile_data();
+    void colourProfile();
+    void colourProfileThroughProvider();
     void deepAndLinear_data();
     void deepAndLinear();
     void refusedByQt();
 
 private:
+    // The ProPhoto fixtures' colour read by Qt from a PNG and converted to
+    // sRGB, as every other profiled image is shown.
+    QColor m_proPhotoExpected;
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QTemporaryDir m_dir;
 };
@@ -117,6 +149,25 @@ void TestLoadFileMagick::initTestCase()
         QVERIFY(image.save(path(QString::fromUtf8(name)), "png"));
     GYTest::makeXcf(path("layer.xcf"), QSize(640, 480), Qt::darkGreen);
     GYTest::writeFile(path("junk.qqq"), QByteArray(2000, 'q'));
+
+    // #c83c28 in ProPhoto RGB, which is far outside sRGB
+    const QByteArray proPhoto = proPhotoProfile();
+    for (const char *name : {"prophoto.psd", "prophoto.tif"})
+        writeMagick(path(name), QSize(400, 300), 200 / 255.0, 60 / 255.0, 40 / 255.0, 8, proPhoto);
+    // the profile, not the label, says what the pixels are
+    GYTest::writeFile(path("prophoto.icc"), proPhoto);
+    const QStringList linearLabel = QStringLiteral("-size 400x300 xc:rgb(200,60,40) -depth 8 -set colorspace RGB -profile")
+                                        .split(QLatin1Char(' '))
+                                    << path("prophoto.icc") << path("prophoto-linear-label.miff");
+    QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/convert"), linearLabel), 0);
+    QImage png = GYTest::solidImage(QSize(40, 30), QColor(200, 60, 40));
+    png.setColorSpace(QColorSpace::fromIccProfile(proPhoto));
+    QVERIFY(png.save(path("prophoto.png")));
+    QImage expected(path("prophoto.png"));
+    QVERIFY(GYCScriptsOther::get().applyEmbeddedColorProfile(expected));
+    m_proPhotoExpected = centre(expected);
+    QVERIFY2(!colourDifference(m_proPhotoExpected, QColor(200, 60, 40), 20).isEmpty(),
+             qPrintable(m_proPhotoExpected.name()));
 
     // sRGB #ff8000, given as linear light where the format holds that:
     // (1.0, 0.2158, 0.0)
@@ -267,6 +318,50 @@ void TestLoadFileMagick::unreadable()
     // one warning for each codec tried, then the verdict
     QCOMPARE(warnings.size(), codecs.size() + 1);
     QCOMPARE(warnings.last(), text);
+}
+
+void TestLoadFileMagick::colourProfile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("request");
+    QTest::addColumn<QSize>("expected");
+
+    QTest::newRow("psd") << path("prophoto.psd") << QSize(-1, -1) << QSize(400, 300);
+    QTest::newRow("psd thumbnail") << path("prophoto.psd") << QSize(100, 100) << QSize(100, 75);
+    QTest::newRow("tiff") << path("prophoto.tif") << QSize(-1, -1) << QSize(400, 300);
+    QTest::newRow("tiff scaled") << path("prophoto.tif") << QSize(320, 320) << QSize(320, 240);
+    QTest::newRow("labelled linear") << path("prophoto-linear-label.miff") << QSize(-1, -1) << QSize(400, 300);
+}
+
+void TestLoadFileMagick::colourProfile()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, request);
+    QFETCH(QSize, expected);
+
+    QSize orig;
+    QImage img;
+    Magick::Image magickImg;
+    QCOMPARE(GYCLoadFileMagick::load(file, request, orig, img, magickImg), QString());
+    QCOMPARE(img.size(), expected);
+    QVERIFY(GYCScriptsOther::get().applyEmbeddedColorProfile(img));
+    const QString difference = colourDifference(centre(img), m_proPhotoExpected, 2);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestLoadFileMagick::colourProfileThroughProvider()
+{
+    // the second size comes from the dispatch's cached ImageMagick image
+    GYCProviderFull provider;
+    const QString id = QString::fromLatin1(QUrl::toPercentEncoding(path("prophoto.psd")));
+    for (const QSize &request : {QSize(320, 320), QSize(100, 100)}) {
+        QSize size;
+        const QImage img = provider.requestImage(id, &size, request);
+        QCOMPARE(size, QSize(400, 300));
+        QCOMPARE(img.width(), request.width());
+        const QString difference = colourDifference(centre(img), m_proPhotoExpected, 2);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
 }
 
 void TestLoadFileMagick::deepAndLinear_data()
