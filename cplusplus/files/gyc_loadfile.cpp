@@ -79,8 +79,7 @@ bool GYCLoadFile::answerFromCache(const QString &filename, const QDateTime &modi
         if (maxSize.width() != -1) {
             GYCMagick::resize(copy, GYCLoadHelpers::fitSize(origSize, maxSize));
         }
-        img = GYCMagick::toQImage(copy);
-        text.clear();
+        text = GYCMagick::toQImage(copy, img);
     } catch (const Magick::Exception &e) {
         text = QString::fromLocal8Bit(e.what());
         qWarning() << text;

@@ -1,5 +1,8 @@
 #include "files/gyc_magick.h"
 
+#include "files/gyc_loadhelpers.h"
+
+#include <QColorSpace>
 #include <QDebug>
 
 namespace GYCMagick {
@@ -14,6 +17,61 @@ QByteArray policyXml()
     xml += "<policy domain=\"path\" rights=\"none\" pattern=\"@*\"/>";
     xml += "</policymap>";
     return xml;
+}
+
+// Qt reads PPM samples of up to 16 bits.
+constexpr size_t maxTransferDepth = 16;
+
+// ImageMagick 6 names linear RGB "RGB", 7 names it "LinearRGB"; both keep
+// it as RGBColorspace.
+bool labelledLinear(const Magick::Image &image)
+{
+    return image.colorSpace() == MagickCore::RGBColorspace;
+}
+
+// Sets what the pixels are taken to be, without touching them (colorSpace()
+// converts them). Magick++ 7 spells the setter colorSpaceType.
+void setLabel(Magick::Image &image, MagickCore::ColorspaceType colourSpace)
+{
+#if MagickLibVersion >= 0x700
+    image.colorSpaceType(colourSpace);
+#else
+    image.colorspaceType(colourSpace);
+#endif
+}
+
+// ImageMagick labels every RGB element of a DPX linear, also when its
+// transfer characteristic is one of video's gamma curves (ImageMagick
+// spells SMPTE 274M "SMTPE274M").
+bool isVideoDpx(const Magick::Image &image)
+{
+    static const QStringList videoCurves = {
+        QStringLiteral("UnspecifiedVideo"), QStringLiteral("SMTPE274M"),         QStringLiteral("SMPTE274M"),
+        QStringLiteral("ITU-R709"),         QStringLiteral("ITU-R601-625L"),     QStringLiteral("ITU-R601-525L"),
+        QStringLiteral("NTSCCompositeVideo"), QStringLiteral("PALCompositeVideo"),
+    };
+    if (image.magick() != "DPX")
+        return false;
+    const std::string transfer = image.attribute("dpx:image.element[0].transfer-characteristic");
+    return videoCurves.contains(QString::fromStdString(transfer));
+}
+
+// PFM holds floating-point linear light, which ImageMagick 6 labels sRGB.
+bool holdsLinearLight(const Magick::Image &image)
+{
+    return labelledLinear(image) ? !isVideoDpx(image) : image.magick() == "PFM";
+}
+
+// The embedded profile as Qt takes it, when it describes RGB (the colour
+// model in bytes 16 to 19 of its header): the PPM handed to Qt is RGB,
+// whatever ImageMagick read.
+QColorSpace rgbProfile(const Magick::Image &image)
+{
+    const Magick::Blob blob = image.iccColorProfile();
+    const QByteArray icc(static_cast<const char *>(blob.data()), qsizetype(blob.length()));
+    if (icc.size() < 128 || icc.mid(16, 4) != "RGB ")
+        return {};
+    return QColorSpace::fromIccProfile(icc);
 }
 
 } // namespace
@@ -66,11 +124,35 @@ void resize(Magick::Image &image, const QSize &target)
         image.thumbnail(geometry);
 }
 
-QImage toQImage(Magick::Image &image)
+QString toQImage(Magick::Image &image, QImage &img)
 {
-    Magick::Blob blob;
-    image.write(&blob, "PPM");
-    return QImage::fromData(QByteArrayView(static_cast<const char *>(blob.data()), qsizetype(blob.length())));
+    img = QImage();
+    try {
+        const QColorSpace profile = rgbProfile(image);
+        if (!profile.isValid() && holdsLinearLight(image)) {
+            setLabel(image, MagickCore::RGBColorspace);
+            image.colorSpace(MagickCore::sRGBColorspace);
+        } else if (labelledLinear(image)) {
+            // The pixels go as they are (the profile describes them, or a
+            // DPX of video is gamma-coded already); ImageMagick's writer
+            // would convert them from linear.
+            setLabel(image, MagickCore::sRGBColorspace);
+        }
+        if (image.depth() > maxTransferDepth)
+            image.depth(maxTransferDepth);
+
+        Magick::Blob blob;
+        image.write(&blob, "PPM");
+        img = QImage::fromData(QByteArrayView(static_cast<const char *>(blob.data()), qsizetype(blob.length())));
+        if (!img.isNull() && profile.isValid())
+            img.setColorSpace(profile);
+    } catch (const Magick::Exception &e) {
+        img = QImage();
+        return GYCLoadHelpers::fail(QString::fromLocal8Bit(e.what()));
+    }
+    if (img.isNull())
+        return GYCLoadHelpers::fail(QStringLiteral("Qt could not read the image decoded by ImageMagick"));
+    return {};
 }
 
 } // namespace GYCMagick

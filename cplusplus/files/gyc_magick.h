@@ -10,8 +10,9 @@
 // Everything Glimmora does with ImageMagick beyond reading a file, in one
 // place: the security policy, the resize rule and the way to Qt. Debian 12
 // ships Magick++ 6.9, elsewhere it is 7: what the two do differently is
-// dealt with here and nowhere else (today only the policy, which neither
-// Magick++ wraps, goes straight to MagickCore).
+// dealt with here and nowhere else (the policy, which neither Magick++
+// wraps, goes straight to MagickCore; linear RGB and the setter of a bare
+// colour space label differ in name).
 namespace GYCMagick {
 
 // Coders that must never run on a file the user merely looks at: scripts
@@ -31,12 +32,15 @@ bool applySecurityPolicy();
 bool readAllowed(const QString &coder);
 
 // Resizes to exactly `target`: scaling for anything larger than 299
-// pixels on a side, the cheaper thumbnail (which also drops metadata)
-// below. Throws Magick::Exception.
+// pixels on a side, the cheaper thumbnail (which also drops metadata, but
+// keeps the colour profile) below. Throws Magick::Exception.
 void resize(Magick::Image &image, const QSize &target);
 
-// The image as Qt sees it, handed over as an in-memory PPM. Throws
-// Magick::Exception.
-QImage toQImage(Magick::Image &image);
+// The image as Qt sees it, handed over as an in-memory PPM of at most 16
+// bits a sample; linear light becomes sRGB on the way, an RGB colour
+// profile goes along as the QImage's colour space (and the pixels as they
+// are). "" when `img` holds the image, otherwise the logged error text
+// and a null `img`.
+QString toQImage(Magick::Image &image, QImage &img);
 
 } // namespace GYCMagick

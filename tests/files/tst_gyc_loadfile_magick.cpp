@@ -1,9 +1,18 @@
 #include "files/gyc_loadfile.h"
 #include "files/gyc_magick.h"
+#include "files/gyc_providerfull.h"
 #include "files/plugins/gyc_loadfile_magick.h"
 #include "gyc_imagelibraries.h"
+#include "singletons/gyc_scriptsother.h"
 
 #include "gytesthelper.h"
+
+#include <QColorSpace>
+#include <QDataStream>
+#include <QImageReader>
+#include <QUrl>
+
+#include <lcms2.h>
 
 namespace {
 
@@ -24,6 +33,83 @@ QStringList list(const char *names)
     return QString::fromLatin1(names).split(QLatin1Char(','));
 }
 
+QColor centre(const QImage &img)
+{
+    return img.pixelColor(img.width() / 2, img.height() / 2);
+}
+
+// "" when the colours differ by at most `tolerance` in every 8-bit channel.
+QString colourDifference(const QColor &actual, const QColor &expected, int tolerance)
+{
+    if (qAbs(actual.red() - expected.red()) <= tolerance && qAbs(actual.green() - expected.green()) <= tolerance
+        && qAbs(actual.blue() - expected.blue()) <= tolerance)
+        return QString();
+    return actual.name() + QStringLiteral(", expected ") + expected.name();
+}
+
+// ProPhoto RGB as Little CMS builds it: its primaries, D50 white and a
+// plain gamma of 1.8.
+QByteArray proPhotoProfile()
+{
+    const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+    cmsToneCurve *gamma = cmsBuildGamma(nullptr, 1.8);
+    cmsToneCurve *curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray icc(qsizetype(size), '\0');
+    cmsSaveProfileToMem(profile, icc.data(), &size);
+    cmsCloseProfile(profile);
+    return icc;
+}
+
+// One colour in ImageMagick, channels from 0 to 1, written as 8 bits a
+// sample unless another depth is given.
+void writeMagick(const QString &path, const QSize &size, double r, double g, double b, size_t depth = 8,
+                 const QByteArray &icc = {})
+{
+    Magick::Image image(Magick::Geometry(size_t(size.width()), size_t(size.height())), Magick::ColorRGB(r, g, b));
+    image.depth(depth);
+    if (!icc.isEmpty())
+        image.iccColorProfile(Magick::Blob(icc.constData(), size_t(icc.size())));
+    image.write(path.toStdString());
+}
+
+// A portable float map of one colour: three little-endian floats a pixel,
+// as the negative scale says.
+QByteArray pfmBytes(const QSize &size, float r, float g, float b)
+{
+    QByteArray data = QStringLiteral("PF\n%1 %2\n-1.0\n").arg(size.width()).arg(size.height()).toLatin1();
+    QDataStream out(&data, QIODevice::Append);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    for (int i = 0; i < size.width() * size.height(); ++i)
+        out << r << g << b;
+    return data;
+}
+
+// A Radiance picture with every pixel stored flat as the same four bytes:
+// three mantissas and their shared exponent (+128).
+QByteArray hdrBytes(const QSize &size, const QByteArray &rgbe)
+{
+    return QStringLiteral("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y %1 +X %2\n")
+               .arg(size.height())
+               .arg(size.width())
+               .toLatin1()
+           + rgbe.repeated(size.width() * size.height());
+}
+
+// Sets the transfer characteristic of the first image element of a DPX file
+// (byte 801 of its fixed header: 2 linear, 6 ITU-R 709).
+void setDpxTransfer(const QString &path, char transfer)
+{
+    QByteArray data = GYTest::readFile(path);
+    QVERIFY(data.size() > 2048 && data.startsWith("SDPX"));
+    data[801] = transfer;
+    GYTest::writeFile(path, data);
+}
+
 } // namespace
 
 class TestLoadFileMagick : public QObject
@@ -40,8 +126,17 @@ private slots:
     void sizes_data();
     void sizes();
     void unreadable();
+    void colourProfile_data();
+    void colourProfile();
+    void colourProfileThroughProvider();
+    void deepAndLinear_data();
+    void deepAndLinear();
+    void refusedByQt();
 
 private:
+    // The ProPhoto fixtures' colour read by Qt from a PNG and converted to
+    // sRGB, as every other profiled image is shown.
+    QColor m_proPhotoExpected;
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QTemporaryDir m_dir;
 };
@@ -54,6 +149,39 @@ void TestLoadFileMagick::initTestCase()
         QVERIFY(image.save(path(QString::fromUtf8(name)), "png"));
     GYTest::makeXcf(path("layer.xcf"), QSize(640, 480), Qt::darkGreen);
     GYTest::writeFile(path("junk.qqq"), QByteArray(2000, 'q'));
+
+    // #c83c28 in ProPhoto RGB, which is far outside sRGB
+    const QByteArray proPhoto = proPhotoProfile();
+    for (const char *name : {"prophoto.psd", "prophoto.tif"})
+        writeMagick(path(name), QSize(400, 300), 200 / 255.0, 60 / 255.0, 40 / 255.0, 8, proPhoto);
+    // the profile, not the label, says what the pixels are
+    GYTest::writeFile(path("prophoto.icc"), proPhoto);
+    const QStringList linearLabel = QStringLiteral("-size 400x300 xc:rgb(200,60,40) -depth 8 -set colorspace RGB -profile")
+                                        .split(QLatin1Char(' '))
+                                    << path("prophoto.icc") << path("prophoto-linear-label.miff");
+    QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/convert"), linearLabel), 0);
+    QImage png = GYTest::solidImage(QSize(40, 30), QColor(200, 60, 40));
+    png.setColorSpace(QColorSpace::fromIccProfile(proPhoto));
+    QVERIFY(png.save(path("prophoto.png")));
+    QImage expected(path("prophoto.png"));
+    QVERIFY(GYCScriptsOther::get().applyEmbeddedColorProfile(expected));
+    m_proPhotoExpected = centre(expected);
+    QVERIFY2(!colourDifference(m_proPhotoExpected, QColor(200, 60, 40), 20).isEmpty(),
+             qPrintable(m_proPhotoExpected.name()));
+
+    // sRGB #ff8000, given as linear light where the format holds that:
+    // (1.0, 0.2158, 0.0)
+    const QSize size(400, 300);
+    writeMagick(path("deep.miff"), size, 1.0, 128 / 255.0, 0.0, 32);
+    GYTest::writeFile(path("orange.pfm"), pfmBytes(size, 1.0f, 0.2158f, 0.0f));
+    // red 1.0 is 0.5 * 2^1: mantissas 128 and 0.2158 * 128 (28), exponent 1
+    GYTest::writeFile(path("orange.hdr"), hdrBytes(size, QByteArray("\x80\x1c\x00\x81", 4)));
+    // ImageMagick writes EXR and DPX samples as it holds them
+    writeMagick(path("orange.exr"), size, 1.0, 0.2158, 0.0, 16);
+    writeMagick(path("linear.dpx"), size, 1.0, 0.2158, 0.0, 16);
+    setDpxTransfer(path("linear.dpx"), 2);
+    writeMagick(path("video.dpx"), size, 1.0, 128 / 255.0, 0.0, 16);
+    setDpxTransfer(path("video.dpx"), 6);
 }
 
 void TestLoadFileMagick::candidates_data()
@@ -190,6 +318,99 @@ void TestLoadFileMagick::unreadable()
     // one warning for each codec tried, then the verdict
     QCOMPARE(warnings.size(), codecs.size() + 1);
     QCOMPARE(warnings.last(), text);
+}
+
+void TestLoadFileMagick::colourProfile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("request");
+    QTest::addColumn<QSize>("expected");
+
+    QTest::newRow("psd") << path("prophoto.psd") << QSize(-1, -1) << QSize(400, 300);
+    QTest::newRow("psd thumbnail") << path("prophoto.psd") << QSize(100, 100) << QSize(100, 75);
+    QTest::newRow("tiff") << path("prophoto.tif") << QSize(-1, -1) << QSize(400, 300);
+    QTest::newRow("tiff scaled") << path("prophoto.tif") << QSize(320, 320) << QSize(320, 240);
+    QTest::newRow("labelled linear") << path("prophoto-linear-label.miff") << QSize(-1, -1) << QSize(400, 300);
+}
+
+void TestLoadFileMagick::colourProfile()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, request);
+    QFETCH(QSize, expected);
+
+    QSize orig;
+    QImage img;
+    Magick::Image magickImg;
+    QCOMPARE(GYCLoadFileMagick::load(file, request, orig, img, magickImg), QString());
+    QCOMPARE(img.size(), expected);
+    QVERIFY(GYCScriptsOther::get().applyEmbeddedColorProfile(img));
+    const QString difference = colourDifference(centre(img), m_proPhotoExpected, 2);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestLoadFileMagick::colourProfileThroughProvider()
+{
+    // the second size comes from the dispatch's cached ImageMagick image
+    GYCProviderFull provider;
+    const QString id = QString::fromLatin1(QUrl::toPercentEncoding(path("prophoto.psd")));
+    for (const QSize &request : {QSize(320, 320), QSize(100, 100)}) {
+        QSize size;
+        const QImage img = provider.requestImage(id, &size, request);
+        QCOMPARE(size, QSize(400, 300));
+        QCOMPARE(img.width(), request.width());
+        const QString difference = colourDifference(centre(img), m_proPhotoExpected, 2);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+}
+
+void TestLoadFileMagick::deepAndLinear_data()
+{
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("32-bit miff") << path("deep.miff");
+    QTest::newRow("pfm") << path("orange.pfm");
+    QTest::newRow("radiance") << path("orange.hdr");
+    QTest::newRow("openexr") << path("orange.exr");
+    QTest::newRow("dpx, linear") << path("linear.dpx");
+    QTest::newRow("dpx, video") << path("video.dpx");
+}
+
+void TestLoadFileMagick::deepAndLinear()
+{
+    QFETCH(QString, file);
+    const QColor orange(0xff, 0x80, 0x00);
+
+    QSize orig;
+    QImage img;
+    Magick::Image magickImg;
+    QCOMPARE(GYCLoadFileMagick::load(file, QSize(100, 100), orig, img, magickImg), QString());
+    QCOMPARE(img.size(), QSize(100, 75));
+    QString difference = colourDifference(centre(img), orange, 3);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    // the dispatch at full size, then at another size from its cache
+    for (const QSize &request : {QSize(-1, -1), QSize(320, 320)}) {
+        img = QImage();
+        QCOMPARE(GYCLoadFile::get().load(file, request, orig, img), QString());
+        QCOMPARE(img.size(), request.width() == -1 ? QSize(400, 300) : QSize(320, 240));
+        difference = colourDifference(centre(img), orange, 3);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+}
+
+void TestLoadFileMagick::refusedByQt()
+{
+    // Qt's allocation limit stands for anything that keeps Qt from reading
+    // the transfer
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    Magick::Image image(Magick::Geometry(1000, 1000), Magick::ColorRGB(1.0, 0.0, 0.0));
+    QImage img(8, 8, QImage::Format_RGB32);
+    const QString text = GYCMagick::toQImage(image, img);
+    QImageReader::setAllocationLimit(limit);
+    QVERIFY(!text.isEmpty());
+    QVERIFY(img.isNull());
 }
 
 GY_TEST_MAIN(TestLoadFileMagick)

@@ -74,9 +74,8 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, QSize &origSize
         const QSize target = GYCLoadHelpers::fitSize(origSize, maxSize);
         if (target != origSize)
             GYCMagick::resize(image, target);
-        img = GYCMagick::toQImage(image);
-        return {};
     } catch (const Magick::Exception &e) {
         return GYCLoadHelpers::fail(QString::fromLocal8Bit(e.what()));
     }
+    return GYCMagick::toQImage(image, img);
 }
