@@ -36,6 +36,22 @@ void TestProcessOnly::initTestCase()
                                             {QStringLiteral("p1.png"), GYTest::pngBytes(QSize(30, 20), Qt::red)}});
     GYTest::makePdf(path("three.pdf"), 3);
     GYTest::writeFile(path(sneakyName), GYTest::pngBytes(QSize(8, 8), Qt::red));
+    // linear light of sRGB #ff8000, written byte by byte: a float map
+    // (rows bottom up, little-endian) and a flat Radiance file
+    QByteArray pfm = "PF\n2 2\n-1.0\n";
+    for (int i = 0; i < 4; ++i) {
+        for (const float sample : {1.0f, 0.2158f, 0.0f})
+            pfm.append(reinterpret_cast<const char *>(&sample), sizeof sample);
+    }
+    GYTest::writeFile(path("orange.pfm"), pfm);
+    GYTest::writeFile(path("orange.hdr"), QByteArray("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 2\n")
+                                              + QByteArray("\x80\x1b\x00\x81", 4).repeated(4));
+    // deeper than Qt reads, and Sun raster, whose ending sniffs as text
+    Magick::Image deep(Magick::Geometry(8, 8), Magick::Color("#ff8000"));
+    deep.depth(32);
+    deep.write(path("deep.miff").toStdString());
+    Magick::Image sun(Magick::Geometry(8, 8), Magick::Color("#0000ff"));
+    sun.write("SUN:" + path("sun.rs").toStdString());
     GYTest::writeFile(path("film.mp4"), QByteArray("\x00\x00\x00\x18" "ftypmp42" "\x00\x00\x00\x00" "mp42isom", 24));
 }
 
@@ -81,6 +97,16 @@ void TestProcessOnly::report_data()
         << QStringList{path(sneakyName)}
         << QStringList{"display mime: image/png", "source mime: image/png", "tmp path: " + path(shown), "file name: " + shown}
         << QColor() << 0;
+    for (const char *name : {"orange.pfm", "orange.hdr", "deep.miff"}) {
+        QTest::newRow(name) << QStringList{path(name)}
+                            << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
+                                           "file name: " + QString::fromLatin1(name)}
+                            << QColor(255, 128, 0) << 0;
+    }
+    QTest::newRow("sun raster") << QStringList{path("sun.rs")}
+                                << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
+                                               "file name: sun.rs"}
+                                << QColor(Qt::blue) << 0;
     // nothing could render it: no report, no path of a missing file
     QTest::newRow("corrupt") << QStringList{path("broken.pcx")} << QStringList() << QColor() << 1;
 }
