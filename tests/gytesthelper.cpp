@@ -11,6 +11,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <lcms2.h>
 
 #include <QDataStream>
 #include <QBuffer>
@@ -177,6 +178,16 @@ QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
 }
 
 } // namespace
+
+QByteArray takeIccProfile(void *lcmsProfile)
+{
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(lcmsProfile, nullptr, &size);
+    QByteArray icc(qsizetype(size), '\0');
+    cmsSaveProfileToMem(lcmsProfile, icc.data(), &size);
+    cmsCloseProfile(lcmsProfile);
+    return icc;
+}
 
 QByteArray pngClaiming(quint32 width, quint32 height)
 {

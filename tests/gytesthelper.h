@@ -76,6 +76,9 @@ QString logLinePattern(char letter, const QString &message);
 // for all of them (each up to timeoutMs).
 void runConcurrently(int threads, const std::function<void(int)> &job, int timeoutMs = 60000);
 
+// The bytes of a Little CMS profile (a cmsHPROFILE), which is closed.
+QByteArray takeIccProfile(void *lcmsProfile);
+
 // Fixtures made on the fly.
 // One entry of an archive fixture: a regular file with the given data, a
 // folder when the name ends with "/", or a symbolic link when linkTarget is

@@ -56,12 +56,7 @@ QByteArray proPhotoProfile()
     cmsToneCurve *curves[3] = {gamma, gamma, gamma};
     cmsHPROFILE profile = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
     cmsFreeToneCurve(gamma);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    QByteArray icc(qsizetype(size), '\0');
-    cmsSaveProfileToMem(profile, icc.data(), &size);
-    cmsCloseProfile(profile);
-    return icc;
+    return GYTest::takeIccProfile(profile);
 }
 
 // One colour in ImageMagick, channels from 0 to 1, written as 8 bits a

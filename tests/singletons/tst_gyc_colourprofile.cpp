@@ -77,12 +77,7 @@ QColorSpace greyColourSpace()
     cmsToneCurve *gamma = cmsBuildGamma(nullptr, 2.2);
     cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
     cmsFreeToneCurve(gamma);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    QByteArray icc(qsizetype(size), '\0');
-    cmsSaveProfileToMem(profile, icc.data(), &size);
-    cmsCloseProfile(profile);
-    return QColorSpace::fromIccProfile(icc);
+    return QColorSpace::fromIccProfile(GYTest::takeIccProfile(profile));
 }
 
 // The address space this process has reserved now.
