@@ -41,9 +41,11 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void redPicture();
+    void damagedPicture();
 
 private:
     QImage screenshot();
+    QProcessEnvironment displayEnvironment() const;
 
     GYTest::IsolatedEnvironment m_environment;
     QProcess m_server;
@@ -82,6 +84,15 @@ QImage TestShowPicture::screenshot()
     return QImage::fromData(import.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
+QProcessEnvironment TestShowPicture::displayEnvironment() const
+{
+    QProcessEnvironment env = m_environment.processEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
 void TestShowPicture::redPicture()
 {
     // not the first start: no Welcome window over the picture
@@ -89,12 +100,8 @@ void TestShowPicture::redPicture()
     const QString picture = m_environment.root() + QStringLiteral("/red.png");
     QVERIFY(GYTest::solidImage(QSize(200, 100), Qt::red).save(picture));
 
-    QProcessEnvironment env = m_environment.processEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     QProcess program;
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(displayEnvironment());
     program.start(QStringLiteral(GY_BINARY), {picture});
     QVERIFY(program.waitForStarted());
 
@@ -138,6 +145,51 @@ void TestShowPicture::redPicture()
     for (const QPoint &outside : {QPoint(red.left() - 3, red.center().y()), QPoint(red.right() + 3, red.center().y()),
                                   QPoint(red.center().x(), red.bottom() + 3), QPoint(window.left() + 2, window.top() + 2)})
         QVERIFY2(isDark(shot.pixel(outside)), qPrintable(QStringLiteral("at %1,%2").arg(outside.x()).arg(outside.y())));
+}
+
+// A JPEG that claims 65500 x 65500 pixels: the window shows the error
+// image and still obeys a later start's quit request.
+void TestShowPicture::damagedPicture()
+{
+    m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
+    GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_environment.root(), QStringLiteral("declares-65500.jpg")});
+    QProcess program;
+    program.setProcessEnvironment(displayEnvironment());
+    program.start(QStringLiteral(GY_BINARY), {m_environment.root() + QStringLiteral("/declares-65500.jpg")});
+    QVERIFY(program.waitForStarted());
+
+    // the white strokes of the error image inside the dark window
+    const auto strokes = [](const QImage &shot) {
+        const QRect window = boundingBox(shot, [](QRgb pixel) { return !isWhite(pixel); });
+        int count = 0;
+        for (int y = window.top() + 45; y < window.bottom() - 5; ++y)
+            for (int x = window.left() + 5; x < window.right() - 5; ++x)
+                count += isWhite(shot.pixel(x, y)) ? 1 : 0;
+        return count;
+    };
+    int shown = 0;
+    QVERIFY2(GYTest::waitFor(
+                 [&] {
+                     if (program.state() == QProcess::NotRunning)
+                         return true;
+                     shown = strokes(screenshot());
+                     if (shown < 200)
+                         QTest::qWait(300);
+                     return shown >= 200;
+                 },
+                 40000),
+             qPrintable(QStringLiteral("white pixels in the window: %1").arg(shown)));
+    QVERIFY2(program.state() == QProcess::Running,
+             qPrintable(QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program.readAllStandardError().right(2000))));
+
+    QProcess quit;
+    quit.setProcessEnvironment(displayEnvironment());
+    quit.start(QStringLiteral(GY_BINARY), {QStringLiteral("--quit")});
+    QVERIFY(quit.waitForFinished(20000));
+    QCOMPARE(quit.exitCode(), 0);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestShowPicture)

@@ -1,5 +1,7 @@
 #include "files/gyc_archivereader.h"
 
+#include "files/gyc_loadhelpers.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,11 @@ GYCArchiveReader::GYCArchiveReader(const QString &path)
     archive_read_support_filter_all(m_archive);
     archive_read_support_format_all(m_archive);
 
+    if (!GYCLoadHelpers::isRegularFile(path)) {
+        qWarning().noquote() << GYCLoadHelpers::notRegularText(path);
+        m_openResult = ARCHIVE_FATAL;
+        return;
+    }
     const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     m_openResult = archive_read_open_filename(m_archive, file.constData(), 10240);
     if (m_openResult != ARCHIVE_OK) {

@@ -1,5 +1,6 @@
 #include "files/gyc_exiv2.h"
 
+#include "files/gyc_loadhelpers.h"
 #include "gyc_imagelibraries.h"
 
 #include <QDebug>
@@ -18,6 +19,10 @@ namespace {
 // warning. `kind` names the metadata in the log ("exiv", "exif").
 Exiv2::Image::AutoPtr openImage(const QString &path, const char *kind)
 {
+    if (!GYCLoadHelpers::isRegularFile(path)) {
+        qDebug().noquote() << GYCLoadHelpers::notRegularText(path);
+        return Exiv2::Image::AutoPtr();
+    }
     gycInitImageLibraries();
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());

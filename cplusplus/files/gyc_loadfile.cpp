@@ -98,6 +98,10 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     const QFileInfo asGiven(filename);
     if (asGiven.isSymLink() && asGiven.exists())
         filename = asGiven.symLinkTarget();
+    // A pipe or a device would block the first loader that opens it.
+    const QString container = GYCLoadHelpers::containerFile(filename);
+    if (QFileInfo::exists(container) && !GYCLoadHelpers::isRegularFile(container))
+        return GYCLoadHelpers::fail(GYCLoadHelpers::notRegularText(container));
     // A page or member is keyed on its document's or archive's time, so that
     // a changed archive is not answered from the cache.
     const QDateTime modified =

@@ -46,6 +46,16 @@ QSize fitSize(const QSize &source, const QSize &box)
     return source.scaled(QSize(maxW, maxH), Qt::KeepAspectRatio);
 }
 
+bool isRegularFile(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
+
+QString notRegularText(const QString &path)
+{
+    return QStringLiteral("Not a regular file: %1").arg(path);
+}
+
 QString containerFile(const QString &name)
 {
     QString file = name;

@@ -32,6 +32,13 @@ void raiseAllocationLimit();
 // means no scaling; a side that is not positive is not bounded.
 QSize fitSize(const QSize &source, const QSize &box);
 
+// Whether the path names a regular file (or a link to one). Anything else
+// (a named pipe, a device, a socket, a folder) is never opened: reading a
+// pipe or a device blocks or never ends.
+bool isRegularFile(const QString &path);
+// The error text for a path that is no regular file.
+QString notRegularText(const QString &path);
+
 // The file on disk a name stands for: the document of a page path
 // ("2::PDF::/a/b.pdf"), the archive of a member path ("p.jpg::ARC::/a/c.zip"),
 // or the name itself.

@@ -47,6 +47,11 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
         return {};
     }
 
+    if (!GYCLoadHelpers::isRegularFile(realFile)) {
+        qWarning().noquote() << "ERROR:" << GYCLoadHelpers::notRegularText(realFile);
+        return {};
+    }
+
     QSize request = requestedSize;
     if (qAbs(rotation % 180) == 90)
         request.transpose();

@@ -1,6 +1,7 @@
 #include "other/gyc_specialactions.h"
 
 #include "files/gyc_loadfile.h"
+#include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsfilespaths.h"
@@ -68,6 +69,12 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
 
     if (!QFileInfo::exists(path)) {
         std::fputs("ERROR\n", stderr);
+        return false;
+    }
+
+    // Sniffing a pipe's content or asking a reader about it would block.
+    if (!GYCLoadHelpers::isRegularFile(path)) {
+        qCritical().noquote() << GYCLoadHelpers::notRegularText(escaped(path));
         return false;
     }
 

@@ -179,6 +179,11 @@ bool GYCScriptsFilesPaths::isFileSupported(QString path)
         return false;
     }
 
+    if (!GYCLoadHelpers::isRegularFile(cleaned)) {
+        qDebug() << "Not a regular file: not supported.";
+        return false;
+    }
+
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (GYCFileFormats::get().getAllFormats().contains(suffix)) {
         qDebug() << "Supported suffix detected.";

@@ -1,6 +1,7 @@
 #include "singletons/gyc_scriptsimages.h"
 
 #include "files/gyc_exiv2.h"
+#include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_fileformats.h"
 
 #include <QFileInfo>
@@ -95,6 +96,8 @@ bool GYCScriptsImages::isQtVideo(QString path)
 
 bool GYCScriptsImages::isItAnimated(QString filename)
 {
+    if (!GYCLoadHelpers::isRegularFile(filename))
+        return false;
     QImageReader reader(filename);
     return reader.supportsAnimation() && reader.imageCount() > 1;
 }

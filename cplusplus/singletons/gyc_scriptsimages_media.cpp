@@ -1,6 +1,7 @@
 #include "singletons/gyc_scriptsimages.h"
 
 #include "files/gyc_exiv2.h"
+#include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_configfiles.h"
 
 #include <QCryptographicHash>
@@ -91,6 +92,10 @@ int GYCScriptsImages::getDocumentPageCount(QString path)
     if (path.contains(QLatin1String("::PDF::")))
         path = path.section(QStringLiteral("::PDF::"), 1, 1);
 
+    if (!GYCLoadHelpers::isRegularFile(path)) {
+        qWarning().noquote() << GYCLoadHelpers::notRegularText(path);
+        return 0;
+    }
     QPdfDocument document;
     document.load(path);
     if (document.error() != QPdfDocument::Error::None) {
@@ -107,6 +112,10 @@ QString GYCScriptsImages::getTextFileContents(QString path)
     QFile file(path);
     if (!file.exists()) {
         qWarning() << "File does not exist:" << path;
+        return {};
+    }
+    if (!GYCLoadHelpers::isRegularFile(path)) {
+        qWarning().noquote() << GYCLoadHelpers::notRegularText(path);
         return {};
     }
     if (!file.open(QIODevice::ReadOnly)) {

@@ -1,0 +1,172 @@
+// Damaged and hostile files (written by tests/fixtures/make_hostile.py)
+// through the whole decoding chain, each in a process of its own: the
+// window's path (kind tests, then the loader dispatch at a window's size)
+// and the process-only report. Each ends with a picture or an error text,
+// in time and within its memory budget, and leaves nothing behind.
+#include "files/gyc_loadfile.h"
+#include "gyc_startup.h"
+#include "singletons/gyc_scriptsimages.h"
+
+#include "gytesthelper.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+namespace {
+
+// What a run of a child process came to.
+struct Outcome
+{
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int code = -1;
+    qint64 peakKiB = 0;
+    qint64 ms = 0;
+    QByteArray out;
+    QByteArray err;
+};
+
+qint64 peakMemoryKiB(qint64 pid)
+{
+    const QByteArray status = GYTest::readFile(QStringLiteral("/proc/%1/status").arg(pid));
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// Runs the program, watching its peak memory, for at most timeoutMs.
+Outcome watch(const QString &program, const QStringList &args, const QProcessEnvironment &env, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    Outcome outcome;
+    if (!process.waitForStarted())
+        return outcome;
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 pid = process.processId();
+    while (!process.waitForFinished(10)) {
+        outcome.peakKiB = std::max(outcome.peakKiB, peakMemoryKiB(pid));
+        if (timer.elapsed() > timeoutMs) {
+            process.kill();
+            process.waitForFinished();
+            outcome.ms = timer.elapsed();
+            return outcome;
+        }
+    }
+    outcome.ms = timer.elapsed();
+    outcome.finished = true;
+    outcome.status = process.exitStatus();
+    outcome.code = process.exitCode();
+    outcome.out = process.readAllStandardOutput();
+    outcome.err = process.readAllStandardError();
+    return outcome;
+}
+
+} // namespace
+
+class TestHostile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void files_data();
+    void files();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestHostile::initTestCase()
+{
+    GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_dir.path()});
+}
+
+void TestHostile::files_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("way");
+    const QStringList names = {
+        QStringLiteral("truncated-64.png"), QStringLiteral("damaged-resources.psd"), QStringLiteral("x.png"),
+    };
+    for (const QString &name : names) {
+        for (const char *way : {"window", "process-only"})
+            QTest::newRow(qPrintable(name + QLatin1Char(' ') + QLatin1String(way))) << name << QString::fromLatin1(way);
+    }
+}
+
+void TestHostile::files()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, way);
+    const QString file = m_dir.filePath(name);
+
+    GYTest::IsolatedEnvironment env;
+    QProcessEnvironment penv = env.processEnvironment();
+    // whatever a library writes to the temporary folder must not stay
+    const QString tmp = env.root() + QStringLiteral("/tmp");
+    QVERIFY(QDir().mkpath(tmp));
+    penv.insert(QStringLiteral("TMPDIR"), tmp);
+    penv.insert(QStringLiteral("MAGICK_TMPDIR"), tmp);
+
+    const Outcome outcome = way == QLatin1String("window")
+                                ? watch(QCoreApplication::applicationFilePath(), {QStringLiteral("--window"), file}, penv, 30000)
+                                : watch(QStringLiteral(GY_BINARY), {QStringLiteral("--process-only"), file}, penv, 30000);
+    QVERIFY2(outcome.finished, qPrintable(QStringLiteral("still running after %1 ms").arg(outcome.ms)));
+    QVERIFY2(outcome.status == QProcess::NormalExit, outcome.err.right(1500).constData());
+    QVERIFY2(outcome.code == 0 || outcome.code == 1, outcome.err.right(1500).constData());
+    QVERIFY2(outcome.peakKiB < 1536 * 1024, qPrintable(QStringLiteral("peak %1 MiB").arg(outcome.peakKiB / 1024)));
+    if (way == QLatin1String("window"))
+        QVERIFY2(outcome.out.contains("image: ") || outcome.out.contains("text: "), outcome.out.constData());
+    QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// Child role, run by the test above in an isolated environment:
+//   --window FILE: the kind tests in the image area's order, then the
+//                  loader dispatch at a window's size; prints "kind: K" and
+//                  "image: WxH" or "text: T"
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--window") == 0) {
+        QApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
+        QCoreApplication::setOrganizationName(QString());
+        if (!GYCStartup::prepareFolders() || !GYCStartup::prepareFormatDatabase())
+            return 2;
+        const QString file = QString::fromLocal8Bit(argv[2]);
+        GYCScriptsImages &images = GYCScriptsImages::get();
+        QString kind = QStringLiteral("img");
+        const std::initializer_list<std::pair<const char *, bool (GYCScriptsImages::*)(QString)>> tests = {
+            {"url", &GYCScriptsImages::isURL},        {"doc", &GYCScriptsImages::isPDFDocument},
+            {"bok", &GYCScriptsImages::isEpub},       {"arc", &GYCScriptsImages::isArchive},
+            {"vid", &GYCScriptsImages::isQtVideo},    {"ani", &GYCScriptsImages::isItAnimated},
+            {"sph", &GYCScriptsImages::isPhotoSphere}, {"svg", &GYCScriptsImages::isSVG},
+            {"txt", &GYCScriptsImages::isTextDocument}, {"aud", &GYCScriptsImages::isAudio},
+        };
+        for (const auto &[code, test] : tests) {
+            if ((images.*test)(file)) {
+                kind = QString::fromLatin1(code);
+                break;
+            }
+        }
+        images.isMotionPhoto(file);
+        std::printf("kind: %s\n", qPrintable(kind));
+        QSize orig;
+        QImage img;
+        const QString text = GYCLoadFile::get().load(file, QSize(800, 600), orig, img);
+        if (!img.isNull())
+            std::printf("image: %dx%d\n", img.width(), img.height());
+        else
+            std::printf("text: %s\n", qPrintable(text.isEmpty() ? QStringLiteral("(none)") : text));
+        return 0;
+    }
+    return GYTest::runIsolated<TestHostile>(argc, argv);
+}
+
+#include "tst_hostile.moc"
