@@ -1,6 +1,7 @@
 #include "gytesthelper.h"
 
 #include "singletons/gyc_configfiles.h"
+#include "singletons/gyc_scriptsimages.h"
 
 #include <Magick++.h>
 // Exiv2 0.27's image handle is a std::auto_ptr.
@@ -178,6 +179,24 @@ QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
 }
 
 } // namespace
+
+QString kindOf(const QString &path)
+{
+    GYCScriptsImages &images = GYCScriptsImages::get();
+    const std::initializer_list<std::pair<const char *, bool (GYCScriptsImages::*)(QString)>> tests = {
+        {"url", &GYCScriptsImages::isURL},         {"doc", &GYCScriptsImages::isPDFDocument},
+        {"bok", &GYCScriptsImages::isEpub},        {"arc", &GYCScriptsImages::isArchive},
+        {"mpv", &GYCScriptsImages::isMpvVideo},    {"vid", &GYCScriptsImages::isQtVideo},
+        {"ani", &GYCScriptsImages::isItAnimated},  {"sph", &GYCScriptsImages::isPhotoSphere},
+        {"svg", &GYCScriptsImages::isSVG},         {"txt", &GYCScriptsImages::isTextDocument},
+        {"aud", &GYCScriptsImages::isAudio},
+    };
+    for (const auto &[code, test] : tests) {
+        if ((images.*test)(path))
+            return QString::fromLatin1(code);
+    }
+    return QStringLiteral("img");
+}
 
 QByteArray takeIccProfile(void *lcmsProfile)
 {

@@ -76,6 +76,10 @@ QString logLinePattern(char letter, const QString &message);
 // for all of them (each up to timeoutMs).
 void runConcurrently(int threads, const std::function<void(int)> &job, int timeoutMs = 60000);
 
+// The kind code the image area picks for a path: the first of its kind
+// tests, in its order, that answers true ("img" when none does).
+QString kindOf(const QString &path);
+
 // The bytes of a Little CMS profile (a cmsHPROFILE), which is closed.
 QByteArray takeIccProfile(void *lcmsProfile);
 

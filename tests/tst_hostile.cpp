@@ -140,22 +140,8 @@ int main(int argc, char **argv)
         if (!GYCStartup::prepareFolders() || !GYCStartup::prepareFormatDatabase())
             return 2;
         const QString file = QString::fromLocal8Bit(argv[2]);
-        GYCScriptsImages &images = GYCScriptsImages::get();
-        QString kind = QStringLiteral("img");
-        const std::initializer_list<std::pair<const char *, bool (GYCScriptsImages::*)(QString)>> tests = {
-            {"url", &GYCScriptsImages::isURL},        {"doc", &GYCScriptsImages::isPDFDocument},
-            {"bok", &GYCScriptsImages::isEpub},       {"arc", &GYCScriptsImages::isArchive},
-            {"vid", &GYCScriptsImages::isQtVideo},    {"ani", &GYCScriptsImages::isItAnimated},
-            {"sph", &GYCScriptsImages::isPhotoSphere}, {"svg", &GYCScriptsImages::isSVG},
-            {"txt", &GYCScriptsImages::isTextDocument}, {"aud", &GYCScriptsImages::isAudio},
-        };
-        for (const auto &[code, test] : tests) {
-            if ((images.*test)(file)) {
-                kind = QString::fromLatin1(code);
-                break;
-            }
-        }
-        images.isMotionPhoto(file);
+        const QString kind = GYTest::kindOf(file);
+        GYCScriptsImages::get().isMotionPhoto(file);
         std::printf("kind: %s\n", qPrintable(kind));
         QSize orig;
         QImage img;

@@ -11,24 +11,7 @@ const char *gpano = "xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" G
 const char *motion = "xmlns:GCamera=\"http://ns.google.com/photos/1.0/camera/\" GCamera:MotionPhoto=\"1\"";
 const char *micro = "xmlns:GCamera=\"http://ns.google.com/photos/1.0/camera/\" GCamera:MicroVideo=\"1\"";
 
-// The kind code the image area picks: the first test that answers true.
-QString kindOf(const QString &path)
-{
-    GYCScriptsImages &images = GYCScriptsImages::get();
-    const std::initializer_list<std::pair<const char *, bool (GYCScriptsImages::*)(QString)>> tests = {
-        {"url", &GYCScriptsImages::isURL},         {"doc", &GYCScriptsImages::isPDFDocument},
-        {"bok", &GYCScriptsImages::isEpub},        {"arc", &GYCScriptsImages::isArchive},
-        {"mpv", &GYCScriptsImages::isMpvVideo},    {"vid", &GYCScriptsImages::isQtVideo},
-        {"ani", &GYCScriptsImages::isItAnimated},  {"sph", &GYCScriptsImages::isPhotoSphere},
-        {"svg", &GYCScriptsImages::isSVG},         {"txt", &GYCScriptsImages::isTextDocument},
-        {"aud", &GYCScriptsImages::isAudio},
-    };
-    for (const auto &[code, test] : tests) {
-        if ((images.*test)(path))
-            return QString::fromLatin1(code);
-    }
-    return QStringLiteral("img");
-}
+using GYTest::kindOf;
 
 } // namespace
 
