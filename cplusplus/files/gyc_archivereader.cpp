@@ -20,7 +20,7 @@ GYCArchiveReader::GYCArchiveReader(const QString &path)
     archive_read_support_filter_all(m_archive);
     archive_read_support_format_all(m_archive);
 
-    if (!GYCLoadHelpers::isRegularFile(path)) {
+    if (GYCLoadHelpers::isSpecialFile(path)) {
         qWarning().noquote() << GYCLoadHelpers::notRegularText(path);
         m_openResult = ARCHIVE_FATAL;
         return;

@@ -19,7 +19,7 @@ namespace {
 // warning. `kind` names the metadata in the log ("exiv", "exif").
 Exiv2::Image::AutoPtr openImage(const QString &path, const char *kind)
 {
-    if (!GYCLoadHelpers::isRegularFile(path)) {
+    if (GYCLoadHelpers::isSpecialFile(path)) {
         qDebug().noquote() << GYCLoadHelpers::notRegularText(path);
         return Exiv2::Image::AutoPtr();
     }

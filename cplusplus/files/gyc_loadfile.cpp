@@ -100,7 +100,7 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         filename = asGiven.symLinkTarget();
     // A pipe or a device would block the first loader that opens it.
     const QString container = GYCLoadHelpers::containerFile(filename);
-    if (QFileInfo::exists(container) && !GYCLoadHelpers::isRegularFile(container))
+    if (GYCLoadHelpers::isSpecialFile(container))
         return GYCLoadHelpers::fail(GYCLoadHelpers::notRegularText(container));
     // A page or member is keyed on its document's or archive's time, so that
     // a changed archive is not answered from the cache.

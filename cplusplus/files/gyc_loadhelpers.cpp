@@ -46,9 +46,10 @@ QSize fitSize(const QSize &source, const QSize &box)
     return source.scaled(QSize(maxW, maxH), Qt::KeepAspectRatio);
 }
 
-bool isRegularFile(const QString &path)
+bool isSpecialFile(const QString &path)
 {
-    return QFileInfo(path).isFile();
+    const QFileInfo info(path);
+    return info.exists() && !info.isFile();
 }
 
 QString notRegularText(const QString &path)

@@ -32,10 +32,10 @@ void raiseAllocationLimit();
 // means no scaling; a side that is not positive is not bounded.
 QSize fitSize(const QSize &source, const QSize &box);
 
-// Whether the path names a regular file (or a link to one). Anything else
-// (a named pipe, a device, a socket, a folder) is never opened: reading a
-// pipe or a device blocks or never ends.
-bool isRegularFile(const QString &path);
+// Whether the path names something that exists but is no regular file (or
+// link to one): a named pipe, a device, a socket, a folder. Such a thing
+// is never opened: reading a pipe or a device blocks or never ends.
+bool isSpecialFile(const QString &path);
 // The error text for a path that is no regular file.
 QString notRegularText(const QString &path);
 

@@ -47,7 +47,7 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
         return {};
     }
 
-    if (!GYCLoadHelpers::isRegularFile(realFile)) {
+    if (GYCLoadHelpers::isSpecialFile(realFile)) {
         qWarning().noquote() << "ERROR:" << GYCLoadHelpers::notRegularText(realFile);
         return {};
     }

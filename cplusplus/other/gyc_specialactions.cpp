@@ -73,7 +73,7 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
     }
 
     // Sniffing a pipe's content or asking a reader about it would block.
-    if (!GYCLoadHelpers::isRegularFile(path)) {
+    if (GYCLoadHelpers::isSpecialFile(path)) {
         qCritical().noquote() << GYCLoadHelpers::notRegularText(escaped(path));
         return false;
     }

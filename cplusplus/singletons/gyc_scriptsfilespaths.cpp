@@ -179,7 +179,7 @@ bool GYCScriptsFilesPaths::isFileSupported(QString path)
         return false;
     }
 
-    if (!GYCLoadHelpers::isRegularFile(cleaned)) {
+    if (GYCLoadHelpers::isSpecialFile(cleaned)) {
         qDebug() << "Not a regular file: not supported.";
         return false;
     }

@@ -96,7 +96,7 @@ bool GYCScriptsImages::isQtVideo(QString path)
 
 bool GYCScriptsImages::isItAnimated(QString filename)
 {
-    if (!GYCLoadHelpers::isRegularFile(filename))
+    if (GYCLoadHelpers::isSpecialFile(filename))
         return false;
     QImageReader reader(filename);
     return reader.supportsAnimation() && reader.imageCount() > 1;

@@ -92,7 +92,7 @@ int GYCScriptsImages::getDocumentPageCount(QString path)
     if (path.contains(QLatin1String("::PDF::")))
         path = path.section(QStringLiteral("::PDF::"), 1, 1);
 
-    if (!GYCLoadHelpers::isRegularFile(path)) {
+    if (GYCLoadHelpers::isSpecialFile(path)) {
         qWarning().noquote() << GYCLoadHelpers::notRegularText(path);
         return 0;
     }
@@ -114,7 +114,7 @@ QString GYCScriptsImages::getTextFileContents(QString path)
         qWarning() << "File does not exist:" << path;
         return {};
     }
-    if (!GYCLoadHelpers::isRegularFile(path)) {
+    if (GYCLoadHelpers::isSpecialFile(path)) {
         qWarning().noquote() << GYCLoadHelpers::notRegularText(path);
         return {};
     }
