@@ -31,6 +31,11 @@ void TestProcessOnly::initTestCase()
     Magick::Image pcx(Magick::Geometry(24, 16), Magick::Color("green"));
     pcx.write(path("old.pcx").toStdString());
     GYTest::writeFile(path("broken.pcx"), QByteArray("\x0a\x05\x01\x08 this is no picture at all", 32));
+    // endings that name ImageMagick coders: TEXT aborts on any file, LOGO
+    // is a built-in picture
+    GYTest::writeFile(path("notes.text"), "hello world\n");
+    GYTest::writeFile(path("notes.logo"), "hello world\n");
+    QVERIFY(QFile::copy(path("old.pcx"), path("pcx.text")));
     GYTest::makeArchive(path("comic.zip"), {{QStringLiteral("p10.png"), GYTest::pngBytes(QSize(30, 20), Qt::green)},
                                             {QStringLiteral("p2.png"), GYTest::pngBytes(QSize(30, 20), Qt::blue)},
                                             {QStringLiteral("p1.png"), GYTest::pngBytes(QSize(30, 20), Qt::red)}});
@@ -107,8 +112,14 @@ void TestProcessOnly::report_data()
                                 << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
                                                "file name: sun.rs"}
                                 << QColor(Qt::blue) << 0;
+    QTest::newRow("picture named text") << QStringList{path("pcx.text")}
+                                        << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
+                                                       "file name: pcx.text"}
+                                        << QColor(0, 128, 0) << 0;
     // nothing could render it: no report, no path of a missing file
     QTest::newRow("corrupt") << QStringList{path("broken.pcx")} << QStringList() << QColor() << 1;
+    QTest::newRow("text named for a coder") << QStringList{path("notes.text")} << QStringList() << QColor() << 1;
+    QTest::newRow("text named for a built-in") << QStringList{path("notes.logo")} << QStringList() << QColor() << 1;
 }
 
 void TestProcessOnly::report()
@@ -138,7 +149,7 @@ void TestProcessOnly::report()
     const QByteArray err = program.readAllStandardError();
     if (status != 0) {
         QVERIFY(out.isEmpty());
-        QVERIFY2(err.contains("Unable to render") && err.contains("broken.pcx"), err.constData());
+        QVERIFY2(err.contains("Unable to render") && err.contains(QFileInfo(args.last()).fileName().toUtf8()), err.constData());
     }
     // the picture was written beside and moved into place
     const QStringList cached = QDir(env.appCacheDir()).entryList(QDir::Files);

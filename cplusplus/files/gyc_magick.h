@@ -31,6 +31,12 @@ bool applySecurityPolicy();
 // Whether the policy in force lets ImageMagick read with this coder.
 bool readAllowed(const QString &coder);
 
+// The coder ImageMagick's detection names for the first bytes of a file
+// (its magic patterns, then the coders' own tests), "" when they name
+// none. Unlike a read without a coder, the file's name is not looked at:
+// ImageMagick would otherwise take an unknown ending for a coder's name.
+QString coderByContent(const QString &path);
+
 // Resizes to exactly `target`: scaling for anything larger than 299
 // pixels on a side, the cheaper thumbnail (which also drops metadata, but
 // keeps the colour profile) below. Throws Magick::Exception.

@@ -118,6 +118,8 @@ private slots:
     void securityPolicy_data();
     void securityPolicy();
     void scriptIsNotRun();
+    void endingIsNoCoder_data();
+    void endingIsNoCoder();
     void sizes_data();
     void sizes();
     void unreadable();
@@ -144,6 +146,13 @@ void TestLoadFileMagick::initTestCase()
         QVERIFY(image.save(path(QString::fromUtf8(name)), "png"));
     GYTest::makeXcf(path("layer.xcf"), QSize(640, 480), Qt::darkGreen);
     GYTest::writeFile(path("junk.qqq"), QByteArray(2000, 'q'));
+    // endings that are names of ImageMagick's coders, on files of other content
+    for (const char *name : {"notes.text", "notes.logo", "notes.rose"})
+        GYTest::writeFile(path(QString::fromLatin1(name)), "hello world\n");
+    GYTest::writeFile(path("empty.text"), {});
+    writeMagick(path("picture.pcx"), QSize(24, 16), 0.0, 0.0, 1.0);
+    for (const char *name : {"picture.text", "picture.qqq"})
+        QVERIFY(QFile::copy(path("picture.pcx"), path(QString::fromLatin1(name))));
 
     // #c83c28 in ProPhoto RGB, which is far outside sRGB
     const QByteArray proPhoto = proPhotoProfile();
@@ -190,8 +199,12 @@ void TestLoadFileMagick::candidates_data()
     QTest::newRow("ending in upper case") << "JPG" << "" << jpeg + QStringList{""};
     QTest::newRow("MIME codecs not named yet") << "jpg" << "image/png" << jpeg + list("PNG,PNG8,");
     QTest::newRow("no ending") << "" << "image/png" << list("PNG,PNG8,");
-    QTest::newRow("ending without entry") << "xyz" << "image/png" << list("XYZ,PNG,PNG8,");
-    QTest::newRow("nothing known") << "xyz" << "application/octet-stream" << list("XYZ,");
+    // an ending the database does not name is no coder's name, also where
+    // ImageMagick has a coder of that name
+    QTest::newRow("ending without entry") << "xyz" << "image/png" << list("PNG,PNG8,");
+    QTest::newRow("nothing known") << "xyz" << "application/octet-stream" << QStringList{""};
+    QTest::newRow("coder's name as ending") << "text" << "text/plain" << QStringList{""};
+    QTest::newRow("coder's name as ending, upper case") << "LOGO" << "" << QStringList{""};
     QTest::newRow("entry without the ending itself") << "x" << "" << list("AVS,");
     QTest::newRow("script ending") << "msl" << "application/xml" << QStringList{""};
     QTest::newRow("script ending, any case") << "Msl" << "" << QStringList{""};
@@ -258,6 +271,43 @@ void TestLoadFileMagick::scriptIsNotRun()
         GYCLoadFile::get().load(path(QString::fromLatin1(name)), QSize(-1, -1), orig, img);
         QVERIFY(!QFileInfo::exists(target));
     }
+}
+
+void TestLoadFileMagick::endingIsNoCoder_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("expected"); // invalid: an error text and no picture
+
+    // TEXT aborts the process on these; LOGO and ROSE are built-in pictures
+    QTest::newRow("text") << path("notes.text") << QSize();
+    QTest::newRow("empty text") << path("empty.text") << QSize();
+    QTest::newRow("logo") << path("notes.logo") << QSize();
+    QTest::newRow("rose") << path("notes.rose") << QSize();
+    // the content alone chooses
+    QTest::newRow("picture named text") << path("picture.text") << QSize(24, 16);
+    QTest::newRow("picture, unknown ending") << path("picture.qqq") << QSize(24, 16);
+}
+
+void TestLoadFileMagick::endingIsNoCoder()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, expected);
+
+    QSize orig;
+    QImage img;
+    Magick::Image magickImg;
+    const QString text = GYCLoadFileMagick::load(file, QSize(-1, -1), orig, img, magickImg);
+    QCOMPARE(text.isEmpty(), expected.isValid());
+    QCOMPARE(img.isNull() ? QSize() : img.size(), expected);
+
+    // the whole dispatch, ImageMagick's last resort included
+    img = QImage();
+    const QString dispatched = GYCLoadFile::get().load(file, QSize(-1, -1), orig, img);
+    QCOMPARE(img.isNull() ? QSize() : img.size(), expected);
+    if (expected.isValid())
+        QCOMPARE(centre(img), QColor(Qt::blue));
+    else
+        QVERIFY(!dispatched.isEmpty());
 }
 
 void TestLoadFileMagick::sizes_data()
