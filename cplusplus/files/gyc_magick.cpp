@@ -106,6 +106,21 @@ bool applySecurityPolicy()
     return applied;
 }
 
+bool setTemporaryFolder(const QString &folder)
+{
+    // The registry entry comes before MAGICK_TEMPORARY_PATH and TMPDIR, and
+    // is the same in ImageMagick 7; Magick++ wraps neither.
+    const QByteArray path = QFile::encodeName(folder);
+    MagickCore::ExceptionInfo *exception = MagickCore::AcquireExceptionInfo();
+    const bool set = MagickCore::SetImageRegistry(MagickCore::StringRegistryType, "temporary-path", path.constData(),
+                                                  exception)
+                     == MagickCore::MagickTrue;
+    MagickCore::DestroyExceptionInfo(exception);
+    if (!set)
+        qWarning() << "ImageMagick did not take its temporary folder:" << folder;
+    return set;
+}
+
 bool readAllowed(const QString &coder)
 {
     return MagickCore::IsRightsAuthorized(MagickCore::CoderPolicyDomain, MagickCore::ReadPolicyRights,

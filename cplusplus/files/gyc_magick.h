@@ -28,6 +28,12 @@ bool isDeniedCoder(const QString &coder);
 // initialised; false when ImageMagick did not take the policy.
 bool applySecurityPolicy();
 
+// Points ImageMagick's temporary files (copies for coders that read
+// through another format, the links it hands to delegates, which name the
+// file viewed) into folder instead of TMPDIR. The folder is not made here.
+// False when ImageMagick did not take it.
+bool setTemporaryFolder(const QString &folder);
+
 // Whether the policy in force lets ImageMagick read with this coder.
 bool readAllowed(const QString &coder);
 

@@ -3,6 +3,8 @@
 #include "files/gyc_providerfull.h"
 #include "files/plugins/gyc_loadfile_magick.h"
 #include "gyc_imagelibraries.h"
+#include "singletons/gyc_configfiles.h"
+#include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsother.h"
 
 #include "gytesthelper.h"
@@ -129,6 +131,7 @@ private slots:
     void deepAndLinear_data();
     void deepAndLinear();
     void refusedByQt();
+    void temporaryFiles();
 
 private:
     // The ProPhoto fixtures' colour read by Qt from a PNG and converted to
@@ -456,6 +459,33 @@ void TestLoadFileMagick::refusedByQt()
     QImageReader::setAllocationLimit(limit);
     QVERIFY(!text.isEmpty());
     QVERIFY(img.isNull());
+}
+
+void TestLoadFileMagick::temporaryFiles()
+{
+    // ImageMagick reads SVG through a delegate it hands a link to the file,
+    // and through a temporary MVG file
+    GYTest::writeFile(path("red.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+                                       "<rect width=\"40\" height=\"30\" fill=\"#ff0000\"/></svg>\n");
+    // (the built-in format database's copy has its place in TMPDIR)
+    GYCFileFormats::get();
+    QTemporaryDir tmp;
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    QSize orig;
+    QImage img;
+    Magick::Image magickImg;
+    const QString text = GYCLoadFileMagick::load(path("red.svg"), QSize(-1, -1), orig, img, magickImg);
+    qputenv("TMPDIR", previous);
+
+    QCOMPARE(text, QString());
+    QCOMPARE(centre(img), QColor(Qt::red));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList());
+    const QString folder = gycMagickTemporaryFolder();
+    QCOMPARE(QFileInfo(folder).absolutePath(), GYCConfigFiles::get().getCacheDir());
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(GYTest::modeOf(folder) & 0777, mode_t(0700));
 }
 
 GY_TEST_MAIN(TestLoadFileMagick)
