@@ -9,6 +9,17 @@
 // A name that tries to add facts of its own: line breaks of every kind.
 const QString sneakyName = QStringLiteral("a\nvideo: yes\tb\x1b") + QChar(0x85) + QChar(0x2028) + QStringLiteral("c.png");
 
+// The number of a process that has ended.
+qint64 goneProcess()
+{
+    QProcess process;
+    process.start(QStringLiteral("/bin/true"), QStringList());
+    process.waitForStarted();
+    const qint64 pid = process.processId();
+    process.waitForFinished();
+    return pid;
+}
+
 class TestProcessOnly : public QObject
 {
     Q_OBJECT
@@ -31,10 +42,21 @@ void TestProcessOnly::initTestCase()
     Magick::Image pcx(Magick::Geometry(24, 16), Magick::Color("green"));
     pcx.write(path("old.pcx").toStdString());
     GYTest::writeFile(path("broken.pcx"), QByteArray("\x0a\x05\x01\x08 this is no picture at all", 32));
+    // endings that name ImageMagick coders: TEXT aborts on any file, LOGO
+    // is a built-in picture
+    GYTest::writeFile(path("notes.text"), "hello world\n");
+    GYTest::writeFile(path("notes.logo"), "hello world\n");
+    QVERIFY(QFile::copy(path("old.pcx"), path("pcx.text")));
     GYTest::makeArchive(path("comic.zip"), {{QStringLiteral("p10.png"), GYTest::pngBytes(QSize(30, 20), Qt::green)},
                                             {QStringLiteral("p2.png"), GYTest::pngBytes(QSize(30, 20), Qt::blue)},
                                             {QStringLiteral("p1.png"), GYTest::pngBytes(QSize(30, 20), Qt::red)}});
+    GYTest::makeArchive(path("damaged.zip"),
+                        {{QStringLiteral("p1.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, 'x')}});
     GYTest::makePdf(path("three.pdf"), 3);
+    // an SVG only ImageMagick takes (by its content), through a delegate
+    // and a temporary file
+    GYTest::writeFile(path("drawing.xml"), "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                           "width=\"40\" height=\"30\"><rect width=\"40\" height=\"30\" fill=\"#0000ff\"/></svg>\n");
     GYTest::writeFile(path(sneakyName), GYTest::pngBytes(QSize(8, 8), Qt::red));
     // linear light of sRGB #ff8000, written byte by byte: a float map
     // (rows bottom up, little-endian) and a flat Radiance file
@@ -83,6 +105,8 @@ void TestProcessOnly::report_data()
                                                  "file name: comic.zip", "file number: 1", "file name (inside): p2.png",
                                                  "file count: 3"}
                                   << QColor(Qt::blue) << 0;
+    QTest::newRow("zip member, corrupt") << QStringList{"--file-num", "0", path("damaged.zip")} << QStringList()
+                                         << QColor() << 1;
     QTest::newRow("zip member out of range") << QStringList{"--file-num", "7", path("comic.zip")}
                                              << QStringList{"display mime: image/jpeg", "source mime: application/zip",
                                                             "tmp path: %tmp", "file name: comic.zip", "file number: 7",
@@ -107,8 +131,18 @@ void TestProcessOnly::report_data()
                                 << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
                                                "file name: sun.rs"}
                                 << QColor(Qt::blue) << 0;
+    QTest::newRow("picture named text") << QStringList{path("pcx.text")}
+                                        << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
+                                                       "file name: pcx.text"}
+                                        << QColor(0, 128, 0) << 0;
+    QTest::newRow("svg for imagemagick") << QStringList{path("drawing.xml")}
+                                         << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
+                                                        "file name: drawing.xml"}
+                                         << QColor(Qt::blue) << 0;
     // nothing could render it: no report, no path of a missing file
     QTest::newRow("corrupt") << QStringList{path("broken.pcx")} << QStringList() << QColor() << 1;
+    QTest::newRow("text named for a coder") << QStringList{path("notes.text")} << QStringList() << QColor() << 1;
+    QTest::newRow("text named for a built-in") << QStringList{path("notes.logo")} << QStringList() << QColor() << 1;
 }
 
 void TestProcessOnly::report()
@@ -120,15 +154,23 @@ void TestProcessOnly::report()
 
     GYTest::IsolatedEnvironment env;
     const QString tmp = env.appCacheDir() + QStringLiteral("/tmpfile.jpg");
-    // what an earlier run left
+    // what earlier runs left: a rendering, and ImageMagick's folder of one
+    // that crashed
     QVERIFY(QDir().mkpath(env.appCacheDir()));
     GYTest::writeFile(tmp, GYTest::imageBytes(QSize(4, 4), Qt::yellow, "JPEG"));
+    const QString crashed = env.appCacheDir() + QStringLiteral("/magick-%1").arg(goneProcess());
+    QVERIFY(QDir().mkpath(crashed));
+    GYTest::writeFile(crashed + QStringLiteral("/magick-left"), "left");
+    // ImageMagick's fallback
+    const QTemporaryDir tmpDir;
+    QProcessEnvironment environment = env.processEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), tmpDir.path());
     const QString mime = QMimeDatabase().mimeTypeForFile(args.last()).name();
     for (QString &line : lines)
         line.replace(QLatin1String("%tmp"), tmp).replace(QLatin1String("%mime"), mime);
 
     QProcess program;
-    program.setProcessEnvironment(env.processEnvironment());
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(GY_BINARY), QStringList{QStringLiteral("--process-only")} + args);
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -138,11 +180,14 @@ void TestProcessOnly::report()
     const QByteArray err = program.readAllStandardError();
     if (status != 0) {
         QVERIFY(out.isEmpty());
-        QVERIFY2(err.contains("Unable to render") && err.contains("broken.pcx"), err.constData());
+        QVERIFY2(err.contains("Unable to render") && err.contains(QFileInfo(args.last()).fileName().toUtf8()), err.constData());
     }
-    // the picture was written beside and moved into place
-    const QStringList cached = QDir(env.appCacheDir()).entryList(QDir::Files);
-    QVERIFY2(cached.isEmpty() || cached == QStringList{QStringLiteral("tmpfile.jpg")}, qPrintable(cached.join(',')));
+    // nothing but the picture stays, which was written beside and moved
+    // into place
+    const QDir::Filters everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    const QStringList cached = QDir(env.appCacheDir()).entryList(everything);
+    QCOMPARE(cached, rendered.isValid() ? QStringList{QStringLiteral("tmpfile.jpg")} : QStringList());
+    QCOMPARE(QDir(tmpDir.path()).entryList(everything), QStringList());
 
     QCOMPARE(QFileInfo::exists(tmp), rendered.isValid());
     if (rendered.isValid()) {

@@ -4,6 +4,7 @@
 
 #include <QColorSpace>
 #include <QDebug>
+#include <QFile>
 
 namespace GYCMagick {
 
@@ -105,11 +106,52 @@ bool applySecurityPolicy()
     return applied;
 }
 
+bool setTemporaryFolder(const QString &folder)
+{
+    // The registry entry comes before MAGICK_TEMPORARY_PATH and TMPDIR, and
+    // is the same in ImageMagick 7; Magick++ wraps neither.
+    const QByteArray path = QFile::encodeName(folder);
+    MagickCore::ExceptionInfo *exception = MagickCore::AcquireExceptionInfo();
+    const bool set = MagickCore::SetImageRegistry(MagickCore::StringRegistryType, "temporary-path", path.constData(),
+                                                  exception)
+                     == MagickCore::MagickTrue;
+    MagickCore::DestroyExceptionInfo(exception);
+    if (!set)
+        qWarning() << "ImageMagick did not take its temporary folder:" << folder;
+    return set;
+}
+
 bool readAllowed(const QString &coder)
 {
     return MagickCore::IsRightsAuthorized(MagickCore::CoderPolicyDomain, MagickCore::ReadPolicyRights,
                                           coder.toUpper().toLatin1().constData())
            == MagickCore::MagickTrue;
+}
+
+QString coderByContent(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // As many bytes as ImageMagick looks at before a read.
+    const QByteArray head = file.read(2 * MagickPathExtent);
+    if (head.isEmpty())
+        return {};
+    const auto *bytes = reinterpret_cast<const unsigned char *>(head.constData());
+    const size_t length = size_t(head.size());
+
+    QString coder;
+    MagickCore::ExceptionInfo *exception = MagickCore::AcquireExceptionInfo();
+    const MagickCore::MagicInfo *magic = MagickCore::GetMagicInfo(bytes, length, exception);
+    if (magic && MagickCore::GetMagicName(magic))
+        coder = QString::fromLatin1(MagickCore::GetMagicName(magic));
+    MagickCore::DestroyExceptionInfo(exception);
+    if (coder.isEmpty()) {
+        char name[MagickPathExtent] = {};
+        if (MagickCore::GetImageMagick(bytes, length, name) == MagickCore::MagickTrue)
+            coder = QString::fromLatin1(name);
+    }
+    return coder;
 }
 
 void resize(Magick::Image &image, const QSize &target)

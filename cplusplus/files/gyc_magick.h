@@ -28,8 +28,20 @@ bool isDeniedCoder(const QString &coder);
 // initialised; false when ImageMagick did not take the policy.
 bool applySecurityPolicy();
 
+// Points ImageMagick's temporary files (copies for coders that read
+// through another format, the links it hands to delegates, which name the
+// file viewed) into folder instead of TMPDIR. The folder is not made here.
+// False when ImageMagick did not take it.
+bool setTemporaryFolder(const QString &folder);
+
 // Whether the policy in force lets ImageMagick read with this coder.
 bool readAllowed(const QString &coder);
+
+// The coder ImageMagick's detection names for the first bytes of a file
+// (its magic patterns, then the coders' own tests), "" when they name
+// none. Unlike a read without a coder, the file's name is not looked at:
+// ImageMagick would otherwise take an unknown ending for a coder's name.
+QString coderByContent(const QString &path);
 
 // Resizes to exactly `target`: scaling for anything larger than 299
 // pixels on a side, the cheaper thumbnail (which also drops metadata, but

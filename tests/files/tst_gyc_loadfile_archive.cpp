@@ -38,6 +38,8 @@ private slots:
     void members_data();
     void members();
     void missingArchives();
+    void nothingLeftBehind_data();
+    void nothingLeftBehind();
     void unsafeAndHugeEntries();
     void nesting();
     void twoThreads();
@@ -68,6 +70,9 @@ void TestArchiveLoader::initTestCase()
     GYTest::makeArchive(path("book.zip"), entries, "zip");
     GYTest::makeArchive(path("comic.cbz"), entries, "zip");
     GYTest::makeArchive(path("book.tar"), entries, "ustar");
+    GYTest::makeArchive(path("mixed.zip"), {{QStringLiteral("p1.png"), GYTest::pngBytes(QSize(40, 20), Qt::red)},
+                                            {QStringLiteral("broken.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, 'x')},
+                                            {QStringLiteral("notes.text"), "no picture"}});
 
     // a RAR 4 archive, stored
     QVERIFY(GYTest::solidImage(QSize(40, 20), Qt::red).save(path("r1.png")));
@@ -121,6 +126,29 @@ void TestArchiveLoader::missingArchives()
     QCOMPARE(GYCLoadFileArchive::load(path("gone.zip"), QSize(-1, -1), orig, img, full),
              QStringLiteral("Unable to list contents of archive file..."));
     QVERIFY(img.isNull());
+}
+
+void TestArchiveLoader::nothingLeftBehind_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<bool>("decodes");
+    QTest::newRow("picture") << "p1.png" << true;
+    QTest::newRow("corrupt picture") << "broken.png" << false;
+    QTest::newRow("no picture") << "notes.text" << false;
+}
+
+void TestArchiveLoader::nothingLeftBehind()
+{
+    QFETCH(QString, member);
+    QFETCH(bool, decodes);
+    QImage img;
+    QSize orig;
+    QImage full;
+    GYCLoadFileArchive::load(member + "::ARC::" + path("mixed.zip"), QSize(-1, -1), orig, img, full);
+    QCOMPARE(!img.isNull(), decodes);
+    // neither the member nor its folder
+    const QString folder = GYCConfigFiles::get().getCacheDir() + QStringLiteral("/archive");
+    QVERIFY2(!QFileInfo::exists(folder), qPrintable(filesBelow(folder).join(QLatin1Char(','))));
 }
 
 void TestArchiveLoader::unsafeAndHugeEntries()
@@ -189,6 +217,7 @@ void TestArchiveLoader::twoThreads()
         }
     });
     QCOMPARE(wrong.load(), 0);
+    QVERIFY(!QFileInfo::exists(GYCConfigFiles::get().getCacheDir() + QStringLiteral("/archive")));
 }
 
 void TestArchiveLoader::unrarStandIn()

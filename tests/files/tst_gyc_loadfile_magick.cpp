@@ -3,6 +3,8 @@
 #include "files/gyc_providerfull.h"
 #include "files/plugins/gyc_loadfile_magick.h"
 #include "gyc_imagelibraries.h"
+#include "singletons/gyc_configfiles.h"
+#include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsother.h"
 
 #include "gytesthelper.h"
@@ -118,6 +120,8 @@ private slots:
     void securityPolicy_data();
     void securityPolicy();
     void scriptIsNotRun();
+    void endingIsNoCoder_data();
+    void endingIsNoCoder();
     void sizes_data();
     void sizes();
     void unreadable();
@@ -127,6 +131,7 @@ private slots:
     void deepAndLinear_data();
     void deepAndLinear();
     void refusedByQt();
+    void temporaryFiles();
 
 private:
     // The ProPhoto fixtures' colour read by Qt from a PNG and converted to
@@ -144,6 +149,13 @@ void TestLoadFileMagick::initTestCase()
         QVERIFY(image.save(path(QString::fromUtf8(name)), "png"));
     GYTest::makeXcf(path("layer.xcf"), QSize(640, 480), Qt::darkGreen);
     GYTest::writeFile(path("junk.qqq"), QByteArray(2000, 'q'));
+    // endings that are names of ImageMagick's coders, on files of other content
+    for (const char *name : {"notes.text", "notes.logo", "notes.rose"})
+        GYTest::writeFile(path(QString::fromLatin1(name)), "hello world\n");
+    GYTest::writeFile(path("empty.text"), {});
+    writeMagick(path("picture.pcx"), QSize(24, 16), 0.0, 0.0, 1.0);
+    for (const char *name : {"picture.text", "picture.qqq"})
+        QVERIFY(QFile::copy(path("picture.pcx"), path(QString::fromLatin1(name))));
 
     // #c83c28 in ProPhoto RGB, which is far outside sRGB
     const QByteArray proPhoto = proPhotoProfile();
@@ -190,8 +202,12 @@ void TestLoadFileMagick::candidates_data()
     QTest::newRow("ending in upper case") << "JPG" << "" << jpeg + QStringList{""};
     QTest::newRow("MIME codecs not named yet") << "jpg" << "image/png" << jpeg + list("PNG,PNG8,");
     QTest::newRow("no ending") << "" << "image/png" << list("PNG,PNG8,");
-    QTest::newRow("ending without entry") << "xyz" << "image/png" << list("XYZ,PNG,PNG8,");
-    QTest::newRow("nothing known") << "xyz" << "application/octet-stream" << list("XYZ,");
+    // an ending the database does not name is no coder's name, also where
+    // ImageMagick has a coder of that name
+    QTest::newRow("ending without entry") << "xyz" << "image/png" << list("PNG,PNG8,");
+    QTest::newRow("nothing known") << "xyz" << "application/octet-stream" << QStringList{""};
+    QTest::newRow("coder's name as ending") << "text" << "text/plain" << QStringList{""};
+    QTest::newRow("coder's name as ending, upper case") << "LOGO" << "" << QStringList{""};
     QTest::newRow("entry without the ending itself") << "x" << "" << list("AVS,");
     QTest::newRow("script ending") << "msl" << "application/xml" << QStringList{""};
     QTest::newRow("script ending, any case") << "Msl" << "" << QStringList{""};
@@ -258,6 +274,43 @@ void TestLoadFileMagick::scriptIsNotRun()
         GYCLoadFile::get().load(path(QString::fromLatin1(name)), QSize(-1, -1), orig, img);
         QVERIFY(!QFileInfo::exists(target));
     }
+}
+
+void TestLoadFileMagick::endingIsNoCoder_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("expected"); // invalid: an error text and no picture
+
+    // TEXT aborts the process on these; LOGO and ROSE are built-in pictures
+    QTest::newRow("text") << path("notes.text") << QSize();
+    QTest::newRow("empty text") << path("empty.text") << QSize();
+    QTest::newRow("logo") << path("notes.logo") << QSize();
+    QTest::newRow("rose") << path("notes.rose") << QSize();
+    // the content alone chooses
+    QTest::newRow("picture named text") << path("picture.text") << QSize(24, 16);
+    QTest::newRow("picture, unknown ending") << path("picture.qqq") << QSize(24, 16);
+}
+
+void TestLoadFileMagick::endingIsNoCoder()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, expected);
+
+    QSize orig;
+    QImage img;
+    Magick::Image magickImg;
+    const QString text = GYCLoadFileMagick::load(file, QSize(-1, -1), orig, img, magickImg);
+    QCOMPARE(text.isEmpty(), expected.isValid());
+    QCOMPARE(img.isNull() ? QSize() : img.size(), expected);
+
+    // the whole dispatch, ImageMagick's last resort included
+    img = QImage();
+    const QString dispatched = GYCLoadFile::get().load(file, QSize(-1, -1), orig, img);
+    QCOMPARE(img.isNull() ? QSize() : img.size(), expected);
+    if (expected.isValid())
+        QCOMPARE(centre(img), QColor(Qt::blue));
+    else
+        QVERIFY(!dispatched.isEmpty());
 }
 
 void TestLoadFileMagick::sizes_data()
@@ -406,6 +459,33 @@ void TestLoadFileMagick::refusedByQt()
     QImageReader::setAllocationLimit(limit);
     QVERIFY(!text.isEmpty());
     QVERIFY(img.isNull());
+}
+
+void TestLoadFileMagick::temporaryFiles()
+{
+    // ImageMagick reads SVG through a delegate it hands a link to the file,
+    // and through a temporary MVG file
+    GYTest::writeFile(path("red.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+                                       "<rect width=\"40\" height=\"30\" fill=\"#ff0000\"/></svg>\n");
+    // (the built-in format database's copy has its place in TMPDIR)
+    GYCFileFormats::get();
+    QTemporaryDir tmp;
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    QSize orig;
+    QImage img;
+    Magick::Image magickImg;
+    const QString text = GYCLoadFileMagick::load(path("red.svg"), QSize(-1, -1), orig, img, magickImg);
+    qputenv("TMPDIR", previous);
+
+    QCOMPARE(text, QString());
+    QCOMPARE(centre(img), QColor(Qt::red));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList());
+    const QString folder = gycMagickTemporaryFolder();
+    QCOMPARE(QFileInfo(folder).absolutePath(), GYCConfigFiles::get().getCacheDir());
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(GYTest::modeOf(folder) & 0777, mode_t(0700));
 }
 
 GY_TEST_MAIN(TestLoadFileMagick)

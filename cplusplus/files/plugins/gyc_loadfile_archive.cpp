@@ -9,8 +9,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+
+#include <memory>
 
 namespace {
 
@@ -32,6 +36,35 @@ QImage decodeExtracted(const QString &file, QSize &origSize, QString *text = nul
     if (text)
         *text = result;
     return img;
+}
+
+// Held while the member folder is made and a member put in, and while
+// the folder is removed.
+QMutex memberFolderMutex;
+
+// An open file of its own for a member in folder (two threads may load
+// members at once), keeping the member's ending for the dispatch; removed
+// with the object. Another process may remove the empty folder between
+// its making and the file's: then it is made again.
+std::unique_ptr<QTemporaryFile> memberFile(const QString &folder, const QString &suffix)
+{
+    QMutexLocker lock(&memberFolderMutex);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QDir().mkpath(folder);
+        auto file = std::make_unique<QTemporaryFile>(QStringLiteral("%1/member_XXXXXX.%2").arg(folder, suffix));
+        // Qt may keep the file without a name in the folder until the name
+        // is asked for.
+        if (file->open() && QFileInfo::exists(file->fileName()))
+            return file;
+    }
+    return {};
+}
+
+// The folder goes when no other load has a member in it.
+void removeMemberFolder(const QString &folder)
+{
+    QMutexLocker lock(&memberFolderMutex);
+    QDir().rmdir(folder);
 }
 
 // The member through RARLAB's unrar, into a folder of its own; null when
@@ -113,21 +146,20 @@ QString GYCLoadFileArchive::load(QString filename, QSize maxSize, QSize &origSiz
                             .arg(data.size())
                             .arg(size));
 
-        // A name of its own per call (two threads may load members at once),
-        // keeping the member's ending for the dispatch.
         const QString folder = GYCConfigFiles::get().getCacheDir() + QStringLiteral("/archive");
-        QDir().mkpath(folder);
-        QTemporaryFile temp(QStringLiteral("%1/member_XXXXXX.%2").arg(folder, QFileInfo(name).suffix()));
-        if (!temp.open() || temp.write(data) != data.size() || !temp.flush()) {
-            qWarning() << "ERROR: Unable to write buffer to file:" << temp.fileName();
-            break;
+        {
+            const std::unique_ptr<QTemporaryFile> temp = memberFile(folder, QFileInfo(name).suffix());
+            if (!temp || temp->write(data) != data.size() || !temp->flush()) {
+                qWarning() << "ERROR: Unable to write buffer to file in:" << folder;
+            } else {
+                temp->close();
+                QString text;
+                img = decodeExtracted(temp->fileName(), origSize, &text);
+                if (!text.isEmpty())
+                    qWarning() << "Failed to load image inside archive:" << name;
+            }
         }
-        temp.close();
-
-        QString text;
-        img = decodeExtracted(temp.fileName(), origSize, &text);
-        if (!text.isEmpty())
-            qWarning() << "Failed to load image inside archive:" << name;
+        removeMemberFolder(folder);
         break;
     }
 

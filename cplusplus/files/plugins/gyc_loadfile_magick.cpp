@@ -12,11 +12,9 @@
 QStringList GYCLoadFileMagick::candidates(const QString &suffix, const QString &mime, const QVariantMap &byEnding,
                                           const QVariantMap &byMimeType)
 {
-    QStringList list;
-    if (!suffix.isEmpty()) {
-        const QString ending = suffix.toLower();
-        list = byEnding.contains(ending) ? byEnding.value(ending).toStringList() : QStringList{suffix.toUpper()};
-    }
+    // Only the database names coders: ImageMagick takes any name for one,
+    // and some (TEXT) abort the process on a file that is no input of theirs.
+    QStringList list = byEnding.value(suffix.toLower()).toStringList();
     if (!mime.isEmpty()) {
         const QStringList codecs = byMimeType.value(mime).toStringList();
         for (const QString &codec : codecs) {
@@ -47,13 +45,22 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, QSize &origSize
 
     Magick::Image image;
     bool read = false;
-    for (const QString &codec : codecs) {
+    for (const QString &candidate : codecs) {
+        // Read without a coder, ImageMagick would fall back to the ending.
+        const QString codec = candidate.isEmpty() ? GYCMagick::coderByContent(filename) : candidate;
+        if (codec.isEmpty()) {
+            qWarning() << "ImageMagick finds no format in the content of" << filename;
+            continue;
+        }
+        if (GYCMagick::isDeniedCoder(codec)) {
+            qWarning() << "The content is for a coder that is denied:" << codec;
+            continue;
+        }
         try {
             Magick::Image attempt;
             // Warnings (an unknown tag, a short read) still give an image.
             attempt.quiet(true);
-            if (!codec.isEmpty())
-                attempt.magick(codec.toUpper().toStdString());
+            attempt.magick(codec.toUpper().toStdString());
             attempt.read(path);
             if (attempt.isValid()) {
                 image = attempt;
