@@ -93,7 +93,8 @@ void TestHostile::files_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("way");
     const QStringList names = {
-        QStringLiteral("truncated-64.png"), QStringLiteral("damaged-resources.psd"), QStringLiteral("x.png"),
+        QStringLiteral("truncated-64.png"), QStringLiteral("damaged-resources.psd"), QStringLiteral("notes.text"),
+        QStringLiteral("x.png"),
     };
     for (const QString &name : names) {
         for (const char *way : {"window", "process-only"})
