@@ -128,6 +128,9 @@ QString GYCLoadFileArchive::load(QString filename, QSize maxSize, QSize &origSiz
         img = decodeExtracted(temp.fileName(), origSize, &text);
         if (!text.isEmpty())
             qWarning() << "Failed to load image inside archive:" << name;
+        // A member too large to decode is the archive's answer as well.
+        if (GYCLoadHelpers::isTooLargeText(text))
+            return text;
         break;
     }
 
