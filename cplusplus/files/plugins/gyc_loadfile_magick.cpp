@@ -29,6 +29,22 @@ QStringList GYCLoadFileMagick::candidates(const QString &suffix, const QString &
     return list;
 }
 
+namespace {
+
+// What a decode holds at once, in budget copies: ImageMagick's own pixels
+// (four samples of a Quantum each), its working copy when the image
+// changes for the transfer or is resized while the dispatch keeps the
+// original, and the PPM handed to Qt with Qt's image of it (twice as large
+// above 8 bits a sample).
+double heldCopies(const Magick::Image &pinged)
+{
+    const double own = 4.0 * sizeof(MagickCore::Quantum) / 4.0;
+    const double transfer = pinged.depth() > 8 ? 3.5 : 1.75;
+    return 2 * own + transfer;
+}
+
+} // namespace
+
 QString GYCLoadFileMagick::load(QString filename, QSize maxSize, QSize &origSize, QImage &img, Magick::Image &magickImg)
 {
     qDebug() << "args: filename =" << filename;
@@ -50,10 +66,18 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, QSize &origSize
     for (const QString &codec : codecs) {
         try {
             Magick::Image attempt;
-            // Warnings (an unknown tag, a short read) still give an image.
-            attempt.quiet(true);
-            if (!codec.isEmpty())
-                attempt.magick(codec.toUpper().toStdString());
+            Magick::Image header;
+            for (Magick::Image *each : {&attempt, &header}) {
+                // Warnings (an unknown tag, a short read) still give an image.
+                each->quiet(true);
+                if (!codec.isEmpty())
+                    each->magick(codec.toUpper().toStdString());
+            }
+            // The header first: a file beyond the budget is never decoded.
+            header.ping(path);
+            const QSize declared(int(header.columns()), int(header.rows()));
+            if (header.isValid() && !GYCLoadHelpers::withinBudget(declared, heldCopies(header)))
+                return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(declared));
             attempt.read(path);
             if (attempt.isValid()) {
                 image = attempt;
