@@ -130,6 +130,11 @@ QString tooLargeText(const QSize &size)
     return QStringLiteral("Image too large: %1x%2 pixels").arg(size.width()).arg(size.height());
 }
 
+QString tooLargeText(const QString &reason)
+{
+    return QStringLiteral("Image too large: %1").arg(reason);
+}
+
 bool isTooLargeText(const QString &text)
 {
     return text.startsWith(QLatin1String("Image too large: "));

@@ -27,8 +27,10 @@ constexpr int allocationLimitMB = int((pixelBudget * 4 + (1 << 20) - 1) >> 20);
 // Whether `copies` images of `size` held at once stay within the budget
 // (an image of eight bytes a pixel counts twice, one of a byte a quarter).
 bool withinBudget(const QSize &size, double copies = 1.0);
-// The error text for a source beyond the budget.
+// The error text for a source beyond the budget, or one a library refused
+// as beyond its limits for the reason given.
 QString tooLargeText(const QSize &size);
+QString tooLargeText(const QString &reason);
 // Whether a loader's text refuses the file as too large: the dispatch hands
 // such a file to no other library.
 bool isTooLargeText(const QString &text);

@@ -85,6 +85,12 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, QSize &origSize
                 break;
             }
         } catch (const Magick::Exception &e) {
+            // Beyond the limits of ImageMagick's policy (out of resources,
+            // or an image error "width or height exceeds limit"): no other
+            // coder, and no other library, is asked.
+            const QString text = QString::fromLocal8Bit(e.what());
+            if (dynamic_cast<const Magick::ErrorResourceLimit *>(&e) || text.contains(QLatin1String("exceeds limit")))
+                return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(text));
             qWarning() << e.what();
         }
     }
