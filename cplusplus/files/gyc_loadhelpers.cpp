@@ -145,7 +145,14 @@ QSize clampToBudget(const QSize &size, double copies)
     if (!size.isValid() || withinBudget(size, copies))
         return size;
     const double factor = std::sqrt(double(pixelBudget) / (area(size) * copies));
-    return QSize(qMax(1, int(size.width() * factor)), qMax(1, int(size.height() * factor)));
+    QSize clamped(qMax(1, int(size.width() * factor)), qMax(1, int(size.height() * factor)));
+    // a side of one pixel leaves the other to shrink alone
+    const int longest = int(double(pixelBudget) / copies);
+    if (clamped.height() == 1)
+        clamped.setWidth(qMin(clamped.width(), longest));
+    if (clamped.width() == 1)
+        clamped.setHeight(qMin(clamped.height(), longest));
+    return clamped;
 }
 
 double copiesPerPixel(QImage::Format format)
@@ -163,7 +170,9 @@ QSize budgetedReadSize(QImageReader &reader, const QSize &stored, const QSize &t
         return {};
     const double copies = copiesPerPixel(reader.imageFormat());
 
-    if (reader.format() != "jpeg" || !reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    const QByteArray format = reader.format().toLower();
+    const bool jpeg = format == "jpeg" || format == "jpg";
+    if (!jpeg || !reader.supportsOption(QImageIOHandler::ScaledSize)) {
         // decoded whole, then scaled
         const double held = area(stored) + (target != stored ? area(target) : 0.0);
         return held * copies <= double(pixelBudget) ? target : QSize();
