@@ -6,6 +6,7 @@
 
 #include "files/gyc_exiv2.h"
 #include "files/gyc_loadfiledevilmutex.h"
+#include "files/gyc_loadhelpers.h"
 #include "files/gyc_magick.h"
 #include "singletons/gyc_configfiles.h"
 
@@ -122,6 +123,10 @@ void gycInitImageLibraries(const char *programPath)
 
         Exiv2::enableBMFF(true);
         GYCExiv2::routeLogMessages();
+
+        // Qt reads what the other libraries decoded: its limit follows the
+        // budget from the start, not only once its own loader ran.
+        GYCLoadHelpers::raiseAllocationLimit();
 
         Magick::InitializeMagick(path);
         GYCMagick::applySecurityPolicy();

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QElapsedTimer>
@@ -208,13 +209,91 @@ QByteArray takeIccProfile(void *lcmsProfile)
     return icc;
 }
 
-QByteArray pngClaiming(quint32 width, quint32 height)
+QByteArray pngClaiming(quint32 width, quint32 height, quint8 bitDepth)
 {
     QByteArray ihdr;
-    QDataStream(&ihdr, QIODevice::WriteOnly) << width << height << quint8(8) << quint8(6) << quint8(0) << quint8(0)
+    QDataStream(&ihdr, QIODevice::WriteOnly) << width << height << bitDepth << quint8(6) << quint8(0) << quint8(0)
                                              << quint8(0);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr)
            + pngChunk("IDAT", QByteArray::fromHex("789c030000000001")) + pngChunk("IEND", {});
+}
+
+QByteArray gifClaiming(quint16 width, quint16 height)
+{
+    QByteArray gif("GIF89a");
+    QDataStream stream(&gif, QIODevice::Append);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    // screen with a global table of two colours, one image filling it, a
+    // minimal code stream
+    stream << width << height << quint8(0x80) << quint8(0) << quint8(0);
+    stream << quint8(0) << quint8(0) << quint8(0) << quint8(255) << quint8(255) << quint8(255);
+    stream << quint8(',') << quint16(0) << quint16(0) << width << height << quint8(0);
+    stream << quint8(2) << quint8(2) << quint8(0x44) << quint8(0x01) << quint8(0) << quint8(';');
+    return gif;
+}
+
+QByteArray jpegClaiming(quint16 width, quint16 height, bool progressive)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(progressive);
+    QImage small(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x)
+            small.setPixel(x, y, qRgb(x * 16, y * 16, 128));
+    }
+    if (!writer.write(small))
+        return {};
+    // the segments up to the frame header: its height and width follow
+    // the marker, the length and the precision
+    for (qsizetype at = 2; at + 9 <= jpeg.size();) {
+        const quint8 marker = quint8(jpeg.at(at + 1));
+        if (marker == 0xc0 || marker == 0xc2) {
+            QByteArray size;
+            QDataStream(&size, QIODevice::WriteOnly) << height << width;
+            jpeg.replace(at + 5, 4, size);
+            return jpeg;
+        }
+        at += 2 + (quint8(jpeg.at(at + 2)) << 8 | quint8(jpeg.at(at + 3)));
+    }
+    return {};
+}
+
+QByteArray greyJpeg(quint16 width, quint16 height)
+{
+    QByteArray jpeg;
+    QDataStream stream(&jpeg, QIODevice::WriteOnly);
+    const auto segment = [&stream](quint8 marker, const QByteArray &data) {
+        stream << quint8(0xff) << marker << quint16(data.size() + 2);
+        stream.writeRawData(data.constData(), int(data.size()));
+    };
+    stream << quint8(0xff) << quint8(0xd8);
+    segment(0xdb, QByteArray(1, '\0') + QByteArray(64, '\1'));
+    QByteArray frame;
+    QDataStream(&frame, QIODevice::WriteOnly) << quint8(8) << height << width << quint8(1) << quint8(1) << quint8(0x11)
+                                              << quint8(0);
+    segment(0xc0, frame);
+    // one code of one bit in each table: "0" is a DC difference of 0, and
+    // "0" ends the block
+    const QByteArray oneCode = QByteArray(1, '\1') + QByteArray(15, '\0') + QByteArray(1, '\0');
+    segment(0xc4, QByteArray(1, '\x00') + oneCode);
+    segment(0xc4, QByteArray(1, '\x10') + oneCode);
+    segment(0xda, QByteArray::fromHex("010100003f00"));
+    const qint64 blocks = qint64((width + 7) / 8) * ((height + 7) / 8);
+    jpeg += QByteArray((blocks * 2 + 7) / 8, '\0');
+    jpeg += QByteArray::fromHex("ffd9");
+    return jpeg;
+}
+
+qint64 peakMemoryKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    static const QRegularExpression line(QStringLiteral("^VmHWM:\\s+(\\d+) kB$"), QRegularExpression::MultilineOption);
+    return line.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
 }
 
 QImage solidImage(const QSize &size, const QColor &colour)

@@ -103,8 +103,18 @@ void makeArchive(const QString &path, const QList<ArchiveEntry> &entries, const 
 // The entry names an archive holds, as libarchive reads them.
 QStringList archiveNames(const QString &path);
 // A PNG whose header claims width x height pixels, followed by almost no
-// data: a decompression bomb as far as any header check can tell.
-QByteArray pngClaiming(quint32 width, quint32 height);
+// data: a decompression bomb as far as any header check can tell. RGBA
+// with 8 or 16 bits a sample.
+QByteArray pngClaiming(quint32 width, quint32 height, quint8 bitDepth = 8);
+// The same for a GIF (35 bytes) and for a JPEG of Qt's writer, baseline
+// or progressive, whose frame header is made to claim the size.
+QByteArray gifClaiming(quint16 width, quint16 height);
+QByteArray jpegClaiming(quint16 width, quint16 height, bool progressive = false);
+// A complete grey baseline JPEG of any size, two bits an 8 x 8 block
+// (a 10000 x 10000 picture is about 390 KB): every block mid-grey.
+QByteArray greyJpeg(quint16 width, quint16 height);
+// Peak memory (VmHWM, KiB) of a running process, 0 when it has gone.
+qint64 peakMemoryKiB(qint64 pid);
 // An image of one colour, the same as bytes in a format of Qt's writers,
 // and as PNG bytes.
 QImage solidImage(const QSize &size, const QColor &colour);

@@ -158,26 +158,28 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     };
 
     // Suffix pass. libvips also gets its turn after a loader that gave an
-    // image together with an error text.
+    // image together with an error text. A file refused as too large goes
+    // to no other library: the next one might not look before it decodes.
     const QString suffix = asGiven.suffix().toLower();
+    const auto refused = [&text] { return GYCLoadHelpers::isTooLargeText(text); };
     for (const Step &step : steps) {
         const bool turn = img.isNull() || (step.libvips && !text.isEmpty());
-        if (turn && step.endings.contains(suffix))
+        if (turn && !refused() && step.endings.contains(suffix))
             text = guarded(step.name, step.run);
     }
 
     // MIME pass, by name and content.
-    if (img.isNull()) {
+    if (img.isNull() && !refused()) {
         const QString mime = QMimeDatabase().mimeTypeForFile(filename, QMimeDatabase::MatchDefault).name();
         if (!mime.isEmpty() && mime != QLatin1String("application/octet-stream")) {
             for (const Step &step : steps) {
-                if (img.isNull() && step.mimeTypes.contains(mime))
+                if (img.isNull() && !refused() && step.mimeTypes.contains(mime))
                     text = guarded(step.name, step.run);
             }
         }
     }
 
-    if (img.isNull() && !videoEndings.contains(suffix)) {
+    if (img.isNull() && !refused() && !videoEndings.contains(suffix)) {
         qDebug() << "null image, try magick";
         text = guarded("magick", magick);
     }

@@ -3,7 +3,10 @@
 #include "singletons/gyc_configfiles.h"
 
 #include <QDebug>
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QTemporaryFile>
 
@@ -12,9 +15,109 @@
 
 namespace GYCLoadHelpers {
 
-bool withinBudget(const QSize &size)
+namespace {
+
+double area(const QSize &size)
 {
-    return size.isValid() && qint64(size.width()) * qint64(size.height()) <= pixelBudget;
+    return double(size.width()) * double(size.height());
+}
+
+// What libjpeg holds besides the decoded rows, in budget copies of the
+// whole picture. A picture that comes in more than one scan (progressive,
+// or a first scan with fewer components than the frame) has every DCT
+// coefficient of every component buffered, two bytes a sample at the
+// source size, whatever size it is decoded at; one scan streams. Unknown
+// (no frame or scan header among the first segments): the most a frame
+// can have, four full components.
+double jpegCoefficientCopies(QIODevice &device)
+{
+    constexpr double unknown = 4 * 2 / 4.0;
+    const auto byte = [&device]() -> int {
+        char c = 0;
+        return device.getChar(&c) ? int(quint8(c)) : -1;
+    };
+    const auto word = [&byte]() -> int {
+        const int high = byte();
+        const int low = byte();
+        return high < 0 || low < 0 ? -1 : (high << 8) | low;
+    };
+    if (word() != 0xffd8)
+        return unknown;
+
+    bool multiScan = false;
+    double samples = 0; // samples a pixel, the subsampling of each component counted
+    int components = 0;
+    for (int segment = 0; segment < 1000; ++segment) {
+        int marker = byte();
+        if (marker != 0xff)
+            return unknown;
+        while (marker == 0xff)
+            marker = byte();
+        if (marker < 0)
+            return unknown;
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))
+            continue; // no length, no data
+        const int length = word();
+        if (length < 2)
+            return unknown;
+        const QByteArray data = device.read(length - 2);
+        if (data.size() != length - 2)
+            return unknown;
+        const auto at = [&data](int i) { return i < data.size() ? int(quint8(data.at(i))) : 0; };
+
+        // SOF0 to SOF15 without DHT (c4), JPG (c8) and DAC (cc)
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
+            multiScan = (marker & 0x3) == 0x2; // progressive: c2, c6, ca, ce
+            components = at(5);
+            int maxH = 1;
+            int maxV = 1;
+            for (int c = 0; c < components; ++c) {
+                maxH = qMax(maxH, at(7 + 3 * c) >> 4);
+                maxV = qMax(maxV, at(7 + 3 * c) & 0xf);
+            }
+            samples = 0;
+            for (int c = 0; c < components; ++c)
+                samples += double((at(7 + 3 * c) >> 4) * (at(7 + 3 * c) & 0xf)) / (maxH * maxV);
+        } else if (marker == 0xda) {
+            if (components == 0)
+                return unknown;
+            if (at(0) < components)
+                multiScan = true;
+            return multiScan ? samples * 2 / 4.0 : 0.0;
+        } else if (marker == 0xd9) {
+            return unknown;
+        }
+    }
+    return unknown;
+}
+
+double jpegCoefficientCopies(QImageReader &reader)
+{
+    if (!reader.fileName().isEmpty()) {
+        QFile file(reader.fileName());
+        if (file.open(QIODevice::ReadOnly))
+            return jpegCoefficientCopies(file);
+    }
+    QBuffer header;
+    if (reader.device())
+        header.setData(reader.device()->peek(1 << 20));
+    header.open(QIODevice::ReadOnly);
+    return jpegCoefficientCopies(header);
+}
+
+// The factor n/8 libjpeg decodes at, through Qt, for a scaled size: the
+// smallest at least as large as `target`.
+int dctEighths(const QSize &stored, const QSize &target)
+{
+    const double factor = qMin(double(stored.width()) / target.width(), double(stored.height()) / target.height());
+    return qBound(1, int(std::ceil(8.0 / factor)), 8);
+}
+
+} // namespace
+
+bool withinBudget(const QSize &size, double copies)
+{
+    return size.isValid() && area(size) * copies <= double(pixelBudget);
 }
 
 void raiseAllocationLimit()
@@ -27,12 +130,70 @@ QString tooLargeText(const QSize &size)
     return QStringLiteral("Image too large: %1x%2 pixels").arg(size.width()).arg(size.height());
 }
 
-QSize clampToBudget(const QSize &size)
+QString tooLargeText(const QString &reason)
 {
-    if (!size.isValid() || withinBudget(size))
+    return QStringLiteral("Image too large: %1").arg(reason);
+}
+
+bool isTooLargeText(const QString &text)
+{
+    return text.startsWith(QLatin1String("Image too large: "));
+}
+
+QSize clampToBudget(const QSize &size, double copies)
+{
+    if (!size.isValid() || withinBudget(size, copies))
         return size;
-    const double factor = std::sqrt(double(pixelBudget) / (double(size.width()) * double(size.height())));
-    return QSize(qMax(1, int(size.width() * factor)), qMax(1, int(size.height() * factor)));
+    const double factor = std::sqrt(double(pixelBudget) / (area(size) * copies));
+    QSize clamped(qMax(1, int(size.width() * factor)), qMax(1, int(size.height() * factor)));
+    // a side of one pixel leaves the other to shrink alone
+    const int longest = int(double(pixelBudget) / copies);
+    if (clamped.height() == 1)
+        clamped.setWidth(qMin(clamped.width(), longest));
+    if (clamped.width() == 1)
+        clamped.setHeight(qMin(clamped.height(), longest));
+    return clamped;
+}
+
+double copiesPerPixel(QImage::Format format)
+{
+    if (format == QImage::Format_Invalid)
+        return 1.0;
+    return QImage::toPixelFormat(format).bitsPerPixel() / 32.0;
+}
+
+QSize budgetedReadSize(QImageReader &reader, const QSize &stored, const QSize &target)
+{
+    if (stored.isEmpty())
+        return target; // nothing to decode: the reader says what is wrong
+    if (area(stored) > double(sourcePixelLimit))
+        return {};
+    const double copies = copiesPerPixel(reader.imageFormat());
+
+    const QByteArray format = reader.format().toLower();
+    const bool jpeg = format == "jpeg" || format == "jpg";
+    if (!jpeg || !reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        // decoded whole, then scaled
+        const double held = area(stored) + (target != stored ? area(target) : 0.0);
+        return held * copies <= double(pixelBudget) ? target : QSize();
+    }
+
+    // libjpeg decodes at n/8 of the size, Qt scales that to the size asked
+    // for; the coefficients of a picture in several scans are held all along.
+    const double coefficients = jpegCoefficientCopies(reader) * area(stored);
+    const auto held = [&](const QSize &size) {
+        const int n = dctEighths(stored, size);
+        const QSize decoded((stored.width() * n + 7) / 8, (stored.height() * n + 7) / 8);
+        return coefficients + copies * (area(decoded) + (decoded != size ? area(size) : 0.0));
+    };
+    if (held(target) <= double(pixelBudget))
+        return target;
+    for (int n = 7; n >= 1; --n) {
+        const QSize reduced(stored.width() * n / 8, stored.height() * n / 8);
+        if (!reduced.isEmpty() && reduced.width() < target.width() && held(reduced) <= double(pixelBudget))
+            return reduced;
+    }
+    return {};
 }
 
 QSize fitSize(const QSize &source, const QSize &box)

@@ -9,23 +9,48 @@
 // file names.
 namespace GYCLoadHelpers {
 
-// The most pixels one decoded image may have (about a gigapixel, 4 GiB at
-// four bytes a pixel): large scans and panoramas stay well below it, a
-// file that only claims a huge size does not take the machine down.
-constexpr qint64 pixelBudget = 1'000'000'000;
-constexpr int allocationLimitMB = 4096;
+// The most pixels one decode may hold at once, its working copies counted
+// in images of four bytes a pixel: the decoded image, a scaled copy, a
+// library's own buffer. A quarter of a gigapixel, about 1 GB: large scans
+// and panoramas still fit, and a previewer does not take the machine down
+// on a file that only claims a huge size.
+constexpr qint64 pixelBudget = 256'000'000;
+// The most pixels a file may claim at all. A reduced decode (a JPEG at
+// 1/2 to 1/8 of its size) still reads every pixel of the source, and past
+// this it takes longer than a preview may; in a small file such a claim
+// is a bomb.
+constexpr qint64 sourcePixelLimit = 4 * pixelBudget;
+// Qt's reader refuses any single image above this: one image of the
+// budget at four bytes a pixel.
+constexpr int allocationLimitMB = int((pixelBudget * 4 + (1 << 20) - 1) >> 20);
 
-bool withinBudget(const QSize &size);
-// The error text for a source beyond the budget.
+// Whether `copies` images of `size` held at once stay within the budget
+// (an image of eight bytes a pixel counts twice, one of a byte a quarter).
+bool withinBudget(const QSize &size, double copies = 1.0);
+// The error text for a source beyond the budget, or one a library refused
+// as beyond its limits for the reason given.
 QString tooLargeText(const QSize &size);
-// A size of the same shape scaled down into the budget (unchanged when
-// it is within).
-QSize clampToBudget(const QSize &size);
+QString tooLargeText(const QString &reason);
+// Whether a loader's text refuses the file as too large: the dispatch hands
+// such a file to no other library.
+bool isTooLargeText(const QString &text);
+// A size of the same shape scaled down until `copies` images of it fit in
+// the budget (unchanged when they do).
+QSize clampToBudget(const QSize &size, double copies = 1.0);
+// An image format's pixel in budget copies (bytes a pixel / 4).
+double copiesPerPixel(QImage::Format format);
 
-// Qt's default refuses large scans and panoramas; this sets the reader's
-// process-wide limit to allocationLimitMB, which still keeps a file that
-// only claims a huge size from exhausting memory.
+// Sets the reader's process-wide limit to allocationLimitMB: above Qt's
+// default, which refuses large scans and panoramas, and below what would
+// let a file that only claims a huge size exhaust memory.
 void raiseAllocationLimit();
+
+// The size `reader` decodes its image at within the budget, given the
+// size it reports (`stored`) and the size wanted (`target`, both in the
+// stored orientation): `target` when that fits, a smaller size when the
+// reader can decode straight at a reduced size (JPEG's DCT scaling), or
+// an invalid size when the image is too large for either.
+QSize budgetedReadSize(QImageReader &reader, const QSize &stored, const QSize &target);
 
 // The size `source` is shown at inside `box`: scaled down with its aspect
 // ratio kept when it is wider or taller, never enlarged. A box of (-1, -1)

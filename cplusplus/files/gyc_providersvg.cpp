@@ -1,5 +1,7 @@
 #include "files/gyc_providersvg.h"
 
+#include "files/gyc_loadhelpers.h"
+
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -30,7 +32,8 @@ QImage GYCProviderSVG::requestImage(const QString &url, QSize *size, const QSize
         *size = defaultSize;
 
     const QSize box = (requestedSize.width() < 2 || requestedSize.height() < 2) ? defaultSize : requestedSize;
-    QImage img(defaultSize.scaled(box, Qt::KeepAspectRatio), QImage::Format_ARGB32);
+    // At most the size asked for, and never beyond the budget.
+    QImage img(GYCLoadHelpers::clampToBudget(defaultSize.scaled(box, Qt::KeepAspectRatio)), QImage::Format_ARGB32);
     if (img.isNull())
         return {};
     img.fill(Qt::transparent);

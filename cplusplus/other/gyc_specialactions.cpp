@@ -103,9 +103,13 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
     const bool isArchive = !isDocument && images.isArchive(path);
 
     // The Qt list names formats of plug-ins that may not be installed (HDR,
-    // EXR, PFM): only a file Qt can read here goes to the caller as it is.
+    // EXR, PFM): only a file Qt can read here goes to the caller as it is,
+    // and only within the budget; a larger one is rendered at a reduced
+    // size, or refused.
     QImageReader reader(path);
-    if (!isDocument && !isArchive && formats.getAllFormatsQt().contains(suffix) && reader.canRead()) {
+    const QSize declared = reader.size();
+    if (!isDocument && !isArchive && formats.getAllFormatsQt().contains(suffix) && reader.canRead()
+        && (!declared.isValid() || GYCLoadHelpers::withinBudget(declared, GYCLoadHelpers::copiesPerPixel(reader.imageFormat())))) {
         plainLines();
         if (reader.supportsAnimation())
             line("animated: yes");

@@ -4,6 +4,7 @@
 #include "singletons/gyc_scriptsimages.h"
 
 #include "files/gyc_archivereader.h"
+#include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_configfiles.h"
 
 #include <QBuffer>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
@@ -57,10 +59,24 @@ QString pathInside(const QString &folder, const QString &relative)
     return target.startsWith(folder + QLatin1Char('/')) ? target : QString();
 }
 
-// "" when the file does not load as an image.
+// "" when the file does not load as an image. A cover takes the budget
+// of any picture: decoded at a reduced size where the reader can, or not
+// at all.
 QString jpegAsBase64(const QString &imageFile)
 {
-    const QImage image(imageFile);
+    QImageReader reader(imageFile);
+    // A size known only once decoded leaves Qt's allocation limit as the bound.
+    const QSize stored = reader.size();
+    if (stored.isValid()) {
+        const QSize size = GYCLoadHelpers::budgetedReadSize(reader, stored, stored);
+        if (!size.isValid()) {
+            qWarning().noquote() << GYCLoadHelpers::tooLargeText(stored) << imageFile;
+            return {};
+        }
+        if (size != stored)
+            reader.setScaledSize(size);
+    }
+    const QImage image = reader.read();
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPEG"))

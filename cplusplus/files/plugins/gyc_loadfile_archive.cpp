@@ -147,19 +147,22 @@ QString GYCLoadFileArchive::load(QString filename, QSize maxSize, QSize &origSiz
                             .arg(size));
 
         const QString folder = GYCConfigFiles::get().getCacheDir() + QStringLiteral("/archive");
+        QString text;
         {
             const std::unique_ptr<QTemporaryFile> temp = memberFile(folder, QFileInfo(name).suffix());
             if (!temp || temp->write(data) != data.size() || !temp->flush()) {
                 qWarning() << "ERROR: Unable to write buffer to file in:" << folder;
             } else {
                 temp->close();
-                QString text;
                 img = decodeExtracted(temp->fileName(), origSize, &text);
                 if (!text.isEmpty())
                     qWarning() << "Failed to load image inside archive:" << name;
             }
         }
         removeMemberFolder(folder);
+        // A member too large to decode is the archive's answer as well.
+        if (GYCLoadHelpers::isTooLargeText(text))
+            return text;
         break;
     }
 

@@ -2,12 +2,15 @@
 
 #include "files/gyc_loadfiledevilmutex.h"
 #include "files/gyc_loadhelpers.h"
+#include "files/plugins/gyc_loadfile_libvips.h"
 #include "gyc_imagelibraries.h"
 
 #include <IL/il.h>
+#include <Magick++.h>
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QScopeGuard>
@@ -22,12 +25,49 @@ QString GYCLoadFileDevil::checkForError()
     return text;
 }
 
+namespace {
+
+// DevIL's image, the copy its PPM writer converts to, and Qt's image of
+// the PPM with its scaled copy: never more than three at once (DevIL's
+// image is gone before Qt reads).
+constexpr double devilCopies = 3.0;
+
+} // namespace
+
+QSize GYCLoadFileDevil::headerSize(const QString &filename)
+{
+    const QSize byQt = QImageReader(filename).size();
+    if (byQt.isValid())
+        return byQt;
+    const QSize byVips = GYCLoadFileLibVips::headerSize(filename);
+    if (byVips.isValid())
+        return byVips;
+    try {
+        Magick::Image image;
+        image.quiet(true);
+        image.ping(QFileInfo(filename).absoluteFilePath().toStdString());
+        if (image.isValid())
+            return QSize(int(image.columns()), int(image.rows()));
+    } catch (const Magick::Exception &e) {
+        qDebug() << "ImageMagick does not know the size either:" << e.what();
+    }
+    return {};
+}
+
 QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize, QImage &img)
 {
     qDebug() << "args: filename = " << filename;
     qDebug() << "args: maxSize = " << maxSize;
 
     gycInitImageLibraries();
+
+    // DevIL checks a size only once it has decoded, into a buffer whose size
+    // may have wrapped at 32 bits: the header is asked first, and a file
+    // beyond the budget never reaches it. A format nothing else knows is
+    // bounded by the check after decoding alone.
+    const QSize declared = headerSize(filename);
+    if (declared.isValid() && !GYCLoadHelpers::withinBudget(declared, devilCopies))
+        return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(declared));
 
     QMutexLocker lock(&GYCLoadFileDevilMutex::get().mutex);
     // Whatever an earlier user of DevIL left in the queue is not ours.
@@ -64,7 +104,7 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
     text = checkForError();
     if (!text.isEmpty())
         return GYCLoadHelpers::fail(text);
-    if (!GYCLoadHelpers::withinBudget(origSize))
+    if (!GYCLoadHelpers::withinBudget(origSize, devilCopies))
         return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(origSize));
 
     // A name of this process alone: another Glimmora process may be

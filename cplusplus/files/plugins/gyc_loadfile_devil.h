@@ -15,6 +15,11 @@ public:
 
     static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img);
 
+    // The size a file declares, read from its header by a library that
+    // does not decode for it (Qt's reader, libvips, an ImageMagick ping);
+    // invalid when none of them knows the format.
+    static QSize headerSize(const QString &filename);
+
     // Empties DevIL's error queue: "" when nothing was pending, otherwise
     // "Error: " and the codes in decimal, separated by ", ". Call only
     // while holding the DevIL lock.

@@ -45,6 +45,48 @@ VipsImage *openLazily(const QString &filename)
     return image;
 }
 
+// What a decode holds at once, in budget copies: the PNG in memory and
+// Qt's image of it, both twice as large for 16-bit samples, and the scaled
+// copy when the image is fitted into a box. libvips itself streams, or
+// keeps a large image that it cannot stream on disk.
+double heldCopies(VipsImage *image, bool fitted)
+{
+    const VipsBandFormat format = vips_image_get_format(image);
+    const bool deep = !vips_band_format_isfloat(format) && vips_format_sizeof(format) > 1;
+    return (deep ? 4.0 : 2.0) + (fitted ? 1.0 : 0.0);
+}
+
+// The file opened again to be decoded straight at 1/shrink of its size,
+// where its loader can: libjpeg's DCT scaling for a JPEG in one scan (one
+// in several scans holds all its coefficients at the full size), libwebp's
+// scaling. nullptr for any other.
+VipsImage *openShrunk(const QString &filename, VipsImage *header, int shrink)
+{
+    const char *loader = nullptr;
+    if (vips_image_get_typeof(header, "vips-loader") == 0 || vips_image_get_string(header, "vips-loader", &loader) != 0)
+        return nullptr;
+    const bool jpeg = qstrncmp(loader, "jpegload", 8) == 0;
+    const bool webp = qstrncmp(loader, "webpload", 8) == 0;
+    int multiScan = 0;
+    if (jpeg && vips_image_get_typeof(header, "jpeg-multiscan") != 0)
+        vips_image_get_int(header, "jpeg-multiscan", &multiScan);
+    if ((!jpeg && !webp) || multiScan != 0)
+        return nullptr;
+
+    VipsSource *source = vips_source_new_from_file(QFile::encodeName(filename).constData());
+    if (!source)
+        return nullptr;
+    VipsImage *image = nullptr;
+    if (jpeg)
+        image = vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                           VIPS_FAIL_ON_TRUNCATED, "shrink", shrink, nullptr);
+    else
+        image = vips_image_new_from_source(source, "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                           VIPS_FAIL_ON_TRUNCATED, "scale", 1.0 / shrink, nullptr);
+    g_object_unref(source);
+    return image;
+}
+
 // Float RGB or grey samples are linear light from 0 to 1, whatever a loader
 // calls them (a PFM says sRGB). CIELAB, XYZ and the like the PNG writer
 // converts itself.
@@ -132,6 +174,17 @@ QString failQuietly(const QString &text)
 
 } // namespace
 
+QSize GYCLoadFileLibVips::headerSize(const QString &filename)
+{
+    gycInitImageLibraries();
+    OwnedImage image(openLazily(filename));
+    if (!image) {
+        vips_error_clear();
+        return {};
+    }
+    return QSize(vips_image_get_width(image.get()), vips_image_get_height(image.get()));
+}
+
 QString GYCLoadFileLibVips::load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg)
 {
     Q_UNUSED(fullImg)
@@ -145,8 +198,25 @@ QString GYCLoadFileLibVips::load(QString filename, QSize maxSize, QSize &origSiz
         return failQuietly(QStringLiteral("vips_image_new_from_file: failed to load image from file"));
 
     origSize = QSize(vips_image_get_width(image.get()), vips_image_get_height(image.get()));
-    if (!GYCLoadHelpers::withinBudget(origSize))
-        return failQuietly(GYCLoadHelpers::tooLargeText(origSize));
+    const bool fitted = GYCLoadHelpers::fitSize(origSize, maxSize) != origSize;
+    const double copies = heldCopies(image.get(), fitted);
+    if (!GYCLoadHelpers::withinBudget(origSize, copies)) {
+        // Decoded at a reduced size where the loader can, and the file
+        // claims no more than a reduced decode may read.
+        OwnedImage shrunk;
+        if (double(origSize.width()) * origSize.height() <= double(GYCLoadHelpers::sourcePixelLimit)) {
+            for (int shrink = 2; shrink <= 8; shrink *= 2) {
+                const QSize reduced((origSize.width() + shrink - 1) / shrink, (origSize.height() + shrink - 1) / shrink);
+                if (GYCLoadHelpers::withinBudget(reduced, heldCopies(image.get(), true))) {
+                    shrunk.reset(openShrunk(filename, image.get(), shrink));
+                    break;
+                }
+            }
+        }
+        if (!shrunk)
+            return failQuietly(GYCLoadHelpers::tooLargeText(origSize));
+        image = std::move(shrunk);
+    }
 
     image = toDisplayColours(std::move(image));
     if (!image)

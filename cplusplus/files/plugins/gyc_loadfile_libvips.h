@@ -12,4 +12,8 @@ public:
     GYCLoadFileLibVips() {}
 
     static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg);
+
+    // The size in the file's header, without decoding; invalid when
+    // libvips does not read the file.
+    static QSize headerSize(const QString &filename);
 };

@@ -27,6 +27,22 @@ QStringList GYCLoadFileMagick::candidates(const QString &suffix, const QString &
     return list;
 }
 
+namespace {
+
+// What a decode holds at once, in budget copies: ImageMagick's own pixels
+// (four samples of a Quantum each), its working copy when the image
+// changes for the transfer or is resized while the dispatch keeps the
+// original, and the PPM handed to Qt with Qt's image of it (twice as large
+// above 8 bits a sample).
+double heldCopies(const Magick::Image &pinged)
+{
+    const double own = 4.0 * sizeof(MagickCore::Quantum) / 4.0;
+    const double transfer = pinged.depth() > 8 ? 3.5 : 1.75;
+    return 2 * own + transfer;
+}
+
+} // namespace
+
 QString GYCLoadFileMagick::load(QString filename, QSize maxSize, QSize &origSize, QImage &img, Magick::Image &magickImg)
 {
     qDebug() << "args: filename =" << filename;
@@ -58,9 +74,17 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, QSize &origSize
         }
         try {
             Magick::Image attempt;
-            // Warnings (an unknown tag, a short read) still give an image.
-            attempt.quiet(true);
-            attempt.magick(codec.toUpper().toStdString());
+            Magick::Image header;
+            for (Magick::Image *each : {&attempt, &header}) {
+                // Warnings (an unknown tag, a short read) still give an image.
+                each->quiet(true);
+                each->magick(codec.toUpper().toStdString());
+            }
+            // The header first: a file beyond the budget is never decoded.
+            header.ping(path);
+            const QSize declared(int(header.columns()), int(header.rows()));
+            if (header.isValid() && !GYCLoadHelpers::withinBudget(declared, heldCopies(header)))
+                return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(declared));
             attempt.read(path);
             if (attempt.isValid()) {
                 image = attempt;
@@ -68,6 +92,12 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, QSize &origSize
                 break;
             }
         } catch (const Magick::Exception &e) {
+            // Beyond the limits of ImageMagick's policy (out of resources,
+            // or an image error "width or height exceeds limit"): no other
+            // coder, and no other library, is asked.
+            const QString text = QString::fromLocal8Bit(e.what());
+            if (dynamic_cast<const Magick::ErrorResourceLimit *>(&e) || text.contains(QLatin1String("exceeds limit")))
+                return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(text));
             qWarning() << e.what();
         }
     }

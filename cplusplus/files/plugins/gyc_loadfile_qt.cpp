@@ -53,17 +53,33 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
 
     // The size as stored; a photo turned by its orientation tag is shown,
     // and measured, upright.
-    QSize storedSize = reader.size();
+    const QSize storedSize = reader.size();
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    if (storedSize.isValid() && !GYCLoadHelpers::withinBudget(storedSize))
-        return GYCLoadHelpers::failQuoted(GYCLoadHelpers::tooLargeText(storedSize));
     origSize = turned ? storedSize.transposed() : storedSize;
 
     bool haveFull = false;
     if (origSize.width() < 0 || origSize.height() < 0) {
+        // Known only once decoded: Qt's allocation limit is the bound.
         fullImg = reader.read();
         origSize = fullImg.size();
         haveFull = true;
+    }
+
+    bool downscale = false;
+    QSize target;
+    const auto fit = [&] {
+        downscale = maxSize.isValid() && origSize.isValid() && !maxSize.isNull() && !origSize.isNull()
+                    && (maxSize.width() < origSize.width() || maxSize.height() < origSize.height());
+        target = downscale ? origSize.scaled(maxSize, Qt::KeepAspectRatio) : origSize;
+    };
+    fit();
+
+    // The scaled size applies before the orientation is.
+    QSize decodeSize;
+    if (!haveFull) {
+        decodeSize = GYCLoadHelpers::budgetedReadSize(reader, storedSize, turned ? target.transposed() : target);
+        if (!decodeSize.isValid())
+            return GYCLoadHelpers::failQuoted(GYCLoadHelpers::tooLargeText(storedSize));
     }
 
     if (!haveFull && !reader.canRead()) {
@@ -73,18 +89,14 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
         if (fullImg.isNull())
             return GYCLoadHelpers::failQuoted(QStringLiteral("image reader and QImage unable to read image"));
         haveFull = true;
+        fit();
     }
-
-    const bool downscale = maxSize.isValid() && origSize.isValid() && !maxSize.isNull() && !origSize.isNull()
-                           && (maxSize.width() < origSize.width() || maxSize.height() < origSize.height());
-    const QSize target = downscale ? origSize.scaled(maxSize, Qt::KeepAspectRatio) : origSize;
 
     if (haveFull) {
         img = downscale ? fullImg.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : fullImg;
     } else {
-        // The scaled size applies before the orientation is.
-        if (downscale)
-            reader.setScaledSize(turned ? target.transposed() : target);
+        if (decodeSize != storedSize)
+            reader.setScaledSize(decodeSize);
         img = reader.read();
     }
 

@@ -66,15 +66,14 @@ QString GYCLoadFileQtPDF::load(QString filename, QSize maxSize, QSize &origSize,
     // A page asked for at no scaling still has to fit in memory.
     origSize = GYCLoadHelpers::clampToBudget(origSize);
 
-    const QImage rendered = origSize.isEmpty() ? QImage() : pdf.render(page, origSize);
-    if (rendered.isNull())
+    img = origSize.isEmpty() ? QImage() : pdf.render(page, origSize);
+    if (img.isNull())
         return GYCLoadHelpers::failQuoted(QStringLiteral("Unable to read page %1").arg(page));
 
-    // Transparent parts of a page are white paper.
-    img = QImage(rendered.size(), rendered.format());
-    img.fill(Qt::white);
+    // Transparent parts of a page are white paper, put beneath in place.
     QPainter painter(&img);
-    painter.drawImage(img.rect(), rendered, rendered.rect());
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    painter.fillRect(img.rect(), Qt::white);
     painter.end();
     return {};
 }

@@ -19,6 +19,13 @@ namespace {
 // Files above this are read through LibRaw's big-file stream.
 constexpr INT64 bigFileThreshold = 262144000;
 
+// What a development holds at once, in budget copies of the photo: LibRaw's
+// raw data (two bytes a pixel) and working image (eight), the developed
+// bitmap, its PPM and Qt's image (three, three and four). At half size
+// all but the raw data are a quarter as large.
+constexpr double fullCopies = 5.0;
+constexpr double halfSizeCopies = 2.0;
+
 struct ProcessedImageRelease
 {
     void operator()(libraw_processed_image_t *image) const { LibRaw::dcraw_clear_mem(image); }
@@ -186,6 +193,11 @@ QString GYCLoadFileRAW::load(QString filename, QSize maxSize, QSize &origSize, Q
     }
 
     if (source != Source::Preview) {
+        // A photo too large to develop whole is developed at half size.
+        if (source == Source::Full && !GYCLoadHelpers::withinBudget(sizes.photo, fullCopies))
+            source = Source::HalfSize;
+        if (!GYCLoadHelpers::withinBudget(sizes.photo, halfSizeCopies))
+            return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(sizes.photo));
         raw->imgdata.params.half_size = source == Source::HalfSize ? 1 : 0;
         const int unpacked = raw->unpack();
         if (unpacked != LIBRAW_SUCCESS)
