@@ -93,7 +93,8 @@ void TestHostile::files_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("way");
     const QStringList names = {
-        QStringLiteral("truncated-64.png"), QStringLiteral("damaged-resources.psd"), QStringLiteral("notes.text"),
+        QStringLiteral("declares-65500.jpg"), QStringLiteral("declares-30000.gif"), QStringLiteral("truncated-64.png"),
+        QStringLiteral("damaged-resources.psd"), QStringLiteral("notes.text"), QStringLiteral("huge-page.pdf"),
         QStringLiteral("x.png"),
     };
     for (const QString &name : names) {
