@@ -52,17 +52,6 @@ Result child(const QString &role, const QStringList &args, const QProcessEnviron
     return run(QCoreApplication::applicationFilePath(), QStringList{role} + args, env, cwd);
 }
 
-// The most memory a process has used so far (VmHWM), 0 when unknown.
-qint64 peakMemoryKiB(qint64 pid)
-{
-    const QByteArray status = GYTest::readFile(QStringLiteral("/proc/%1/status").arg(pid));
-    for (const QByteArray &line : status.split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 QByteArray encoded(const QString &text)
 {
     return QUrl::toPercentEncoding(text);
@@ -361,7 +350,7 @@ void TestSingleInstance::oversizedClients()
     Server server(env.processEnvironment());
     QVERIFY(server.ready());
     const QString name = env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora");
-    const qint64 before = peakMemoryKiB(server.process().processId());
+    const qint64 before = GYTest::peakMemoryKiB(server.process().processId());
     QVERIFY(before > 0);
 
     QLocalSocket client;
@@ -386,7 +375,7 @@ void TestSingleInstance::oversizedClients()
     sendRaw(name, "after");
     QCOMPARE(server.nextLine(), QByteArray("line after token"));
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
-    const qint64 growth = peakMemoryKiB(server.process().processId()) - before;
+    const qint64 growth = GYTest::peakMemoryKiB(server.process().processId()) - before;
     QVERIFY2(growth < 32 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(growth)));
     QVERIFY(server.process().readAllStandardError().contains("cut off"));
 }

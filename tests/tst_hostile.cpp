@@ -28,16 +28,6 @@ struct Outcome
     QByteArray err;
 };
 
-qint64 peakMemoryKiB(qint64 pid)
-{
-    const QByteArray status = GYTest::readFile(QStringLiteral("/proc/%1/status").arg(pid));
-    for (const QByteArray &line : status.split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 // Runs the program, watching its peak memory, for at most timeoutMs.
 Outcome watch(const QString &program, const QStringList &args, const QProcessEnvironment &env, int timeoutMs)
 {
@@ -51,7 +41,7 @@ Outcome watch(const QString &program, const QStringList &args, const QProcessEnv
     timer.start();
     const qint64 pid = process.processId();
     while (!process.waitForFinished(10)) {
-        outcome.peakKiB = std::max(outcome.peakKiB, peakMemoryKiB(pid));
+        outcome.peakKiB = std::max(outcome.peakKiB, GYTest::peakMemoryKiB(pid));
         if (timer.elapsed() > timeoutMs) {
             process.kill();
             process.waitForFinished();
