@@ -1,6 +1,7 @@
 #include "singletons/gyc_scriptsfilespaths.h"
 
 #include "files/gyc_loadhelpers.h"
+#include "files/plugins/gyc_loadfile_archive.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsimages.h"
@@ -327,7 +328,7 @@ void GYCScriptsFilesPaths::removeTemporaryFolders(const QString &cacheDir)
         qWarning() << "Not removing temporary folders: no usable cache directory:" << cacheDir;
         return;
     }
-    QDir(cacheDir + QStringLiteral("/archive")).removeRecursively();
+    GYCLoadFileArchive::removeLeftovers(cacheDir + QStringLiteral("/archive"));
     QDir(cacheDir + QStringLiteral("/motionphotos")).removeRecursively();
 }
 

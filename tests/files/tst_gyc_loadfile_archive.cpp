@@ -3,6 +3,7 @@
 #include "files/plugins/gyc_loadfile_video.h"
 #include "files/plugins/gyc_loadfile_xcf.h"
 #include "singletons/gyc_configfiles.h"
+#include "singletons/gyc_scriptsfilespaths.h"
 
 #include "gytesthelper.h"
 
@@ -43,6 +44,7 @@ private slots:
     void unsafeAndHugeEntries();
     void nesting();
     void twoThreads();
+    void cleanUpWhileLoading();
     void unrarStandIn();
     void outsidePrograms();
     void thumbnailerThatHangs();
@@ -218,6 +220,44 @@ void TestArchiveLoader::twoThreads()
     });
     QCOMPARE(wrong.load(), 0);
     QVERIFY(!QFileInfo::exists(GYCConfigFiles::get().getCacheDir() + QStringLiteral("/archive")));
+}
+
+// The window hides to the tray (and cleans up) while the image thread
+// decodes members: leftovers go, the members in use stay.
+void TestArchiveLoader::cleanUpWhileLoading()
+{
+    const QString zip = path("big.zip");
+    // two members, taken in turns, so that no load is answered from the cache
+    GYTest::makeArchive(zip, {{QStringLiteral("a.png"), GYTest::pngBytes(QSize(3000, 2000), Qt::red)},
+                              {QStringLiteral("b.png"), GYTest::pngBytes(QSize(3000, 2000), Qt::blue)}});
+    const QString cacheDir = GYCConfigFiles::get().getCacheDir();
+    const QString folder = cacheDir + QStringLiteral("/archive");
+    std::atomic<int> wrong{0};
+    std::atomic<int> loading{2};
+    GYTest::runConcurrently(3, [&](int t) {
+        if (t == 2) {
+            while (loading.load() > 0) {
+                // a load that died left this (the folder may go meanwhile)
+                QDir().mkpath(folder);
+                QFile left(folder + QStringLiteral("/member_left.png"));
+                if (left.open(QIODevice::WriteOnly))
+                    left.write("x");
+                GYCScriptsFilesPaths::removeTemporaryFolders(cacheDir);
+            }
+            return;
+        }
+        for (int i = 0; i < 12; ++i) {
+            QImage img;
+            QSize orig;
+            GYCLoadFile::get().load(QString::fromLatin1((i + t) % 2 ? "a.png::ARC::" : "b.png::ARC::") + zip, QSize(300, 300), orig, img);
+            if (img.size() != QSize(300, 200))
+                ++wrong;
+        }
+        --loading;
+    });
+    QCOMPARE(wrong.load(), 0);
+    GYCScriptsFilesPaths::removeTemporaryFolders(cacheDir);
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 void TestArchiveLoader::unrarStandIn()

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSet>
 #include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -39,8 +40,10 @@ QImage decodeExtracted(const QString &file, QSize &origSize, QString *text = nul
 }
 
 // Held while the member folder is made and a member put in, and while
-// the folder is removed.
+// the folder or leftovers in it are removed.
 QMutex memberFolderMutex;
+// The members being decoded right now (guarded by the mutex above).
+QSet<QString> membersInUse;
 
 // An open file of its own for a member in folder (two threads may load
 // members at once), keeping the member's ending for the dispatch; removed
@@ -54,16 +57,20 @@ std::unique_ptr<QTemporaryFile> memberFile(const QString &folder, const QString 
         auto file = std::make_unique<QTemporaryFile>(QStringLiteral("%1/member_XXXXXX.%2").arg(folder, suffix));
         // Qt may keep the file without a name in the folder until the name
         // is asked for.
-        if (file->open() && QFileInfo::exists(file->fileName()))
+        if (file->open() && QFileInfo::exists(file->fileName())) {
+            membersInUse.insert(file->fileName());
             return file;
+        }
     }
     return {};
 }
 
-// The folder goes when no other load has a member in it.
-void removeMemberFolder(const QString &folder)
+// The member is done with; the folder goes when no other load has a
+// member in it.
+void releaseMember(const QString &folder, const QString &member)
 {
     QMutexLocker lock(&memberFolderMutex);
+    membersInUse.remove(member);
     QDir().rmdir(folder);
 }
 
@@ -88,6 +95,21 @@ QImage loadWithUnrar(const QString &archive, const QString &member, QSize &origS
 }
 
 } // namespace
+
+void GYCLoadFileArchive::removeLeftovers(const QString &folder)
+{
+    QMutexLocker lock(&memberFolderMutex);
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (membersInUse.contains(entry.absoluteFilePath()))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+    QDir().rmdir(folder);
+}
 
 QString GYCLoadFileArchive::load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg)
 {
@@ -148,8 +170,11 @@ QString GYCLoadFileArchive::load(QString filename, QSize maxSize, QSize &origSiz
 
         const QString folder = GYCConfigFiles::get().getCacheDir() + QStringLiteral("/archive");
         QString text;
+        QString member;
         {
             const std::unique_ptr<QTemporaryFile> temp = memberFile(folder, QFileInfo(name).suffix());
+            if (temp)
+                member = temp->fileName();
             if (!temp || temp->write(data) != data.size() || !temp->flush()) {
                 qWarning() << "ERROR: Unable to write buffer to file in:" << folder;
             } else {
@@ -159,7 +184,7 @@ QString GYCLoadFileArchive::load(QString filename, QSize maxSize, QSize &origSiz
                     qWarning() << "Failed to load image inside archive:" << name;
             }
         }
-        removeMemberFolder(folder);
+        releaseMember(folder, member);
         // A member too large to decode is the archive's answer as well.
         if (GYCLoadHelpers::isTooLargeText(text))
             return text;

@@ -11,4 +11,8 @@ class GYCLoadFileArchive
 {
 public:
     static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg);
+
+    // Removes what is left in the member folder (of a load that died) and
+    // the folder itself, but never a member another thread is decoding.
+    static void removeLeftovers(const QString &folder);
 };

@@ -2,6 +2,7 @@
 
 #include "files/gyc_loadfiledevilmutex.h"
 #include "files/gyc_loadhelpers.h"
+#include "files/gyc_magick.h"
 #include "files/plugins/gyc_loadfile_libvips.h"
 #include "gyc_imagelibraries.h"
 
@@ -42,9 +43,15 @@ QSize GYCLoadFileDevil::headerSize(const QString &filename)
     const QSize byVips = GYCLoadFileLibVips::headerSize(filename);
     if (byVips.isValid())
         return byVips;
+    // By content only: without a coder ImageMagick falls back to the
+    // ending, which may name a coder that must not run.
+    const QString coder = GYCMagick::coderByContent(filename);
+    if (coder.isEmpty() || GYCMagick::isDeniedCoder(coder))
+        return {};
     try {
         Magick::Image image;
         image.quiet(true);
+        image.magick(coder.toStdString());
         image.ping(QFileInfo(filename).absoluteFilePath().toStdString());
         if (image.isValid())
             return QSize(int(image.columns()), int(image.rows()));

@@ -30,15 +30,15 @@ QStringList GYCLoadFileMagick::candidates(const QString &suffix, const QString &
 namespace {
 
 // What a decode holds at once, in budget copies: ImageMagick's own pixels
-// (four samples of a Quantum each), its working copy when the image
-// changes for the transfer or is resized while the dispatch keeps the
-// original, and the PPM handed to Qt with Qt's image of it (twice as large
-// above 8 bits a sample).
+// (four samples of a Quantum each) and the PPM handed to Qt with Qt's
+// image of it (twice as large above 8 bits a sample). A resize works on a
+// smaller copy; the copy for the transfer shares the pixels unless they
+// change (linear light), which the transfer's margin covers.
 double heldCopies(const Magick::Image &pinged)
 {
     const double own = 4.0 * sizeof(MagickCore::Quantum) / 4.0;
     const double transfer = pinged.depth() > 8 ? 3.5 : 1.75;
-    return 2 * own + transfer;
+    return own + transfer;
 }
 
 } // namespace
@@ -92,12 +92,11 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, QSize &origSize
                 break;
             }
         } catch (const Magick::Exception &e) {
-            // Beyond the limits of ImageMagick's policy (out of resources,
-            // or an image error "width or height exceeds limit"): no other
-            // coder, and no other library, is asked.
-            const QString text = QString::fromLocal8Bit(e.what());
-            if (dynamic_cast<const Magick::ErrorResourceLimit *>(&e) || text.contains(QLatin1String("exceeds limit")))
-                return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(text));
+            // Beyond the limits of the system's ImageMagick policy (out of
+            // resources, "width or height exceeds limit"): that is
+            // ImageMagick's own limit, not the budget, so the other
+            // libraries (which check the budget before they decode) may
+            // still try.
             qWarning() << e.what();
         }
     }
