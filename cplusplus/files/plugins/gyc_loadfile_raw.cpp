@@ -20,10 +20,11 @@ namespace {
 constexpr INT64 bigFileThreshold = 262144000;
 
 // What a development holds at once, in budget copies of the photo: LibRaw's
-// raw data (two bytes a pixel) and working image (eight), the developed
-// bitmap, its PPM and Qt's image (three, three and four). At half size
-// all but the raw data are a quarter as large.
-constexpr double fullCopies = 5.0;
+// raw data (two bytes a pixel) and working image (eight) with the developed
+// bitmap (three); LibRaw's buffers go before the bitmap's PPM and Qt's
+// image (three and four) are made. At half size all but the raw data are
+// a quarter as large.
+constexpr double fullCopies = 3.25;
 constexpr double halfSizeCopies = 2.0;
 
 struct ProcessedImageRelease
@@ -207,6 +208,8 @@ QString GYCLoadFileRAW::load(QString filename, QSize maxSize, QSize &origSize, Q
             return GYCLoadHelpers::fail(QStringLiteral("Failed to run dcraw_process: %1").arg(librawText(developed)));
         int error = 0;
         processed.reset(raw->dcraw_make_mem_image(&error));
+        // The bitmap is a copy of its own: LibRaw's buffers can go now.
+        raw->recycle();
         if (!processed)
             return GYCLoadHelpers::fail(QStringLiteral("Failed to load %1!")
                             .arg(source == Source::HalfSize ? QStringLiteral("half preview") : QStringLiteral("image")));
