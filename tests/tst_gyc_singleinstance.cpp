@@ -132,6 +132,8 @@ private slots:
     void startsAtTheSameMoment();
     void printingModesWithoutDisplay_data();
     void printingModesWithoutDisplay();
+    void platformChoice_data();
+    void platformChoice();
     void showInfo();
 
 private:
@@ -495,6 +497,58 @@ void TestSingleInstance::printingModesWithoutDisplay()
     const Result result = glimmora(args, penv);
     QVERIFY2(result.status == 0, result.err.constData());
     QVERIFY2(result.out.startsWith(start), result.out.constData());
+}
+
+void TestSingleInstance::platformChoice_data()
+{
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("platform"); // as set before
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::newRow("no display, version") << QByteArray() << QByteArray() << QStringList{"-v"} << QByteArray("offscreen");
+    QTest::newRow("no display, a file") << QByteArray() << QByteArray() << QStringList{"a.png"} << QByteArray();
+    QTest::newRow("a display") << QByteArray(":5") << QByteArray() << QStringList{"-v"} << QByteArray();
+    QTest::newRow("platform chosen") << QByteArray() << QByteArray("xcb") << QStringList{"-v"} << QByteArray("xcb");
+    QTest::newRow("platform argument") << QByteArray() << QByteArray() << QStringList{"-platform", "xcb", "-h"} << QByteArray();
+    QTest::newRow("a page number, not an option") << QByteArray() << QByteArray() << QStringList{"--file-num", "-v", "a.pdf"}
+                                                  << QByteArray();
+}
+
+// Only the modes that print get the offscreen platform, and only when
+// nothing else decides.
+void TestSingleInstance::platformChoice()
+{
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, platform);
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, chosen);
+
+    const QByteArray savedDisplay = qgetenv("DISPLAY");
+    const QByteArray savedWayland = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray savedPlatform = qgetenv("QT_QPA_PLATFORM");
+    const auto set = [](const char *name, const QByteArray &value) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    set("DISPLAY", display);
+    set("WAYLAND_DISPLAY", {});
+    set("QT_QPA_PLATFORM", platform);
+
+    QList<QByteArray> storage{"glimmora"};
+    for (const QString &arg : args)
+        storage << arg.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &arg : storage)
+        argv.push_back(arg.data());
+    GYCSingleInstance::prepareWindowlessModes(int(argv.size()), argv.data());
+    const QByteArray result = qgetenv("QT_QPA_PLATFORM");
+
+    set("DISPLAY", savedDisplay);
+    set("WAYLAND_DISPLAY", savedWayland);
+    set("QT_QPA_PLATFORM", savedPlatform);
+    QCOMPARE(result, chosen);
 }
 
 void TestSingleInstance::quitWithoutInstance()
