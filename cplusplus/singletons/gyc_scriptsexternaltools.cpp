@@ -119,9 +119,17 @@ void GYCScriptsExternalTools::ytdlpRequestIsSupportedStream(QString url)
     QProcess *process = replace(m_supportProcess);
     // Every run answers: one that ends, fails to start or runs too long
     // without a word is "not supported".
+    // The time limit belongs to the process: it goes with it.
+    auto *limit = new QTimer(process);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, process, [process]() {
+        qWarning() << "yt-dlp took too long to tell whether the address is a stream; ending it";
+        process->kill();
+    });
     auto answered = std::make_shared<bool>(false);
-    const auto answer = [this, answered](bool supported) {
+    const auto answer = [this, answered, limit](bool supported) {
         *answered = true;
+        limit->stop();
         Q_EMIT ytdlpReceivedStreamSupported(supported);
     };
     connect(process, &QProcess::readyReadStandardOutput, this, [process, answer]() {
@@ -141,12 +149,6 @@ void GYCScriptsExternalTools::ytdlpRequestIsSupportedStream(QString url)
     connect(process, &QProcess::errorOccurred, this, [ended](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             ended();
-    });
-    auto *limit = new QTimer(process);
-    limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, process, [process]() {
-        qWarning() << "yt-dlp took too long to tell whether the address is a stream; ending it";
-        process->kill();
     });
     limit->start(supportTimeLimitMs);
     process->start(program(), {QStringLiteral("--simulate"), prepareAddress(url)});
