@@ -207,12 +207,30 @@ bool reconcile(QSqlDatabase &user, QSqlDatabase &reference)
 
 } // namespace
 
+namespace {
+
+constexpr GYCFileFormats::Lib::Index imageLibraries[] = {
+    GYCFileFormats::Lib::Qt,     GYCFileFormats::Lib::Resvg,    GYCFileFormats::Lib::LibVips,
+    GYCFileFormats::Lib::Magick, GYCFileFormats::Lib::LibRaw,   GYCFileFormats::Lib::XCFTools,
+    GYCFileFormats::Lib::DevIL,  GYCFileFormats::Lib::FreeImage,
+};
+
+bool inImageLists(const std::array<QStringList, GYCFileFormats::Lib::Count> &lists, const QString &key)
+{
+    return std::any_of(std::begin(imageLibraries), std::end(imageLibraries),
+                       [&](GYCFileFormats::Lib::Index lib) { return lists[lib].contains(key); });
+}
+
+} // namespace
+
 bool GYCFileFormats::isImageEnding(const QString &suffix) const
 {
-    static constexpr Lib::Index imageLibraries[] = {Lib::Qt,       Lib::Resvg, Lib::LibVips, Lib::Magick,
-                                                    Lib::LibRaw,   Lib::XCFTools, Lib::DevIL, Lib::FreeImage};
-    return std::any_of(std::begin(imageLibraries), std::end(imageLibraries),
-                       [&](Lib::Index lib) { return m_formats[lib].contains(suffix); });
+    return inImageLists(m_formats, suffix);
+}
+
+bool GYCFileFormats::isImageMimeType(const QString &mimeType) const
+{
+    return inImageLists(m_mimeTypes, mimeType);
 }
 
 GYCFileFormats &GYCFileFormats::get()

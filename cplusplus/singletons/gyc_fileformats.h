@@ -61,10 +61,11 @@ public:
 
     Q_INVOKABLE int getNumFormats() const { return m_numFormats; }
 
-    // Whether a lower-case ending is in the list of a library that decodes
-    // pictures (Qt, Resvg, LibVips, Magick, LibRaw, XCFTools, DevIL,
-    // FreeImage).
+    // Whether a lower-case ending, or a MIME type, is in the list of a
+    // library that decodes pictures (Qt, Resvg, LibVips, Magick, LibRaw,
+    // XCFTools, DevIL, FreeImage).
     bool isImageEnding(const QString &suffix) const;
+    bool isImageMimeType(const QString &mimeType) const;
     Q_INVOKABLE QStringList getAllFormats() const { return m_allFormats; }
     Q_INVOKABLE QStringList getAllMimeTypes() const { return m_allMimeTypes; }
 

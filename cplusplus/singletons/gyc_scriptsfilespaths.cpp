@@ -33,8 +33,7 @@ bool isRemote(const QString &path)
 struct Prefix
 {
     QLatin1String text;
-    int length;     // characters removed
-    bool isFileUrl; // the rest is the percent-encoded path of a file URL
+    int length; // characters removed
 };
 
 // Decodes the %XX escapes of a file URL's path. A "%" that starts no
@@ -66,18 +65,19 @@ QString stripPrefix(QString path, const std::array<Prefix, N> &prefixes)
     for (const Prefix &prefix : prefixes) {
         if (path.startsWith(prefix.text)) {
             path.remove(0, prefix.length);
-            return prefix.isFileUrl ? decodeFileUrlPath(path) : path;
+            // the rest of a file URL is its percent-encoded path
+            return prefix.text.startsWith(QLatin1String("file:")) ? decodeFileUrlPath(path) : path;
         }
     }
     return path;
 }
 
 constexpr std::array<Prefix, 5> linuxPrefixes{{
-    {QLatin1String("file:////"), 8, true},
-    {QLatin1String("file:///"), 7, true},
-    {QLatin1String("file://"), 6, true},
-    {QLatin1String("image://full/"), 13, false},
-    {QLatin1String("image://thumb/"), 14, false},
+    {QLatin1String("file:////"), 8},
+    {QLatin1String("file:///"), 7},
+    {QLatin1String("file://"), 6},
+    {QLatin1String("image://full/"), 13},
+    {QLatin1String("image://thumb/"), 14},
 }};
 
 // Strips the prefix, follows one level of symbolic link to an existing
@@ -110,11 +110,11 @@ QString GYCScriptsFilesPaths::cleanPath(QString path)
 QString GYCScriptsFilesPaths::cleanPath_windows(QString path)
 {
     static constexpr std::array<Prefix, 5> prefixes{{
-        {QLatin1String("file:///"), 8, true},
-        {QLatin1String("file://"), 7, true},
-        {QLatin1String("file:/"), 6, true},
-        {QLatin1String("image://full/"), 13, false},
-        {QLatin1String("image://thumb/"), 14, false},
+        {QLatin1String("file:///"), 8},
+        {QLatin1String("file://"), 7},
+        {QLatin1String("file:/"), 6},
+        {QLatin1String("image://full/"), 13},
+        {QLatin1String("image://thumb/"), 14},
     }};
     return stripAndClean(path, prefixes);
 }
@@ -239,10 +239,7 @@ QString GYCScriptsFilesPaths::externalGroup(const QString &path)
             return QStringLiteral("videos");
         if (in(f.getAllFormatsText(), f.getAllMimeTypesText()))
             return QStringLiteral("text");
-        if (in(f.getAllFormatsQt(), f.getAllMimeTypesQt()) || in(f.getAllFormatsFreeImage(), f.getAllMimeTypesFreeImage())
-            || in(f.getAllFormatsDevIL(), f.getAllMimeTypesDevIL()) || in(f.getAllFormatsLibRaw(), f.getAllMimeTypesLibRaw())
-            || in(f.getAllFormatsLibVips(), f.getAllMimeTypesLibVips()) || in(f.getAllFormatsMagick(), f.getAllMimeTypesMagick())
-            || in(f.getAllFormatsResvg(), f.getAllMimeTypesResvg()) || in(f.getAllFormatsXCFTools(), f.getAllMimeTypesXCFTools()))
+        if (byEnding ? f.isImageEnding(key) : f.isImageMimeType(key))
             return QStringLiteral("images");
         return {};
     };
