@@ -35,15 +35,14 @@ bool initialised = false;
 
 const QString magickFolderPrefix = QStringLiteral("magick-");
 
-// ImageMagick's folder, also as the end of the process needs it (when Qt
-// may be gone already).
-QString magickFolder;
-std::string magickFolderAtExit;
+// ImageMagick's folder, as the end of the process needs it (when Qt may
+// be gone already).
+std::string magickFolder;
 
 void removeMagickFolder()
 {
     std::error_code ignored;
-    std::filesystem::remove_all(magickFolderAtExit, ignored);
+    std::filesystem::remove_all(magickFolder, ignored);
 }
 
 // The folders of runs that ended without removing theirs (a crash): their
@@ -103,17 +102,16 @@ void prepareMagickFolder()
         }
         path = pattern;
     }
-    magickFolder = QFile::decodeName(path.c_str());
-    magickFolderAtExit = path;
+    magickFolder = path;
     std::atexit(removeMagickFolder);
-    GYCMagick::setTemporaryFolder(magickFolder);
+    GYCMagick::setTemporaryFolder(gycMagickTemporaryFolder());
 }
 
 } // namespace
 
 QString gycMagickTemporaryFolder()
 {
-    return magickFolder;
+    return QFile::decodeName(magickFolder.c_str());
 }
 
 void gycInitImageLibraries(const char *programPath)

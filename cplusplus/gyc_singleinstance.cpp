@@ -326,30 +326,31 @@ void GYCSingleInstance::newConnection()
         };
         auto message = std::make_shared<Message>();
         QPointer<QLocalSocket> guard(connection);
+        // Ends the connection without handing anything on.
+        const auto drop = [guard, message](const char *why) {
+            qWarning().noquote() << why;
+            message->done = true;
+            message->data = QByteArray();
+            guard->abort();
+            guard->deleteLater();
+        };
         // Takes what has arrived; false (and the connection is gone) when
         // it is more than a message may hold.
-        const auto take = [guard, message]() {
+        const auto take = [guard, message, drop]() {
             const QByteArray piece = guard->read(maxMessageBytes + 1 - message->data.size());
             message->data += piece;
             message->lines += piece.count('\n');
             if (message->data.size() <= maxMessageBytes && message->lines <= maxMessageLines)
                 return true;
-            qWarning() << "A later start sent more than an instance message may hold: connection cut off, message dropped";
-            message->done = true;
-            message->data = QByteArray();
-            guard->abort();
-            guard->deleteLater();
+            drop("A later start sent more than an instance message may hold: connection cut off, message dropped");
             return false;
         };
         // A message is whole when its start hangs up.
-        const auto handle = [this, guard, message, take]() {
+        const auto handle = [this, guard, message, take, drop]() {
             if (message->done || !guard || !take())
                 return;
             if (guard->state() == QLocalSocket::ConnectedState) {
-                qWarning() << "A later start did not finish its message in time: message dropped";
-                message->done = true;
-                guard->abort();
-                guard->deleteLater();
+                drop("A later start did not finish its message in time: message dropped");
                 return;
             }
             message->done = true;

@@ -115,6 +115,11 @@ int dctEighths(const QSize &stored, const QSize &target)
 
 } // namespace
 
+bool withinSourceLimit(const QSize &size)
+{
+    return area(size) <= double(sourcePixelLimit);
+}
+
 bool withinBudget(const QSize &size, double copies)
 {
     return size.isValid() && area(size) * copies <= double(pixelBudget);
@@ -166,7 +171,7 @@ QSize budgetedReadSize(QImageReader &reader, const QSize &stored, const QSize &t
 {
     if (stored.isEmpty())
         return target; // nothing to decode: the reader says what is wrong
-    if (area(stored) > double(sourcePixelLimit))
+    if (!withinSourceLimit(stored))
         return {};
     const double copies = copiesPerPixel(reader.imageFormat());
 

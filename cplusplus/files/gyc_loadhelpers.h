@@ -24,6 +24,8 @@ constexpr qint64 sourcePixelLimit = 4 * pixelBudget;
 // budget at four bytes a pixel.
 constexpr int allocationLimitMB = int((pixelBudget * 4 + (1 << 20) - 1) >> 20);
 
+// Whether a file may claim `size` at all (sourcePixelLimit).
+bool withinSourceLimit(const QSize &size);
 // Whether `copies` images of `size` held at once stay within the budget
 // (an image of eight bytes a pixel counts twice, one of a byte a quarter).
 bool withinBudget(const QSize &size, double copies = 1.0);

@@ -204,7 +204,7 @@ QString GYCLoadFileLibVips::load(QString filename, QSize maxSize, QSize &origSiz
         // Decoded at a reduced size where the loader can, and the file
         // claims no more than a reduced decode may read.
         OwnedImage shrunk;
-        if (double(origSize.width()) * origSize.height() <= double(GYCLoadHelpers::sourcePixelLimit)) {
+        if (GYCLoadHelpers::withinSourceLimit(origSize)) {
             for (int shrink = 2; shrink <= 8; shrink *= 2) {
                 const QSize reduced((origSize.width() + shrink - 1) / shrink, (origSize.height() + shrink - 1) / shrink);
                 if (GYCLoadHelpers::withinBudget(reduced, heldCopies(image.get(), true))) {
