@@ -296,6 +296,36 @@ qint64 peakMemoryKiB(qint64 pid)
     return line.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
 }
 
+WatchedRun runWatchingMemory(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+                             int timeoutMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    WatchedRun run;
+    if (!process.waitForStarted())
+        return run;
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 pid = process.processId();
+    while (!process.waitForFinished(5)) {
+        run.peakKiB = std::max(run.peakKiB, peakMemoryKiB(pid));
+        if (timer.elapsed() > timeoutMs) {
+            process.kill();
+            process.waitForFinished();
+            run.ms = timer.elapsed();
+            return run;
+        }
+    }
+    run.ms = timer.elapsed();
+    run.finished = true;
+    run.status = process.exitStatus();
+    run.code = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
 QImage solidImage(const QSize &size, const QColor &colour)
 {
     QImage image(size, QImage::Format_RGB32);

@@ -115,6 +115,23 @@ QByteArray jpegClaiming(quint16 width, quint16 height, bool progressive = false)
 QByteArray greyJpeg(quint16 width, quint16 height);
 // Peak memory (VmHWM, KiB) of a running process, 0 when it has gone.
 qint64 peakMemoryKiB(qint64 pid);
+
+// What a run of a child process came to: whether it finished in time, how,
+// its peak memory while it ran, and what it wrote.
+struct WatchedRun
+{
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int code = -1;
+    qint64 peakKiB = 0;
+    qint64 ms = 0;
+    QByteArray out;
+    QByteArray err;
+};
+// Runs the program, sampling its peak memory, for at most timeoutMs (then
+// it is killed and `finished` stays false).
+WatchedRun runWatchingMemory(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+                             int timeoutMs);
 // An image of one colour, the same as bytes in a format of Qt's writers,
 // and as PNG bytes.
 QImage solidImage(const QSize &size, const QColor &colour);

@@ -10,55 +10,8 @@
 #include "gytesthelper.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 
 #include <cstdio>
-
-namespace {
-
-// What a run of a child process came to.
-struct Outcome
-{
-    bool finished = false;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    int code = -1;
-    qint64 peakKiB = 0;
-    qint64 ms = 0;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs the program, watching its peak memory, for at most timeoutMs.
-Outcome watch(const QString &program, const QStringList &args, const QProcessEnvironment &env, int timeoutMs)
-{
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    Outcome outcome;
-    if (!process.waitForStarted())
-        return outcome;
-    QElapsedTimer timer;
-    timer.start();
-    const qint64 pid = process.processId();
-    while (!process.waitForFinished(10)) {
-        outcome.peakKiB = std::max(outcome.peakKiB, GYTest::peakMemoryKiB(pid));
-        if (timer.elapsed() > timeoutMs) {
-            process.kill();
-            process.waitForFinished();
-            outcome.ms = timer.elapsed();
-            return outcome;
-        }
-    }
-    outcome.ms = timer.elapsed();
-    outcome.finished = true;
-    outcome.status = process.exitStatus();
-    outcome.code = process.exitCode();
-    outcome.out = process.readAllStandardOutput();
-    outcome.err = process.readAllStandardError();
-    return outcome;
-}
-
-} // namespace
 
 class TestHostile : public QObject
 {
@@ -107,9 +60,9 @@ void TestHostile::files()
     penv.insert(QStringLiteral("TMPDIR"), tmp);
     penv.insert(QStringLiteral("MAGICK_TMPDIR"), tmp);
 
-    const Outcome outcome = way == QLatin1String("window")
-                                ? watch(QCoreApplication::applicationFilePath(), {QStringLiteral("--window"), file}, penv, 30000)
-                                : watch(QStringLiteral(GY_BINARY), {QStringLiteral("--process-only"), file}, penv, 30000);
+    const GYTest::WatchedRun outcome = way == QLatin1String("window")
+                                ? GYTest::runWatchingMemory(QCoreApplication::applicationFilePath(), {QStringLiteral("--window"), file}, penv, 30000)
+                                : GYTest::runWatchingMemory(QStringLiteral(GY_BINARY), {QStringLiteral("--process-only"), file}, penv, 30000);
     QVERIFY2(outcome.finished, qPrintable(QStringLiteral("still running after %1 ms").arg(outcome.ms)));
     QVERIFY2(outcome.status == QProcess::NormalExit, outcome.err.right(1500).constData());
     QVERIFY2(outcome.code == 0 || outcome.code == 1, outcome.err.right(1500).constData());

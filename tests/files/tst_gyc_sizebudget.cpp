@@ -401,31 +401,23 @@ void TestSizeBudget::processOnly()
 
     const QString file = write(name, bytes);
     GYTest::IsolatedEnvironment env;
-    QProcess program;
-    program.setProcessEnvironment(env.processEnvironment());
-    program.start(QStringLiteral(GY_BINARY), {QStringLiteral("--process-only"), file});
-    QVERIFY(program.waitForStarted());
-    const qint64 pid = program.processId();
-    qint64 peak = 0;
-    QElapsedTimer timer;
-    timer.start();
-    while (!program.waitForFinished(5) && timer.elapsed() < 60000)
-        peak = qMax(peak, GYTest::peakMemoryKiB(pid));
-    QVERIFY(program.state() == QProcess::NotRunning);
-    QVERIFY2(peak < childPeakLimitKiB, qPrintable(QStringLiteral("%1 KiB").arg(peak)));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    const GYTest::WatchedRun program = GYTest::runWatchingMemory(
+        QStringLiteral(GY_BINARY), {QStringLiteral("--process-only"), file}, env.processEnvironment(), 60000);
+    QVERIFY(program.finished);
+    QVERIFY2(program.peakKiB < childPeakLimitKiB, qPrintable(QStringLiteral("%1 KiB").arg(program.peakKiB)));
+    QCOMPARE(program.status, QProcess::NormalExit);
 
     const QString tmp = env.appCacheDir() + QStringLiteral("/tmpfile.jpg");
-    const QByteArray err = program.readAllStandardError();
+    const QByteArray &err = program.err;
     if (!refusal.isEmpty()) {
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(program.ms < 5000, qPrintable(QString::number(program.ms)));
+        QCOMPARE(program.code, 1);
         QVERIFY2(err.contains(("Unable to render " + file + " - " + refusal).toUtf8()), err.constData());
         QVERIFY(!QFileInfo::exists(tmp));
         return;
     }
-    QCOMPARE(program.exitCode(), 0);
-    QVERIFY(program.readAllStandardOutput().contains(("tmp path: " + tmp).toUtf8()));
+    QCOMPARE(program.code, 0);
+    QVERIFY(program.out.contains(("tmp path: " + tmp).toUtf8()));
     // rendered, within the budget and not much below it
     const QSize rendered = QImageReader(tmp).size();
     QVERIFY2(GYCLoadHelpers::withinBudget(rendered), qPrintable(QStringLiteral("%1x%2").arg(rendered.width()).arg(rendered.height())));
