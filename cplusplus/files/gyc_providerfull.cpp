@@ -47,11 +47,6 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
         return {};
     }
 
-    if (GYCLoadHelpers::isSpecialFile(realFile)) {
-        qWarning().noquote() << "ERROR:" << GYCLoadHelpers::notRegularText(realFile);
-        return {};
-    }
-
     QSize request = requestedSize;
     if (qAbs(rotation % 180) == 90)
         request.transpose();
