@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QScreen>
+#include <QSystemTrayIcon>
 #include <QStringList>
 #include <QtDebug>
 
@@ -229,6 +231,21 @@ QString GYCScriptsOther::getClipboardContents() const
 void GYCScriptsOther::copyTextToClipboard(const QString &txt) const
 {
     QGuiApplication::clipboard()->setText(txt, QClipboard::Clipboard);
+}
+
+bool GYCScriptsOther::isSystemTrayAvailable() const
+{
+    if (m_systemTrayCheck)
+        return m_systemTrayCheck();
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+QRect GYCScriptsOther::getAvailableScreenGeometry(int x, int y) const
+{
+    QScreen *screen = QGuiApplication::screenAt(QPoint(x, y));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 int GYCScriptsOther::toLcmsFormat(QImage::Format format) const

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSaveFile>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -49,6 +50,18 @@ public:
 
     QString getClipboardContents() const;
     void copyTextToClipboard(const QString &txt) const;
+
+    // Whether the desktop offers a system tray that can hold the program's
+    // icon (what a tray icon of Qt Labs Platform reports as available).
+    // Without one, hiding to the tray would leave no way back.
+    bool isSystemTrayAvailable() const;
+    // Answers the tray question in place of the desktop; an empty function
+    // asks the desktop again.
+    void setSystemTrayCheck(std::function<bool()> check) { m_systemTrayCheck = std::move(check); }
+
+    // The part of the screen at x, y (else of the primary screen) that
+    // windows may cover, without panels and docks; empty without a screen.
+    QRect getAvailableScreenGeometry(int x, int y) const;
 
     // Converts img from the ICC profile of its colour space to sRGB, in
     // place, keeping its alpha. On success img is replaced as a whole by the
@@ -100,4 +113,5 @@ private:
     std::unique_ptr<QSaveFile> m_downloadFile;
     bool m_downloadCancelledByUser = false;
     std::function<QString(const QString &)> m_saveFileChooser;
+    std::function<bool()> m_systemTrayCheck;
 };

@@ -37,6 +37,16 @@ QString GYCScriptsOtherQML::getClipboardContents()
     return GYCScriptsOther::get().getClipboardContents();
 }
 
+bool GYCScriptsOtherQML::isSystemTrayAvailable()
+{
+    return GYCScriptsOther::get().isSystemTrayAvailable();
+}
+
+QRect GYCScriptsOtherQML::getAvailableScreenGeometry(int x, int y)
+{
+    return GYCScriptsOther::get().getAvailableScreenGeometry(x, y);
+}
+
 QString GYCScriptsOtherQML::getStartupMessage()
 {
     return GYCScriptsOther::get().startupMessage();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -19,6 +20,8 @@ public:
     Q_INVOKABLE QString keycodeToString(Qt::KeyboardModifiers modifiers, Qt::Key keycode);
     Q_INVOKABLE QSize fitSizeInsideSize(int w, int h, int maxw, int maxh);
     Q_INVOKABLE QString getClipboardContents();
+    Q_INVOKABLE bool isSystemTrayAvailable();
+    Q_INVOKABLE QRect getAvailableScreenGeometry(int x, int y);
     Q_INVOKABLE QString getStartupMessage();
     Q_INVOKABLE QString getDomainOfUrl(QString url);
     Q_INVOKABLE void copyTextToClipboard(QString txt);

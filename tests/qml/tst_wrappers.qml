@@ -22,7 +22,8 @@ TestCase {
                 "getArchiveContent", "loadEPUB"] },
             { tag: "GYCScriptsOther", wrapper: GYCScriptsOther, names: [
                 "keycodeToString", "fitSizeInsideSize", "getClipboardContents", "getStartupMessage", "startDownloadOfFile",
-                "cancelDownloadOfFile", "getDomainOfUrl", "copyTextToClipboard", "convertSecondsToHumandFriendly"] },
+                "cancelDownloadOfFile", "getDomainOfUrl", "copyTextToClipboard", "convertSecondsToHumandFriendly",
+                "isSystemTrayAvailable", "getAvailableScreenGeometry"] },
             { tag: "GYCScriptsExternalTools", wrapper: GYCScriptsExternalTools, names: [
                 "ytdlpRequestIsSupportedStream", "ytdlpRequestStreamURL", "ytdlpRequestStreamTitle"] },
             { tag: "GYCTextProcessing", wrapper: GYCTextProcessing, names: ["prettifyJSON"] },

@@ -4,6 +4,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QSystemTrayIcon>
 
 class TestScriptsOther : public QObject
 {
@@ -19,6 +21,8 @@ private slots:
     void getDomainOfUrl_data();
     void getDomainOfUrl();
     void clipboardRoundTrip();
+    void systemTray();
+    void availableScreenGeometry();
 };
 
 void TestScriptsOther::keycodeToString_data()
@@ -223,6 +227,33 @@ void TestScriptsOther::clipboardRoundTrip()
 
     clipboard->clear();
     QCOMPARE(other.getClipboardContents(), QString());
+}
+
+void TestScriptsOther::systemTray()
+{
+    GYCScriptsOther &other = GYCScriptsOther::get();
+    // the desktop's own answer: the offscreen platform has no tray
+    QCOMPARE(other.isSystemTrayAvailable(), QSystemTrayIcon::isSystemTrayAvailable());
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QVERIFY(!other.isSystemTrayAvailable());
+
+    other.setSystemTrayCheck([] { return true; });
+    QVERIFY(other.isSystemTrayAvailable());
+    other.setSystemTrayCheck([] { return false; });
+    QVERIFY(!other.isSystemTrayAvailable());
+    other.setSystemTrayCheck({});
+    QCOMPARE(other.isSystemTrayAvailable(), QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void TestScriptsOther::availableScreenGeometry()
+{
+    QScreen *primary = QGuiApplication::primaryScreen();
+    QVERIFY(primary);
+    const QRect available = primary->availableGeometry();
+    GYCScriptsOther &other = GYCScriptsOther::get();
+    QCOMPARE(other.getAvailableScreenGeometry(available.center().x(), available.center().y()), available);
+    // a point on no screen at all: the primary screen's
+    QCOMPARE(other.getAvailableScreenGeometry(-100000, -100000), available);
 }
 
 GY_TEST_MAIN(TestScriptsOther)
