@@ -1,10 +1,6 @@
 import QtQuick
 
-// Placeholder viewer until the real one lands: it takes its place in the
-// image area and leaves the load status where the area put it.
-Item {
-    id: viewer
+// Stand-in until this kind has a viewer of its own.
+GYViewerStandIn {
     objectName: "GYPhotoSphere"
-
-    property Item imageParent: null
 }
