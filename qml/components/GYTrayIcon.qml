@@ -33,9 +33,17 @@ SystemTrayIcon {
         }
     }
 
-    // Whatever the platform reports (click, double click, middle click,
-    // menu request): show or hide the main window.
-    onActivated: (reason) => GYCNotify.mainwindowToggleVisibility()
+    // A click or a middle click shows or hides the main window. A request
+    // for the menu only opens the menu, which then offers what the user
+    // sees; a double click has already toggled with its first click.
+    onActivated: (reason) => {
+        if (isToggle(reason))
+            GYCNotify.mainwindowToggleVisibility()
+    }
+
+    function isToggle(reason) {
+        return reason === SystemTrayIcon.Trigger || reason === SystemTrayIcon.MiddleClick
+    }
 
     function showNotice(title, txt) {
         lastNotice = [title, txt, 5000]

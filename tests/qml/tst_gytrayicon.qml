@@ -51,19 +51,26 @@ TestCase {
         compare(toggleSpy.count, 1)
     }
 
-    function test_everyActivationToggles_data() {
+    // What the platform reports, in order, and how often the window toggles.
+    function test_activationReasons_data() {
         return [
-            { tag: "click", reason: Platform.SystemTrayIcon.Trigger },
-            { tag: "double click", reason: Platform.SystemTrayIcon.DoubleClick },
-            { tag: "middle click", reason: Platform.SystemTrayIcon.MiddleClick },
-            { tag: "menu request", reason: Platform.SystemTrayIcon.Context },
+            { tag: "click", reasons: [Platform.SystemTrayIcon.Trigger], toggles: 1 },
+            { tag: "middle click", reasons: [Platform.SystemTrayIcon.MiddleClick], toggles: 1 },
+            // the menu opens by itself and offers what the user sees
+            { tag: "menu request", reasons: [Platform.SystemTrayIcon.Context], toggles: 0 },
+            // the platform reports the first click of a double click as well
+            { tag: "double click", reasons: [Platform.SystemTrayIcon.Trigger, Platform.SystemTrayIcon.DoubleClick], toggles: 1 },
+            { tag: "double click alone", reasons: [Platform.SystemTrayIcon.DoubleClick], toggles: 0 },
+            { tag: "unknown", reasons: [Platform.SystemTrayIcon.Unknown], toggles: 0 },
+            { tag: "two clicks", reasons: [Platform.SystemTrayIcon.Trigger, Platform.SystemTrayIcon.Trigger], toggles: 2 },
         ]
     }
 
-    function test_everyActivationToggles(data) {
+    function test_activationReasons(data) {
         const tray = makeTray()
-        tray.activated(data.reason)
-        compare(toggleSpy.count, 1)
+        for (const reason of data.reasons)
+            tray.activated(reason)
+        compare(toggleSpy.count, data.toggles)
     }
 
     function test_notices() {
