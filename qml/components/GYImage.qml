@@ -120,7 +120,7 @@ Item {
         anchors.fill: parent
         z: 999
         onDropped: (drop) => {
-            const src = GYCScriptsFilesPaths.cleanPath(drop.text)
+            const src = GYCScriptsFilesPaths.cleanPath(image.droppedSource(drop))
             if (GYCScriptsFilesPaths.isFileSupported(src))
                 image.loadImage(src)
             else
@@ -144,6 +144,31 @@ Item {
                 GYCNotify.updateWindowSize(GYCConstants.imagePaintedSize.width + 10,
                                            GYCConstants.imagePaintedSize.height + 10)
         }
+    }
+
+    // What a drop names: the first of its addresses when it carries a local
+    // file or a web address (a file manager offers both the address and a
+    // text), else the first line of its text that is not blank.
+    function droppedSource(drop) {
+        if (drop.hasUrls) {
+            // the address list in its encoded form, so that a name keeps
+            // what only its escapes tell (a "%20" of its own, a "#")
+            const first = firstLine(drop.getDataAsString("text/uri-list"), true)
+            if (first.startsWith("file:") || first.startsWith("http:") || first.startsWith("https:"))
+                return first
+        }
+        return firstLine(drop.text, false)
+    }
+
+    // The first line of text that is not blank, trimmed; an address list
+    // may hold comment lines.
+    function firstLine(text, skipComments) {
+        for (const line of text.split(/\r?\n/)) {
+            const trimmed = line.trim()
+            if (trimmed !== "" && !(skipComments && trimmed.startsWith("#")))
+                return trimmed
+        }
+        return ""
     }
 
     // A viewer is deleted a little after it is unloaded, and its bindings
