@@ -28,6 +28,23 @@ ApplicationWindow {
     // while true, losing the activation never closes the window
     property bool ignoreActiveChanges: false
 
+    // The top bar's height, known before the bar itself has loaded.
+    readonly property int toprowBarHeight: 40
+
+    // The shortcuts that only close the menus while one is open, by the
+    // names GYCScriptsOther.keycodeToString gives their keys.
+    readonly property var guardedShortcuts: [
+        { keys: "Ctrl+O", action: () => GYCNotify.requestNewFile() },
+        { keys: "Ctrl+P", action: () => GYCNotify.showSubWindow("settings") },
+        { keys: "Ctrl+I", action: () => GYCNotify.showSubWindow("about") },
+        { keys: "F1", action: () => GYCNotify.showSubWindow("help") },
+        { keys: "Ctrl+U", action: () => GYCNotify.showSubWindow("enterpath") },
+        { keys: "Ctrl+V", action: () => mainwindow.pasteFromClipboard() }
+    ]
+
+    // The secondary windows that are requested by name.
+    readonly property var subWindowLoaders: [settings, about, help, enterpath, mediainfo]
+
     // Size tracking: every change outside the resize animation counts as
     // made by hand.
     onWidthChanged: {
@@ -78,12 +95,42 @@ ApplicationWindow {
         source: "components/GYTopRow.qml"
     }
 
-    // The greeting of the very first start, made only then.
-    Loader {
+    // The secondary windows, each made on its first request and kept.
+    // The greeting of the very first start is shown by the window itself.
+    GYSubWindowLoader {
+        id: settings
+        objectName: "settings"
+        subWindowName: "settings"
+        source: "windows/GYSettings.qml"
+    }
+    GYSubWindowLoader {
+        id: about
+        objectName: "about"
+        subWindowName: "about"
+        source: "windows/GYAbout.qml"
+    }
+    GYSubWindowLoader {
+        id: help
+        objectName: "help"
+        subWindowName: "help"
+        source: "windows/GYHelp.qml"
+    }
+    GYSubWindowLoader {
         id: welcome
         objectName: "welcomeloader"
-        active: false
         source: "windows/GYWelcome.qml"
+    }
+    GYSubWindowLoader {
+        id: enterpath
+        objectName: "enterpath"
+        subWindowName: "enterpath"
+        source: "windows/GYEnterPathUrl.qml"
+    }
+    GYSubWindowLoader {
+        id: mediainfo
+        objectName: "mediainfo"
+        subWindowName: "mediainfo"
+        source: "windows/GYMediaInfo.qml"
     }
 
     Loader {
@@ -92,6 +139,169 @@ ApplicationWindow {
         active: true
         asynchronous: true
         source: "components/GYTrayIcon.qml"
+    }
+
+    // The context menu of the image area and the top bar, opened at the
+    // mouse pointer.
+    Menu {
+        id: maincontextmenu
+        objectName: "maincontextmenu"
+
+        readonly property bool hasFile: GYCConstants.currentSource !== ""
+        readonly property bool canRotate: hasFile && ["doc", "arc", "ani", "svg", "img"].includes(GYCConstants.currentType)
+
+        MenuItem {
+            objectName: "menuopenfile"
+            text: qsTr("Open file")
+            onTriggered: GYCNotify.requestNewFile()
+        }
+        MenuItem {
+            objectName: "menuenterpath"
+            text: qsTr("Type in a path or URL")
+            onTriggered: GYCNotify.showSubWindow("enterpath")
+        }
+        MenuItem {
+            objectName: "menusettings"
+            text: qsTr("Settings")
+            onTriggered: GYCNotify.showSubWindow("settings")
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "menuopenexternally"
+            text: qsTr("Open externally")
+            enabled: maincontextmenu.hasFile
+            onTriggered: mainwindow.openExternally()
+        }
+        MenuItem {
+            objectName: "menurotateleft"
+            text: qsTr("Rotate left")
+            enabled: maincontextmenu.canRotate
+            onTriggered: GYCNotify.addRotation(-90)
+        }
+        MenuItem {
+            objectName: "menurotateright"
+            text: qsTr("Rotate right")
+            enabled: maincontextmenu.canRotate
+            onTriggered: GYCNotify.addRotation(90)
+        }
+        MenuItem {
+            objectName: "menureload"
+            text: qsTr("Reload")
+            enabled: maincontextmenu.hasFile && GYCConstants.currentType === "url"
+            onTriggered: GYCNotify.loadNewFile(GYCConstants.currentSource)
+        }
+        MenuItem {
+            objectName: "menumediainfo"
+            text: qsTr("Show media info")
+            // also after unloading, for the last file played
+            enabled: GYCConstants.currentType === "aud"
+                     || (GYCConstants.currentType === "vid" && GYCScriptsConfig.isQtMultimediaEnabled())
+            onTriggered: GYCNotify.showSubWindow("mediainfo")
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "menuabout"
+            text: qsTr("About")
+            onTriggered: GYCNotify.showSubWindow("about")
+        }
+        MenuItem {
+            objectName: "menuhelp"
+            text: qsTr("Help")
+            onTriggered: GYCNotify.showSubWindow("help")
+        }
+        MenuItem {
+            objectName: "menuquit"
+            text: qsTr("Quit")
+            onTriggered: Qt.quit()
+        }
+
+        onAboutToShow: GYCConstants.menuIsOpen = true
+        onAboutToHide: {
+            GYCConstants.menuIsOpen = false
+            focusitem.forceActiveFocus()
+        }
+    }
+
+    // Shown when an external application cannot be started; above
+    // everything else, it takes every click and, through the key handler,
+    // every key while it is visible.
+    Rectangle {
+        id: extNotSet
+        objectName: "extNotSet"
+        anchors.fill: parent
+        color: "#ee222222"
+        opacity: 0
+        // from the start of the fade-in to the end of the fade-out
+        visible: shown || opacity > 0
+
+        property bool shown: false
+
+        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+        }
+
+        Column {
+            anchors.centerIn: parent
+            spacing: 10
+
+            Text {
+                width: Math.min(500, extNotSet.width - 20)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                color: "white"
+                font.pointSize: 14
+                text: qsTr("Some of the external applications cannot be started or are not set up correctly.")
+            }
+            Text {
+                width: Math.min(500, extNotSet.width - 20)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                color: "white"
+                font.pointSize: 14
+                text: qsTr("Please correct this in the settings.")
+            }
+            Item {
+                width: 1
+                height: 1
+            }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 5
+                Button {
+                    objectName: "extNotSetOk"
+                    text: qsTr("Ok")
+                    // the keys stay with the main window's key item
+                    focusPolicy: Qt.NoFocus
+                    onClicked: extNotSet.hide()
+                }
+                Button {
+                    objectName: "extNotSetSettings"
+                    text: qsTr("Go to settings")
+                    focusPolicy: Qt.NoFocus
+                    onClicked: extNotSet.goToSettings()
+                }
+            }
+        }
+
+        function open() {
+            shown = true
+            opacity = 1
+        }
+        function hide() {
+            shown = false
+            opacity = 0
+            focusitem.forceActiveFocus()
+        }
+        // the settings window on its page of external applications
+        function goToSettings() {
+            hide()
+            GYCConstants.settingsTabNextTime = 1
+            GYCNotify.showSubWindow("settings")
+        }
     }
 
     // Resizing to the content: width, height, x and y move together, so the
@@ -156,12 +366,13 @@ ApplicationWindow {
     }
 
     // Closing hides to the tray, or cleans up and quits.
+    // Without a system tray a hidden window could never come back.
     onClosing: (close) => {
-        if (GYCSettings.hideToSystemTray) {
+        if (GYCSettings.hideToSystemTray && GYCScriptsOther.isSystemTrayAvailable()) {
             close.accepted = false
             mainwindow.visibility = Window.Hidden
             GYCNotify.loadNewFile("")
-            focusitem.forceActiveFocus()
+            extNotSet.hide()
             GYCScriptsFilesPaths.deleteTemporaryFiles()
         } else {
             GYCScriptsFilesPaths.deleteTemporaryFiles()
@@ -193,6 +404,12 @@ ApplicationWindow {
         function onMainwindowShowNormal() { mainwindow.showNormal() }
         function onMainwindowShowFullscreen() { mainwindow.showFullScreen() }
         function onResetFocus() { focusitem.forceActiveFocus() }
+        function onMainwindowKeyPress(modifiers, keycode) { mainwindow.processKeyEvent(modifiers, keycode) }
+        function onRequestNewFile() { mainwindow.openFileDialog() }
+        function onShowMainContextMenu() { maincontextmenu.popup() }
+        function onShowSubWindow(wdw) { mainwindow.showSubWindow(wdw) }
+        function onShowExtNotSet() { extNotSet.open() }
+        function onCloseAllMenus() { maincontextmenu.close() }
     }
 
     Connections {
@@ -208,7 +425,9 @@ ApplicationWindow {
         width = GYCSettings.defaultWindowWidth
         height = GYCSettings.defaultWindowHeight
 
-        if (!GYCSettings.launchHiddenToSystemTray) {
+        // hidden only where the tray can bring the window back
+        const launchHidden = GYCSettings.launchHiddenToSystemTray && GYCScriptsOther.isSystemTrayAvailable()
+        if (!launchHidden) {
             if (GYCSettings.defaultWindowMaximized)
                 showMaximized()
             else
@@ -232,7 +451,7 @@ ApplicationWindow {
                 else
                     GYCNotify.loadNewFile(GYCScriptsFilesPaths.cleanPath(msg))
             }
-        } else if (GYCSettings.launchHiddenToSystemTray && GYCSettings.notifyNextLaunchHiddenToSystemTray) {
+        } else if (launchHidden && GYCSettings.notifyNextLaunchHiddenToSystemTray) {
             GYCSettings.notifyNextLaunchHiddenToSystemTray = false
             const title = qsTr("Glimmora launched")
             const text = qsTr("Glimmora has been launched and hidden to the system tray.")
@@ -313,15 +532,122 @@ ApplicationWindow {
         const fit = GYCScriptsOther.fitSizeInsideSize(w, h, GYCSettings.defaultWindowWidth, GYCSettings.defaultWindowHeight)
         toplevelAni.stop()
 
-        const bar = GYCSettings.topBarAutoHide ? 1 : toprow.height
+        // the bar counts also while it is still loading
+        const bar = GYCSettings.topBarAutoHide ? 1 : toprowBarHeight
+        let targetw = Math.max(fit.width, 300)
+        let targeth = Math.max(fit.height + bar, 200)
+        // the window keeps its centre, as far as the screen allows
+        let newx = Math.trunc(x + (width - targetw) / 2)
+        let newy = Math.trunc(y + (height - targeth) / 2)
+        const screen = GYCScriptsOther.getAvailableScreenGeometry(Math.trunc(x + width / 2), Math.trunc(y + height / 2))
+        if (screen.width > 0 && screen.height > 0) {
+            targetw = Math.max(Math.min(targetw, screen.width), 300)
+            targeth = Math.max(Math.min(targeth, screen.height), 200)
+            newx = clampInto(newx, screen.x, screen.x + screen.width - targetw)
+            newy = clampInto(newy, screen.y, screen.y + screen.height - targeth)
+        }
+
         toplevelAni.w_from = width
-        toplevelAni.w_to = Math.max(fit.width, 300)
+        toplevelAni.w_to = targetw
         toplevelAni.h_from = height
-        toplevelAni.h_to = Math.max(fit.height + bar, 200)
+        toplevelAni.h_to = targeth
         toplevelAni.x_from = x
-        toplevelAni.x_to = Math.trunc(x + (width - toplevelAni.w_to) / 2)
+        toplevelAni.x_to = newx
         toplevelAni.y_from = y
-        toplevelAni.y_to = Math.trunc(y + (height - toplevelAni.h_to) / 2)
+        toplevelAni.y_to = newy
         toplevelAni.start()
+    }
+
+    // value within low ... high; low wins where the range is empty
+    function clampInto(value, low, high) {
+        return Math.max(low, Math.min(value, high))
+    }
+
+    // The main window's shortcuts, for every key that reaches the window
+    // or that a viewer passes on.
+    function processKeyEvent(modifiers, keycode) {
+        const txt = GYCScriptsOther.keycodeToString(modifiers, keycode)
+
+        // the overlay takes every key; only these act on it
+        if (extNotSet.visible) {
+            if (txt === "Esc")
+                extNotSet.hide()
+            else if (txt === "Enter" || txt === "Return")
+                extNotSet.goToSettings()
+            return
+        }
+
+        const menuOpen = GYCConstants.menuIsOpen
+
+        if (txt === "Esc") {
+            if (menuOpen)
+                GYCNotify.closeAllMenus()
+            else if (GYCConstants.mainwindowIsFullscreen)
+                showNormal()
+            else
+                close()
+            return
+        }
+
+        if (txt === "Ctrl+Q") {
+            Qt.quit()
+            return
+        }
+
+        for (const shortcut of guardedShortcuts) {
+            if (txt === shortcut.keys) {
+                if (menuOpen)
+                    GYCNotify.closeAllMenus()
+                else
+                    shortcut.action()
+                return
+            }
+        }
+
+        // compared after the fixed keys, which it can never replace
+        if (txt === GYCSettings.defaultAppShortcut) {
+            if (menuOpen)
+                GYCNotify.closeAllMenus()
+            openExternally()
+        }
+    }
+
+    // Hands the current file to the external application of its group.
+    function openExternally() {
+        if (GYCConstants.currentSource === "")
+            return
+        if (GYCScriptsFilesPaths.openInDefault(GYCConstants.currentSource)) {
+            if (GYCSettings.closeAfterDefaultApp)
+                close()
+        } else {
+            extNotSet.open()
+        }
+    }
+
+    // Loads the path or address on the clipboard. Copied text often ends
+    // with a line break, which names no file.
+    function pasteFromClipboard() {
+        const clp = GYCScriptsOther.getClipboardContents().trim()
+        if (clp !== "" && GYCScriptsFilesPaths.isFileSupported(clp))
+            GYCNotify.loadNewFile(clp)
+        else
+            GYCNotify.trayiconShowNotification(qsTr("Unsupported"),
+                                               qsTr("The pasted content appears to be unsupported by Glimmora."))
+    }
+
+    // The modal open-file dialog; the chosen file is loaded as it is.
+    function openFileDialog() {
+        const path = GYCScriptsFilesPaths.openNewFile()
+        if (path !== "")
+            GYCNotify.loadNewFile(path)
+    }
+
+    // Makes the named window on its first request; it shows itself then
+    // and answers every later request itself.
+    function showSubWindow(wdw) {
+        for (const loader of subWindowLoaders) {
+            if (loader.subWindowName === wdw && !loader.active)
+                loader.active = true
+        }
     }
 }

@@ -3,16 +3,21 @@
 // function runs in a process of its own, since the settings are read once.
 #include "gyc_startup.h"
 #include "singletons/gyc_configfiles.h"
+#include "singletons/gyc_notify.h"
 #include "singletons/gyc_scriptsother.h"
 
 #include "gytesthelper.h"
 
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QQmlApplicationEngine>
 #include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScreen>
 
 namespace {
 
@@ -20,11 +25,21 @@ const QByteArray kDefaultSettings = "[General]\nversion=5.0\ndefaultWindowWidth=
 
 // The main window loaded as start-up loads it, with the given settings
 // file and start-up message.
+// Whether the desktop under the window has a system tray: the offscreen
+// platform has none, so a test stands in for a desktop that has one, unless
+// it asks for the platform's own answer.
+enum class Tray { Present, AsThePlatformSays };
+
 class MainWindow
 {
 public:
-    explicit MainWindow(const QByteArray &settings = kDefaultSettings, const QString &startupMessage = QStringLiteral("-"))
+    explicit MainWindow(const QByteArray &settings = kDefaultSettings, const QString &startupMessage = QStringLiteral("-"),
+                        Tray tray = Tray::Present)
     {
+        if (tray == Tray::Present)
+            GYCScriptsOther::get().setSystemTrayCheck([] { return true; });
+        else
+            GYCScriptsOther::get().setSystemTrayCheck({});
         QDir().mkpath(GYCConfigFiles::get().getConfigDir());
         // no settings at all: the very first start
         if (!settings.isNull())
@@ -53,12 +68,82 @@ public:
         return loader ? loader->property("item").value<QObject *>() : nullptr;
     }
     bool toprowLoaded() const { return item("toprow") && item("toprow")->height() == 40; }
+    QObject *object(const char *name) const { return window->findChild<QObject *>(QLatin1String(name)); }
+    GYCNotify *hub() const { return qobject_cast<GYCNotify *>(notify); }
+
+    // The window active, with the keys on its key item.
+    bool activate()
+    {
+        window->requestActivate();
+        return QTest::qWaitForWindowActive(window)
+               && GYTest::waitFor([&] { return item("focusitem")->hasActiveFocus(); }, 5000);
+    }
 
     QQmlApplicationEngine engine;
     QQuickWindow *window = nullptr;
     QObject *constants = nullptr;
     QObject *settingsObject = nullptr;
     QObject *notify = nullptr;
+};
+
+// What the window asks of the rest of the program, in order: the hub's
+// signals as "name" or "name:argument", "quit" for the end of the program
+// and "dialog" for every open-file dialog answered by a DialogAnswerer
+// writing into the same list.
+class HubLog : public QObject
+{
+public:
+    explicit HubLog(MainWindow &mw)
+    {
+        GYCNotify *hub = mw.hub();
+        connect(hub, &GYCNotify::closeAllMenus, this, [this] { entries << QStringLiteral("closeAllMenus"); });
+        connect(hub, &GYCNotify::requestNewFile, this, [this] { entries << QStringLiteral("requestNewFile"); });
+        connect(hub, &GYCNotify::showSubWindow, this, [this](const QString &w) { entries << QStringLiteral("showSubWindow:") + w; });
+        connect(hub, &GYCNotify::loadNewFile, this, [this](const QString &p) { entries << QStringLiteral("loadNewFile:") + p; });
+        connect(hub, &GYCNotify::addRotation, this, [this](int r) { entries << QStringLiteral("addRotation:%1").arg(r); });
+        connect(hub, &GYCNotify::trayiconShowNotification, this,
+                [this](const QString &title, const QString &) { entries << QStringLiteral("notice:") + title; });
+        connect(&mw.engine, &QQmlEngine::quit, this, [this] { entries << QStringLiteral("quit"); });
+    }
+    QStringList entries;
+};
+
+// Answers every modal file dialog that opens while it exists, from a timer
+// while the dialog runs its own event loop: types choice and Return, or
+// presses Esc when choice is empty; notes the folder the dialog started in.
+class DialogAnswerer : public QObject
+{
+public:
+    DialogAnswerer(QStringList *log, const QString &choice)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this, log, choice] {
+            QFileDialog *dialog = nullptr;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *candidate = qobject_cast<QFileDialog *>(widget); candidate && candidate->isVisible())
+                    dialog = candidate;
+            if (!dialog)
+                return;
+            ++dialogs;
+            startFolder = dialog->directory().absolutePath();
+            if (log)
+                *log << QStringLiteral("dialog");
+            if (choice.isEmpty()) {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            } else {
+                // typed into the name field, as a user may
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setText(choice);
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+        });
+        m_timer.start(50);
+    }
+    int dialogs = 0;
+    QString startFolder;
+
+private:
+    QTimer m_timer;
 };
 
 QString percent(const QString &text)
@@ -71,11 +156,9 @@ void laterStart(const QString &line)
     emit GYCScriptsOther::get().commandLineArgumentReceived(line);
 }
 
-// Drops text on the window as a file manager does.
-void dropText(QQuickWindow *window, const QString &text)
+// Drops what a drag carries on the window.
+void dropMime(QQuickWindow *window, const QMimeData &mime)
 {
-    QMimeData mime;
-    mime.setText(text);
     const QPoint pos(200, 200);
     QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &enter);
@@ -83,6 +166,14 @@ void dropText(QQuickWindow *window, const QString &text)
     QCoreApplication::sendEvent(window, &move);
     QDropEvent dropped(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &dropped);
+}
+
+// Drops text on the window.
+void dropText(QQuickWindow *window, const QString &text)
+{
+    QMimeData mime;
+    mime.setText(text);
+    dropMime(window, mime);
 }
 
 // The German text of a source text, as the translation file has it.
@@ -120,6 +211,36 @@ private slots:
     void languageAtStart();
     void pathsAsUsersWriteThem_data();
     void pathsAsUsersWriteThem();
+
+    void initTestCase();
+    void shortcuts_data();
+    void shortcuts();
+    void overlay();
+    void openExternally();
+    void contextMenuStates_data();
+    void contextMenuStates();
+    void contextMenuByMouse();
+    void secondaryWindows_data();
+    void secondaryWindows();
+    void fileDialog();
+    void paste_data();
+    void paste();
+    void firstFitBeforeTopBar();
+    void fitStaysOnScreen_data();
+    void fitStaysOnScreen();
+    void closingWithoutTray();
+    void dropWithAddresses_data();
+    void dropWithAddresses();
+
+private:
+    // A picture, a program that writes down its arguments (the external
+    // application of pictures), and the settings that name it.
+    QTemporaryDir m_dir;
+    QString m_picture;
+    QString m_document;
+    QString m_recorder;
+    QByteArray m_externalSettings;
+    QString recorderLog() const { return m_recorder + QStringLiteral(".log"); }
 };
 
 void TestMainWindow::startUpAndKeys()
@@ -154,12 +275,12 @@ void TestMainWindow::startUpAndKeys()
     QVERIFY(GYTest::waitFor([&] { return mw.item("focusitem")->hasActiveFocus(); }));
     QSignalSpy keys(mw.notify, SIGNAL(mainwindowKeyPress(int,int)));
     QTest::keyClick(mw.window, Qt::Key_E, Qt::ControlModifier);
-    QTest::keyClick(mw.window, Qt::Key_F1);
+    QTest::keyClick(mw.window, Qt::Key_F2);
     // the Ctrl key itself is a key press too
     QCOMPARE(keys.size(), 3);
     QCOMPARE(keys.at(0).at(1).toInt(), int(Qt::Key_Control));
     QCOMPARE(keys.at(1), (QVariantList{int(Qt::ControlModifier), int(Qt::Key_E)}));
-    QCOMPARE(keys.at(2), (QVariantList{int(Qt::NoModifier), int(Qt::Key_F1)}));
+    QCOMPARE(keys.at(2), (QVariantList{int(Qt::NoModifier), int(Qt::Key_F2)}));
 
     // a control that took the focus gives it back
     mw.item("image")->forceActiveFocus();
@@ -615,6 +736,641 @@ void TestMainWindow::drop()
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.at(0), (QVariantList{QStringLiteral("Content not supported"),
                                               QStringLiteral("The dropped file/content is currently not supported by Glimmora")}));
+    }
+}
+
+void TestMainWindow::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_picture = m_dir.filePath(QStringLiteral("picture.png"));
+    QVERIFY(GYTest::solidImage(QSize(400, 300), Qt::red).save(m_picture));
+    m_document = m_dir.filePath(QStringLiteral("paper.pdf"));
+    GYTest::makePdf(m_document, 1);
+    m_recorder = m_dir.filePath(QStringLiteral("recorder"));
+    GYTest::writeFile(m_recorder, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.log\"\n");
+    QVERIFY(QFile::setPermissions(m_recorder, QFile::permissions(m_recorder) | QFileDevice::ExeOwner));
+    // pictures go to the recorder; documents to a program that is not there
+    m_externalSettings = kDefaultSettings + "defaultAppImages=" + QFile::encodeName(m_recorder)
+                         + "\ndefaultAppDocuments=" + QFile::encodeName(m_dir.filePath(QStringLiteral("missing-program")))
+                         + "\ncloseAfterDefaultApp=false\n";
+}
+
+void TestMainWindow::shortcuts_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<bool>("fullscreen");
+    QTest::addColumn<bool>("menuOpen");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("visibleAfter");
+    QTest::addColumn<bool>("fullscreenAfter");
+    QTest::addColumn<bool>("opensExternally");
+
+    struct Row
+    {
+        const char *tag;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QByteArray setting; // the external-application shortcut
+        bool fullscreen;
+        QStringList menuClosed; // what the hub carries with no menu open,
+                                // closing the menus aside
+        bool guarded;           // with a menu open, only the menus close
+        bool hides = false;
+        bool leavesFullscreen = false;
+        bool opensExternally = false;
+    };
+    const QString picture = m_picture;
+    const QList<Row> rows = {
+        {"Esc", Qt::Key_Escape, {}, "E", false, {"loadNewFile:"}, true, true},
+        {"Esc in full screen", Qt::Key_Escape, {}, "E", true, {}, true, false, true},
+        {"Ctrl+Q", Qt::Key_Q, Qt::ControlModifier, "E", false, {"quit"}, false},
+        // the window's handler, connected before the log, runs the dialog
+        // before the log hears of the request
+        {"Ctrl+O", Qt::Key_O, Qt::ControlModifier, "E", false, {"dialog", "requestNewFile"}, true},
+        {"Ctrl+P", Qt::Key_P, Qt::ControlModifier, "E", false, {"showSubWindow:settings"}, true},
+        {"Ctrl+I", Qt::Key_I, Qt::ControlModifier, "E", false, {"showSubWindow:about"}, true},
+        {"F1", Qt::Key_F1, {}, "E", false, {"showSubWindow:help"}, true},
+        {"Ctrl+U", Qt::Key_U, Qt::ControlModifier, "E", false, {"showSubWindow:enterpath"}, true},
+        {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, "E", false, {"loadNewFile:" + picture}, true},
+        {"E", Qt::Key_E, {}, "E", false, {}, true, false, false, true},
+        {"Alt+E as the shortcut", Qt::Key_E, Qt::AltModifier, "Alt+E", false, {}, true, false, false, true},
+        {"Ctrl+Alt+E, shortcut Alt+E", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, "Alt+E", false, {}, false},
+        {"E, shortcut Alt+E", Qt::Key_E, {}, "Alt+E", false, {}, false},
+        {"F1 as the shortcut", Qt::Key_F1, {}, "F1", false, {"showSubWindow:help"}, true},
+        {"Shift+Esc", Qt::Key_Escape, Qt::ShiftModifier, "E", false, {}, false},
+        {"Ctrl+Shift+Q", Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier, "E", false, {}, false},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, "E", false, {}, false},
+    };
+    for (const Row &row : rows) {
+        QTest::addRow("%s, no menu", row.tag) << int(row.key) << int(row.modifiers) << row.setting << row.fullscreen << false
+                                            << row.menuClosed << !row.hides << (row.fullscreen && !row.leavesFullscreen)
+                                            << row.opensExternally;
+        // with a menu open the guarded keys only close it (the external
+        // application opens all the same); Ctrl+Q still quits
+        const QStringList open = row.guarded ? QStringList{"closeAllMenus"} : row.menuClosed;
+        QTest::addRow("%s, menu open", row.tag) << int(row.key) << int(row.modifiers) << row.setting << row.fullscreen << true
+                                              << open << true << row.fullscreen << row.opensExternally;
+    }
+}
+
+void TestMainWindow::shortcuts()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QByteArray, setting);
+    QFETCH(bool, fullscreen);
+    QFETCH(bool, menuOpen);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, visibleAfter);
+    QFETCH(bool, fullscreenAfter);
+    QFETCH(bool, opensExternally);
+
+    QFile::remove(recorderLog());
+    QGuiApplication::clipboard()->setText(m_picture + QStringLiteral("\n"));
+    MainWindow mw(m_externalSettings + "defaultAppShortcut=" + setting + "\n", percent(m_picture));
+    QCOMPARE(mw.constants->property("currentSource").toString(), m_picture);
+    if (fullscreen) {
+        mw.window->showFullScreen();
+        QVERIFY(GYTest::waitFor([&] { return mw.constants->property("mainwindowIsFullscreen").toBool(); }));
+    }
+    QVERIFY(mw.activate());
+    // a menu of the window or a viewer's panel that passes its keys on
+    mw.constants->setProperty("menuIsOpen", menuOpen);
+
+    HubLog log(mw);
+    DialogAnswerer answerer(&log.entries, QString());
+    QTest::keyClick(mw.window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // With no menu open, closing the menus is only what every hiding and
+    // every loss of the activation (to a modal dialog) does as well.
+    QStringList entries = log.entries;
+    if (!menuOpen)
+        entries.removeAll(QStringLiteral("closeAllMenus"));
+    QCOMPARE(entries, expected);
+    QCOMPARE(mw.window->isVisible(), visibleAfter);
+    QCOMPARE(mw.constants->property("mainwindowIsFullscreen").toBool(), fullscreenAfter);
+    if (opensExternally) {
+        QVERIFY(GYTest::waitFor([&] { return QFileInfo::exists(recorderLog()); }, 5000));
+        QCOMPARE(GYTest::readFile(recorderLog()), QFile::encodeName(m_picture) + "\n");
+    } else {
+        QTest::qWait(100);
+        QVERIFY(!QFileInfo::exists(recorderLog()));
+    }
+    QVERIFY(!mw.item("extNotSet")->isVisible());
+}
+
+void TestMainWindow::overlay()
+{
+    MainWindow mw(m_externalSettings, percent(m_document));
+    QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("doc"));
+    QQuickItem *overlay = mw.item("extNotSet");
+    QVERIFY(!overlay->isVisible());
+    QVERIFY(mw.activate());
+
+    // the program for documents cannot be started
+    QTest::keyClick(mw.window, Qt::Key_E);
+    QVERIFY(overlay->isVisible());
+    QVERIFY(GYTest::waitFor([&] { return overlay->opacity() == 1.0; }, 2000));
+
+    // every other key does nothing while it is shown, the keypad's Enter too
+    HubLog log(mw);
+    DialogAnswerer answerer(&log.entries, QString());
+    const QList<QPair<Qt::Key, Qt::KeyboardModifiers>> ignored = {
+        {Qt::Key_Q, Qt::ControlModifier}, {Qt::Key_O, Qt::ControlModifier}, {Qt::Key_P, Qt::ControlModifier},
+        {Qt::Key_F1, {}}, {Qt::Key_E, {}}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Escape, Qt::ShiftModifier}};
+    for (const auto &key : ignored)
+        QTest::keyClick(mw.window, key.first, key.second);
+    // nor does a click on what lies under it
+    QTest::mouseClick(mw.window, Qt::RightButton, {}, QPoint(250, 200));
+    QTest::qWait(50);
+    QCOMPARE(log.entries, QStringList());
+    QVERIFY(overlay->isVisible());
+    QVERIFY(mw.window->isVisible());
+
+    // Esc hides it and the keys are the window's again
+    QTest::keyClick(mw.window, Qt::Key_Escape);
+    QVERIFY(GYTest::waitFor([&] { return !overlay->isVisible(); }, 2000));
+    QVERIFY(mw.item("focusitem")->hasActiveFocus());
+    QCOMPARE(log.entries, QStringList());
+
+    // Return and Enter lead to the settings on the external applications
+    struct Way { const char *name; std::function<void()> act; };
+    const QList<Way> ways = {
+        {"Return", [&] { QTest::keyClick(mw.window, Qt::Key_Return); }},
+        {"Enter", [&] { QTest::keyClick(mw.window, Qt::Key_Enter); }},
+        {"Go to settings", [&] {
+             QQuickItem *button = mw.item("extNotSetSettings");
+             QTest::mouseClick(mw.window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+         }},
+    };
+    for (const Way &way : ways) {
+        QMetaObject::invokeMethod(mw.notify, "showExtNotSet");
+        QVERIFY(overlay->isVisible());
+        QVERIFY(GYTest::waitFor([&] { return overlay->opacity() == 1.0; }, 2000));
+        log.entries.clear();
+        way.act();
+        QCOMPARE(log.entries, QStringList{QStringLiteral("showSubWindow:settings")});
+        QObject *settings = mw.object("settings")->property("item").value<QObject *>();
+        QVERIFY2(settings, way.name);
+        QCOMPARE(settings->property("currentTab").toInt(), 1);
+        QCOMPARE(mw.constants->property("settingsTabNextTime").toInt(), -1);
+        QVERIFY(GYTest::waitFor([&] { return !overlay->isVisible(); }, 2000));
+        auto *settingsWindow = qobject_cast<QQuickWindow *>(settings);
+        QVERIFY(settingsWindow->isVisible());
+        settingsWindow->close();
+        QVERIFY(mw.activate());
+    }
+
+    // "Ok" only hides it
+    QMetaObject::invokeMethod(mw.notify, "showExtNotSet");
+    QVERIFY(GYTest::waitFor([&] { return overlay->opacity() == 1.0; }, 2000));
+    log.entries.clear();
+    QQuickItem *ok = mw.item("extNotSetOk");
+    QTest::mouseClick(mw.window, Qt::LeftButton, {}, ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2)).toPoint());
+    QVERIFY(GYTest::waitFor([&] { return !overlay->isVisible(); }, 2000));
+    QCOMPARE(log.entries, QStringList());
+
+    // hiding to the tray hides it as well
+    QMetaObject::invokeMethod(mw.notify, "showExtNotSet");
+    mw.window->close();
+    QVERIFY(GYTest::waitFor([&] { return !overlay->isVisible(); }, 2000));
+}
+
+void TestMainWindow::openExternally()
+{
+    QFile::remove(recorderLog());
+    QByteArray settings = m_externalSettings;
+    settings.replace("closeAfterDefaultApp=false", "closeAfterDefaultApp=true");
+    MainWindow mw(settings, percent(m_picture));
+    QObject *entry = mw.object("menuopenexternally");
+    QVERIFY(entry);
+
+    // the menu entry hands the picture over as the one argument, and the
+    // window closes afterwards: to the tray
+    QMetaObject::invokeMethod(entry, "triggered");
+    QVERIFY(GYTest::waitFor([&] { return QFileInfo::exists(recorderLog()); }, 5000));
+    QCOMPARE(GYTest::readFile(recorderLog()), QFile::encodeName(m_picture) + "\n");
+    QVERIFY(!mw.window->isVisible());
+    QVERIFY(!mw.item("extNotSet")->isVisible());
+
+    // a document whose program is missing: the overlay, and the window stays
+    QMetaObject::invokeMethod(mw.notify, "mainwindowToggleVisibility");
+    QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, m_document));
+    QMetaObject::invokeMethod(entry, "triggered");
+    QVERIFY(mw.item("extNotSet")->isVisible());
+    QVERIFY(mw.window->isVisible());
+
+    // with nothing loaded nothing happens
+    mw.item("extNotSet")->setProperty("opacity", 0);
+    QMetaObject::invokeMethod(mw.item("extNotSet"), "hide");
+    QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, QString()));
+    QFile::remove(recorderLog());
+    QVERIFY(mw.activate());
+    QTest::keyClick(mw.window, Qt::Key_E);
+    QTest::qWait(200);
+    QVERIFY(!mw.item("extNotSet")->isVisible());
+    QVERIFY(!QFileInfo::exists(recorderLog()));
+    QVERIFY(mw.window->isVisible());
+}
+
+void TestMainWindow::contextMenuStates_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("type");
+    // "Open externally", "Rotate left", "Rotate right", "Reload", "Show media info"
+    QTest::addColumn<QList<bool>>("enabled");
+    QTest::newRow("nothing loaded") << QString() << QString() << QList<bool>{false, false, false, false, false};
+    QTest::newRow("picture") << "/a/b.png" << "img" << QList<bool>{true, true, true, false, false};
+    QTest::newRow("animation") << "/a/b.gif" << "ani" << QList<bool>{true, true, true, false, false};
+    QTest::newRow("svg") << "/a/b.svg" << "svg" << QList<bool>{true, true, true, false, false};
+    QTest::newRow("document") << "/a/b.pdf" << "doc" << QList<bool>{true, true, true, false, false};
+    QTest::newRow("archive") << "/a/b.cbz" << "arc" << QList<bool>{true, true, true, false, false};
+    QTest::newRow("panorama") << "/a/b.jpg" << "sph" << QList<bool>{true, false, false, false, false};
+    QTest::newRow("text") << "/a/b.txt" << "txt" << QList<bool>{true, false, false, false, false};
+    QTest::newRow("e-book") << "/a/b.epub" << "bok" << QList<bool>{true, false, false, false, false};
+    QTest::newRow("web address") << "https://example.org/" << "url" << QList<bool>{true, false, false, true, false};
+    QTest::newRow("audio") << "/a/b.mp3" << "aud" << QList<bool>{true, false, false, false, true};
+    QTest::newRow("video") << "/a/b.mp4" << "vid" << QList<bool>{true, false, false, false, true};
+    QTest::newRow("audio, unloaded") << QString() << "aud" << QList<bool>{false, false, false, false, true};
+    QTest::newRow("video, unloaded") << QString() << "vid" << QList<bool>{false, false, false, false, true};
+    QTest::newRow("web address, unloaded") << QString() << "url" << QList<bool>{false, false, false, false, false};
+}
+
+void TestMainWindow::contextMenuStates()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, type);
+    QFETCH(QList<bool>, enabled);
+
+    MainWindow mw;
+    mw.constants->setProperty("currentSource", source);
+    mw.constants->setProperty("currentType", type);
+
+    const char *always[] = {"menuopenfile", "menuenterpath", "menusettings", "menuabout", "menuhelp", "menuquit"};
+    for (const char *name : always) {
+        QVERIFY2(mw.object(name), name);
+        QVERIFY2(mw.object(name)->property("enabled").toBool(), name);
+    }
+    const char *depending[] = {"menuopenexternally", "menurotateleft", "menurotateright", "menureload", "menumediainfo"};
+    for (int i = 0; i < 5; ++i)
+        QVERIFY2(mw.object(depending[i])->property("enabled").toBool() == enabled.at(i), depending[i]);
+}
+
+void TestMainWindow::contextMenuByMouse()
+{
+    MainWindow mw(kDefaultSettings, percent(m_picture));
+    QVERIFY(GYTest::waitFor([&] { return mw.constants->property("imageStatus").toInt() == 1; }));
+    QVERIFY(mw.activate());
+    QObject *menu = mw.object("maincontextmenu");
+    QQuickItem *image = mw.item("image");
+    const QPoint middle = image->mapToScene(QPointF(image->width() / 2, image->height() / 2)).toPoint();
+
+    // entry, and what choosing it asks for
+    struct Row { const char *entry; QStringList expected; };
+    const QList<Row> rows = {
+        {"menurotateleft", {"addRotation:-90"}},
+        {"menurotateright", {"addRotation:90"}},
+        {"menuopenfile", {"dialog", "requestNewFile"}},
+        {"menusettings", {"showSubWindow:settings"}},
+        {"menuenterpath", {"showSubWindow:enterpath"}},
+        {"menuabout", {"showSubWindow:about"}},
+        {"menuhelp", {"showSubWindow:help"}},
+        {"menuquit", {"quit"}},
+    };
+    for (const Row &row : rows) {
+        // the secondary windows are modal: back to the main window first
+        for (QWindow *other : QGuiApplication::topLevelWindows())
+            if (other != mw.window && other->isVisible())
+                other->close();
+        QVERIFY(mw.activate());
+        QTest::mouseClick(mw.window, Qt::RightButton, {}, middle);
+        QVERIFY2(GYTest::waitFor([&] { return menu->property("opened").toBool(); }, 3000), row.entry);
+        QVERIFY(mw.constants->property("menuIsOpen").toBool());
+        // the image area takes no input while a menu is open
+        QVERIFY(!mw.item("imagemouse")->property("enabled").toBool());
+
+        HubLog log(mw);
+        DialogAnswerer answerer(&log.entries, QString());
+        auto *entry = qobject_cast<QQuickItem *>(mw.object(row.entry));
+        QVERIFY(entry && entry->isVisible());
+        QTest::mouseClick(mw.window, Qt::LeftButton, {},
+                          entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+        // the menu closes by itself; the dialog and the windows take the
+        // activation, which closes the menus once more
+        log.entries.removeAll(QStringLiteral("closeAllMenus"));
+        QCOMPARE(log.entries, row.expected);
+        QVERIFY(GYTest::waitFor([&] { return !mw.constants->property("menuIsOpen").toBool(); }, 3000));
+    }
+
+    // closeAllMenus closes it, as a later start of the program does
+    QVERIFY(mw.activate());
+    QTest::mouseClick(mw.window, Qt::RightButton, {}, middle);
+    QVERIFY(GYTest::waitFor([&] { return menu->property("opened").toBool(); }, 3000));
+    laterStart(QString());
+    QVERIFY(GYTest::waitFor([&] { return !menu->property("visible").toBool(); }, 3000));
+    QVERIFY(!mw.constants->property("menuIsOpen").toBool());
+    QVERIFY(GYTest::waitFor([&] { return mw.item("focusitem")->hasActiveFocus(); }, 3000));
+}
+
+void TestMainWindow::secondaryWindows_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("loader");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("givesFocusBack");
+    QTest::newRow("settings") << "settings" << "settings" << "GYSettings" << "windowSettingsVisible" << "Settings" << true;
+    QTest::newRow("about") << "about" << "about" << "GYAbout" << "windowAboutVisible" << "About" << true;
+    QTest::newRow("help") << "help" << "help" << "GYHelp" << "windowHelpVisible" << "Help" << true;
+    QTest::newRow("enterpath") << "enterpath" << "enterpath" << "GYEnterPathUrl" << "windowEnterPathVisible"
+                               << "Enter a path or URL" << false;
+    QTest::newRow("mediainfo") << "mediainfo" << "mediainfo" << "GYMediaInfo" << "windowMediaInfoVisible" << "Media Info" << true;
+}
+
+void TestMainWindow::secondaryWindows()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, loader);
+    QFETCH(QString, type);
+    QFETCH(QString, flag);
+    QFETCH(QString, title);
+    QFETCH(bool, givesFocusBack);
+
+    MainWindow mw;
+    const auto windowsOfType = [&] {
+        QList<QWindow *> found;
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            if (window->objectName() == type)
+                found << window;
+        return found;
+    };
+    QObject *windowLoader = mw.object(loader.toLatin1().constData());
+    QVERIFY(windowLoader);
+    QVERIFY(!windowLoader->property("active").toBool());
+    QVERIFY(windowsOfType().isEmpty());
+
+    // names of no window change nothing
+    for (const QString &other : {QStringLiteral("welcome"), QStringLiteral("Settings"), QString()})
+        QMetaObject::invokeMethod(mw.notify, "showSubWindow", Q_ARG(QString, other));
+    QVERIFY(!windowLoader->property("active").toBool());
+    QCOMPARE(mw.object("welcomeloader")->property("active").toBool(), false);
+
+    QMetaObject::invokeMethod(mw.notify, "showSubWindow", Q_ARG(QString, name));
+    auto *window = qobject_cast<QQuickWindow *>(windowLoader->property("item").value<QObject *>());
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->title(), title);
+    QCOMPARE(window->modality(), Qt::ApplicationModal);
+    QVERIFY(mw.constants->property(flag.toLatin1().constData()).toBool());
+
+    // closed with Esc, it is only hidden
+    QSignalSpy focusBack(mw.notify, SIGNAL(resetFocus()));
+    QVERIFY(GYTest::waitFor([&] { return window->findChild<QQuickItem *>(QStringLiteral("catchKeyPress"))->hasActiveFocus(); }, 3000));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QVERIFY(GYTest::waitFor([&] { return !window->isVisible(); }, 3000));
+    QVERIFY(!mw.constants->property(flag.toLatin1().constData()).toBool());
+    QCOMPARE(focusBack.size(), givesFocusBack ? 1 : 0);
+
+    // the second request reaches the same window
+    QMetaObject::invokeMethod(mw.notify, "showSubWindow", Q_ARG(QString, name));
+    QCOMPARE(windowLoader->property("item").value<QObject *>(), window);
+    QVERIFY(window->isVisible());
+    QVERIFY(mw.constants->property(flag.toLatin1().constData()).toBool());
+    QCOMPARE(windowsOfType().size(), 1);
+    QTest::keyClick(window, Qt::Key_Return);
+    QVERIFY(GYTest::waitFor([&] { return !window->isVisible(); }, 3000));
+    QCOMPARE(windowsOfType().size(), 1);
+}
+
+void TestMainWindow::fileDialog()
+{
+    MainWindow mw(kDefaultSettings + "filedialogLocation=" + QFile::encodeName(m_dir.path()) + "\n");
+    QVERIFY(mw.activate());
+    QSignalSpy loads(mw.notify, SIGNAL(loadNewFile(QString)));
+
+    // Ctrl+O, cancelled: nothing changes; it started in the folder of the
+    // settings
+    {
+        DialogAnswerer answerer(nullptr, QString());
+        QTest::keyClick(mw.window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(answerer.dialogs, 1);
+        QCOMPARE(answerer.startFolder, m_dir.path());
+    }
+    QCOMPARE(loads.size(), 0);
+    QCOMPARE(mw.constants->property("currentSource").toString(), QString());
+
+    // a click on "Click to open file", the picture chosen: it is loaded
+    QQuickItem *hint = mw.item("clickhint");
+    QVERIFY(hint->isVisible());
+    QVERIFY(mw.activate());
+    {
+        DialogAnswerer answerer(nullptr, m_picture);
+        QTest::mouseClick(mw.window, Qt::LeftButton, {}, hint->mapToScene(QPointF(hint->width() / 2, hint->height() / 2)).toPoint());
+        QCOMPARE(answerer.dialogs, 1);
+    }
+    QCOMPARE(loads.size(), 1);
+    QCOMPARE(loads.at(0).at(0).toString(), m_picture);
+    QCOMPARE(mw.constants->property("currentSource").toString(), m_picture);
+    QVERIFY(!hint->isVisible());
+
+    // with a file shown, a click on the picture opens no dialog
+    QVERIFY(mw.activate());
+    DialogAnswerer answerer(nullptr, QString());
+    QTest::mouseClick(mw.window, Qt::LeftButton, {}, QPoint(250, 200));
+    QTest::qWait(200);
+    QCOMPARE(answerer.dialogs, 0);
+}
+
+void TestMainWindow::paste_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<QString>("type");
+    const QString picture = m_picture;
+    QTest::newRow("path") << picture << picture << "img";
+    QTest::newRow("path with a line break") << picture + "\n" << picture << "img";
+    QTest::newRow("path among blanks") << "  " + picture + " \r\n" << picture << "img";
+    QTest::newRow("file URL") << QUrl::fromLocalFile(picture).toString() + "\n" << picture << "img";
+    QTest::newRow("web address") << "https://example.org/a.png" << "https://example.org/a.png" << "url";
+    QTest::newRow("missing file") << m_dir.filePath("gone.png") << QString() << QString();
+    QTest::newRow("folder") << m_dir.path() << QString() << QString();
+    QTest::newRow("empty") << QString() << QString() << QString();
+}
+
+void TestMainWindow::paste()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QString, loaded);
+    QFETCH(QString, type);
+
+    QGuiApplication::clipboard()->setText(clipboard);
+    if (QGuiApplication::clipboard()->text() != clipboard)
+        QSKIP("this platform keeps no clipboard text");
+    MainWindow mw;
+    QVERIFY(mw.activate());
+    HubLog log(mw);
+    QTest::keyClick(mw.window, Qt::Key_V, Qt::ControlModifier);
+    if (loaded.isEmpty()) {
+        QCOMPARE(log.entries, QStringList{QStringLiteral("notice:Unsupported")});
+        QCOMPARE(mw.constants->property("currentSource").toString(), QString());
+    } else {
+        QCOMPARE(log.entries.size(), 1);
+        QCOMPARE(mw.constants->property("currentSource").toString(), loaded);
+        QCOMPARE(mw.constants->property("currentType").toString(), type);
+    }
+}
+
+void TestMainWindow::firstFitBeforeTopBar()
+{
+    // a 400 x 300 picture given at start, decoded before the bar is there
+    MainWindow mw(kDefaultSettings, percent(m_picture));
+    QObject *toprow = mw.object("toprow");
+    toprow->setProperty("active", false);
+    QCOMPARE(mw.item("toprow")->height(), 0.0);
+
+    QVERIFY(GYTest::waitFor([&] { return mw.constants->property("imageStatus").toInt() == 1; }));
+    QVERIFY(GYTest::waitFor([&] { return mw.window->size() == QSize(500, 417); }, 3000));
+    QTest::qWait(300);
+    QCOMPARE(mw.window->size(), QSize(500, 417));
+    QCOMPARE(mw.item("toprow")->height(), 0.0);
+
+    // the bar that comes later fits in the room kept for it
+    toprow->setProperty("active", true);
+    QVERIFY(GYTest::waitFor([&] { return mw.toprowLoaded(); }));
+    QCOMPARE(mw.window->size(), QSize(500, 417));
+    QCOMPARE(mw.item("image")->size(), QSizeF(490, 367));
+}
+
+void TestMainWindow::fitStaysOnScreen_data()
+{
+    QTest::addColumn<QRect>("before");
+    QTest::addColumn<QPoint>("expectedPosition");
+    QTest::addColumn<QSize>("expectedSize");
+    // with the window's centre kept, a 400 x 300 picture (500 x 417) would
+    // reach beyond each edge
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint origin = screen.topLeft();
+    QTest::newRow("top edge") << QRect(origin + QPoint(150, 0), QSize(500, 300)) << origin + QPoint(150, 0) << QSize(500, 417);
+    QTest::newRow("left edge") << QRect(origin + QPoint(0, 100), QSize(300, 417)) << origin + QPoint(0, 100) << QSize(500, 417);
+    QTest::newRow("bottom edge") << QRect(QPoint(origin.x() + 150, screen.bottom() + 1 - 300), QSize(500, 300))
+                                 << QPoint(origin.x() + 150, screen.bottom() + 1 - 417) << QSize(500, 417);
+    QTest::newRow("right edge") << QRect(QPoint(screen.right() + 1 - 300, origin.y() + 100), QSize(300, 417))
+                                << QPoint(screen.right() + 1 - 500, origin.y() + 100) << QSize(500, 417);
+    QTest::newRow("partly off the screen") << QRect(origin + QPoint(-120, -80), QSize(500, 417)) << origin << QSize(500, 417);
+    QTest::newRow("in the middle") << QRect(origin + QPoint(150, 100), QSize(500, 300)) << origin + QPoint(150, 41)
+                                   << QSize(500, 417);
+}
+
+void TestMainWindow::fitStaysOnScreen()
+{
+    QFETCH(QRect, before);
+    QFETCH(QPoint, expectedPosition);
+    QFETCH(QSize, expectedSize);
+
+    MainWindow mw;
+    const QRect screen = GYCScriptsOther::get().getAvailableScreenGeometry(before.center().x(), before.center().y());
+    QVERIFY(screen.width() >= 600 && screen.height() >= 500);
+    // The platform keeps room for a window frame at the screen's edge, as
+    // a window manager would, by moving the window that far.
+    const QMargins frame = mw.window->frameMargins();
+    const int slack = qMax(qMax(frame.left(), frame.top()), qMax(frame.right(), frame.bottom()));
+    const auto near = [slack](const QPoint &a, const QPoint &b) {
+        return qAbs(a.x() - b.x()) <= slack && qAbs(a.y() - b.y()) <= slack;
+    };
+    mw.window->setGeometry(before);
+    QVERIFY(GYTest::waitFor([&] { return mw.window->size() == before.size() && near(mw.window->position(), before.topLeft()); }, 3000));
+    mw.constants->setProperty("mainwindowManuallyResized", false);
+
+    // what the image area asks for a 400 x 300 picture shown at 467 x 350
+    QMetaObject::invokeMethod(mw.notify, "updateWindowSize", Q_ARG(int, 477), Q_ARG(int, 360));
+    QVERIFY(GYTest::waitFor([&] { return mw.window->size() == expectedSize && near(mw.window->position(), expectedPosition); }, 3000));
+    QTest::qWait(300);
+    QCOMPARE(mw.window->size(), expectedSize);
+    QVERIFY2(near(mw.window->position(), expectedPosition),
+             qPrintable(QStringLiteral("%1,%2").arg(mw.window->x()).arg(mw.window->y())));
+    QVERIFY(screen.contains(mw.window->geometry()));
+}
+
+void TestMainWindow::closingWithoutTray()
+{
+    GYCScriptsOther::get().setSystemTrayCheck({});
+    if (GYCScriptsOther::get().isSystemTrayAvailable())
+        QSKIP("this desktop has a system tray");
+
+    // a hidden launch shows the window all the same
+    {
+        MainWindow mw(kDefaultSettings + "launchHiddenToSystemTray=true\nhideToSystemTray=true\n", QStringLiteral("-"),
+                      Tray::AsThePlatformSays);
+        QVERIFY(mw.window->isVisible());
+        QVERIFY(GYTest::waitFor([&] { return mw.constants->property("windowMainVisible").toBool(); }));
+        QCOMPARE(mw.constants->property("trayiconShowNotificationWhenReady").toStringList(), (QStringList{QString(), QString()}));
+        QVERIFY(mw.settingsObject->property("notifyNextLaunchHiddenToSystemTray").toBool());
+    }
+
+    // closing quits, hiding to the tray set or not, after the temporary
+    // files have gone
+    MainWindow mw(kDefaultSettings + "hideToSystemTray=true\n", percent(m_picture), Tray::AsThePlatformSays);
+    const QString extracted = GYCConfigFiles::get().getCacheDir() + QStringLiteral("/archive/p1.png");
+    QDir().mkpath(QFileInfo(extracted).absolutePath());
+    GYTest::writeFile(extracted, "x");
+    HubLog log(mw);
+    mw.window->close();
+    QCOMPARE(log.entries, QStringList{QStringLiteral("quit")});
+    QVERIFY(!QFileInfo::exists(extracted));
+    // the file stays: nothing unloads it before the end
+    QCOMPARE(mw.constants->property("currentSource").toString(), m_picture);
+}
+
+void TestMainWindow::dropWithAddresses_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("loaded");
+
+    const auto file = [this](const QString &name) { return QUrl::fromLocalFile(m_dir.filePath(name)); };
+    for (const QString &name : {QStringLiteral("My File.png"), QStringLiteral("100% #1.png"), QStringLiteral("a%20b.png")}) {
+        const QUrl url = file(name);
+        // a file manager offers the address list and the encoded address as text
+        QTest::addRow("%s, list and text", qPrintable(name))
+            << name << QList<QUrl>{url} << url.toString(QUrl::FullyEncoded) + "\r\n" << m_dir.filePath(name);
+        QTest::addRow("%s, text alone", qPrintable(name))
+            << name << QList<QUrl>{} << "\n  " + url.toString(QUrl::FullyEncoded) + " \r\nsecond line\n" << m_dir.filePath(name);
+    }
+    QTest::newRow("two files") << "My File.png" << QList<QUrl>{file("My File.png"), file("100% #1.png")}
+                               << QString() << m_dir.filePath("My File.png");
+    QTest::newRow("web address") << QString() << QList<QUrl>{QUrl("https://example.org/a%20b.png")}
+                                 << "https://example.org/a%20b.png" << "https://example.org/a%20b.png";
+    QTest::newRow("missing file") << QString() << QList<QUrl>{file("gone.png")} << file("gone.png").toString() << QString();
+}
+
+void TestMainWindow::dropWithAddresses()
+{
+    QFETCH(QString, name);
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, text);
+    QFETCH(QString, loaded);
+    for (const QString &picture : {QStringLiteral("My File.png"), QStringLiteral("100% #1.png"), QStringLiteral("a%20b.png")})
+        GYTest::makeImage(m_dir.filePath(picture));
+
+    MainWindow mw;
+    HubLog log(mw);
+    QMimeData mime;
+    if (!urls.isEmpty())
+        mime.setUrls(urls);
+    if (!text.isNull())
+        mime.setText(text);
+    dropMime(mw.window, mime);
+
+    if (loaded.isEmpty()) {
+        QCOMPARE(log.entries, QStringList{QStringLiteral("notice:Content not supported")});
+        QCOMPARE(mw.constants->property("currentSource").toString(), QString());
+    } else {
+        QCOMPARE(mw.constants->property("currentSource").toString(), loaded);
+        if (!name.isEmpty())
+            QCOMPARE(mw.window->title(), name + QStringLiteral(" | Glimmora"));
     }
 }
 
