@@ -41,10 +41,15 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void redPicture();
+    void contextMenuOnRightClick();
     void damagedPicture();
 
 private:
     QImage screenshot();
+    // Starts the program on a red 200 x 100 picture and waits until it is
+    // shown and the window has stopped moving: the last screenshot and the
+    // red area on it. False when it did not settle.
+    bool showRedPicture(QProcess &program, QImage *shot, QRect *red);
     QProcessEnvironment displayEnvironment() const;
 
     GYTest::IsolatedEnvironment m_environment;
@@ -93,34 +98,42 @@ QProcessEnvironment TestShowPicture::displayEnvironment() const
     return env;
 }
 
-void TestShowPicture::redPicture()
+bool TestShowPicture::showRedPicture(QProcess &program, QImage *shot, QRect *red)
 {
     // not the first start: no Welcome window over the picture
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
     const QString picture = m_environment.root() + QStringLiteral("/red.png");
-    QVERIFY(GYTest::solidImage(QSize(200, 100), Qt::red).save(picture));
+    if (!GYTest::solidImage(QSize(200, 100), Qt::red).save(picture))
+        return false;
 
-    QProcess program;
     program.setProcessEnvironment(displayEnvironment());
     program.start(QStringLiteral(GY_BINARY), {picture});
-    QVERIFY(program.waitForStarted());
+    if (!program.waitForStarted())
+        return false;
 
     // wait until the picture is shown and the window has stopped moving
-    QImage shot;
-    QRect red;
-    const bool settled = GYTest::waitFor(
+    *red = QRect();
+    return GYTest::waitFor(
         [&] {
             if (program.state() == QProcess::NotRunning)
                 return true;
             const QImage next = screenshot();
             const QRect box = boundingBox(next, isRed);
-            const bool same = !box.isEmpty() && box == red;
-            shot = next;
-            red = box;
+            const bool same = !box.isEmpty() && box == *red;
+            *shot = next;
+            *red = box;
             QTest::qWait(300);
             return same;
         },
         40000);
+}
+
+void TestShowPicture::redPicture()
+{
+    QProcess program;
+    QImage shot;
+    QRect red;
+    const bool settled = showRedPicture(program, &shot, &red);
     QVERIFY2(program.state() == QProcess::Running,
              qPrintable(QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program.readAllStandardError().right(2000))));
     program.kill();
@@ -145,6 +158,63 @@ void TestShowPicture::redPicture()
     for (const QPoint &outside : {QPoint(red.left() - 3, red.center().y()), QPoint(red.right() + 3, red.center().y()),
                                   QPoint(red.center().x(), red.bottom() + 3), QPoint(window.left() + 2, window.top() + 2)})
         QVERIFY2(isDark(shot.pixel(outside)), qPrintable(QStringLiteral("at %1,%2").arg(outside.x()).arg(outside.y())));
+}
+
+// A right click on the picture, sent through the X server as a mouse
+// would: the context menu opens at the pointer, over the picture.
+void TestShowPicture::contextMenuOnRightClick()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool, which moves the pointer and clicks, is not installed");
+
+    QProcess program;
+    QImage shot;
+    QRect red;
+    const bool settled = showRedPicture(program, &shot, &red);
+    QVERIFY2(program.state() == QProcess::Running,
+             qPrintable(QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program.readAllStandardError().right(2000))));
+    QVERIFY(settled);
+
+    const QRect window = boundingBox(shot, [](QRgb pixel) { return !isWhite(pixel); });
+    // light pixels inside the dark window: none before the click
+    const auto lightArea = [&window](const QImage &image) {
+        return boundingBox(image.copy(window), [](QRgb pixel) {
+                   return qRed(pixel) > 180 && qGreen(pixel) > 180 && qBlue(pixel) > 180;
+               }).translated(window.topLeft());
+    };
+    QVERIFY(lightArea(shot).isEmpty());
+
+    const QPoint click = red.center();
+    QProcess xdotool;
+    QProcessEnvironment env = displayEnvironment();
+    xdotool.setProcessEnvironment(env);
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(click.x()), QString::number(click.y()),
+                                              QStringLiteral("click"), QStringLiteral("3")});
+    QVERIFY(xdotool.waitForFinished(10000));
+    QCOMPARE(xdotool.exitCode(), 0);
+
+    // a light panel of a menu's size appears at the pointer, over the picture
+    QRect menu;
+    const bool opened = GYTest::waitFor(
+        [&] {
+            shot = screenshot();
+            menu = lightArea(shot);
+            if (menu.width() < 80 || menu.height() < 100) {
+                QTest::qWait(200);
+                return false;
+            }
+            return true;
+        },
+        15000);
+    program.kill();
+    program.waitForFinished(5000);
+    QVERIFY2(opened, qPrintable(QStringLiteral("light area: %1,%2 %3x%4").arg(menu.x()).arg(menu.y()).arg(menu.width()).arg(menu.height())));
+    QVERIFY(window.contains(menu));
+    QVERIFY2(menu.intersects(red), qPrintable(QStringLiteral("menu at %1,%2").arg(menu.x()).arg(menu.y())));
+    // opened where the pointer is: its top left corner at the click, unless
+    // the window's edge pushed it back
+    QVERIFY2(qAbs(menu.left() - click.x()) <= 20 || menu.right() >= window.right() - 20,
+             qPrintable(QStringLiteral("menu at %1,%2, click at %3,%4").arg(menu.x()).arg(menu.y()).arg(click.x()).arg(click.y())));
 }
 
 // A JPEG that claims 65500 x 65500 pixels: the window shows the error
