@@ -38,6 +38,74 @@
         <source>The requested file does not exist:</source>
         <translation>Die angeforderte Datei existiert nicht:</translation>
     </message>
+    <message>
+        <source>Open file</source>
+        <translation>Datei öffnen</translation>
+    </message>
+    <message>
+        <source>Type in a path or URL</source>
+        <translation>Pfad oder URL eingeben</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Open externally</source>
+        <translation>Extern öffnen</translation>
+    </message>
+    <message>
+        <source>Rotate left</source>
+        <translation>Nach links drehen</translation>
+    </message>
+    <message>
+        <source>Rotate right</source>
+        <translation>Nach rechts drehen</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>Neu laden</translation>
+    </message>
+    <message>
+        <source>Show media info</source>
+        <translation>Medieninformationen anzeigen</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Some of the external applications cannot be started or are not set up correctly.</source>
+        <translation>Einige der externen Anwendungen können nicht gestartet werden oder sind nicht richtig eingerichtet.</translation>
+    </message>
+    <message>
+        <source>Please correct this in the settings.</source>
+        <translation>Bitte korrigiere dies in den Einstellungen.</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>Go to settings</source>
+        <translation>Zu den Einstellungen</translation>
+    </message>
+    <message>
+        <source>Unsupported</source>
+        <translation>Nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>The pasted content appears to be unsupported by Glimmora.</source>
+        <translation>Der eingefügte Inhalt scheint von Glimmora nicht unterstützt zu werden.</translation>
+    </message>
 </context>
 <context>
     <name>GYImage</name>
@@ -70,6 +138,42 @@
     <message>
         <source>Welcome to Glimmora</source>
         <translation>Willkommen bei Glimmora</translation>
+    </message>
+</context>
+<context>
+    <name>GYSettings</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+</context>
+<context>
+    <name>GYAbout</name>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+</context>
+<context>
+    <name>GYHelp</name>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+</context>
+<context>
+    <name>GYEnterPathUrl</name>
+    <message>
+        <source>Enter a path or URL</source>
+        <translation>Pfad oder URL eingeben</translation>
+    </message>
+</context>
+<context>
+    <name>GYMediaInfo</name>
+    <message>
+        <source>Media Info</source>
+        <extracomment>window title</extracomment>
+        <translation>Medieninfo</translation>
     </message>
 </context>
 </TS>

@@ -650,6 +650,8 @@ void TestMainWindow::languageAtStart()
     QVERIFY(mw.window);
     // the window's own texts, made before the language was known, too
     QCOMPARE(mw.item("clickhint")->property("text").toString(), german);
+    QVERIFY(!germanOf(QStringLiteral("Open externally")).isEmpty());
+    QCOMPARE(mw.object("menuopenexternally")->property("text").toString(), germanOf(QStringLiteral("Open externally")));
     QVERIFY(GYTest::waitFor([&] { return mw.tray() != nullptr; }));
 
     QMetaObject::invokeMethod(mw.singleton("GYCScriptsConfig"), "updateTranslation", Q_ARG(QString, QStringLiteral("en")));

@@ -48,8 +48,8 @@ private:
     QImage screenshot();
     // Starts the program on a red 200 x 100 picture and waits until it is
     // shown and the window has stopped moving: the last screenshot and the
-    // red area on it. False when it did not settle.
-    bool showRedPicture(QProcess &program, QImage *shot, QRect *red);
+    // red area on it. "" when so, else what went wrong.
+    QString showRedPicture(QProcess &program, QImage *shot, QRect *red);
     QProcessEnvironment displayEnvironment() const;
 
     GYTest::IsolatedEnvironment m_environment;
@@ -98,22 +98,22 @@ QProcessEnvironment TestShowPicture::displayEnvironment() const
     return env;
 }
 
-bool TestShowPicture::showRedPicture(QProcess &program, QImage *shot, QRect *red)
+QString TestShowPicture::showRedPicture(QProcess &program, QImage *shot, QRect *red)
 {
     // not the first start: no Welcome window over the picture
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
     const QString picture = m_environment.root() + QStringLiteral("/red.png");
     if (!GYTest::solidImage(QSize(200, 100), Qt::red).save(picture))
-        return false;
+        return QStringLiteral("the picture could not be written");
 
     program.setProcessEnvironment(displayEnvironment());
     program.start(QStringLiteral(GY_BINARY), {picture});
     if (!program.waitForStarted())
-        return false;
+        return QStringLiteral("the program did not start");
 
     // wait until the picture is shown and the window has stopped moving
     *red = QRect();
-    return GYTest::waitFor(
+    const bool settled = GYTest::waitFor(
         [&] {
             if (program.state() == QProcess::NotRunning)
                 return true;
@@ -126,6 +126,11 @@ bool TestShowPicture::showRedPicture(QProcess &program, QImage *shot, QRect *red
             return same;
         },
         40000);
+    if (program.state() != QProcess::Running)
+        return QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program.readAllStandardError().right(2000));
+    if (!settled)
+        return QStringLiteral("red area: %1,%2 %3x%4").arg(red->x()).arg(red->y()).arg(red->width()).arg(red->height());
+    return {};
 }
 
 void TestShowPicture::redPicture()
@@ -133,12 +138,10 @@ void TestShowPicture::redPicture()
     QProcess program;
     QImage shot;
     QRect red;
-    const bool settled = showRedPicture(program, &shot, &red);
-    QVERIFY2(program.state() == QProcess::Running,
-             qPrintable(QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program.readAllStandardError().right(2000))));
+    const QString failure = showRedPicture(program, &shot, &red);
     program.kill();
     program.waitForFinished(5000);
-    QVERIFY2(settled, qPrintable(QStringLiteral("red area: %1,%2 %3x%4").arg(red.x()).arg(red.y()).arg(red.width()).arg(red.height())));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     // the whole picture, in its own proportions
     QVERIFY(red.width() >= 100);
@@ -167,13 +170,12 @@ void TestShowPicture::contextMenuOnRightClick()
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("xdotool, which moves the pointer and clicks, is not installed");
 
+    // the program is ended with the QProcess, also when a check fails
     QProcess program;
     QImage shot;
     QRect red;
-    const bool settled = showRedPicture(program, &shot, &red);
-    QVERIFY2(program.state() == QProcess::Running,
-             qPrintable(QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program.readAllStandardError().right(2000))));
-    QVERIFY(settled);
+    const QString failure = showRedPicture(program, &shot, &red);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     const QRect window = boundingBox(shot, [](QRgb pixel) { return !isWhite(pixel); });
     // light pixels inside the dark window: none before the click
