@@ -15,7 +15,15 @@
 
 #include <sys/types.h>
 
+namespace Magick {
+class Image;
+}
+
 namespace GYTest {
+
+// ImageMagick's loader on a file with the codecs the format database names
+// for its ending and MIME type, as the decoder process runs it.
+QString magickLoad(const QString &file, const QSize &maxSize, QSize &origSize, QImage &img, Magick::Image &magickImg);
 
 // A fresh, private HOME with its own XDG configuration, cache and runtime
 // folders (the runtime folder with mode 0700, as the desktop makes it).

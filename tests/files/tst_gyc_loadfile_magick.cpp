@@ -268,7 +268,7 @@ void TestLoadFileMagick::scriptIsNotRun()
         QSize orig;
         QImage img;
         Magick::Image magickImg;
-        GYCLoadFileMagick::load(path(QString::fromLatin1(name)), QSize(-1, -1), orig, img, magickImg);
+        GYTest::magickLoad(path(QString::fromLatin1(name)), QSize(-1, -1), orig, img, magickImg);
         QVERIFY(!QFileInfo::exists(target));
         // the whole dispatch, ImageMagick's last resort included
         GYCLoadFile::get().load(path(QString::fromLatin1(name)), QSize(-1, -1), orig, img);
@@ -299,7 +299,7 @@ void TestLoadFileMagick::endingIsNoCoder()
     QSize orig;
     QImage img;
     Magick::Image magickImg;
-    const QString text = GYCLoadFileMagick::load(file, QSize(-1, -1), orig, img, magickImg);
+    const QString text = GYTest::magickLoad(file, QSize(-1, -1), orig, img, magickImg);
     QCOMPARE(text.isEmpty(), expected.isValid());
     QCOMPARE(img.isNull() ? QSize() : img.size(), expected);
 
@@ -338,7 +338,7 @@ void TestLoadFileMagick::sizes()
     QSize orig;
     QImage img;
     Magick::Image magickImg;
-    QCOMPARE(GYCLoadFileMagick::load(file, request, orig, img, magickImg), QString());
+    QCOMPARE(GYTest::magickLoad(file, request, orig, img, magickImg), QString());
     QCOMPARE(img.size(), expected);
     QCOMPARE(orig, QSize(640, 480));
     // the cache gets the image as read, whatever was handed out
@@ -356,7 +356,7 @@ void TestLoadFileMagick::unreadable()
     QSize orig(7, 7);
     QImage img;
     Magick::Image magickImg;
-    const QString text = GYCLoadFileMagick::load(path("junk.qqq"), QSize(100, 100), orig, img, magickImg);
+    const QString text = GYTest::magickLoad(path("junk.qqq"), QSize(100, 100), orig, img, magickImg);
     qInstallMessageHandler(previousHandler);
 
     QCOMPARE(text, QStringLiteral("Failed to read image"));
@@ -390,7 +390,7 @@ void TestLoadFileMagick::colourProfile()
     QSize orig;
     QImage img;
     Magick::Image magickImg;
-    QCOMPARE(GYCLoadFileMagick::load(file, request, orig, img, magickImg), QString());
+    QCOMPARE(GYTest::magickLoad(file, request, orig, img, magickImg), QString());
     QCOMPARE(img.size(), expected);
     QVERIFY(GYCScriptsOther::get().applyEmbeddedColorProfile(img));
     const QString difference = colourDifference(centre(img), m_proPhotoExpected, 2);
@@ -432,7 +432,7 @@ void TestLoadFileMagick::deepAndLinear()
     QSize orig;
     QImage img;
     Magick::Image magickImg;
-    QCOMPARE(GYCLoadFileMagick::load(file, QSize(100, 100), orig, img, magickImg), QString());
+    QCOMPARE(GYTest::magickLoad(file, QSize(100, 100), orig, img, magickImg), QString());
     QCOMPARE(img.size(), QSize(100, 75));
     QString difference = colourDifference(centre(img), orange, 3);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -475,14 +475,14 @@ void TestLoadFileMagick::temporaryFiles()
     QSize orig;
     QImage img;
     Magick::Image magickImg;
-    const QString text = GYCLoadFileMagick::load(path("red.svg"), QSize(-1, -1), orig, img, magickImg);
+    const QString text = GYTest::magickLoad(path("red.svg"), QSize(-1, -1), orig, img, magickImg);
     qputenv("TMPDIR", previous);
 
     QCOMPARE(text, QString());
     QCOMPARE(centre(img), QColor(Qt::red));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
              QStringList());
-    const QString folder = gycMagickTemporaryFolder();
+    const QString folder = gycDecoderTemporaryFolder();
     QCOMPARE(QFileInfo(folder).absolutePath(), GYCConfigFiles::get().getCacheDir());
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(GYTest::modeOf(folder) & 0777, mode_t(0700));
