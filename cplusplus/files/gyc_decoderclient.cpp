@@ -136,8 +136,7 @@ QString GYCDecoderClient::decoderPath()
 
 qint64 GYCDecoderClient::processId()
 {
-    QMutexLocker lock(&m_mutex);
-    return m_pid;
+    return m_pid.load();
 }
 
 void GYCDecoderClient::setTimeLimit(int milliseconds)
@@ -188,7 +187,7 @@ bool GYCDecoderClient::start(QString &reason)
     m_pid = pid;
     m_socket = sockets[0];
     m_pending.clear();
-    qDebug() << "decoder started, process" << m_pid;
+    qDebug() << "decoder started, process" << pid;
     return true;
 }
 
@@ -200,8 +199,7 @@ QString GYCDecoderClient::stop(const QString &why)
     }
     QString reason = why;
     if (m_pid > 0) {
-        const pid_t pid = pid_t(m_pid);
-        m_pid = 0;
+        const pid_t pid = pid_t(m_pid.exchange(0));
         int status = 0;
         pid_t ended = ::waitpid(pid, &status, WNOHANG);
         // A decoder that closed its end is about to be gone: give it a moment.
@@ -223,8 +221,9 @@ QString GYCDecoderClient::stop(const QString &why)
     return reason;
 }
 
-bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &img, QString &reason)
+bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &img, QString &reason, bool &timedOut)
 {
+    timedOut = false;
     if (m_pid == 0 && !start(reason))
         return false;
 
@@ -248,6 +247,7 @@ bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &
     while ((newline = m_pending.indexOf('\n')) < 0) {
         const qint64 left = m_timeLimit - timer.elapsed();
         if (left <= 0) {
+            timedOut = true;
             reason = stop(QStringLiteral("no answer within %1 ms, stopped").arg(m_timeLimit));
             return false;
         }
@@ -287,7 +287,7 @@ bool GYCDecoderClient::mapPixels(const Answer &answer, QImage &img, QString &rea
         reason = QStringLiteral("a picture that cannot be: %1 %2").arg(answer.format).arg(answer.bytesPerLine);
         return false;
     }
-    const QByteArray path = "/proc/" + QByteArray::number(m_pid) + "/fd/" + QByteArray::number(answer.pixelsFd);
+    const QByteArray path = "/proc/" + QByteArray::number(m_pid.load()) + "/fd/" + QByteArray::number(answer.pixelsFd);
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         reason = QStringLiteral("the pixels cannot be opened: ") + QString::fromLocal8Bit(std::strerror(errno));
@@ -315,6 +315,30 @@ bool GYCDecoderClient::mapPixels(const Answer &answer, QImage &img, QString &rea
     return true;
 }
 
+QString GYCDecoderClient::hangKey(const QString &path)
+{
+    const QFileInfo info(GYCLoadHelpers::containerFile(path));
+    return QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char(':') + info.absoluteFilePath();
+}
+
+bool GYCDecoderClient::request(const Request &request, Answer &answer, QImage &img, const char *what)
+{
+    const QString key = hangKey(request.path);
+    if (m_hung.contains(key)) {
+        qWarning().noquote() << "The decoder is not asked again to" << what << request.path
+                             << "- it did not finish in time before";
+        return false;
+    }
+    QString reason;
+    bool timedOut = false;
+    if (exchange(request, answer, img, reason, timedOut))
+        return true;
+    qWarning().noquote() << "The decoder failed to" << what << request.path << "-" << reason;
+    if (timedOut)
+        m_hung.insert(key);
+    return false;
+}
+
 QString GYCDecoderClient::decode(const QString &filename, const QSize &maxSize, const QStringList &loaders,
                                  const QStringList &magickCodecs, QSize &origSize, QImage &img, bool &held)
 {
@@ -331,12 +355,9 @@ QString GYCDecoderClient::decode(const QString &filename, const QSize &maxSize, 
     QMutexLocker lock(&m_mutex);
     Answer answer;
     QImage picture;
-    QString reason;
     held = false;
-    if (!exchange(request, answer, picture, reason)) {
-        qWarning().noquote() << "The decoder failed on" << filename << "-" << reason;
+    if (!this->request(request, answer, picture, "decode"))
         return failureText();
-    }
     held = answer.held;
     if (answer.origSize.isValid())
         origSize = answer.origSize;
@@ -358,12 +379,7 @@ bool GYCDecoderClient::cached(const QString &filename, const QSize &maxSize, QSi
         return false; // a new decoder holds nothing
     Answer answer;
     QImage picture;
-    QString reason;
-    if (!exchange(request, answer, picture, reason)) {
-        qWarning().noquote() << "The decoder failed on" << filename << "-" << reason;
-        return false;
-    }
-    if (!answer.cached)
+    if (!this->request(request, answer, picture, "decode") || !answer.cached)
         return false;
     origSize = answer.origSize;
     img = picture;
@@ -381,11 +397,8 @@ int GYCDecoderClient::pageCount(const QString &path)
     QMutexLocker lock(&m_mutex);
     Answer answer;
     QImage none;
-    QString reason;
-    if (!exchange(request, answer, none, reason)) {
-        qWarning().noquote() << "The decoder failed to count the pages of" << path << "-" << reason;
+    if (!this->request(request, answer, none, "count the pages of"))
         return 0;
-    }
     if (!answer.text.isEmpty())
         qWarning().noquote() << answer.text;
     return answer.pages;

@@ -3,9 +3,12 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QMutex>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
 
 namespace GYCDecoderProtocol {
 struct Request;
@@ -17,8 +20,9 @@ struct Answer;
 // (ImageMagick, DevIL, libvips, LibRaw) and Qt PDF run there, so that a
 // hostile file can crash, hang or exhaust only that process. It is
 // started on first need and reused; a request that outlives the time limit
-// kills it, and a decoder that died is started afresh for the next
-// request. Requests from several threads take turns.
+// kills it (and the file is not tried again until it changes), and a
+// decoder that died is started afresh for the next request. Requests from
+// several threads take turns.
 class GYCDecoderClient
 {
 public:
@@ -54,7 +58,8 @@ public:
     // "glimmora-decoder" beside the program.
     static QString decoderPath();
 
-    // The running decoder's process id, 0 when none runs.
+    // The running decoder's process id, 0 when none runs (also while a
+    // request waits for it).
     qint64 processId();
     // The time limit of one request in milliseconds (20 s by default).
     void setTimeLimit(int milliseconds);
@@ -73,15 +78,22 @@ private:
     // with the reason when the decoder could not be started or did not
     // answer (it is then gone).
     bool exchange(const GYCDecoderProtocol::Request &request, GYCDecoderProtocol::Answer &answer, QImage &img,
-                  QString &reason);
+                  QString &reason, bool &timedOut);
     bool start(QString &reason);
     // Ends the decoder (killing it when it still runs) and tells why.
     QString stop(const QString &why);
     bool mapPixels(const GYCDecoderProtocol::Answer &answer, QImage &img, QString &reason);
+    // A request the decoder did not answer in time; once the time limit
+    // killed it on a file, that file is not tried again until it changes.
+    bool request(const GYCDecoderProtocol::Request &request, GYCDecoderProtocol::Answer &answer, QImage &img,
+                 const char *what);
+    static QString hangKey(const QString &path);
 
     QMutex m_mutex;
-    qint64 m_pid = 0;
+    // Read without the lock by processId().
+    std::atomic<qint64> m_pid{0};
     int m_socket = -1;
     int m_timeLimit = 20000;
     QByteArray m_pending;
+    QSet<QString> m_hung;
 };

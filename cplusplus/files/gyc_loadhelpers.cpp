@@ -292,6 +292,11 @@ void scaleWhileReading(QImageReader &reader, const QSize &origSize, const QSize 
         reader.setScaledSize(origSize.scaled(maxSize, Qt::KeepAspectRatio));
 }
 
+bool readsDocument(QImageReader &reader)
+{
+    return reader.format() == "pdf";
+}
+
 QString guarded(const QString &loader, const std::function<QString()> &call)
 {
     try {

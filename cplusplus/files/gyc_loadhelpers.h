@@ -58,6 +58,12 @@ void raiseAllocationLimit();
 // an invalid size when the image is too large for either.
 QSize budgetedReadSize(QImageReader &reader, const QSize &stored, const QSize &target);
 
+// Whether `reader` would read its file through one of Qt's plug-ins that
+// render documents (Qt PDF's): such a reader may hang or crash on a
+// hostile file, and documents are rendered by the decoder process only.
+// Looks at the first bytes only.
+bool readsDocument(QImageReader &reader);
+
 // The size `source` is shown at inside `box`: scaled down with its aspect
 // ratio kept when it is wider or taller, never enlarged. A box of (-1, -1)
 // means no scaling; a side that is not positive is not bounded.
