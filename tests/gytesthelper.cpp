@@ -221,6 +221,16 @@ QByteArray takeIccProfile(void *lcmsProfile)
     return icc;
 }
 
+QByteArray proPhotoProfile()
+{
+    const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+    cmsToneCurve *gamma = cmsBuildGamma(nullptr, 1.8);
+    cmsToneCurve *curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    return takeIccProfile(profile);
+}
+
 QByteArray pngClaiming(quint32 width, quint32 height, quint8 bitDepth)
 {
     QByteArray ihdr;

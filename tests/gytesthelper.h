@@ -90,6 +90,9 @@ QString kindOf(const QString &path);
 
 // The bytes of a Little CMS profile (a cmsHPROFILE), which is closed.
 QByteArray takeIccProfile(void *lcmsProfile);
+// ProPhoto RGB as Little CMS builds it: its primaries, D50 white and a
+// plain gamma of 1.8.
+QByteArray proPhotoProfile();
 
 // Fixtures made on the fly.
 // One entry of an archive fixture: a regular file with the given data, a

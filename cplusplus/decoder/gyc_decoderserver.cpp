@@ -121,10 +121,8 @@ bool GYCDecoderServer::answerFromCache(const QString &path, const QDateTime &mod
         return false;
 
     if (!m_full.isNull()) {
-        origSize = m_full.size();
-        if (maxSize.width() == -1)
+        if (!GYCLoadHelpers::answerFromFull(m_full, maxSize, origSize, img))
             return false;
-        img = m_full.scaled(GYCLoadHelpers::fitSize(origSize, maxSize), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         text.clear();
         return true;
     }

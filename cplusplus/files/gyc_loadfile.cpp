@@ -35,12 +35,8 @@ bool GYCLoadFile::answerFromCache(const QString &filename, const QDateTime &modi
         }
     }
 
-    if (cached.isNull())
+    if (!GYCLoadHelpers::answerFromFull(cached, maxSize, origSize, img))
         return false;
-    origSize = cached.size();
-    if (maxSize.width() == -1)
-        return false;
-    img = cached.scaled(GYCLoadHelpers::fitSize(origSize, maxSize), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     text.clear();
     return true;
 }

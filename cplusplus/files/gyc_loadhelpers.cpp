@@ -297,6 +297,17 @@ bool readsDocument(QImageReader &reader)
     return reader.format() == "pdf";
 }
 
+bool answerFromFull(const QImage &full, const QSize &maxSize, QSize &origSize, QImage &img)
+{
+    if (full.isNull())
+        return false;
+    origSize = full.size();
+    if (maxSize.width() == -1)
+        return false;
+    img = full.scaled(fitSize(origSize, maxSize), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return true;
+}
+
 QString guarded(const QString &loader, const std::function<QString()> &call)
 {
     try {

@@ -81,6 +81,11 @@ QString notRegularText(const QString &path);
 // or the name itself.
 QString containerFile(const QString &name);
 
+// A re-request answered from a kept full-size decode: the full size, and
+// the picture fitted into maxSize. False (nothing changed) for a request
+// of the full size, which is decoded afresh.
+bool answerFromFull(const QImage &full, const QSize &maxSize, QSize &origSize, QImage &img);
+
 // The loaders' common last step: `img` scaled down to fitSize(origSize,
 // maxSize) when that is smaller than the image.
 void fitImage(QImage &img, const QSize &origSize, const QSize &maxSize);

@@ -15,7 +15,6 @@
 #include "gytesthelper.h"
 
 #include <Magick++.h>
-#include <lcms2.h>
 
 #include <QColorSpace>
 #include <QDir>
@@ -29,16 +28,6 @@
 #include <signal.h>
 
 namespace {
-
-QByteArray proPhotoProfile()
-{
-    const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
-    cmsToneCurve *gamma = cmsBuildGamma(nullptr, 1.8);
-    cmsToneCurve *curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE profile = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
-    cmsFreeToneCurve(gamma);
-    return GYTest::takeIccProfile(profile);
-}
 
 // A picture of four coloured quarters, so that a wrong line length or
 // channel order shows.
@@ -108,7 +97,7 @@ void TestDecoderClient::initTestCase()
     gycInitImageLibraries();
     QVERIFY(quarters(QSize(64, 48)).save(path("quarters.png")));
     Magick::Image image(path("quarters.png").toStdString());
-    const QByteArray icc = proPhotoProfile();
+    const QByteArray icc = GYTest::proPhotoProfile();
     image.iccColorProfile(Magick::Blob(icc.constData(), size_t(icc.size())));
     image.write(path("quarters.miff").toStdString());
     GYTest::makePdf(path("two.pdf"), 2);

@@ -14,7 +14,6 @@
 #include <QImageReader>
 #include <QUrl>
 
-#include <lcms2.h>
 
 namespace {
 
@@ -47,18 +46,6 @@ QString colourDifference(const QColor &actual, const QColor &expected, int toler
         && qAbs(actual.blue() - expected.blue()) <= tolerance)
         return QString();
     return actual.name() + QStringLiteral(", expected ") + expected.name();
-}
-
-// ProPhoto RGB as Little CMS builds it: its primaries, D50 white and a
-// plain gamma of 1.8.
-QByteArray proPhotoProfile()
-{
-    const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
-    cmsToneCurve *gamma = cmsBuildGamma(nullptr, 1.8);
-    cmsToneCurve *curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE profile = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
-    cmsFreeToneCurve(gamma);
-    return GYTest::takeIccProfile(profile);
 }
 
 // One colour in ImageMagick, channels from 0 to 1, written as 8 bits a
@@ -158,7 +145,7 @@ void TestLoadFileMagick::initTestCase()
         QVERIFY(QFile::copy(path("picture.pcx"), path(QString::fromLatin1(name))));
 
     // #c83c28 in ProPhoto RGB, which is far outside sRGB
-    const QByteArray proPhoto = proPhotoProfile();
+    const QByteArray proPhoto = GYTest::proPhotoProfile();
     for (const char *name : {"prophoto.psd", "prophoto.tif"})
         writeMagick(path(name), QSize(400, 300), 200 / 255.0, 60 / 255.0, 40 / 255.0, 8, proPhoto);
     // the profile, not the label, says what the pixels are
