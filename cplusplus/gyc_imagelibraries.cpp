@@ -4,7 +4,6 @@
 
 #include "gyc_imagelibraries.h"
 
-#include "files/gyc_exiv2.h"
 #include "files/gyc_loadfiledevilmutex.h"
 #include "files/gyc_loadhelpers.h"
 #include "files/gyc_magick.h"
@@ -12,7 +11,6 @@
 
 #include <IL/il.h>
 #include <Magick++.h>
-#include <exiv2/exiv2.hpp>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -33,27 +31,27 @@ namespace {
 std::once_flag initOnce;
 bool initialised = false;
 
-const QString magickFolderPrefix = QStringLiteral("magick-");
+const QString folderPrefix = QStringLiteral("decoder-");
 
-// ImageMagick's folder, as the end of the process needs it (when Qt may
-// be gone already).
-std::string magickFolder;
+// The decoder's folder, as the end of the process needs it (when Qt may be
+// gone already).
+std::string privateFolder;
 
-void removeMagickFolder()
+void removePrivateFolder()
 {
     std::error_code ignored;
-    std::filesystem::remove_all(magickFolder, ignored);
+    std::filesystem::remove_all(privateFolder, ignored);
 }
 
 // The folders of runs that ended without removing theirs (a crash): their
 // process is gone.
-void removeLeftoverMagickFolders(const QString &cacheDir)
+void removeLeftoverFolders(const QString &cacheDir)
 {
-    const QStringList names = QDir(cacheDir).entryList({magickFolderPrefix + QLatin1Char('*')},
+    const QStringList names = QDir(cacheDir).entryList({folderPrefix + QLatin1Char('*')},
                                                        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         bool number = false;
-        const qint64 pid = name.mid(magickFolderPrefix.size()).toLongLong(&number);
+        const qint64 pid = name.mid(folderPrefix.size()).toLongLong(&number);
         if (!number || pid <= 0 || pid == QCoreApplication::applicationPid())
             continue;
         if (::kill(pid_t(pid), 0) == -1 && errno == ESRCH) {
@@ -63,55 +61,57 @@ void removeLeftoverMagickFolders(const QString &cacheDir)
     }
 }
 
-// "magick-<process id>" in the cache directory, made afresh with mode 0700;
+// "decoder-<process id>" in the cache directory, made afresh with mode 0700;
 // "" when there is no usable cache directory or the folder cannot be made.
 std::string makeFolderInCache()
 {
     const QString cacheDir = GYCConfigFiles::get().getCacheDir();
     if (cacheDir.isEmpty() || QDir::isRelativePath(cacheDir)) {
-        qWarning() << "No usable cache directory for ImageMagick's temporary files:" << cacheDir;
+        qWarning() << "No usable cache directory for the decoder's temporary files:" << cacheDir;
         return {};
     }
-    removeLeftoverMagickFolders(cacheDir);
+    removeLeftoverFolders(cacheDir);
     const std::string path =
-        QFile::encodeName(cacheDir + QLatin1Char('/') + magickFolderPrefix + QString::number(QCoreApplication::applicationPid()))
+        QFile::encodeName(cacheDir + QLatin1Char('/') + folderPrefix + QString::number(QCoreApplication::applicationPid()))
             .toStdString();
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored); // of an earlier process with this number
     QDir().mkpath(cacheDir);
     if (::mkdir(path.c_str(), 0700) != 0 || ::chmod(path.c_str(), 0700) != 0) {
-        qWarning() << "Unable to create the folder for ImageMagick's temporary files in" << cacheDir;
+        qWarning() << "Unable to create the folder for the decoder's temporary files in" << cacheDir;
         return {};
     }
     return path;
 }
 
-// ImageMagick's temporary files go into a folder only the user can enter,
-// of this process alone (another start may be decoding at the same time),
-// removed again when the process ends normally. Without the cache
-// directory it is a folder of the same kind in TMPDIR. ImageMagick takes
-// the working directory for a folder that does not exist.
-void prepareMagickFolder()
+// The decoder's temporary files (ImageMagick's, DevIL's) go into a folder
+// only the user can enter, of this process alone (another decoder may be
+// working at the same time), removed again when the process ends normally
+// (and by the previewer when it had to stop the decoder). Without the
+// cache directory it is a folder of the same kind in TMPDIR. ImageMagick
+// takes the working directory for a folder that does not exist.
+void preparePrivateFolder()
 {
     std::string path = makeFolderInCache();
     if (path.empty()) {
-        std::string pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/glimmora-magick-XXXXXX")).toStdString();
+        std::string pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/glimmora-decoder-XXXXXX")).toStdString();
         if (!::mkdtemp(pattern.data())) {
-            qWarning() << "ImageMagick keeps its own temporary folder";
+            qWarning() << "The decoder keeps its temporary files in the cache directory";
             return;
         }
         path = pattern;
     }
-    magickFolder = path;
-    std::atexit(removeMagickFolder);
-    GYCMagick::setTemporaryFolder(gycMagickTemporaryFolder());
+    privateFolder = path;
+    std::atexit(removePrivateFolder);
+    GYCMagick::setTemporaryFolder(gycDecoderTemporaryFolder());
+    GYCLoadHelpers::setTemporaryFolder(gycDecoderTemporaryFolder());
 }
 
 } // namespace
 
-QString gycMagickTemporaryFolder()
+QString gycDecoderTemporaryFolder()
 {
-    return QFile::decodeName(magickFolder.c_str());
+    return QFile::decodeName(privateFolder.c_str());
 }
 
 void gycInitImageLibraries(const char *programPath)
@@ -119,16 +119,14 @@ void gycInitImageLibraries(const char *programPath)
     std::call_once(initOnce, [programPath]() {
         const char *path = programPath ? programPath : "glimmora";
 
-        Exiv2::enableBMFF(true);
-        GYCExiv2::routeLogMessages();
-
         // Qt reads what the other libraries decoded: its limit follows the
         // budget from the start, not only once its own loader ran.
         GYCLoadHelpers::raiseAllocationLimit();
 
         Magick::InitializeMagick(path);
         GYCMagick::applySecurityPolicy();
-        prepareMagickFolder();
+        GYCMagick::applyResourceLimits();
+        preparePrivateFolder();
 
         {
             QMutexLocker lock(&GYCLoadFileDevilMutex::get().mutex);
@@ -137,6 +135,10 @@ void gycInitImageLibraries(const char *programPath)
 
         // Checks the library's ABI version; a mismatch only logs.
         VIPS_INIT(path);
+        // Its operation cache holds results of earlier files: a previewer
+        // never asks for them again.
+        vips_cache_set_max(0);
+        vips_cache_set_max_mem(0);
 
         initialised = true;
     });

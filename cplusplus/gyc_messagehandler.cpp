@@ -1,15 +1,18 @@
 #include "gyc_messagehandler.h"
 
-#include "singletons/gyc_scriptsconfig.h"
-
 #include <QDateTime>
 #include <QFileInfo>
 #include <QString>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+// Constant-initialised: safe to read on any thread and even while static
+// objects are being destroyed at exit.
+constinit std::atomic<bool> debugFlag{false};
 
 char severityLetter(QtMsgType type)
 {
@@ -30,14 +33,22 @@ char severityLetter(QtMsgType type)
 
 } // namespace
 
+bool gycDebugMessages()
+{
+    return debugFlag.load(std::memory_order_relaxed);
+}
+
+void gycSetDebugMessages(bool on)
+{
+    debugFlag.store(on, std::memory_order_relaxed);
+}
+
 void gycMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     const char letter = severityLetter(type);
     if (letter == 0)
         return;
-    // The flag lives in a constant-initialised atomic: safe to read on any
-    // thread and even while static objects are being destroyed at exit.
-    if (type == QtDebugMsg && !GYCScriptsConfig::isDebug())
+    if (type == QtDebugMsg && !gycDebugMessages())
         return;
 
     const QByteArray stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();

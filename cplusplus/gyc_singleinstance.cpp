@@ -1,6 +1,6 @@
 #include "gyc_singleinstance.h"
 
-#include "gyc_imagelibraries.h"
+#include "files/gyc_loadhelpers.h"
 #include "other/gyc_specialactions.h"
 #include "singletons/gyc_scriptsconfig.h"
 #include "singletons/gyc_scriptsfilespaths.h"
@@ -171,8 +171,8 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv)
 
     if (processOnly) {
         if (QFileInfo::exists(paths.cleanPath(file))) {
-            // The report decodes before start-up has brought the libraries up.
-            gycInitImageLibraries(argv[0]);
+            // The report decodes before start-up has raised Qt's limit.
+            GYCLoadHelpers::raiseAllocationLimit();
             finish(GYCSpecialActions::processOnly(file, fileNumber) ? 0 : 1);
         }
         out(QStringLiteral("\nNot sure how to process this file... exiting.\n\n"));

@@ -1,4 +1,4 @@
-#include "gyc_imagelibraries.h"
+#include "files/gyc_loadhelpers.h"
 #include "gyc_messagehandler.h"
 #include "gyc_singleinstance.h"
 #include "gyc_startup.h"
@@ -45,7 +45,9 @@ int main(int argc, char *argv[])
     GYCSingleInstance::prepareWindowlessModes(argc, argv);
     GYCSingleInstance app(argc, argv);
 
-    gycInitImageLibraries(argv[0]);
+    // Qt reads what the decoder handed over: its limit follows the pixel
+    // budget from the start.
+    GYCLoadHelpers::raiseAllocationLimit();
 
     // After an upgrade the format database may be older than this program.
     // The settings singleton takes the new version over when it is built.
@@ -60,10 +62,6 @@ int main(int argc, char *argv[])
         GYCStartup::prepareEngine(engine);
         result = GYCStartup::runMainWindow(engine, app,
                                            QUrl(QStringLiteral("qrc:/qt/qml/Glimmora/qml/GYMainWindow.qml")));
-        // The engine (and any image still decoding for it) goes before
-        // the libraries are shut down.
     }
-
-    gycShutdownImageLibraries();
     return result;
 }

@@ -1,5 +1,7 @@
 #include "gytesthelper.h"
 
+#include "files/plugins/gyc_loadfile_magick.h"
+#include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_scriptsimages.h"
 
@@ -18,6 +20,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -30,6 +33,15 @@
 #include <sys/stat.h>
 
 namespace GYTest {
+
+QString magickLoad(const QString &file, const QSize &maxSize, QSize &origSize, QImage &img, Magick::Image &magickImg)
+{
+    const GYCFileFormats &formats = GYCFileFormats::get();
+    const QString mime = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchDefault).name();
+    const QStringList codecs = GYCLoadFileMagick::candidates(QFileInfo(file).suffix(), mime, formats.getMagick(),
+                                                             formats.getMagickMimeType());
+    return GYCLoadFileMagick::load(file, maxSize, codecs, origSize, img, magickImg);
+}
 
 IsolatedEnvironment::IsolatedEnvironment()
 {
@@ -207,6 +219,16 @@ QByteArray takeIccProfile(void *lcmsProfile)
     cmsSaveProfileToMem(lcmsProfile, icc.data(), &size);
     cmsCloseProfile(lcmsProfile);
     return icc;
+}
+
+QByteArray proPhotoProfile()
+{
+    const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+    cmsToneCurve *gamma = cmsBuildGamma(nullptr, 1.8);
+    cmsToneCurve *curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    return takeIccProfile(profile);
 }
 
 QByteArray pngClaiming(quint32 width, quint32 height, quint8 bitDepth)

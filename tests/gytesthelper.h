@@ -15,7 +15,15 @@
 
 #include <sys/types.h>
 
+namespace Magick {
+class Image;
+}
+
 namespace GYTest {
+
+// ImageMagick's loader on a file with the codecs the format database names
+// for its ending and MIME type, as the decoder process runs it.
+QString magickLoad(const QString &file, const QSize &maxSize, QSize &origSize, QImage &img, Magick::Image &magickImg);
 
 // A fresh, private HOME with its own XDG configuration, cache and runtime
 // folders (the runtime folder with mode 0700, as the desktop makes it).
@@ -82,6 +90,9 @@ QString kindOf(const QString &path);
 
 // The bytes of a Little CMS profile (a cmsHPROFILE), which is closed.
 QByteArray takeIccProfile(void *lcmsProfile);
+// ProPhoto RGB as Little CMS builds it: its primaries, D50 white and a
+// plain gamma of 1.8.
+QByteArray proPhotoProfile();
 
 // Fixtures made on the fly.
 // One entry of an archive fixture: a regular file with the given data, a

@@ -2,7 +2,8 @@
 // through the whole decoding chain, each in a process of its own: the
 // window's path (kind tests, then the loader dispatch at a window's size)
 // and the process-only report. Each ends with a picture or an error text,
-// in time and within its memory budget, and leaves nothing behind.
+// in time and within its memory budget (a library that crashes or hangs
+// takes only the decoder process with it), and leaves nothing behind.
 #include "files/gyc_loadfile.h"
 #include "gyc_startup.h"
 #include "singletons/gyc_scriptsimages.h"
@@ -38,7 +39,7 @@ void TestHostile::files_data()
     const QStringList names = {
         QStringLiteral("declares-65500.jpg"), QStringLiteral("declares-30000.gif"), QStringLiteral("truncated-64.png"),
         QStringLiteral("damaged-resources.psd"), QStringLiteral("notes.text"), QStringLiteral("huge-page.pdf"),
-        QStringLiteral("x.png"),
+        QStringLiteral("x.png"), QStringLiteral("nested-100000.svg"), QStringLiteral("page-tree-loop.pdf"),
     };
     for (const QString &name : names) {
         for (const char *way : {"window", "process-only"})
@@ -60,9 +61,11 @@ void TestHostile::files()
     penv.insert(QStringLiteral("TMPDIR"), tmp);
     penv.insert(QStringLiteral("MAGICK_TMPDIR"), tmp);
 
+    // A library that hangs is stopped after 20 s, once per file.
+    const int limit = 40000;
     const GYTest::WatchedRun outcome = way == QLatin1String("window")
-                                ? GYTest::runWatchingMemory(QCoreApplication::applicationFilePath(), {QStringLiteral("--window"), file}, penv, 30000)
-                                : GYTest::runWatchingMemory(QStringLiteral(GY_BINARY), {QStringLiteral("--process-only"), file}, penv, 30000);
+                                ? GYTest::runWatchingMemory(QCoreApplication::applicationFilePath(), {QStringLiteral("--window"), file}, penv, limit)
+                                : GYTest::runWatchingMemory(QStringLiteral(GY_BINARY), {QStringLiteral("--process-only"), file}, penv, limit);
     QVERIFY2(outcome.finished, qPrintable(QStringLiteral("still running after %1 ms").arg(outcome.ms)));
     QVERIFY2(outcome.status == QProcess::NormalExit, outcome.err.right(1500).constData());
     QVERIFY2(outcome.code == 0 || outcome.code == 1, outcome.err.right(1500).constData());

@@ -154,11 +154,11 @@ void TestProcessOnly::report()
 
     GYTest::IsolatedEnvironment env;
     const QString tmp = env.appCacheDir() + QStringLiteral("/tmpfile.jpg");
-    // what earlier runs left: a rendering, and ImageMagick's folder of one
+    // what earlier runs left: a rendering, and the folder of a decoder
     // that crashed
     QVERIFY(QDir().mkpath(env.appCacheDir()));
     GYTest::writeFile(tmp, GYTest::imageBytes(QSize(4, 4), Qt::yellow, "JPEG"));
-    const QString crashed = env.appCacheDir() + QStringLiteral("/magick-%1").arg(goneProcess());
+    const QString crashed = env.appCacheDir() + QStringLiteral("/decoder-%1").arg(goneProcess());
     QVERIFY(QDir().mkpath(crashed));
     GYTest::writeFile(crashed + QStringLiteral("/magick-left"), "left");
     // ImageMagick's fallback
@@ -183,9 +183,11 @@ void TestProcessOnly::report()
         QVERIFY2(err.contains("Unable to render") && err.contains(QFileInfo(args.last()).fileName().toUtf8()), err.constData());
     }
     // nothing but the picture stays, which was written beside and moved
-    // into place
+    // into place (and what the decoder told of its libraries, kept for
+    // the next start)
     const QDir::Filters everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    const QStringList cached = QDir(env.appCacheDir()).entryList(everything);
+    QStringList cached = QDir(env.appCacheDir()).entryList(everything);
+    QVERIFY(cached.removeAll(QStringLiteral("decoder-facts.json")) == 1);
     QCOMPARE(cached, rendered.isValid() ? QStringList{QStringLiteral("tmpfile.jpg")} : QStringList());
     QCOMPARE(QDir(tmpDir.path()).entryList(everything), QStringList());
 

@@ -1,7 +1,6 @@
 #include "files/gyc_exiv2.h"
 
 #include "files/gyc_loadhelpers.h"
-#include "gyc_imagelibraries.h"
 
 #include <QDebug>
 
@@ -9,6 +8,8 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
+
+#include <mutex>
 
 namespace GYCExiv2 {
 
@@ -23,7 +24,11 @@ Exiv2::Image::AutoPtr openImage(const QString &path, const char *kind)
         qDebug().noquote() << GYCLoadHelpers::notRegularText(path);
         return Exiv2::Image::AutoPtr();
     }
-    gycInitImageLibraries();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::enableBMFF(true);
+        GYCExiv2::routeLogMessages();
+    });
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());
         image->readMetadata();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <Magick++.h>
-
 #include <QDateTime>
 #include <QImage>
 #include <QMutex>
@@ -14,7 +12,9 @@
 // fitted into the requested size together with the source's size.
 //
 // Keeps the last full-size decode, so that a re-request of the same
-// unchanged file at another size is only rescaled. Called from the GUI
+// unchanged file at another size is only rescaled: here for Qt's own
+// readers, in the decoder process for the libraries that run there
+// (GYCDecoderClient), which then holds ImageMagick's image as read. Called from the GUI
 // thread and Qt Quick's image thread at once; the cache lock is held only
 // around the cache itself, never while a loader runs (the archive loader
 // comes back here on the same thread).
@@ -37,7 +37,8 @@ private:
                          QImage &img, QString &text);
 
     QImage m_img;
-    Magick::Image m_imgMagick;
+    // The decoder process holds the last full decode.
+    bool m_heldByDecoder = false;
     QString m_lastFilename;
     QDateTime m_lastModified;
     QMutex m_cacheMutex;

@@ -2,7 +2,11 @@
 
 #include "singletons/gyc_configfiles.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -10,7 +14,10 @@
 #include <QImageReader>
 #include <QTemporaryFile>
 
+#include <atomic>
 #include <climits>
+#include <exception>
+#include <new>
 #include <cmath>
 
 namespace GYCLoadHelpers {
@@ -242,9 +249,22 @@ void fitImage(QImage &img, const QSize &origSize, const QSize &maxSize)
         img = img.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+namespace {
+QString &temporaryFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void setTemporaryFolder(const QString &folder)
+{
+    temporaryFolder() = folder;
+}
+
 QString uniqueTempFile(const QString &prefix, const QString &suffix)
 {
-    const QString dir = GYCConfigFiles::get().getCacheDir();
+    const QString dir = temporaryFolder().isEmpty() ? GYCConfigFiles::get().getCacheDir() : temporaryFolder();
     QDir().mkpath(dir);
     QTemporaryFile file(QStringLiteral("%1/%2_XXXXXX.%3").arg(dir, prefix, suffix));
     file.setAutoRemove(false);
@@ -270,6 +290,75 @@ void scaleWhileReading(QImageReader &reader, const QSize &origSize, const QSize 
     if (maxSize.width() > 5 && maxSize.height() > 5
         && (maxSize.width() < origSize.width() || maxSize.height() < origSize.height()))
         reader.setScaledSize(origSize.scaled(maxSize, Qt::KeepAspectRatio));
+}
+
+bool readsDocument(QImageReader &reader)
+{
+    return reader.format() == "pdf";
+}
+
+bool answerFromFull(const QImage &full, const QSize &maxSize, QSize &origSize, QImage &img)
+{
+    if (full.isNull())
+        return false;
+    origSize = full.size();
+    if (maxSize.width() == -1)
+        return false;
+    img = full.scaled(fitSize(origSize, maxSize), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return true;
+}
+
+QString guarded(const QString &loader, const std::function<QString()> &call)
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc &) {
+        const QString text = QStringLiteral("Not enough memory to decode the image");
+        qWarning() << loader << text;
+        return text;
+    } catch (const std::exception &e) {
+        const QString text = QString::fromLocal8Bit(e.what());
+        qWarning() << loader << "failed:" << text;
+        return text;
+    }
+}
+
+QStringList magickCodecNames(const QString &suffix, const QString &mime, const QVariantMap &byEnding,
+                             const QVariantMap &byMimeType)
+{
+    QStringList list = byEnding.value(suffix.toLower()).toStringList();
+    if (!mime.isEmpty()) {
+        const QStringList codecs = byMimeType.value(mime).toStringList();
+        for (const QString &codec : codecs) {
+            if (!list.contains(codec))
+                list << codec;
+        }
+    }
+    return list;
+}
+
+namespace {
+// 0: not read yet
+std::atomic<double> cachedDpi{0.0};
+constexpr double fallbackDpi = 96.0;
+} // namespace
+
+void cacheScreenResolution()
+{
+    if (cachedDpi.load() > 0)
+        return;
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    cachedDpi.store(screen ? screen->physicalDotsPerInch() : fallbackDpi);
+}
+
+double screenResolution()
+{
+    cacheScreenResolution();
+    const double dpi = cachedDpi.load();
+    return dpi > 0 ? dpi : fallbackDpi;
 }
 
 } // namespace GYCLoadHelpers

@@ -4,6 +4,10 @@
 #include <QImageReader>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
 
 // What every loader shares: the fit rule, the pixel budget and temporary
 // file names.
@@ -54,6 +58,12 @@ void raiseAllocationLimit();
 // an invalid size when the image is too large for either.
 QSize budgetedReadSize(QImageReader &reader, const QSize &stored, const QSize &target);
 
+// Whether `reader` would read its file through one of Qt's plug-ins that
+// render documents (Qt PDF's): such a reader may hang or crash on a
+// hostile file, and documents are rendered by the decoder process only.
+// Looks at the first bytes only.
+bool readsDocument(QImageReader &reader);
+
 // The size `source` is shown at inside `box`: scaled down with its aspect
 // ratio kept when it is wider or taller, never enlarged. A box of (-1, -1)
 // means no scaling; a side that is not positive is not bounded.
@@ -71,6 +81,11 @@ QString notRegularText(const QString &path);
 // or the name itself.
 QString containerFile(const QString &name);
 
+// A re-request answered from a kept full-size decode: the full size, and
+// the picture fitted into maxSize. False (nothing changed) for a request
+// of the full size, which is decoded afresh.
+bool answerFromFull(const QImage &full, const QSize &maxSize, QSize &origSize, QImage &img);
+
 // The loaders' common last step: `img` scaled down to fitSize(origSize,
 // maxSize) when that is smaller than the image.
 void fitImage(QImage &img, const QSize &origSize, const QSize &maxSize);
@@ -80,6 +95,9 @@ void fitImage(QImage &img, const QSize &origSize, const QSize &maxSize);
 // created empty so that the name cannot be taken by anyone else; the
 // caller removes it.
 QString uniqueTempFile(const QString &prefix, const QString &suffix);
+// Where uniqueTempFile makes its files from now on instead of the cache
+// directory (a process's private folder).
+void setTemporaryFolder(const QString &folder);
 
 // A loader's failure: the text logged as a warning and returned. Some
 // loaders log it as a quoted string.
@@ -90,5 +108,22 @@ QString failQuoted(const QString &text);
 // maxSize, when maxSize is a real box (both sides above 5) that is
 // smaller than the image.
 void scaleWhileReading(QImageReader &reader, const QSize &origSize, const QSize &maxSize);
+
+// Runs one loader; one that throws must not take the thread (and the
+// process) with it: it counts as failed, with the exception's text.
+QString guarded(const QString &loader, const std::function<QString()> &call);
+
+// The ImageMagick codecs the format database names for a file: those of
+// its ending (none when the database has no entry for it: an ending is no
+// coder's name), then those of its MIME type not named yet. ImageMagick
+// takes any name for a coder, and some (TEXT) abort the process on a file
+// that is no input of theirs.
+QStringList magickCodecNames(const QString &suffix, const QString &mime, const QVariantMap &byEnding,
+                             const QVariantMap &byMimeType);
+
+// The screen's physical resolution, read once on the GUI thread (the image
+// thread must never wait for the GUI thread); 96 without a screen.
+void cacheScreenResolution();
+double screenResolution();
 
 } // namespace GYCLoadHelpers

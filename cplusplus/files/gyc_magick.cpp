@@ -77,6 +77,32 @@ QColorSpace rgbProfile(const Magick::Image &image)
 
 } // namespace
 
+void applyResourceLimits()
+{
+    // A decode within the budget: a quarter gigapixel of 16-bit RGBA.
+    constexpr MagickCore::MagickSizeType budgetBytes = MagickCore::MagickSizeType(GYCLoadHelpers::pixelBudget) * 4;
+    Magick::ResourceLimits::memory(budgetBytes);
+    Magick::ResourceLimits::map(budgetBytes);
+    Magick::ResourceLimits::disk(2 * budgetBytes);
+    Magick::ResourceLimits::width(1u << 20);
+    Magick::ResourceLimits::height(1u << 20);
+}
+
+QStringList readableCoders()
+{
+    QStringList names;
+    std::vector<Magick::CoderInfo> coders;
+    try {
+        Magick::coderInfoList(&coders, Magick::CoderInfo::TrueMatch, Magick::CoderInfo::AnyMatch,
+                              Magick::CoderInfo::AnyMatch);
+    } catch (const Magick::Exception &e) {
+        qWarning() << "ImageMagick lists no coders:" << e.what();
+    }
+    for (const Magick::CoderInfo &coder : coders)
+        names << QString::fromStdString(coder.name()).toUpper();
+    return names;
+}
+
 const QStringList &deniedCoders()
 {
     static const QStringList coders = {

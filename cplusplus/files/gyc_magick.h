@@ -34,6 +34,14 @@ bool applySecurityPolicy();
 // False when ImageMagick did not take it.
 bool setTemporaryFolder(const QString &folder);
 
+// Limits ImageMagick's own resources (memory, mapped memory, disk, the
+// sides of an image) to what a decode within the pixel budget may need.
+void applyResourceLimits();
+
+// Every coder name this ImageMagick reads with, in upper case (aliases
+// such as JPG included).
+QStringList readableCoders();
+
 // Whether the policy in force lets ImageMagick read with this coder.
 bool readAllowed(const QString &coder);
 

@@ -2,7 +2,6 @@
 
 #include "files/gyc_loadfile.h"
 #include "files/gyc_loadhelpers.h"
-#include "files/plugins/gyc_loadfile_qtpdf.h"
 #include "singletons/gyc_scriptsfilespaths.h"
 #include "singletons/gyc_scriptsother.h"
 
@@ -14,7 +13,7 @@ GYCProviderFull::GYCProviderFull()
     : QQuickImageProvider(QQmlImageProviderBase::Image)
 {
     // Here, on the GUI thread: the image thread must never have to ask it.
-    GYCLoadFileQtPDF::cacheScreenResolution();
+    GYCLoadHelpers::cacheScreenResolution();
 }
 
 QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSize &requestedSize)

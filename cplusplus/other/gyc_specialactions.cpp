@@ -107,8 +107,9 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
     // and only within the budget; a larger one is rendered at a reduced
     // size, or refused.
     QImageReader reader(path);
-    const QSize declared = reader.size();
-    if (!isDocument && !isArchive && formats.getAllFormatsQt().contains(suffix) && reader.canRead()
+    const bool readable = !isDocument && !isArchive && !GYCLoadHelpers::readsDocument(reader);
+    const QSize declared = readable ? reader.size() : QSize();
+    if (readable && formats.getAllFormatsQt().contains(suffix) && reader.canRead()
         && (!declared.isValid() || GYCLoadHelpers::withinBudget(declared, GYCLoadHelpers::copiesPerPixel(reader.imageFormat())))) {
         plainLines();
         if (reader.supportsAnimation())

@@ -1,14 +1,14 @@
 #include "singletons/gyc_fileformats.h"
 
-#include "gyc_imagelibraries.h"
+#include "files/gyc_decoderclient.h"
 #include "singletons/gyc_configfiles.h"
-
-#include <Magick++.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QSet>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QSqlError>
@@ -44,18 +44,20 @@ void closeAndRemoveConnection(QSqlDatabase &db)
         QSqlDatabase::removeDatabase(name);
 }
 
-// The codec names of im_gm_magick that this ImageMagick can read.
+// The codec names of im_gm_magick that this ImageMagick can read, as the
+// decoder process told.
 QStringList readableCodecs(const QString &names)
 {
+    static const QSet<QString> coders = [] {
+        QSet<QString> set;
+        for (const QJsonValue &coder : GYCDecoderClient::facts().value(QStringLiteral("readableCoders")).toArray())
+            set.insert(coder.toString().toUpper());
+        return set;
+    }();
     QStringList readable;
     for (const QString &name : names.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        try {
-            const Magick::CoderInfo info(name.toStdString());
-            if (info.isReadable())
-                readable << name;
-        } catch (const Magick::Exception &) {
-            // not known to this ImageMagick: skip the name
-        }
+        if (coders.contains(name.trimmed().toUpper()))
+            readable << name;
     }
     return readable;
 }
@@ -241,9 +243,6 @@ GYCFileFormats &GYCFileFormats::get()
 
 GYCFileFormats::GYCFileFormats(const QString &databasePath, const QString &connectionName)
 {
-    // The Magick list asks ImageMagick which coders it can read.
-    gycInitImageLibraries();
-
     m_db = addSqliteConnection(connectionName);
     m_db.setDatabaseName(databasePath);
 

@@ -1,13 +1,12 @@
 #include "singletons/gyc_scriptsconfig.h"
 
+#include "files/gyc_decoderclient.h"
+#include "gyc_messagehandler.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_settingscpp.h"
 
-#include <IL/il.h>
-#include <Magick++.h>
 #include <archive.h>
 #include <exiv2/exiv2.hpp>
-#include <libraw/libraw.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -15,10 +14,6 @@
 #include <QQmlEngine>
 
 #include <atomic>
-
-namespace {
-constinit std::atomic<bool> debugFlag{false};
-}
 
 GYCScriptsConfig &GYCScriptsConfig::get()
 {
@@ -35,12 +30,12 @@ bool GYCScriptsConfig::isQtAtLeast6_5() const
 
 bool GYCScriptsConfig::isDebug()
 {
-    return debugFlag.load(std::memory_order_relaxed);
+    return gycDebugMessages();
 }
 
 void GYCScriptsConfig::setDebug(bool value)
 {
-    debugFlag.store(value, std::memory_order_relaxed);
+    gycSetDebugMessages(value);
 }
 
 bool GYCScriptsConfig::isUpgrade() const
@@ -59,7 +54,8 @@ QString GYCScriptsConfig::getConfigInfo(bool formatHTML)
 
     // The versions this build was compiled with, where a library tells.
     const QString archiveVersion = QString::fromLatin1(ARCHIVE_VERSION_ONLY_STRING);
-    const QString magickVersion = QString::fromLatin1(MagickLibVersionText);
+    // The decoder's libraries, as it told.
+    const QString magickVersion = GYCDecoderClient::libraryVersion(QStringLiteral("ImageMagick"));
 
     QString txt;
     txt += QStringLiteral(" - Compiled with %1Qt %2%3, running with %4Qt %5%6%7")
@@ -67,11 +63,11 @@ QString GYCScriptsConfig::getConfigInfo(bool formatHTML)
     txt += QStringLiteral(" - Total of %1%2%3 supported file formats%4")
                .arg(bold, QString::number(GYCFileFormats::get().getNumFormats()), unbold, nl);
     txt += QStringLiteral(" - %1Exiv2%2: %3%4").arg(bold, unbold, QString::fromStdString(Exiv2::version()), nl);
-    txt += QStringLiteral(" - %1LibRaw%2: %3%4").arg(bold, unbold, QString::fromLatin1(LibRaw::version()), nl);
+    txt += QStringLiteral(" - %1LibRaw%2: %3%4").arg(bold, unbold, GYCDecoderClient::libraryVersion(QStringLiteral("LibRaw")), nl);
     txt += QStringLiteral(" - %1QtPDF%2%3").arg(bold, unbold, nl);
     txt += QStringLiteral(" - %1LibArchive%2: %3%4").arg(bold, unbold, archiveVersion, nl);
     txt += QStringLiteral(" - %1ImageMagick%2: %3%4").arg(bold, unbold, magickVersion, nl);
-    txt += QStringLiteral(" - %1DevIL%2: %3%4").arg(bold, unbold, QString::number(IL_VERSION), nl);
+    txt += QStringLiteral(" - %1DevIL%2: %3%4").arg(bold, unbold, GYCDecoderClient::libraryVersion(QStringLiteral("DevIL")), nl);
     txt += QStringLiteral(" - %1Motion Photo%2%3").arg(bold, unbold, nl);
     txt += QStringLiteral(" - %1Photosphere%2%3").arg(bold, unbold, nl);
     txt += QStringLiteral(" - %1E-books (epub)%2%3").arg(bold, unbold, nl);

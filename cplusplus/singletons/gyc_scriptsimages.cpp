@@ -99,7 +99,7 @@ bool GYCScriptsImages::isItAnimated(QString filename)
     if (GYCLoadHelpers::isSpecialFile(filename))
         return false;
     QImageReader reader(filename);
-    return reader.supportsAnimation() && reader.imageCount() > 1;
+    return !GYCLoadHelpers::readsDocument(reader) && reader.supportsAnimation() && reader.imageCount() > 1;
 }
 
 bool GYCScriptsImages::isPhotoSphere(QString path)

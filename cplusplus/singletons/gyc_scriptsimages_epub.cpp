@@ -65,6 +65,8 @@ QString pathInside(const QString &folder, const QString &relative)
 QString jpegAsBase64(const QString &imageFile)
 {
     QImageReader reader(imageFile);
+    if (GYCLoadHelpers::readsDocument(reader))
+        return {};
     // A size known only once decoded leaves Qt's allocation limit as the bound.
     const QSize stored = reader.size();
     if (stored.isValid()) {

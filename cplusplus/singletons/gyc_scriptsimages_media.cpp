@@ -1,6 +1,7 @@
 #include "singletons/gyc_scriptsimages.h"
 
 #include "files/gyc_exiv2.h"
+#include "files/gyc_decoderclient.h"
 #include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_configfiles.h"
 
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPdfDocument>
 #include <QTextStream>
 
 namespace {
@@ -96,13 +96,7 @@ int GYCScriptsImages::getDocumentPageCount(QString path)
         qWarning().noquote() << GYCLoadHelpers::notRegularText(path);
         return 0;
     }
-    QPdfDocument document;
-    document.load(path);
-    if (document.error() != QPdfDocument::Error::None) {
-        qWarning() << "Error occured loading PDF";
-        return 0;
-    }
-    return document.pageCount();
+    return GYCDecoderClient::get().pageCount(path);
 }
 
 QString GYCScriptsImages::getTextFileContents(QString path)

@@ -15,13 +15,13 @@
 namespace {
 
 // Counts how often a loader really decoded: every loader logs its
-// arguments when it starts.
+// arguments when it starts, every request to the decoder process is logged.
 std::atomic<int> decodes{0};
 QtMessageHandler previousHandler = nullptr;
 
 void countingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (message.startsWith(QLatin1String("args: filename =")))
+    if (message.startsWith(QLatin1String("args: filename =")) || message.startsWith(QLatin1String("decoder runs ")))
         ++decodes;
     if (type != QtDebugMsg)
         previousHandler(type, context, message);
@@ -313,29 +313,29 @@ void TestLoadFile::pdfPageSizeTable()
 
 void TestLoadFile::pdfLoader()
 {
-    const double dpi = GYCLoadFileQtPDF::screenResolution();
+    const double dpi = GYCLoadHelpers::screenResolution();
     QVERIFY(dpi > 0);
     const QSize natural = GYCLoadFileQtPDF::pageRenderSize(QSizeF(612, 792), dpi);
 
     QSize orig;
     QImage img;
-    QCOMPARE(GYCLoadFileQtPDF::load(path("letter.pdf"), QSize(-1, -1), orig, img), QString());
+    QCOMPARE(GYCLoadFileQtPDF::load(path("letter.pdf"), QSize(-1, -1), orig, img, GYCLoadHelpers::screenResolution()), QString());
     QCOMPARE(img.size(), natural);
     // the page is paper: white where nothing is drawn
     QCOMPARE(img.pixelColor(img.width() - 5, img.height() - 5), QColor(Qt::white));
 
-    QCOMPARE(GYCLoadFileQtPDF::load(QStringLiteral("2::PDF::") + path("letter.pdf"), QSize(2000, 2000), orig, img), QString());
+    QCOMPARE(GYCLoadFileQtPDF::load(QStringLiteral("2::PDF::") + path("letter.pdf"), QSize(2000, 2000), orig, img, GYCLoadHelpers::screenResolution()), QString());
     QCOMPARE(img.size(), natural.scaled(2000, 2000, Qt::KeepAspectRatio));
-    QCOMPARE(GYCLoadFileQtPDF::load(QStringLiteral("x::PDF::") + path("letter.pdf"), QSize(800, 600), orig, img), QString());
+    QCOMPARE(GYCLoadFileQtPDF::load(QStringLiteral("x::PDF::") + path("letter.pdf"), QSize(800, 600), orig, img, GYCLoadHelpers::screenResolution()), QString());
     QCOMPARE(img.size(), natural.scaled(800, 600, Qt::KeepAspectRatio));
 
     img = QImage();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Unable to read page 7")));
-    QCOMPARE(GYCLoadFileQtPDF::load(QStringLiteral("7::PDF::") + path("letter.pdf"), QSize(800, 600), orig, img),
+    QCOMPARE(GYCLoadFileQtPDF::load(QStringLiteral("7::PDF::") + path("letter.pdf"), QSize(800, 600), orig, img, GYCLoadHelpers::screenResolution()),
              QStringLiteral("Unable to read page 7"));
     QVERIFY(img.isNull());
     QTest::ignoreMessage(QtWarningMsg, "Error occured loading PDF");
-    QCOMPARE(GYCLoadFileQtPDF::load(path("missing.pdf"), QSize(800, 600), orig, img), QStringLiteral("Error occured loading PDF"));
+    QCOMPARE(GYCLoadFileQtPDF::load(path("missing.pdf"), QSize(800, 600), orig, img, GYCLoadHelpers::screenResolution()), QStringLiteral("Error occured loading PDF"));
 
     // through the dispatch, by the document's suffix, never cached
     const int before = decodes;

@@ -14,7 +14,6 @@
 #include <QImageReader>
 #include <QUrl>
 
-#include <lcms2.h>
 
 namespace {
 
@@ -47,18 +46,6 @@ QString colourDifference(const QColor &actual, const QColor &expected, int toler
         && qAbs(actual.blue() - expected.blue()) <= tolerance)
         return QString();
     return actual.name() + QStringLiteral(", expected ") + expected.name();
-}
-
-// ProPhoto RGB as Little CMS builds it: its primaries, D50 white and a
-// plain gamma of 1.8.
-QByteArray proPhotoProfile()
-{
-    const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
-    cmsToneCurve *gamma = cmsBuildGamma(nullptr, 1.8);
-    cmsToneCurve *curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE profile = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
-    cmsFreeToneCurve(gamma);
-    return GYTest::takeIccProfile(profile);
 }
 
 // One colour in ImageMagick, channels from 0 to 1, written as 8 bits a
@@ -158,7 +145,7 @@ void TestLoadFileMagick::initTestCase()
         QVERIFY(QFile::copy(path("picture.pcx"), path(QString::fromLatin1(name))));
 
     // #c83c28 in ProPhoto RGB, which is far outside sRGB
-    const QByteArray proPhoto = proPhotoProfile();
+    const QByteArray proPhoto = GYTest::proPhotoProfile();
     for (const char *name : {"prophoto.psd", "prophoto.tif"})
         writeMagick(path(name), QSize(400, 300), 200 / 255.0, 60 / 255.0, 40 / 255.0, 8, proPhoto);
     // the profile, not the label, says what the pixels are
@@ -268,7 +255,7 @@ void TestLoadFileMagick::scriptIsNotRun()
         QSize orig;
         QImage img;
         Magick::Image magickImg;
-        GYCLoadFileMagick::load(path(QString::fromLatin1(name)), QSize(-1, -1), orig, img, magickImg);
+        GYTest::magickLoad(path(QString::fromLatin1(name)), QSize(-1, -1), orig, img, magickImg);
         QVERIFY(!QFileInfo::exists(target));
         // the whole dispatch, ImageMagick's last resort included
         GYCLoadFile::get().load(path(QString::fromLatin1(name)), QSize(-1, -1), orig, img);
@@ -299,7 +286,7 @@ void TestLoadFileMagick::endingIsNoCoder()
     QSize orig;
     QImage img;
     Magick::Image magickImg;
-    const QString text = GYCLoadFileMagick::load(file, QSize(-1, -1), orig, img, magickImg);
+    const QString text = GYTest::magickLoad(file, QSize(-1, -1), orig, img, magickImg);
     QCOMPARE(text.isEmpty(), expected.isValid());
     QCOMPARE(img.isNull() ? QSize() : img.size(), expected);
 
@@ -338,7 +325,7 @@ void TestLoadFileMagick::sizes()
     QSize orig;
     QImage img;
     Magick::Image magickImg;
-    QCOMPARE(GYCLoadFileMagick::load(file, request, orig, img, magickImg), QString());
+    QCOMPARE(GYTest::magickLoad(file, request, orig, img, magickImg), QString());
     QCOMPARE(img.size(), expected);
     QCOMPARE(orig, QSize(640, 480));
     // the cache gets the image as read, whatever was handed out
@@ -356,7 +343,7 @@ void TestLoadFileMagick::unreadable()
     QSize orig(7, 7);
     QImage img;
     Magick::Image magickImg;
-    const QString text = GYCLoadFileMagick::load(path("junk.qqq"), QSize(100, 100), orig, img, magickImg);
+    const QString text = GYTest::magickLoad(path("junk.qqq"), QSize(100, 100), orig, img, magickImg);
     qInstallMessageHandler(previousHandler);
 
     QCOMPARE(text, QStringLiteral("Failed to read image"));
@@ -390,7 +377,7 @@ void TestLoadFileMagick::colourProfile()
     QSize orig;
     QImage img;
     Magick::Image magickImg;
-    QCOMPARE(GYCLoadFileMagick::load(file, request, orig, img, magickImg), QString());
+    QCOMPARE(GYTest::magickLoad(file, request, orig, img, magickImg), QString());
     QCOMPARE(img.size(), expected);
     QVERIFY(GYCScriptsOther::get().applyEmbeddedColorProfile(img));
     const QString difference = colourDifference(centre(img), m_proPhotoExpected, 2);
@@ -432,7 +419,7 @@ void TestLoadFileMagick::deepAndLinear()
     QSize orig;
     QImage img;
     Magick::Image magickImg;
-    QCOMPARE(GYCLoadFileMagick::load(file, QSize(100, 100), orig, img, magickImg), QString());
+    QCOMPARE(GYTest::magickLoad(file, QSize(100, 100), orig, img, magickImg), QString());
     QCOMPARE(img.size(), QSize(100, 75));
     QString difference = colourDifference(centre(img), orange, 3);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -475,14 +462,14 @@ void TestLoadFileMagick::temporaryFiles()
     QSize orig;
     QImage img;
     Magick::Image magickImg;
-    const QString text = GYCLoadFileMagick::load(path("red.svg"), QSize(-1, -1), orig, img, magickImg);
+    const QString text = GYTest::magickLoad(path("red.svg"), QSize(-1, -1), orig, img, magickImg);
     qputenv("TMPDIR", previous);
 
     QCOMPARE(text, QString());
     QCOMPARE(centre(img), QColor(Qt::red));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
              QStringList());
-    const QString folder = gycMagickTemporaryFolder();
+    const QString folder = gycDecoderTemporaryFolder();
     QCOMPARE(QFileInfo(folder).absolutePath(), GYCConfigFiles::get().getCacheDir());
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(GYTest::modeOf(folder) & 0777, mode_t(0700));

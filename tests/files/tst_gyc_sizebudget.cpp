@@ -16,23 +16,32 @@
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QMutex>
+#include <QScopeGuard>
+
+#include <atomic>
 
 namespace {
 
 using GYCLoadHelpers::pixelBudget;
 
-// The loaders that started, by function: each logs its arguments first.
+// The loaders that started, by function: each logs its arguments first;
+// the decoder process's loaders by the request for them.
 QMutex startedMutex;
 QStringList started;
 QtMessageHandler previousHandler = nullptr;
+std::atomic<bool> quietWarnings{false};
 
 void recordingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (message.startsWith(QLatin1String("args: filename ="))) {
         QMutexLocker lock(&startedMutex);
         started << QString::fromLatin1(context.function);
+    } else if (message.startsWith(QLatin1String("decoder runs "))) {
+        QMutexLocker lock(&startedMutex);
+        for (const QString &name : message.section(QLatin1Char(' '), 2, 2).split(QLatin1Char(',')))
+            started << QStringLiteral("GYCLoadFile%1::load").arg(name);
     }
-    if (type != QtDebugMsg)
+    if (type != QtDebugMsg && !(type == QtWarningMsg && quietWarnings))
         previousHandler(type, context, message);
 }
 
@@ -252,7 +261,7 @@ void TestSizeBudget::dispatch_data()
     QTest::newRow("jpeg 30000 square in a box") << "big.jpg" << GYTest::jpegClaiming(30000, 30000) << box << "^$"
                                                 << QSize(600, 600) << QStringList{"qt"};
     QTest::newRow("pdf page of 200000 points in a box") << "huge.pdf" << pdfWithHugePage() << box << "^$"
-                                                        << QSize(600, 600) << QStringList{"qtpdf"};
+                                                        << QSize(600, 600) << QStringList{"pdf"};
 }
 
 void TestSizeBudget::dispatch()
@@ -272,8 +281,10 @@ void TestSizeBudget::dispatch()
     } else {
         file = write(name, bytes);
     }
-    if (text != QLatin1String("^$"))
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+    // Failures are logged here or, for the decoder's loaders, by the
+    // decoder process: an expected failure's warnings are not shown.
+    quietWarnings = text != QLatin1String("^$");
+    const auto loud = qScopeGuard([] { quietWarnings = false; });
     {
         QMutexLocker lock(&startedMutex);
         started.clear();
@@ -349,7 +360,7 @@ void TestSizeBudget::loaders()
     if (loader == QLatin1String("devil"))
         result = GYCLoadFileDevil::load(file, maxSize, orig, img);
     else if (loader == QLatin1String("magick"))
-        result = GYCLoadFileMagick::load(file, maxSize, orig, img, magickImg);
+        result = GYTest::magickLoad(file, maxSize, orig, img, magickImg);
     else
         result = GYCLoadFileLibVips::load(file, maxSize, orig, img, full);
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));

@@ -170,7 +170,9 @@ void TestFilesPaths::saveImageToTempFile()
     QCOMPARE(QImageReader(target).format(), QByteArray("jpeg"));
     QCOMPARE(QImageReader(target).size(), QSize(20, 10));
     // written beside and moved into place: nothing else is left
-    QCOMPARE(QDir(GYCConfigFiles::get().getCacheDir()).entryList(QDir::Files), QStringList{QStringLiteral("tmpfile.jpg")});
+    QStringList cached = QDir(GYCConfigFiles::get().getCacheDir()).entryList(QDir::Files);
+    cached.removeAll(QStringLiteral("decoder-facts.json"));
+    QCOMPARE(cached, QStringList{QStringLiteral("tmpfile.jpg")});
 
     // a null image cannot be written, and the older file is gone
     QCOMPARE(paths.saveImageToTempFile(QImage()), QString());

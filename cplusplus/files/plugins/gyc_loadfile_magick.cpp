@@ -3,28 +3,25 @@
 #include "files/gyc_loadhelpers.h"
 #include "files/gyc_magick.h"
 #include "gyc_imagelibraries.h"
-#include "singletons/gyc_fileformats.h"
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QMimeDatabase>
+
+QStringList GYCLoadFileMagick::candidates(const QStringList &named)
+{
+    QStringList list;
+    for (const QString &codec : named) {
+        if (!codec.isEmpty() && !list.contains(codec) && !GYCMagick::isDeniedCoder(codec))
+            list << codec;
+    }
+    list << QString();
+    return list;
+}
 
 QStringList GYCLoadFileMagick::candidates(const QString &suffix, const QString &mime, const QVariantMap &byEnding,
                                           const QVariantMap &byMimeType)
 {
-    // Only the database names coders: ImageMagick takes any name for one,
-    // and some (TEXT) abort the process on a file that is no input of theirs.
-    QStringList list = byEnding.value(suffix.toLower()).toStringList();
-    if (!mime.isEmpty()) {
-        const QStringList codecs = byMimeType.value(mime).toStringList();
-        for (const QString &codec : codecs) {
-            if (!list.contains(codec))
-                list << codec;
-        }
-    }
-    list.removeIf(GYCMagick::isDeniedCoder);
-    list << QString();
-    return list;
+    return candidates(GYCLoadHelpers::magickCodecNames(suffix, mime, byEnding, byMimeType));
 }
 
 namespace {
@@ -43,7 +40,8 @@ double heldCopies(const Magick::Image &pinged)
 
 } // namespace
 
-QString GYCLoadFileMagick::load(QString filename, QSize maxSize, QSize &origSize, QImage &img, Magick::Image &magickImg)
+QString GYCLoadFileMagick::load(QString filename, QSize maxSize, const QStringList &codecs, QSize &origSize, QImage &img,
+                                Magick::Image &magickImg)
 {
     qDebug() << "args: filename =" << filename;
     qDebug() << "args: maxSize =" << maxSize;
@@ -51,9 +49,6 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, QSize &origSize
     gycInitImageLibraries();
 
     const QFileInfo info(filename);
-    const QString mime = QMimeDatabase().mimeTypeForFile(filename, QMimeDatabase::MatchDefault).name();
-    const GYCFileFormats &formats = GYCFileFormats::get();
-    const QStringList codecs = candidates(info.suffix(), mime, formats.getMagick(), formats.getMagickMimeType());
 
     // ImageMagick reads a leading "coder:" or "@" in a name as an
     // instruction; an absolute path starts with neither.

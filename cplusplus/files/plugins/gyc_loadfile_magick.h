@@ -17,12 +17,14 @@ class GYCLoadFileMagick
 public:
     GYCLoadFileMagick() {}
 
-    static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img, Magick::Image &magickImg);
+    // codecs: the candidates below.
+    static QString load(QString filename, QSize maxSize, const QStringList &codecs, QSize &origSize, QImage &img,
+                        Magick::Image &magickImg);
 
-    // The codecs to try, in order: those of the ending (none when the
-    // database has no entry for it: an ending is no coder's name), then
-    // those of the MIME type not named yet, then "" for the content.
-    // Coders the security policy denies are never named.
+    // The codecs to try, in order: those the format database names (see
+    // GYCLoadHelpers::magickCodecNames), then "" for the content. Coders
+    // the security policy denies are never named.
+    static QStringList candidates(const QStringList &named);
     static QStringList candidates(const QString &suffix, const QString &mime, const QVariantMap &byEnding,
                                   const QVariantMap &byMimeType);
 };

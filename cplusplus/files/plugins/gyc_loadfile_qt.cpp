@@ -48,6 +48,8 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
     const QStringList parts = mime.name().split(QLatin1Char('/'));
     if (parts.size() == 2 && parts.first() == QLatin1String("image"))
         reader.setFormat(parts.last().toUtf8());
+    if (GYCLoadHelpers::readsDocument(reader))
+        return GYCLoadHelpers::fail(QStringLiteral("A document is no picture for Qt's readers"));
 
     reader.setAutoTransform(true);
 

@@ -2,38 +2,8 @@
 
 #include "files/gyc_loadhelpers.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QScreen>
-#include <QThread>
-
-#include <atomic>
-
-namespace {
-// 0: not read yet
-std::atomic<double> cachedDpi{0.0};
-constexpr double fallbackDpi = 96.0;
-}
-
-void GYCLoadFileQtPDF::cacheScreenResolution()
-{
-    if (cachedDpi.load() > 0)
-        return;
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread())
-        return;
-    QScreen *screen = QGuiApplication::primaryScreen();
-    cachedDpi.store(screen ? screen->physicalDotsPerInch() : fallbackDpi);
-}
-
-double GYCLoadFileQtPDF::screenResolution()
-{
-    cacheScreenResolution();
-    const double dpi = cachedDpi.load();
-    return dpi > 0 ? dpi : fallbackDpi;
-}
 
 QSize GYCLoadFileQtPDF::pageRenderSize(const QSizeF &points, double dpi)
 {
@@ -41,7 +11,7 @@ QSize GYCLoadFileQtPDF::pageRenderSize(const QSizeF &points, double dpi)
                  int(points.height() / 72.0 * dpi * 1.3888888888888888));
 }
 
-QString GYCLoadFileQtPDF::load(QString filename, QSize maxSize, QSize &origSize, QImage &img)
+QString GYCLoadFileQtPDF::load(QString filename, QSize maxSize, QSize &origSize, QImage &img, double dpi)
 {
     qDebug() << "args: filename =" << filename;
     qDebug() << "args: maxSize =" << maxSize;
@@ -60,7 +30,7 @@ QString GYCLoadFileQtPDF::load(QString filename, QSize maxSize, QSize &origSize,
         return QStringLiteral("Error occured loading PDF");
     }
 
-    origSize = pageRenderSize(pdf.pagePointSize(page), screenResolution());
+    origSize = pageRenderSize(pdf.pagePointSize(page), dpi);
     if (maxSize.width() != -1)
         origSize = origSize.scaled(maxSize, Qt::KeepAspectRatio);
     // A page asked for at no scaling still has to fit in memory.

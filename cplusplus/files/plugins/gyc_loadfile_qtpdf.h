@@ -10,14 +10,10 @@
 class GYCLoadFileQtPDF
 {
 public:
-    static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img);
+    // dpi: the screen's physical resolution (GYCLoadHelpers::screenResolution).
+    static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img, double dpi);
 
     // The natural render size of a page of this many points on a screen of
     // this resolution.
     static QSize pageRenderSize(const QSizeF &points, double dpi);
-
-    // The screen's physical resolution, read once on the GUI thread (the
-    // image thread must never wait for the GUI thread); 96 without a screen.
-    static void cacheScreenResolution();
-    static double screenResolution();
 };

@@ -1,0 +1,492 @@
+#include "files/gyc_decoderclient.h"
+
+#include "decoder/gyc_decoderprotocol.h"
+#include "files/gyc_loadhelpers.h"
+#include "gyc_messagehandler.h"
+#include "singletons/gyc_configfiles.h"
+
+#include <QColorSpace>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+using GYCDecoderProtocol::Answer;
+using GYCDecoderProtocol::Request;
+
+namespace {
+
+// The decoder ends when the thread that started it ends (that is how the
+// kernel's parent-death signal works), and Qt's image threads end when
+// idle: every decoder is started from this one thread, which lives as long
+// as the process. It is never destroyed, so that no static destructor
+// pulls its state away under it at exit.
+class Launcher
+{
+public:
+    static Launcher &get()
+    {
+        static Launcher *launcher = new Launcher;
+        return *launcher;
+    }
+
+    void run(const std::function<void()> &job)
+    {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return !m_job; });
+        m_job = job;
+        m_done = false;
+        m_wake.notify_all();
+        m_idle.wait(lock, [this] { return m_done; });
+        m_job = nullptr;
+        m_idle.notify_all();
+    }
+
+private:
+    Launcher()
+    {
+        std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            for (;;) {
+                m_wake.wait(lock, [this] { return m_job && !m_done; });
+                m_job();
+                m_done = true;
+                m_idle.notify_all();
+            }
+        }).detach();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::function<void()> m_job;
+    bool m_done = true;
+};
+
+QString describeStatus(int status)
+{
+    if (WIFSIGNALED(status))
+        return QStringLiteral("ended by signal %1 (%2)").arg(WTERMSIG(status)).arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))));
+    if (WIFEXITED(status))
+        return QStringLiteral("ended with status %1").arg(WEXITSTATUS(status));
+    return QStringLiteral("ended");
+}
+
+struct Mapping
+{
+    void *address;
+    size_t length;
+};
+
+void unmap(void *info)
+{
+    auto *mapping = static_cast<Mapping *>(info);
+    ::munmap(mapping->address, mapping->length);
+    delete mapping;
+}
+
+} // namespace
+
+GYCDecoderClient &GYCDecoderClient::get()
+{
+    static GYCDecoderClient instance;
+    return instance;
+}
+
+GYCDecoderClient::~GYCDecoderClient()
+{
+    QMutexLocker lock(&m_mutex);
+    stop(QString());
+}
+
+QString GYCDecoderClient::decoderPath()
+{
+    const QString configured = qEnvironmentVariable("GLIMMORA_DECODER");
+    if (!configured.isEmpty())
+        return configured;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/glimmora-decoder");
+}
+
+qint64 GYCDecoderClient::processId()
+{
+    return m_pid.load();
+}
+
+void GYCDecoderClient::setTimeLimit(int milliseconds)
+{
+    QMutexLocker lock(&m_mutex);
+    m_timeLimit = milliseconds;
+}
+
+bool GYCDecoderClient::start(QString &reason)
+{
+    const QByteArray program = QFile::encodeName(decoderPath());
+    if (!QFileInfo(decoderPath()).isExecutable()) {
+        reason = QStringLiteral("no decoder at ") + decoderPath();
+        return false;
+    }
+
+    int sockets[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+        reason = QStringLiteral("no socket: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+
+    const QByteArray parent = QByteArray::number(qint64(::getpid()));
+    QList<QByteArray> arguments = {program, "--parent", parent};
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    int error = 0;
+    Launcher::get().run([&] {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // The decoder reads requests on its standard input and answers on
+        // its standard output: both are its end of the pair.
+        posix_spawn_file_actions_adddup2(&actions, sockets[1], 0);
+        posix_spawn_file_actions_adddup2(&actions, sockets[1], 1);
+        error = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+    });
+    ::close(sockets[1]);
+    if (error != 0) {
+        ::close(sockets[0]);
+        reason = QStringLiteral("unable to start %1: %2").arg(decoderPath(), QString::fromLocal8Bit(std::strerror(error)));
+        return false;
+    }
+    m_pid = pid;
+    m_socket = sockets[0];
+    m_pending.clear();
+    qDebug() << "decoder started, process" << pid;
+    return true;
+}
+
+QString GYCDecoderClient::stop(const QString &why)
+{
+    if (m_socket >= 0) {
+        ::close(m_socket);
+        m_socket = -1;
+    }
+    QString reason = why;
+    if (m_pid > 0) {
+        const pid_t pid = pid_t(m_pid.exchange(0));
+        int status = 0;
+        pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        // A decoder that closed its end is about to be gone: give it a moment.
+        for (int i = 0; ended == 0 && why.isEmpty() && i < 100; ++i) {
+            ::usleep(10000);
+            ended = ::waitpid(pid, &status, WNOHANG);
+        }
+        if (ended == 0) {
+            ::kill(pid, SIGKILL);
+            ended = ::waitpid(pid, &status, 0);
+        }
+        if (reason.isEmpty())
+            reason = ended == pid ? describeStatus(status) : QStringLiteral("gone");
+        // What a decoder that did not end by itself left behind.
+        const QString cacheDir = GYCConfigFiles::get().getCacheDir();
+        if (!cacheDir.isEmpty())
+            QDir(cacheDir + QStringLiteral("/decoder-") + QString::number(pid)).removeRecursively();
+    }
+    return reason;
+}
+
+bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &img, QString &reason, bool &timedOut)
+{
+    timedOut = false;
+    if (m_pid == 0 && !start(reason))
+        return false;
+
+    QByteArray line = GYCDecoderProtocol::encode(request);
+    line += '\n';
+    for (qsizetype sent = 0; sent < line.size();) {
+        const ssize_t n = ::send(m_socket, line.constData() + sent, size_t(line.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // Died after its last answer: the death is the reason.
+            reason = stop(QString());
+            return false;
+        }
+        sent += n;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype newline = -1;
+    while ((newline = m_pending.indexOf('\n')) < 0) {
+        const qint64 left = m_timeLimit - timer.elapsed();
+        if (left <= 0) {
+            timedOut = true;
+            reason = stop(QStringLiteral("no answer within %1 ms, stopped").arg(m_timeLimit));
+            return false;
+        }
+        pollfd watch{m_socket, POLLIN, 0};
+        const int ready = ::poll(&watch, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = ::recv(m_socket, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            reason = stop(QString());
+            return false;
+        }
+        m_pending.append(buffer, n);
+    }
+    const QByteArray answerLine = m_pending.left(newline);
+    m_pending.remove(0, newline + 1);
+    if (!GYCDecoderProtocol::decode(answerLine, answer)) {
+        reason = stop(QStringLiteral("an answer that cannot be read"));
+        return false;
+    }
+    if (answer.pixelsFd >= 0 && !mapPixels(answer, img, reason)) {
+        stop(QString());
+        return false;
+    }
+    return true;
+}
+
+bool GYCDecoderClient::mapPixels(const Answer &answer, QImage &img, QString &reason)
+{
+    const qint64 bytes = GYCDecoderProtocol::pixelBytes(answer.size, answer.format, answer.bytesPerLine);
+    if (bytes <= 0 || bytes > qint64(std::numeric_limits<int>::max()) * 4) {
+        reason = QStringLiteral("a picture that cannot be: %1 %2").arg(answer.format).arg(answer.bytesPerLine);
+        return false;
+    }
+    const QByteArray path = "/proc/" + QByteArray::number(m_pid.load()) + "/fd/" + QByteArray::number(answer.pixelsFd);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = QStringLiteral("the pixels cannot be opened: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat info {};
+    void *address = MAP_FAILED;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= bytes)
+        address = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (address == MAP_FAILED) {
+        reason = QStringLiteral("the pixels cannot be mapped");
+        return false;
+    }
+    auto *mapping = new Mapping{address, size_t(bytes)};
+    img = QImage(static_cast<uchar *>(address), answer.size.width(), answer.size.height(), answer.bytesPerLine,
+                 QImage::Format(answer.format), unmap, mapping);
+    if (img.isNull()) {
+        unmap(mapping);
+        reason = QStringLiteral("the pixels do not make a picture");
+        return false;
+    }
+    if (!answer.iccProfile.isEmpty())
+        img.setColorSpace(QColorSpace::fromIccProfile(answer.iccProfile));
+    return true;
+}
+
+QString GYCDecoderClient::hangKey(const QString &path)
+{
+    const QFileInfo info(GYCLoadHelpers::containerFile(path));
+    return QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char(':') + info.absoluteFilePath();
+}
+
+bool GYCDecoderClient::request(const Request &request, Answer &answer, QImage &img, const char *what)
+{
+    const QString key = hangKey(request.path);
+    if (m_hung.contains(key)) {
+        qWarning().noquote() << "The decoder is not asked again to" << what << request.path
+                             << "- it did not finish in time before";
+        return false;
+    }
+    QString reason;
+    bool timedOut = false;
+    if (exchange(request, answer, img, reason, timedOut))
+        return true;
+    qWarning().noquote() << "The decoder failed to" << what << request.path << "-" << reason;
+    if (timedOut)
+        m_hung.insert(key);
+    return false;
+}
+
+QString GYCDecoderClient::decode(const QString &filename, const QSize &maxSize, const QStringList &loaders,
+                                 const QStringList &magickCodecs, QSize &origSize, QImage &img, bool &held)
+{
+    Request request;
+    request.op = QStringLiteral("decode");
+    request.path = filename;
+    request.maxSize = maxSize;
+    request.loaders = loaders;
+    request.magickCodecs = magickCodecs;
+    request.dpi = GYCLoadHelpers::screenResolution();
+    request.debug = gycDebugMessages();
+
+    qDebug().noquote() << "decoder runs" << loaders.join(QLatin1Char(',')) << "on" << filename;
+    QMutexLocker lock(&m_mutex);
+    Answer answer;
+    QImage picture;
+    held = false;
+    if (!this->request(request, answer, picture, "decode"))
+        return failureText();
+    held = answer.held;
+    if (answer.origSize.isValid())
+        origSize = answer.origSize;
+    if (!picture.isNull())
+        img = picture;
+    return answer.text;
+}
+
+bool GYCDecoderClient::cached(const QString &filename, const QSize &maxSize, QSize &origSize, QImage &img, QString &text)
+{
+    Request request;
+    request.op = QStringLiteral("cached");
+    request.path = filename;
+    request.maxSize = maxSize;
+    request.debug = gycDebugMessages();
+
+    QMutexLocker lock(&m_mutex);
+    if (m_pid == 0)
+        return false; // a new decoder holds nothing
+    Answer answer;
+    QImage picture;
+    if (!this->request(request, answer, picture, "decode") || !answer.cached)
+        return false;
+    origSize = answer.origSize;
+    img = picture;
+    text = answer.text;
+    return true;
+}
+
+int GYCDecoderClient::pageCount(const QString &path)
+{
+    Request request;
+    request.op = QStringLiteral("pages");
+    request.path = path;
+    request.debug = gycDebugMessages();
+
+    QMutexLocker lock(&m_mutex);
+    Answer answer;
+    QImage none;
+    if (!this->request(request, answer, none, "count the pages of"))
+        return 0;
+    if (!answer.text.isEmpty())
+        qWarning().noquote() << answer.text;
+    return answer.pages;
+}
+
+namespace {
+
+QJsonObject fileIdentity(const QString &path)
+{
+    const QFileInfo info(path);
+    return {{QStringLiteral("path"), path},
+            {QStringLiteral("size"), double(info.size())},
+            {QStringLiteral("modified"), double(info.lastModified().toMSecsSinceEpoch())}};
+}
+
+// Whether the facts were answered by this decoder with these libraries.
+bool stillValid(const QJsonObject &facts, const QString &decoder)
+{
+    if (facts.value(QStringLiteral("decoder")).toObject() != fileIdentity(decoder))
+        return false;
+    const QJsonArray libraries = facts.value(QStringLiteral("libraries")).toArray();
+    if (libraries.isEmpty())
+        return false;
+    for (const QJsonValue &library : libraries) {
+        const QJsonObject recorded = library.toObject();
+        if (recorded != fileIdentity(recorded.value(QStringLiteral("path")).toString()))
+            return false;
+    }
+    return true;
+}
+
+QJsonObject askDecoder(const QString &decoder)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(decoder, {QStringLiteral("--facts")});
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(1000);
+        qWarning() << "The decoder did not tell about its libraries:" << decoder << process.errorString();
+        return {};
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(process.readAllStandardOutput());
+    return document.object();
+}
+
+} // namespace
+
+QJsonObject GYCDecoderClient::facts()
+{
+    static std::mutex mutex;
+    static QJsonObject known;
+    static bool asked = false;
+    std::lock_guard lock(mutex);
+    if (asked)
+        return known;
+    asked = true;
+
+    const QString decoder = decoderPath();
+    const QString cacheDir = GYCConfigFiles::get().getCacheDir();
+    const QString cacheFile = cacheDir + QStringLiteral("/decoder-facts.json");
+    QFile stored(cacheFile);
+    if (stored.open(QIODevice::ReadOnly)) {
+        const QJsonObject facts = QJsonDocument::fromJson(stored.readAll()).object();
+        if (stillValid(facts, decoder)) {
+            known = facts;
+            return known;
+        }
+    }
+
+    QJsonObject facts = askDecoder(decoder);
+    if (facts.isEmpty())
+        return known;
+    facts.insert(QStringLiteral("decoder"), fileIdentity(decoder));
+    known = facts;
+    if (!cacheDir.isEmpty()) {
+        QDir().mkpath(cacheDir);
+        QSaveFile file(cacheFile);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QJsonDocument(facts).toJson(QJsonDocument::Compact));
+            if (!file.commit())
+                qWarning() << "Unable to store what the decoder told in" << cacheFile;
+        }
+    }
+    return known;
+}
+
+QString GYCDecoderClient::libraryVersion(const QString &name)
+{
+    return facts().value(QStringLiteral("versions")).toObject().value(name).toString();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QImage>
+#include <QJsonObject>
+#include <QMutex>
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+namespace GYCDecoderProtocol {
+struct Request;
+struct Answer;
+}
+
+// The previewer's side of the decoder process ("glimmora-decoder", found
+// beside the program): the libraries that decode what Qt does not
+// (ImageMagick, DevIL, libvips, LibRaw) and Qt PDF run there, so that a
+// hostile file can crash, hang or exhaust only that process. It is
+// started on first need and reused; a request that outlives the time limit
+// kills it (and the file is not tried again until it changes), and a
+// decoder that died is started afresh for the next request. Requests from
+// several threads take turns.
+class GYCDecoderClient
+{
+public:
+    static GYCDecoderClient &get();
+
+    // The error text of a request the decoder did not live through.
+    static QString failureText() { return QStringLiteral("Unable to decode the file"); }
+
+    // Runs `loaders` (in order, until one gives an image or refuses the
+    // file as too large) on filename; the loader's text, as the dispatch's
+    // loaders answer. `held`: the decoder keeps the full decode for
+    // cached() to rescale.
+    QString decode(const QString &filename, const QSize &maxSize, const QStringList &loaders,
+                   const QStringList &magickCodecs, QSize &origSize, QImage &img, bool &held);
+
+    // The picture at maxSize from the decoder's last full decode of
+    // filename; false (and nothing changed) when it no longer holds one.
+    bool cached(const QString &filename, const QSize &maxSize, QSize &origSize, QImage &img, QString &text);
+
+    // The number of pages of a PDF document, 0 when it cannot be read.
+    int pageCount(const QString &path);
+
+    // What the previewer knows of the decoder's libraries (see
+    // GYCDecoderServer::facts), read from the cache directory while the
+    // libraries are those it was answered for, else asked of a decoder run
+    // once and stored there. Empty when no decoder answers.
+    static QJsonObject facts();
+    // One library's version from the facts ("ImageMagick", "LibRaw",
+    // "DevIL", "libvips"); "" when unknown.
+    static QString libraryVersion(const QString &name);
+
+    // The decoder's executable: GLIMMORA_DECODER when set, otherwise
+    // "glimmora-decoder" beside the program.
+    static QString decoderPath();
+
+    // The running decoder's process id, 0 when none runs (also while a
+    // request waits for it).
+    qint64 processId();
+    // The time limit of one request in milliseconds (20 s by default).
+    void setTimeLimit(int milliseconds);
+
+    // Ends the decoder when the previewer ends: it gets the end of its
+    // input and a moment to clean up, then it is stopped.
+    ~GYCDecoderClient();
+
+    GYCDecoderClient(const GYCDecoderClient &) = delete;
+    GYCDecoderClient &operator=(const GYCDecoderClient &) = delete;
+
+private:
+    GYCDecoderClient() = default;
+
+    // One request and its answer, with the picture mapped into img; false
+    // with the reason when the decoder could not be started or did not
+    // answer (it is then gone).
+    bool exchange(const GYCDecoderProtocol::Request &request, GYCDecoderProtocol::Answer &answer, QImage &img,
+                  QString &reason, bool &timedOut);
+    bool start(QString &reason);
+    // Ends the decoder (killing it when it still runs) and tells why.
+    QString stop(const QString &why);
+    bool mapPixels(const GYCDecoderProtocol::Answer &answer, QImage &img, QString &reason);
+    // A request the decoder did not answer in time; once the time limit
+    // killed it on a file, that file is not tried again until it changes.
+    bool request(const GYCDecoderProtocol::Request &request, GYCDecoderProtocol::Answer &answer, QImage &img,
+                 const char *what);
+    static QString hangKey(const QString &path);
+
+    QMutex m_mutex;
+    // Read without the lock by processId().
+    std::atomic<qint64> m_pid{0};
+    int m_socket = -1;
+    int m_timeLimit = 20000;
+    QByteArray m_pending;
+    QSet<QString> m_hung;
+};

@@ -1,0 +1,343 @@
+// The decoder process as the previewer sees it: loaders give there what
+// they give in-process, a decoder that dies or hangs in the middle of a
+// request is replaced, and what it tells of its libraries is kept in the
+// cache directory until they change.
+#include "decoder/gyc_decoderprotocol.h"
+#include "files/gyc_decoderclient.h"
+#include "files/gyc_loadhelpers.h"
+#include "files/plugins/gyc_loadfile_devil.h"
+#include "files/plugins/gyc_loadfile_libvips.h"
+#include "files/plugins/gyc_loadfile_qtpdf.h"
+#include "files/plugins/gyc_loadfile_raw.h"
+#include "gyc_imagelibraries.h"
+#include "singletons/gyc_configfiles.h"
+
+#include "gytesthelper.h"
+
+#include <Magick++.h>
+
+#include <QColorSpace>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <thread>
+
+#include <signal.h>
+
+namespace {
+
+// A picture of four coloured quarters, so that a wrong line length or
+// channel order shows.
+QImage quarters(const QSize &size)
+{
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    const int w = size.width() / 2;
+    const int h = size.height() / 2;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const QColor colour = y < h ? (x < w ? QColor(255, 0, 0) : QColor(0, 255, 0, 128))
+                                        : (x < w ? QColor(0, 0, 255) : QColor(250, 200, 10));
+            img.setPixelColor(x, y, colour);
+        }
+    }
+    return img;
+}
+
+// What a loader gives in this process.
+QString inProcess(const QString &loader, const QString &file, const QSize &maxSize, QSize &orig, QImage &img)
+{
+    QImage full;
+    if (loader == QLatin1String("pdf"))
+        return GYCLoadFileQtPDF::load(file, maxSize, orig, img, GYCLoadHelpers::screenResolution());
+    if (loader == QLatin1String("raw"))
+        return GYCLoadFileRAW::load(file, maxSize, orig, img, full);
+    if (loader == QLatin1String("libvips"))
+        return GYCLoadFileLibVips::load(file, maxSize, orig, img, full);
+    if (loader == QLatin1String("devil"))
+        return GYCLoadFileDevil::load(file, maxSize, orig, img);
+    Magick::Image magickImg;
+    return GYTest::magickLoad(file, maxSize, orig, img, magickImg);
+}
+
+QStringList decoderFolders()
+{
+    return QDir(GYCConfigFiles::get().getCacheDir()).entryList({QStringLiteral("decoder-*")}, QDir::Dirs);
+}
+
+} // namespace
+
+class TestDecoderClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sameAsInProcess_data();
+    void sameAsInProcess();
+    void cachedSizes();
+    void killedInTheMiddle();
+    void timeLimit();
+    void pageCount();
+    void factsAreCached();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    // A picture whose decode takes ImageMagick a while.
+    QString slowFile();
+
+    QTemporaryDir m_dir;
+};
+
+void TestDecoderClient::initTestCase()
+{
+    gycInitImageLibraries();
+    QVERIFY(quarters(QSize(64, 48)).save(path("quarters.png")));
+    Magick::Image image(path("quarters.png").toStdString());
+    const QByteArray icc = GYTest::proPhotoProfile();
+    image.iccColorProfile(Magick::Blob(icc.constData(), size_t(icc.size())));
+    image.write(path("quarters.miff").toStdString());
+    GYTest::makePdf(path("two.pdf"), 2);
+    GYTest::makeDng(path("photo.dng"), {"--raw", "320x240", "--preview", "160x120"});
+    GYTest::makeIlbm(path("flat.iff"), QSize(30, 20), QColor(10, 120, 200));
+}
+
+void TestDecoderClient::sameAsInProcess_data()
+{
+    QTest::addColumn<QString>("loader");
+    QTest::addColumn<QString>("file");
+    struct Case
+    {
+        const char *loader;
+        const char *file;
+    };
+    const Case cases[] = {
+        {"magick", "quarters.miff"}, {"magick", "quarters.png"}, {"libvips", "quarters.png"},
+        {"devil", "quarters.png"},   {"devil", "flat.iff"},      {"raw", "photo.dng"},
+        {"pdf", "two.pdf"},          {"pdf", "1::PDF::two.pdf"}, {"magick", "missing.miff"},
+        {"pdf", "7::PDF::two.pdf"},
+    };
+    for (const Case &c : cases) {
+        const QString file = QString::fromLatin1(c.file);
+        const QString full = file.contains(QLatin1String("::PDF::"))
+                                 ? file.section(QStringLiteral("::PDF::"), 0, 0) + QStringLiteral("::PDF::") + path(file.section(QStringLiteral("::PDF::"), 1))
+                                 : path(file);
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(c.loader), file)))
+            << QString::fromLatin1(c.loader) << full;
+    }
+}
+
+// The move out of the process changes nothing of what a loader gives:
+// text, full size, pixels, format and colour profile, at full size and in
+// a box.
+void TestDecoderClient::sameAsInProcess()
+{
+    QFETCH(QString, loader);
+    QFETCH(QString, file);
+    for (const QSize &maxSize : {QSize(-1, -1), QSize(40, 40)}) {
+        QSize localOrig;
+        QImage local;
+        const QString localText = inProcess(loader, file, maxSize, localOrig, local);
+
+        QSize orig;
+        QImage img;
+        bool held = false;
+        const QStringList codecs = loader == QLatin1String("magick")
+                                       ? QStringList{QFileInfo(file).suffix().toUpper()}
+                                       : QStringList();
+        const QString text =
+            GYCDecoderClient::get().decode(file, maxSize, {loader}, codecs, orig, img, held);
+        QCOMPARE(text, localText);
+        QCOMPARE(orig, localOrig);
+        QCOMPARE(img.isNull(), local.isNull());
+        QCOMPARE(img.format(), local.format());
+        QCOMPARE(img.size(), local.size());
+        QVERIFY(img == local);
+        QCOMPARE(img.colorSpace(), local.colorSpace());
+        if (file.endsWith(QLatin1String(".miff")) && !img.isNull())
+            QVERIFY(img.colorSpace().isValid());
+    }
+}
+
+// The decoder keeps ImageMagick's image as read: another size of the same
+// unchanged file comes from there, a changed file does not.
+void TestDecoderClient::cachedSizes()
+{
+    GYCDecoderClient &client = GYCDecoderClient::get();
+    const QString file = path("cache.miff");
+    QVERIFY(QFile::copy(path("quarters.miff"), file));
+    QSize orig;
+    QImage img;
+    bool held = false;
+    QCOMPARE(client.decode(file, QSize(32, 32), {QStringLiteral("magick")}, {QStringLiteral("MIFF")}, orig, img, held),
+             QString());
+    QVERIFY(held);
+    QCOMPARE(img.size(), QSize(32, 24));
+
+    QString text = QStringLiteral("unchanged");
+    QVERIFY(client.cached(file, QSize(16, 16), orig, img, text));
+    QCOMPARE(text, QString());
+    QCOMPARE(orig, QSize(64, 48));
+    QCOMPARE(img.size(), QSize(16, 12));
+
+    GYTest::setModified(file, QDateTime::currentDateTime().addSecs(120));
+    QVERIFY(!client.cached(file, QSize(16, 16), orig, img, text));
+}
+
+QString TestDecoderClient::slowFile()
+{
+    const QString file = path("slow.png");
+    if (!QFileInfo::exists(file)) {
+        QImage big(7000, 7000, QImage::Format_RGB32);
+        big.fill(Qt::darkGreen);
+        for (int y = 0; y < big.height(); y += 7)
+            std::fill_n(reinterpret_cast<QRgb *>(big.scanLine(y)), big.width(), qRgb(y % 256, 40, 90));
+        if (!big.save(file))
+            return {};
+    }
+    return file;
+}
+
+// A decoder killed while it decodes gives the failure text; the next
+// request gets a new decoder, and the dead one's folder is gone.
+void TestDecoderClient::killedInTheMiddle()
+{
+    GYCDecoderClient &client = GYCDecoderClient::get();
+    const QString slow = slowFile();
+    QVERIFY(!slow.isEmpty());
+    QSize orig;
+    QImage img;
+    bool held = false;
+    QCOMPARE(client.decode(path("quarters.png"), QSize(10, 10), {QStringLiteral("libvips")}, {}, orig, img, held),
+             QString());
+    const qint64 first = client.processId();
+    QVERIFY(first > 0);
+    QVERIFY(decoderFolders().contains(QStringLiteral("decoder-%1").arg(first)));
+
+    QString text;
+    std::thread request([&] {
+        QSize o;
+        QImage i;
+        bool h = false;
+        text = client.decode(slow, QSize(100, 100), {QStringLiteral("magick")}, {QStringLiteral("PNG")}, o, i, h);
+    });
+    QTest::qWait(150);
+    QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
+    request.join();
+    QCOMPARE(text, GYCDecoderClient::failureText());
+    QCOMPARE(client.processId(), 0);
+    QVERIFY(!decoderFolders().contains(QStringLiteral("decoder-%1").arg(first)));
+
+    img = QImage();
+    QCOMPARE(client.decode(path("quarters.png"), QSize(10, 10), {QStringLiteral("libvips")}, {}, orig, img, held),
+             QString());
+    QCOMPARE(img.size(), QSize(10, 7));
+    QVERIFY(client.processId() > 0);
+    QVERIFY(client.processId() != first);
+}
+
+// A request beyond the time limit stops the decoder; that file is not
+// tried again until it changes, other files are.
+void TestDecoderClient::timeLimit()
+{
+    GYCDecoderClient &client = GYCDecoderClient::get();
+    const QString slow = slowFile();
+    client.setTimeLimit(100);
+    const auto reset = qScopeGuard([&client] { client.setTimeLimit(20000); });
+    QSize orig;
+    QImage img;
+    bool held = false;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The decoder failed to decode .*slow.png - no answer within 100 ms")));
+    QCOMPARE(client.decode(slow, QSize(100, 100), {QStringLiteral("magick")}, {QStringLiteral("PNG")}, orig, img, held),
+             GYCDecoderClient::failureText());
+    QCOMPARE(client.processId(), 0);
+
+    client.setTimeLimit(20000);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The decoder is not asked again to decode .*slow.png")));
+    QCOMPARE(client.decode(slow, QSize(100, 100), {QStringLiteral("magick")}, {QStringLiteral("PNG")}, orig, img, held),
+             GYCDecoderClient::failureText());
+    QCOMPARE(client.processId(), 0);
+
+    QCOMPARE(client.decode(path("quarters.png"), QSize(10, 10), {QStringLiteral("devil")}, {}, orig, img, held),
+             QString());
+    QCOMPARE(img.size(), QSize(10, 7));
+
+    GYTest::setModified(slow, QDateTime::currentDateTime().addSecs(60));
+    QCOMPARE(client.decode(slow, QSize(100, 100), {QStringLiteral("magick")}, {QStringLiteral("PNG")}, orig, img, held),
+             QString());
+    QCOMPARE(img.size(), QSize(100, 100));
+}
+
+void TestDecoderClient::pageCount()
+{
+    GYCDecoderClient &client = GYCDecoderClient::get();
+    QCOMPARE(client.pageCount(path("two.pdf")), 2);
+    QTest::ignoreMessage(QtWarningMsg, "Error occured loading PDF");
+    QCOMPARE(client.pageCount(path("quarters.png")), 0);
+}
+
+// What the decoder told is read back from the cache directory while the
+// decoder and its libraries are those it was told for; a changed library
+// makes the next start ask again.
+void TestDecoderClient::factsAreCached()
+{
+    GYTest::IsolatedEnvironment env;
+    const QString cacheFile = env.appCacheDir() + QStringLiteral("/decoder-facts.json");
+    const auto version = [&env] {
+        QProcess child;
+        child.setProcessEnvironment(env.processEnvironment());
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-magick-version")});
+        if (!child.waitForFinished(30000))
+            return QByteArray("(still running)");
+        return child.readAllStandardOutput().trimmed();
+    };
+    const auto rewrite = [&cacheFile](const std::function<void(QJsonObject &)> &change) {
+        QJsonObject facts = QJsonDocument::fromJson(GYTest::readFile(cacheFile)).object();
+        change(facts);
+        GYTest::writeFile(cacheFile, QJsonDocument(facts).toJson());
+    };
+
+    const QByteArray real = version();
+    QVERIFY2(real.startsWith(QByteArray::number(MagickLibVersion >> 8, 16) + '.'), real.constData());
+    const QJsonObject stored = QJsonDocument::fromJson(GYTest::readFile(cacheFile)).object();
+    QVERIFY(stored.value(QStringLiteral("readableCoders")).toArray().contains(QStringLiteral("PNG")));
+    QVERIFY(!stored.value(QStringLiteral("libraries")).toArray().isEmpty());
+
+    // a later start reads the file: a changed text there shows
+    rewrite([](QJsonObject &facts) {
+        QJsonObject versions = facts.value(QStringLiteral("versions")).toObject();
+        versions.insert(QStringLiteral("ImageMagick"), QStringLiteral("from the cache"));
+        facts.insert(QStringLiteral("versions"), versions);
+    });
+    QCOMPARE(version(), QByteArray("from the cache"));
+
+    // a library that changed since: asked again, and stored again
+    rewrite([](QJsonObject &facts) {
+        QJsonArray libraries = facts.value(QStringLiteral("libraries")).toArray();
+        QJsonObject first = libraries.at(0).toObject();
+        first.insert(QStringLiteral("size"), first.value(QStringLiteral("size")).toDouble() + 1);
+        libraries.replace(0, first);
+        facts.insert(QStringLiteral("libraries"), libraries);
+    });
+    QCOMPARE(version(), real);
+    QCOMPARE(version(), real);
+}
+
+// Child role of factsAreCached: prints ImageMagick's version as the
+// previewer knows it.
+int main(int argc, char **argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], "--print-magick-version") == 0) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
+        QCoreApplication::setOrganizationName(QString());
+        std::printf("%s\n", qPrintable(GYCDecoderClient::libraryVersion(QStringLiteral("ImageMagick"))));
+        return 0;
+    }
+    return GYTest::runIsolated<TestDecoderClient>(argc, argv);
+}
+
+#include "tst_gyc_decoderclient.moc"
