@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 #include <QThread>
@@ -538,10 +539,13 @@ void HttpServer::answer(QTcpSocket *socket, const QByteArray &request)
     else
         head += "Content-Length: " + QByteArray::number(route.length == -1 ? route.body.size() : route.length) + "\r\n";
     socket->write(head + "\r\n");
-    socket->write(route.sent < 0 ? route.body : route.body.left(route.sent));
     socket->flush();
-    if (route.length == -2 && route.sent < 0)
-        socket->disconnectFromHost();
+    QTimer::singleShot(route.delayMs, socket, [socket, route] {
+        socket->write(route.sent < 0 ? route.body : route.body.left(route.sent));
+        socket->flush();
+        if (route.length == -2 && route.sent < 0)
+            socket->disconnectFromHost();
+    });
 }
 
 } // namespace GYTest

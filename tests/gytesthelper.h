@@ -182,6 +182,8 @@ public:
         // how much of the body is sent: -1 for all of it; a transfer that
         // sends less then stalls with the connection kept open
         qint64 sent = -1;
+        // a pause between the head and the body
+        int delayMs = 0;
     };
 
     HttpServer();
