@@ -120,6 +120,9 @@ private slots:
     void languageAtStart();
     void pathsAsUsersWriteThem_data();
     void pathsAsUsersWriteThem();
+    void topBarTogglesMaximized();
+    void topBarQuitsAtOnce();
+    void topBarOpensExternally();
 };
 
 void TestMainWindow::startUpAndKeys()
@@ -616,6 +619,91 @@ void TestMainWindow::drop()
         QCOMPARE(notices.at(0), (QVariantList{QStringLiteral("Content not supported"),
                                               QStringLiteral("The dropped file/content is currently not supported by Glimmora")}));
     }
+}
+
+// The bar's empty middle, in window coordinates.
+const QPoint kBarMiddle(250, 20);
+
+void TestMainWindow::topBarTogglesMaximized()
+{
+    MainWindow mw;
+    QVERIFY(GYTest::waitFor([&] { return mw.toprowLoaded(); }));
+    QCOMPARE(mw.window->visibility(), QWindow::Windowed);
+    QTest::mouseDClick(mw.window, Qt::LeftButton, Qt::NoModifier, kBarMiddle);
+    QVERIFY(GYTest::waitFor([&] { return mw.window->visibility() == QWindow::Maximized; }, 5000));
+    QVERIFY(mw.constants->property("mainwindowIsMaximized").toBool());
+    QTest::mouseDClick(mw.window, Qt::LeftButton, Qt::NoModifier, kBarMiddle);
+    QVERIFY(GYTest::waitFor([&] { return mw.window->visibility() == QWindow::Windowed; }, 5000));
+    QVERIFY(!mw.constants->property("mainwindowIsMaximized").toBool());
+}
+
+void TestMainWindow::topBarQuitsAtOnce()
+{
+    // hiding to the tray would keep the program running after a close
+    MainWindow mw(kDefaultSettings + "hideToSystemTray=true\n");
+    QVERIFY(GYTest::waitFor([&] { return mw.toprowLoaded(); }));
+    QSignalSpy quits(&mw.engine, &QQmlEngine::quit);
+    QQuickItem *exit = mw.item("exitbut");
+    QVERIFY(exit && exit->isVisible());
+
+    // the click ends the running event loop with code 0 (7 if it does not
+    // within 5 s)
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier,
+                          exit->mapToScene(QPointF(exit->width() / 2, exit->height() / 2)).toPoint());
+    });
+    QTimer::singleShot(5000, &loop, [&] { loop.exit(7); });
+    QCOMPARE(loop.exec(), 0);
+    // no closing steps: neither hidden to the tray nor asked to quit
+    QVERIFY(mw.window->isVisible());
+    QCOMPARE(quits.size(), 0);
+}
+
+void TestMainWindow::topBarOpensExternally()
+{
+    // pictures go to a program that starts fine, web addresses to one that
+    // does not exist
+    MainWindow mw(kDefaultSettings + "hideToSystemTray=true\ncloseAfterDefaultApp=false\n"
+                  "defaultAppImages=/bin/true\ndefaultAppUrl=/nonexistent/browser\n");
+    QVERIFY(GYTest::waitFor([&] { return mw.toprowLoaded(); }));
+    QQuickItem *external = mw.item("openwithdefaultbut");
+    QVERIFY(external);
+    const QPoint centre = external->mapToScene(QPointF(19, 19)).toPoint();
+    QSignalSpy notSet(mw.notify, SIGNAL(showExtNotSet()));
+    QSignalSpy closes(mw.notify, SIGNAL(mainwindowClose()));
+
+    // without a file the dimmed button does nothing
+    QVERIFY(!external->property("active").toBool());
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centre);
+    QCOMPARE(notSet.size() + closes.size(), 0);
+
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("shown.png"));
+    QVERIFY(GYTest::solidImage(QSize(40, 30), Qt::red).save(picture));
+    QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, picture));
+    QVERIFY(external->property("active").toBool());
+
+    // handed over, the window stays
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centre);
+    QCOMPARE(notSet.size() + closes.size(), 0);
+    QVERIFY(mw.window->isVisible());
+
+    // handed over and closed: hidden to the tray
+    mw.settingsObject->setProperty("closeAfterDefaultApp", true);
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centre);
+    QCOMPARE(closes.size(), 1);
+    QCOMPARE(notSet.size(), 0);
+    QVERIFY(!mw.window->isVisible());
+
+    // an application that cannot start: the notice, and the window stays
+    QMetaObject::invokeMethod(mw.notify, "mainwindowToggleVisibility");
+    QVERIFY(mw.window->isVisible());
+    mw.constants->setProperty("currentSource", QStringLiteral("https://example.org/page"));
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centre);
+    QCOMPARE(notSet.size(), 1);
+    QCOMPARE(closes.size(), 1);
+    QVERIFY(mw.window->isVisible());
 }
 
 GY_TEST_MAIN(TestMainWindow)
