@@ -41,10 +41,15 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void redPicture();
+    void topBarOverPicture();
     void damagedPicture();
 
 private:
     QImage screenshot();
+    // Starts the program on a red picture and returns the screenshot once
+    // the red area has stopped moving (empty when it never settles or the
+    // program ends); red is its box.
+    QImage settledOnRed(QProcess &program, QRect &red);
     QProcessEnvironment displayEnvironment() const;
 
     GYTest::IsolatedEnvironment m_environment;
@@ -93,21 +98,22 @@ QProcessEnvironment TestShowPicture::displayEnvironment() const
     return env;
 }
 
-void TestShowPicture::redPicture()
+QImage TestShowPicture::settledOnRed(QProcess &program, QRect &red)
 {
     // not the first start: no Welcome window over the picture
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
     const QString picture = m_environment.root() + QStringLiteral("/red.png");
-    QVERIFY(GYTest::solidImage(QSize(200, 100), Qt::red).save(picture));
+    if (!GYTest::solidImage(QSize(200, 100), Qt::red).save(picture))
+        return {};
 
-    QProcess program;
     program.setProcessEnvironment(displayEnvironment());
     program.start(QStringLiteral(GY_BINARY), {picture});
-    QVERIFY(program.waitForStarted());
+    if (!program.waitForStarted())
+        return {};
 
     // wait until the picture is shown and the window has stopped moving
     QImage shot;
-    QRect red;
+    red = QRect();
     const bool settled = GYTest::waitFor(
         [&] {
             if (program.state() == QProcess::NotRunning)
@@ -121,11 +127,21 @@ void TestShowPicture::redPicture()
             return same;
         },
         40000);
-    QVERIFY2(program.state() == QProcess::Running,
-             qPrintable(QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program.readAllStandardError().right(2000))));
+    if (!settled || program.state() != QProcess::Running) {
+        qWarning() << "red area:" << red << "program:" << program.readAllStandardError().right(2000);
+        return {};
+    }
+    return shot;
+}
+
+void TestShowPicture::redPicture()
+{
+    QProcess program;
+    QRect red;
+    const QImage shot = settledOnRed(program, red);
     program.kill();
     program.waitForFinished(5000);
-    QVERIFY2(settled, qPrintable(QStringLiteral("red area: %1,%2 %3x%4").arg(red.x()).arg(red.y()).arg(red.width()).arg(red.height())));
+    QVERIFY(!shot.isNull());
 
     // the whole picture, in its own proportions
     QVERIFY(red.width() >= 100);
@@ -145,6 +161,64 @@ void TestShowPicture::redPicture()
     for (const QPoint &outside : {QPoint(red.left() - 3, red.center().y()), QPoint(red.right() + 3, red.center().y()),
                                   QPoint(red.center().x(), red.bottom() + 3), QPoint(window.left() + 2, window.top() + 2)})
         QVERIFY2(isDark(shot.pixel(outside)), qPrintable(QStringLiteral("at %1,%2").arg(outside.x()).arg(outside.y())));
+}
+
+// The bar of buttons along the window's top edge, above the picture: the
+// six buttons a picture has on the left, the three on the right, white
+// separators and glyphs on dark squares, and the bar's white bottom line.
+void TestShowPicture::topBarOverPicture()
+{
+    QProcess program;
+    QRect red;
+    const QImage shot = settledOnRed(program, red);
+    program.kill();
+    program.waitForFinished(5000);
+    QVERIFY(!shot.isNull());
+
+    const QRect window = boundingBox(shot, [](QRgb pixel) { return !isWhite(pixel); });
+    QVERIFY(window.contains(red));
+    const auto at = [&](int x, int y) { return shot.pixel(window.left() + x, window.top() + y); };
+    const auto where = [](int x, int y) { return qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)); };
+    const auto isButton = [](QRgb pixel) { return qRed(pixel) == 0x22 && qGreen(pixel) == 0x22 && qBlue(pixel) == 0x22; };
+
+    // the bar's bottom line, at window row 38, from edge to edge; the
+    // picture below it
+    for (int x = 0; x < window.width(); x += 5)
+        QVERIFY2(isWhite(at(x, 38)), where(x, 38));
+    QVERIFY(red.top() > window.top() + 38);
+
+    // a button's square: dark grey, a white line along its right edge and
+    // a white glyph in its middle
+    const auto checkButton = [&](int left, int top) {
+        QVERIFY2(isButton(at(left + 3, top + 3)), where(left + 3, top + 3));
+        QVERIFY2(isButton(at(left + 34, top + 34)), where(left + 34, top + 34));
+        for (int y = top; y < top + 38; y += 6)
+            QVERIFY2(isWhite(at(left + 37, y)), where(left + 37, y));
+        int white = 0;
+        for (int y = top + 9; y < top + 29; ++y)
+            for (int x = left + 9; x < left + 29; ++x)
+                white += isWhite(at(x, y)) ? 1 : 0;
+        QVERIFY2(white >= 20, qPrintable(QStringLiteral("glyph at %1,%2: %3 white pixels").arg(left).arg(top).arg(white)));
+    };
+    // the left group from window column -1, rows 0 to 37: six buttons
+    for (int i = 0; i < 6; ++i)
+        checkButton(38 * i - 1, 0);
+    // and nothing after the sixth but the bar's black
+    QVERIFY2(!isButton(at(38 * 6 + 3, 10)) && isDark(at(38 * 6 + 3, 10)), where(38 * 6 + 3, 10));
+    // the right group, rows -1 to 36, ending one column past the window:
+    // three buttons, the first with a line on its left as well
+    const int right = window.width() + 1 - 3 * 38;
+    for (int i = 0; i < 3; ++i) {
+        const int left = right + 38 * i;
+        QVERIFY2(isButton(at(left + 3, 3)), where(left + 3, 3));
+        int white = 0;
+        for (int y = 8; y < 28; ++y)
+            for (int x = left + 9; x < left + 29; ++x)
+                white += isWhite(at(x, y)) ? 1 : 0;
+        QVERIFY2(white >= 20, qPrintable(QStringLiteral("right glyph %1: %2 white pixels").arg(i).arg(white)));
+    }
+    for (int y = 0; y < 36; y += 6)
+        QVERIFY2(isWhite(at(right, y)), where(right, y));
 }
 
 // A JPEG that claims 65500 x 65500 pixels: the window shows the error
