@@ -533,6 +533,12 @@ void TestMainWindow::languageAtStart()
     // the window's own texts, made before the language was known, too
     QCOMPARE(mw.item("clickhint")->property("text").toString(), german);
     QVERIFY(GYTest::waitFor([&] { return mw.tray() != nullptr; }));
+    // the top bar's buttons; the shortcut part is never translated
+    QVERIFY(GYTest::waitFor([&] { return mw.toprowLoaded(); }));
+    QVERIFY(!germanOf(QStringLiteral("Open a file (Ctrl+O)")).isEmpty());
+    QCOMPARE(mw.item("openbut")->property("tooltip").toString(), germanOf(QStringLiteral("Open a file (Ctrl+O)")));
+    QCOMPARE(mw.item("openwithdefaultbut")->property("tooltip").toString(),
+             germanOf(QStringLiteral("Open in external application")) + QStringLiteral(" (E)"));
 
     QMetaObject::invokeMethod(mw.singleton("GYCScriptsConfig"), "updateTranslation", Q_ARG(QString, QStringLiteral("en")));
     QCOMPARE(mw.item("clickhint")->property("text").toString(), QStringLiteral("Click to open file"));
