@@ -46,10 +46,10 @@ private slots:
 
 private:
     QImage screenshot();
-    // Starts the program on a red picture and returns the screenshot once
-    // the red area has stopped moving (empty when it never settles or the
-    // program ends); red is its box.
-    QImage settledOnRed(QProcess &program, QRect &red);
+    // Runs the program on a red picture and returns the screenshot taken
+    // once the red area has stopped moving (empty when it never settles or
+    // the program ends); red is its box. The program is ended then.
+    QImage settledOnRed(QRect &red);
     QProcessEnvironment displayEnvironment() const;
 
     GYTest::IsolatedEnvironment m_environment;
@@ -98,7 +98,7 @@ QProcessEnvironment TestShowPicture::displayEnvironment() const
     return env;
 }
 
-QImage TestShowPicture::settledOnRed(QProcess &program, QRect &red)
+QImage TestShowPicture::settledOnRed(QRect &red)
 {
     // not the first start: no Welcome window over the picture
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
@@ -106,6 +106,7 @@ QImage TestShowPicture::settledOnRed(QProcess &program, QRect &red)
     if (!GYTest::solidImage(QSize(200, 100), Qt::red).save(picture))
         return {};
 
+    QProcess program;
     program.setProcessEnvironment(displayEnvironment());
     program.start(QStringLiteral(GY_BINARY), {picture});
     if (!program.waitForStarted())
@@ -127,7 +128,10 @@ QImage TestShowPicture::settledOnRed(QProcess &program, QRect &red)
             return same;
         },
         40000);
-    if (!settled || program.state() != QProcess::Running) {
+    const bool running = program.state() == QProcess::Running;
+    program.kill();
+    program.waitForFinished(5000);
+    if (!settled || !running) {
         qWarning() << "red area:" << red << "program:" << program.readAllStandardError().right(2000);
         return {};
     }
@@ -136,11 +140,8 @@ QImage TestShowPicture::settledOnRed(QProcess &program, QRect &red)
 
 void TestShowPicture::redPicture()
 {
-    QProcess program;
     QRect red;
-    const QImage shot = settledOnRed(program, red);
-    program.kill();
-    program.waitForFinished(5000);
+    const QImage shot = settledOnRed(red);
     QVERIFY(!shot.isNull());
 
     // the whole picture, in its own proportions
@@ -168,11 +169,8 @@ void TestShowPicture::redPicture()
 // separators and glyphs on dark squares, and the bar's white bottom line.
 void TestShowPicture::topBarOverPicture()
 {
-    QProcess program;
     QRect red;
-    const QImage shot = settledOnRed(program, red);
-    program.kill();
-    program.waitForFinished(5000);
+    const QImage shot = settledOnRed(red);
     QVERIFY(!shot.isNull());
 
     const QRect window = boundingBox(shot, [](QRgb pixel) { return !isWhite(pixel); });
