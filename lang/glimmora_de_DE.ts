@@ -176,4 +176,73 @@
         <translation>Medieninfo</translation>
     </message>
 </context>
+<context>
+    <name>GYIconButton</name>
+    <message>
+        <source>No file loaded</source>
+        <translation>Keine Datei geladen</translation>
+    </message>
+    <message>
+        <source>Action not supported for this file type</source>
+        <translation>Aktion für diesen Dateityp nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>Trigger action</source>
+        <translation>Aktion auslösen</translation>
+    </message>
+</context>
+<context>
+    <name>GYTopRow</name>
+    <message>
+        <source>Open a file (Ctrl+O)</source>
+        <translation>Eine Datei öffnen (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>Type in a path or URL (Ctrl+U)</source>
+        <translation>Einen Pfad oder eine URL eingeben (Ctrl+U)</translation>
+    </message>
+    <message>
+        <source>Open settings (Ctrl+P)</source>
+        <translation>Einstellungen öffnen (Ctrl+P)</translation>
+    </message>
+    <message>
+        <source>Open in external application</source>
+        <translation>In externer Anwendung öffnen</translation>
+    </message>
+    <message>
+        <source>Rotate image to the left</source>
+        <translation>Bild nach links drehen</translation>
+    </message>
+    <message>
+        <source>Rotate image to the right</source>
+        <translation>Bild nach rechts drehen</translation>
+    </message>
+    <message>
+        <source>Reload website or online video</source>
+        <translation>Webseite oder Online-Video neu laden</translation>
+    </message>
+    <message>
+        <source>Show media info</source>
+        <translation>Medieninformationen anzeigen</translation>
+    </message>
+    <message>
+        <source>About Glimmora (Ctrl+I)</source>
+        <translation>Über Glimmora (Ctrl+I)</translation>
+    </message>
+    <message>
+        <source>Help (F1)</source>
+        <translation>Hilfe (F1)</translation>
+    </message>
+    <message>
+        <source>Quit Glimmora (Ctrl+Q)</source>
+        <translation>Glimmora beenden (Ctrl+Q)</translation>
+    </message>
+</context>
+<context>
+    <name>GYTopRowDownloadButton</name>
+    <message>
+        <source>Download video</source>
+        <translation>Video herunterladen</translation>
+    </message>
+</context>
 </TS>

@@ -28,6 +28,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -512,6 +516,58 @@ void makeIlbm(const QString &path, const QSize &size, const QColor &colour)
     QVERIFY(make.waitForFinished(30000) && convert.waitForFinished(30000));
     QVERIFY2(make.exitCode() == 0 && convert.exitCode() == 0, qPrintable(convert.readAllStandardError()));
     QVERIFY(QFileInfo(path).size() > 0);
+}
+
+HttpServer::HttpServer()
+{
+    m_server.listen(QHostAddress::LocalHost);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            auto buffer = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+                *buffer += socket->readAll();
+                const qsizetype end = buffer->indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                const QByteArray request = buffer->left(end + 4);
+                buffer->remove(0, end + 4);
+                answer(socket, request);
+            });
+        }
+    });
+}
+
+QString HttpServer::url(const QString &path) const
+{
+    return origin() + path;
+}
+
+QString HttpServer::origin() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+}
+
+void HttpServer::answer(QTcpSocket *socket, const QByteArray &request)
+{
+    m_requests << request;
+    const QByteArray path = request.split(' ').value(1).split('?').first();
+    const Route route = m_routes.value(path, Route{QByteArray("not here"), 404});
+
+    const QByteArray reason = route.status == 200 ? "OK" : (route.status == 404 ? "Not Found" : "Status");
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reason + "\r\n";
+    if (route.length == -2)
+        head += "Connection: close\r\n";
+    else
+        head += "Content-Length: " + QByteArray::number(route.length == -1 ? route.body.size() : route.length) + "\r\n";
+    socket->write(head + "\r\n");
+    socket->flush();
+    QTimer::singleShot(route.delayMs, socket, [socket, route] {
+        socket->write(route.sent < 0 ? route.body : route.body.left(route.sent));
+        socket->flush();
+        if (route.length == -2 && route.sent < 0)
+            socket->disconnectFromHost();
+    });
 }
 
 } // namespace GYTest

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QHash>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -172,6 +174,45 @@ void makeDng(const QString &path, const QStringList &options);
 void makeXcf(const QString &path, const QSize &size, const QColor &colour);
 // An ILBM picture in one colour (netpbm's ppmmake | ppmtoilbm).
 void makeIlbm(const QString &path, const QSize &size, const QColor &colour);
+
+// A small web server on the loopback address, for downloads. Every path
+// answers as route() set it (the query is ignored); any other path gets a
+// 404 page.
+class HttpServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Route
+    {
+        QByteArray body;
+        int status = 200;
+        // the Content-Length sent: -1 for the body's size, -2 for none at
+        // all (the end of the body is then told by closing the connection)
+        qint64 length = -1;
+        // how much of the body is sent: -1 for all of it; a transfer that
+        // sends less then stalls with the connection kept open
+        qint64 sent = -1;
+        // a pause between the head and the body
+        int delayMs = 0;
+    };
+
+    HttpServer();
+
+    void route(const QByteArray &path, const Route &answer) { m_routes.insert(path, answer); }
+    Q_INVOKABLE QString url(const QString &path) const;
+    QString origin() const;
+    // The requests received so far, each as its head arrived.
+    QList<QByteArray> requests() const { return m_requests; }
+    Q_INVOKABLE int requestCount() const { return int(m_requests.size()); }
+
+private:
+    void answer(QTcpSocket *socket, const QByteArray &request);
+
+    QTcpServer m_server;
+    QHash<QByteArray, Route> m_routes;
+    QList<QByteArray> m_requests;
+};
 
 // The body of a test's main(): runs the test object inside an isolated
 // environment of its own, as the program "Glimmora".

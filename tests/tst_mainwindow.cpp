@@ -231,6 +231,9 @@ private slots:
     void closingWithoutTray();
     void dropWithAddresses_data();
     void dropWithAddresses();
+    void topBarTogglesMaximized();
+    void topBarQuitsAtOnce();
+    void topBarOpensExternally();
 
 private:
     // A picture, a program that writes down its arguments (the external
@@ -653,6 +656,12 @@ void TestMainWindow::languageAtStart()
     QVERIFY(!germanOf(QStringLiteral("Open externally")).isEmpty());
     QCOMPARE(mw.object("menuopenexternally")->property("text").toString(), germanOf(QStringLiteral("Open externally")));
     QVERIFY(GYTest::waitFor([&] { return mw.tray() != nullptr; }));
+    // the top bar's buttons; the shortcut part is never translated
+    QVERIFY(GYTest::waitFor([&] { return mw.toprowLoaded(); }));
+    QVERIFY(!germanOf(QStringLiteral("Open a file (Ctrl+O)")).isEmpty());
+    QCOMPARE(mw.item("openbut")->property("tooltip").toString(), germanOf(QStringLiteral("Open a file (Ctrl+O)")));
+    QCOMPARE(mw.item("openwithdefaultbut")->property("tooltip").toString(),
+             germanOf(QStringLiteral("Open in external application")) + QStringLiteral(" (E)"));
 
     QMetaObject::invokeMethod(mw.singleton("GYCScriptsConfig"), "updateTranslation", Q_ARG(QString, QStringLiteral("en")));
     QCOMPARE(mw.item("clickhint")->property("text").toString(), QStringLiteral("Click to open file"));
@@ -1374,6 +1383,91 @@ void TestMainWindow::dropWithAddresses()
         if (!name.isEmpty())
             QCOMPARE(mw.window->title(), name + QStringLiteral(" | Glimmora"));
     }
+}
+
+// The bar's empty middle, in window coordinates.
+const QPoint kBarMiddle(250, 20);
+
+void TestMainWindow::topBarTogglesMaximized()
+{
+    MainWindow mw;
+    QVERIFY(GYTest::waitFor([&] { return mw.toprowLoaded(); }));
+    QCOMPARE(mw.window->visibility(), QWindow::Windowed);
+    QTest::mouseDClick(mw.window, Qt::LeftButton, Qt::NoModifier, kBarMiddle);
+    QVERIFY(GYTest::waitFor([&] { return mw.window->visibility() == QWindow::Maximized; }, 5000));
+    QVERIFY(mw.constants->property("mainwindowIsMaximized").toBool());
+    QTest::mouseDClick(mw.window, Qt::LeftButton, Qt::NoModifier, kBarMiddle);
+    QVERIFY(GYTest::waitFor([&] { return mw.window->visibility() == QWindow::Windowed; }, 5000));
+    QVERIFY(!mw.constants->property("mainwindowIsMaximized").toBool());
+}
+
+void TestMainWindow::topBarQuitsAtOnce()
+{
+    // hiding to the tray would keep the program running after a close
+    MainWindow mw(kDefaultSettings + "hideToSystemTray=true\n");
+    QVERIFY(GYTest::waitFor([&] { return mw.toprowLoaded(); }));
+    QSignalSpy quits(&mw.engine, &QQmlEngine::quit);
+    QQuickItem *exit = mw.item("exitbut");
+    QVERIFY(exit && exit->isVisible());
+
+    // the click ends the running event loop with code 0 (7 if it does not
+    // within 5 s)
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier,
+                          exit->mapToScene(QPointF(exit->width() / 2, exit->height() / 2)).toPoint());
+    });
+    QTimer::singleShot(5000, &loop, [&] { loop.exit(7); });
+    QCOMPARE(loop.exec(), 0);
+    // no closing steps: neither hidden to the tray nor asked to quit
+    QVERIFY(mw.window->isVisible());
+    QCOMPARE(quits.size(), 0);
+}
+
+void TestMainWindow::topBarOpensExternally()
+{
+    // pictures go to a program that starts fine, web addresses to one that
+    // does not exist
+    MainWindow mw(kDefaultSettings + "hideToSystemTray=true\ncloseAfterDefaultApp=false\n"
+                  "defaultAppImages=/bin/true\ndefaultAppUrl=/nonexistent/browser\n");
+    QVERIFY(GYTest::waitFor([&] { return mw.toprowLoaded(); }));
+    QQuickItem *external = mw.item("openwithdefaultbut");
+    QVERIFY(external);
+    const QPoint centre = external->mapToScene(QPointF(19, 19)).toPoint();
+    QSignalSpy notSet(mw.notify, SIGNAL(showExtNotSet()));
+    QSignalSpy closes(mw.notify, SIGNAL(mainwindowClose()));
+
+    // without a file the dimmed button does nothing
+    QVERIFY(!external->property("active").toBool());
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centre);
+    QCOMPARE(notSet.size() + closes.size(), 0);
+
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("shown.png"));
+    QVERIFY(GYTest::solidImage(QSize(40, 30), Qt::red).save(picture));
+    QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, picture));
+    QVERIFY(external->property("active").toBool());
+
+    // handed over, the window stays
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centre);
+    QCOMPARE(notSet.size() + closes.size(), 0);
+    QVERIFY(mw.window->isVisible());
+
+    // handed over and closed: hidden to the tray
+    mw.settingsObject->setProperty("closeAfterDefaultApp", true);
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centre);
+    QCOMPARE(closes.size(), 1);
+    QCOMPARE(notSet.size(), 0);
+    QVERIFY(!mw.window->isVisible());
+
+    // an application that cannot start: the notice, and the window stays
+    QMetaObject::invokeMethod(mw.notify, "mainwindowToggleVisibility");
+    QVERIFY(mw.window->isVisible());
+    mw.constants->setProperty("currentSource", QStringLiteral("https://example.org/page"));
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centre);
+    QCOMPARE(notSet.size(), 1);
+    QCOMPARE(closes.size(), 1);
+    QVERIFY(mw.window->isVisible());
 }
 
 GY_TEST_MAIN(TestMainWindow)

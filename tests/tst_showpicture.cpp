@@ -42,6 +42,7 @@ private slots:
     void cleanupTestCase();
     void redPicture();
     void contextMenuOnRightClick();
+    void topBarOverPicture();
     void damagedPicture();
 
 private:
@@ -178,11 +179,13 @@ void TestShowPicture::contextMenuOnRightClick()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     const QRect window = boundingBox(shot, [](QRgb pixel) { return !isWhite(pixel); });
-    // light pixels inside the dark window: none before the click
-    const auto lightArea = [&window](const QImage &image) {
-        return boundingBox(image.copy(window), [](QRgb pixel) {
+    // light pixels inside the dark window below the top bar (whose lines
+    // and glyphs are white): none before the click
+    const QRect below = window.adjusted(0, 40, 0, 0);
+    const auto lightArea = [&below](const QImage &image) {
+        return boundingBox(image.copy(below), [](QRgb pixel) {
                    return qRed(pixel) > 180 && qGreen(pixel) > 180 && qBlue(pixel) > 180;
-               }).translated(window.topLeft());
+               }).translated(below.topLeft());
     };
     QVERIFY(lightArea(shot).isEmpty());
 
@@ -217,6 +220,65 @@ void TestShowPicture::contextMenuOnRightClick()
     // the window's edge pushed it back
     QVERIFY2(qAbs(menu.left() - click.x()) <= 20 || menu.right() >= window.right() - 20,
              qPrintable(QStringLiteral("menu at %1,%2, click at %3,%4").arg(menu.x()).arg(menu.y()).arg(click.x()).arg(click.y())));
+}
+
+// The bar of buttons along the window's top edge, above the picture: the
+// six buttons a picture has on the left, the three on the right, white
+// separators and glyphs on dark squares, and the bar's white bottom line.
+void TestShowPicture::topBarOverPicture()
+{
+    QProcess program;
+    QImage shot;
+    QRect red;
+    const QString failure = showRedPicture(program, &shot, &red);
+    program.kill();
+    program.waitForFinished(5000);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    const QRect window = boundingBox(shot, [](QRgb pixel) { return !isWhite(pixel); });
+    QVERIFY(window.contains(red));
+    const auto at = [&](int x, int y) { return shot.pixel(window.left() + x, window.top() + y); };
+    const auto where = [](int x, int y) { return qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)); };
+    const auto isButton = [](QRgb pixel) { return qRed(pixel) == 0x22 && qGreen(pixel) == 0x22 && qBlue(pixel) == 0x22; };
+
+    // the bar's bottom line, at window row 38, from edge to edge; the
+    // picture below it
+    for (int x = 0; x < window.width(); x += 5)
+        QVERIFY2(isWhite(at(x, 38)), where(x, 38));
+    QVERIFY(red.top() > window.top() + 38);
+
+    // a button's square: dark grey, a white line along its right edge and
+    // a white glyph in its middle
+    const auto checkButton = [&](int left, int top) {
+        QVERIFY2(isButton(at(left + 3, top + 3)), where(left + 3, top + 3));
+        QVERIFY2(isButton(at(left + 34, top + 34)), where(left + 34, top + 34));
+        for (int y = top; y < top + 38; y += 6)
+            QVERIFY2(isWhite(at(left + 37, y)), where(left + 37, y));
+        int white = 0;
+        for (int y = top + 9; y < top + 29; ++y)
+            for (int x = left + 9; x < left + 29; ++x)
+                white += isWhite(at(x, y)) ? 1 : 0;
+        QVERIFY2(white >= 20, qPrintable(QStringLiteral("glyph at %1,%2: %3 white pixels").arg(left).arg(top).arg(white)));
+    };
+    // the left group from window column -1, rows 0 to 37: six buttons
+    for (int i = 0; i < 6; ++i)
+        checkButton(38 * i - 1, 0);
+    // and nothing after the sixth but the bar's black
+    QVERIFY2(!isButton(at(38 * 6 + 3, 10)) && isDark(at(38 * 6 + 3, 10)), where(38 * 6 + 3, 10));
+    // the right group, rows -1 to 36, ending one column past the window:
+    // three buttons, the first with a line on its left as well
+    const int right = window.width() + 1 - 3 * 38;
+    for (int i = 0; i < 3; ++i) {
+        const int left = right + 38 * i;
+        QVERIFY2(isButton(at(left + 3, 3)), where(left + 3, 3));
+        int white = 0;
+        for (int y = 8; y < 28; ++y)
+            for (int x = left + 9; x < left + 29; ++x)
+                white += isWhite(at(x, y)) ? 1 : 0;
+        QVERIFY2(white >= 20, qPrintable(QStringLiteral("right glyph %1: %2 white pixels").arg(i).arg(white)));
+    }
+    for (int y = 0; y < 36; y += 6)
+        QVERIFY2(isWhite(at(right, y)), where(right, y));
 }
 
 // A JPEG that claims 65500 x 65500 pixels: the window shows the error

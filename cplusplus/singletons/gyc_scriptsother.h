@@ -83,8 +83,17 @@ public:
     // Saves the http(s) address to a file the user picks, proposed as
     // filename in the last download folder; reports by signals. A transfer
     // that fails removes its partial file and ends as cancelled.
+    // The filename is reduced to one plain name first (see
+    // getDownloadFileName).
     void startDownloadOfFile(QString url, QString filename);
     void cancelDownloadOfFile();
+
+    // The file name a video of this title is proposed under: the title
+    // with ".mp4" appended, made a plain name of at most 255 bytes (UTF-8):
+    // "/" and control characters become "_", leading dots and surrounding
+    // blanks go, and the title is shortened (never inside a character) so
+    // that the ending stays. A title that leaves nothing gives "video.mp4".
+    QString getDownloadFileName(const QString &title) const;
 
     // Asks for the target file of a download: the proposed path in, the
     // chosen one (or "") out. A save dialog unless replaced.

@@ -13,6 +13,71 @@
 namespace {
 const QByteArray userAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
+
+const QString fallbackName = QStringLiteral("video.mp4");
+// The longest file name Linux file systems take, in bytes.
+constexpr qsizetype maxNameBytes = 255;
+
+// text as one name inside a folder: no "/", no control characters (NUL
+// among them), no leading dots that would hide it or name a folder, no
+// surrounding blanks.
+QString plainName(const QString &text)
+{
+    QString name = text;
+    for (QChar &c : name) {
+        if (c == QLatin1Char('/') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    name = name.trimmed();
+    qsizetype dots = 0;
+    while (dots < name.size() && name.at(dots) == QLatin1Char('.'))
+        ++dots;
+    return name.mid(dots).trimmed();
+}
+
+// The longest start of text that takes at most maxBytes in UTF-8, never
+// cutting a character (a surrogate pair counts as one).
+QString leftBytes(const QString &text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t c = text.at(i).unicode();
+        qsizetype units = 1;
+        qsizetype need = 3;
+        if (c < 0x80)
+            need = 1;
+        else if (c < 0x800)
+            need = 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            need = 4;
+            units = 2;
+        }
+        if (bytes + need > maxBytes)
+            break;
+        bytes += need;
+        i += units;
+    }
+    return text.left(i);
+}
+
+// name shortened to the byte limit, keeping a short ending such as ".mp4".
+QString cappedName(const QString &name)
+{
+    if (name.toUtf8().size() <= maxNameBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ending = (dot > 0 && name.size() - dot <= 16) ? name.mid(dot) : QString();
+    return leftBytes(name.left(name.size() - ending.size()), maxNameBytes - ending.toUtf8().size()).trimmed() + ending;
+}
+} // namespace
+
+QString GYCScriptsOther::getDownloadFileName(const QString &title) const
+{
+    const QString base = plainName(title);
+    if (base.isEmpty())
+        return fallbackName;
+    return cappedName(base + QStringLiteral(".mp4"));
 }
 
 void GYCScriptsOther::startDownloadOfFile(QString url, QString filename)
@@ -25,7 +90,11 @@ void GYCScriptsOther::startDownloadOfFile(QString url, QString filename)
         return;
     }
 
-    const QString proposed = GYCSettingsCPP::get().lastDownloadFolder() + QLatin1Char('/') + filename;
+    // whatever the caller passed, the proposal stays inside the folder
+    QString name = cappedName(plainName(filename));
+    if (name.isEmpty())
+        name = fallbackName;
+    const QString proposed = GYCSettingsCPP::get().lastDownloadFolder() + QLatin1Char('/') + name;
     const QString target = m_saveFileChooser ? m_saveFileChooser(proposed)
                                              : QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save file as"), proposed);
     if (target.isEmpty()) {

@@ -71,3 +71,8 @@ QString GYCScriptsOtherQML::convertSecondsToHumandFriendly(int secs)
 {
     return GYCScriptsOther::get().convertSecondsToHumandFriendly(secs, -1);
 }
+
+QString GYCScriptsOtherQML::getDownloadFileName(QString title)
+{
+    return GYCScriptsOther::get().getDownloadFileName(title);
+}

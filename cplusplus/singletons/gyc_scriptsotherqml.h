@@ -29,6 +29,7 @@ public:
     Q_INVOKABLE QString convertSecondsToHumandFriendly(int secs);
     Q_INVOKABLE void startDownloadOfFile(QString url, QString filename);
     Q_INVOKABLE void cancelDownloadOfFile();
+    Q_INVOKABLE QString getDownloadFileName(QString title);
 
 Q_SIGNALS:
     void commandLineArgumentReceived(QString msg);

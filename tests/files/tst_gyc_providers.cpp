@@ -26,6 +26,8 @@ private slots:
     void svg_data();
     void svg();
     void svgInvalid();
+    void interfaceIcons_data();
+    void interfaceIcons();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -135,6 +137,56 @@ void TestProviders::svgInvalid()
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error: invalid svg file: \":/nothing-here.svg\"")));
     QVERIFY(provider.requestImage(QStringLiteral(":/nothing-here.svg"), &size, QSize(20, 20)).isNull());
+}
+
+void TestProviders::interfaceIcons_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QColor>("colour");
+
+    // the glyphs are white, the cancel cross red; the logos have colours of
+    // their own (an invalid colour: not checked)
+    for (const char *name : {"about", "backwards", "checkmark", "download", "errorimage", "exit", "external", "first",
+                             "forwards", "help", "info", "last", "musicnote", "open", "pause", "play", "reload",
+                             "rotateleft", "rotateright", "settings", "textedit", "volume_high", "volume_medium",
+                             "volume_low", "volume_mute", "magicwand", "magnifyingglass", "font-plus", "font-minus"})
+        QTest::newRow(name) << QString::fromLatin1(name) << QColor(Qt::white);
+    QTest::newRow("redx") << QStringLiteral("redx") << QColor(Qt::red);
+    QTest::newRow("logo") << QStringLiteral("logo") << QColor();
+    QTest::newRow("logo_full") << QStringLiteral("logo_full") << QColor();
+}
+
+// Every built-in icon renders square at the size the buttons draw it, as a
+// glyph of its colour on a transparent ground.
+void TestProviders::interfaceIcons()
+{
+    QFETCH(QString, name);
+    QFETCH(QColor, colour);
+
+    GYCProviderSVG provider;
+    QSize size;
+    const QImage img = provider.requestImage(QStringLiteral(":/") + name + QStringLiteral(".svg"), &size, QSize(19, 19));
+    QCOMPARE(img.size(), QSize(19, 19));
+    QVERIFY(size.width() == size.height() && size.width() >= 19);
+
+    int drawn = 0;
+    int clear = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor pixel = img.pixelColor(x, y);
+            if (pixel.alpha() == 0) {
+                ++clear;
+                continue;
+            }
+            ++drawn;
+            if (colour.isValid() && pixel.alpha() > 128)
+                QVERIFY2(qAbs(pixel.red() - colour.red()) < 8 && qAbs(pixel.green() - colour.green()) < 8
+                             && qAbs(pixel.blue() - colour.blue()) < 8,
+                         qPrintable(QStringLiteral("%1 at %2,%3").arg(pixel.name()).arg(x).arg(y)));
+        }
+    }
+    // a glyph, not a filled square and not nothing
+    QVERIFY2(drawn > 19 && clear > 19, qPrintable(QStringLiteral("drawn %1, clear %2").arg(drawn).arg(clear)));
 }
 
 GY_TEST_MAIN(TestProviders)

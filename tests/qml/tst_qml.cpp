@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QtQuickTest>
 
+#include <memory>
+
 namespace {
 
 // Motion photos: photos with a QuickTime video of the same base name
@@ -79,6 +81,23 @@ public slots:
     void writeFile(const QString &path, const QString &content) { GYTest::writeFile(path, content.toUtf8()); }
     bool exists(const QString &path) { return QFileInfo::exists(path); }
     QString readStart(const QString &path, int bytes) { return QString::fromLatin1(GYTest::readFile(path).left(bytes)); }
+    int fileSize(const QString &path) { return int(QFileInfo(path).size()); }
+
+    // Downloads save to answer ("" as if the save dialog was cancelled);
+    // the path the dialog would have proposed is kept.
+    void chooseDownloadTarget(const QString &answer)
+    {
+        m_downloadTarget = answer;
+        GYCScriptsOther::get().setSaveFileChooser([this](const QString &proposed) {
+            m_proposedDownload = proposed;
+            return m_downloadTarget;
+        });
+    }
+    QString proposedDownload() const { return m_proposedDownload; }
+
+private:
+    QString m_downloadTarget;
+    QString m_proposedDownload;
 };
 
 class Setup : public QObject
@@ -110,6 +129,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestZip"), root + QStringLiteral("/comic.zip"));
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestDir"), root);
         engine->rootContext()->setContextProperty(QStringLiteral("gyMotionDir"), m_motionDir);
+        engine->rootContext()->setContextProperty(QStringLiteral("gyHttp"), m_http.get());
     }
 
 private:
@@ -135,6 +155,17 @@ private:
                                  QStringLiteral("xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" "
                                                 "GPano:ProjectionType=\"equirectangular\""));
         GYTest::writeFile(root + QStringLiteral("/notes.zzq"), "Plain words in a file whose ending nobody lists.\n");
+        // the web server of the download tests (made here, where the
+        // application object exists): a video of 1000 bytes, one without a
+        // length, one that stalls at half of 1000 bytes, one that sends
+        // nothing, and (as every other path) a 404 page; the half arrives a
+        // moment after the head, since the network layer reports progress
+        // at most every 100 ms from the start
+        m_http = std::make_unique<GYTest::HttpServer>();
+        m_http->route("/video", {QByteArray(1000, 'v')});
+        m_http->route("/nolength", {QByteArray(3000, 'n'), 200, -2});
+        m_http->route("/half", {QByteArray(1000, 'h'), 200, -1, 500, 300});
+        m_http->route("/stall", {QByteArray(), 200, 1000000});
         // the motion-photo tests skip themselves without their videos
         const QString motion = root + QStringLiteral("/motion photos");
         if (makeMotionPhotos(motion))
@@ -145,6 +176,7 @@ private:
 
     GYTest::IsolatedEnvironment m_environment;
     NativeEmitter m_nativeEmitter;
+    std::unique_ptr<GYTest::HttpServer> m_http;
     bool m_fixturesMade = false;
     QString m_motionDir;
 };
