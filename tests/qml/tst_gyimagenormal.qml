@@ -120,8 +120,11 @@ TestCase {
         const inner = findChild(viewer, "imageitem")
         tryCompare(inner, "source", "image://svg/:/errorimage.svg", 5000)
         tryCompare(GYCConstants, "imageStatus", Image.Ready, 5000)
-        // the area's Loading, Error, then the error icon's own load
-        compare(statuses, [Image.Loading, Image.Error, Image.Loading, Image.Ready])
+        // the area's Loading, Error, then the error icon's own load (whose
+        // Loading is not reported when the icon is at hand at once)
+        compare(statuses.slice(0, 2), [Image.Loading, Image.Error])
+        compare(statuses[statuses.length - 1], Image.Ready)
+        verify(statuses.length === 3 || statuses[2] === Image.Loading, JSON.stringify(statuses))
         verify(GYCConstants.imagePaintedSize.width > 0)
         compare(windowSizeSpy.count, 1)
         compare(Array.from(windowSizeSpy.signalArguments[0]),

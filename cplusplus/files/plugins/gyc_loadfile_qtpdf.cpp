@@ -33,8 +33,9 @@ QString GYCLoadFileQtPDF::load(QString filename, QSize maxSize, QSize &origSize,
     origSize = pageRenderSize(pdf.pagePointSize(page), dpi);
     if (maxSize.width() != -1)
         origSize = origSize.scaled(maxSize, Qt::KeepAspectRatio);
-    // A page asked for at no scaling still has to fit in memory.
-    origSize = GYCLoadHelpers::clampToBudget(origSize);
+    // A page asked for at no scaling still has to fit in memory: the
+    // rendered page and its copy handed over to the previewer.
+    origSize = GYCLoadHelpers::clampToBudget(origSize, 2.0);
 
     img = origSize.isEmpty() ? QImage() : pdf.render(page, origSize);
     if (img.isNull())
