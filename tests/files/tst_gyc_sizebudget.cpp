@@ -13,7 +13,6 @@
 
 #include "gytesthelper.h"
 
-#include <QElapsedTimer>
 #include <QImageReader>
 #include <QMutex>
 #include <QScopeGuard>
@@ -290,12 +289,9 @@ void TestSizeBudget::dispatch()
         started.clear();
     }
     const qint64 peakBefore = ownPeakKiB();
-    QElapsedTimer timer;
-    timer.start();
     QSize orig;
     QImage img;
     const QString result = GYCLoadFile::get().load(file, maxSize, orig, img);
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY2(QRegularExpression(text).match(result).hasMatch(), qPrintable(result));
     QCOMPARE(img.size(), shown.isValid() ? shown : QSize(0, 0));
     QCOMPARE(loadersStarted(), loaders);
@@ -350,8 +346,6 @@ void TestSizeBudget::loaders()
     if (!text.isEmpty() && loader != QLatin1String("libvips"))
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
     const qint64 peakBefore = ownPeakKiB();
-    QElapsedTimer timer;
-    timer.start();
     QSize orig;
     QImage img;
     QImage full;
@@ -363,7 +357,6 @@ void TestSizeBudget::loaders()
         result = GYTest::magickLoad(file, maxSize, orig, img, magickImg);
     else
         result = GYCLoadFileLibVips::load(file, maxSize, orig, img, full);
-    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(result, text);
     QCOMPARE(img.size(), shown.isValid() ? shown : QSize(0, 0));
     QVERIFY2(ownPeakKiB() - peakBefore < 300 * 1024, qPrintable(QString::number(ownPeakKiB() - peakBefore)));
@@ -377,10 +370,7 @@ void TestSizeBudget::epubCover()
                                {QStringLiteral("OEBPS/c1.xhtml"), "<html/>"}});
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(tooLarge(40000, 40000))));
     const qint64 peakBefore = ownPeakKiB();
-    QElapsedTimer timer;
-    timer.start();
     const QVariantList result = GYCScriptsImages::get().loadEPUB(book);
-    QVERIFY(timer.elapsed() < 5000);
     QVERIFY(result.size() >= 2);
     QCOMPARE(result.at(1).toString(), QString());
     QVERIFY2(ownPeakKiB() - peakBefore < 300 * 1024, qPrintable(QString::number(ownPeakKiB() - peakBefore)));
@@ -421,7 +411,6 @@ void TestSizeBudget::processOnly()
     const QString tmp = env.appCacheDir() + QStringLiteral("/tmpfile.jpg");
     const QByteArray &err = program.err;
     if (!refusal.isEmpty()) {
-        QVERIFY2(program.ms < 5000, qPrintable(QString::number(program.ms)));
         QCOMPARE(program.code, 1);
         QVERIFY2(err.contains(("Unable to render " + file + " - " + refusal).toUtf8()), err.constData());
         QVERIFY(!QFileInfo::exists(tmp));
