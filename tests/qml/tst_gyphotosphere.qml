@@ -355,6 +355,28 @@ TestCase {
         fuzzyCompare(sphere.elevation, -18, 1e-6)
     }
 
+    // Two fingers: the field of view shrinks as they spread, by the ratio
+    // of the distances between them at the start and now.
+    function test_pinch() {
+        const viewer = load()
+        const sphere = sphereOf(viewer)
+        const swing = findChild(viewer, "leftrightani")
+        tryCompare(swing, "running", true, 1000)
+        const area = findChild(viewer, "pincharea")
+        const touch = touchEvent(area)
+        touch.press(0, area, 300, 300).press(1, area, 400, 300).commit()
+        for (const spread of [10, 20, 30, 40, 50]) {
+            touch.move(0, area, 300 - spread, 300).move(1, area, 400 + spread, 300).commit()
+            wait(20)
+        }
+        verify(!swing.running)
+        const stopped = sphere.azimuth
+        // 100 apart at the start, 200 now: half the field of view
+        tryVerify(() => Math.abs(sphere.fieldOfView - 45) < 1e-3, 1000, "field of view " + sphere.fieldOfView)
+        touch.release(0, area, 250, 300).release(1, area, 450, 300).commit()
+        compare(sphere.azimuth, stopped)
+    }
+
     function test_doubleClick_data() {
         return [
             { tag: "window", fullscreen: false, toFullscreen: 1, toNormal: 0 },
