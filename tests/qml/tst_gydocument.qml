@@ -28,6 +28,8 @@ TestCase {
     }
 
     SignalSpy { id: resetFocusSpy; target: GYCNotify; signalName: "resetFocus" }
+    SignalSpy { id: contextMenuSpy; target: GYCNotify; signalName: "showMainContextMenu" }
+    SignalSpy { id: fullscreenSpy; target: GYCNotify; signalName: "mainwindowShowFullscreen" }
 
     property Item area: null
     property int fileNumber: 0
@@ -47,6 +49,8 @@ TestCase {
         verify(area !== null)
         keyitem.forceActiveFocus()
         resetFocusSpy.clear()
+        contextMenuSpy.clear()
+        fullscreenSpy.clear()
     }
 
     // A new document of that many pages, each of its own colour.
@@ -321,6 +325,22 @@ TestCase {
         keyClick(Qt.Key_Right)
         compare(viewer.currentPage, (data.page + 1) % 5)
         compare(resetFocusSpy.count, 1)
+    }
+
+    // the bar keeps left clicks from the area; the right button opens the
+    // context menu through it
+    function test_mouseOnBarBackground() {
+        const viewer = loadReady(makePdf(3))
+        const controls = bar(viewer)
+        tryVerify(() => controls.visible, 2000)
+        // the gap beside the separator holds no control
+        const separator = findChild(controls, "separator")
+        const gap = separator.mapToItem(controls, -5, separator.height / 2)
+        mouseDoubleClickSequence(controls, gap.x, gap.y)
+        compare(fullscreenSpy.count, 0)
+        compare(viewer.currentPage, 0)
+        mouseClick(controls, gap.x, gap.y, Qt.RightButton)
+        compare(contextMenuSpy.count, 1)
     }
 
     function test_spinBoxDestroyedWhileOpen() {
