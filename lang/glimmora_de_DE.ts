@@ -245,4 +245,18 @@
         <translation>Video herunterladen</translation>
     </message>
 </context>
+<context>
+    <name>GYDocument</name>
+    <message>
+        <source>Page</source>
+        <translation>Seite</translation>
+    </message>
+</context>
+<context>
+    <name>GYArchive</name>
+    <message>
+        <source>Page</source>
+        <translation>Seite</translation>
+    </message>
+</context>
 </TS>

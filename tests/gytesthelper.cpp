@@ -387,6 +387,18 @@ void makePdf(const QString &path, int pages)
         writer.newPage();
 }
 
+void makeColouredPdf(const QString &path, const QList<QColor> &colours)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    for (qsizetype p = 0; p < colours.size(); ++p) {
+        if (p > 0)
+            writer.newPage();
+        painter.fillRect(QRect(0, 0, writer.width(), writer.height()), colours.at(p));
+    }
+}
+
 void makeGif(const QString &path, int frames)
 {
     std::vector<Magick::Image> images;

@@ -154,6 +154,8 @@ QByteArray pngBytes(const QSize &size, const QColor &colour);
 void makeImage(const QString &path, const QSize &size = QSize(16, 12), const char *format = nullptr);
 // A PDF of blank A4 pages (Qt's writer).
 void makePdf(const QString &path, int pages);
+// A PDF of A4 pages each filled with one colour, in order (Qt's writer).
+void makeColouredPdf(const QString &path, const QList<QColor> &colours);
 // A GIF with the given number of frames (ImageMagick's writer).
 void makeGif(const QString &path, int frames);
 // Puts an XMP packet with the given rdf:Description attributes into an

@@ -663,6 +663,25 @@ void TestMainWindow::languageAtStart()
     QCOMPARE(mw.item("openwithdefaultbut")->property("tooltip").toString(),
              germanOf(QStringLiteral("Open in external application")) + QStringLiteral(" (E)"));
 
+    // the page bar's label, in the document's and in the comic book's viewer
+    const QString page = germanOf(QStringLiteral("Page"));
+    QVERIFY(!page.isEmpty());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("doc.pdf"));
+    GYTest::makePdf(pdf, 2);
+    const QString cbz = dir.filePath(QStringLiteral("book.cbz"));
+    GYTest::makeArchive(cbz, {{QStringLiteral("p1.png"), GYTest::pngBytes(QSize(8, 8), Qt::red)},
+                              {QStringLiteral("p2.png"), GYTest::pngBytes(QSize(8, 8), Qt::blue)}});
+    for (const auto &[path, viewerName] : {std::pair{pdf, QStringLiteral("GYDocument")}, std::pair{cbz, QStringLiteral("GYArchive")}}) {
+        emit mw.hub()->loadNewFile(path);
+        QObject *viewer = mw.object("imageloader")->property("item").value<QObject *>();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->objectName(), viewerName);
+        QObject *label = viewer->findChild<QObject *>(QStringLiteral("pagelabel"));
+        QVERIFY(label);
+        QCOMPARE(label->property("text").toString(), page);
+    }
+
     QMetaObject::invokeMethod(mw.singleton("GYCScriptsConfig"), "updateTranslation", Q_ARG(QString, QStringLiteral("en")));
     QCOMPARE(mw.item("clickhint")->property("text").toString(), QStringLiteral("Click to open file"));
 }

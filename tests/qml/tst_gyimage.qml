@@ -23,6 +23,13 @@ TestCase {
     SignalSpy { id: normalSpy; target: GYCNotify; signalName: "mainwindowShowNormal" }
     SignalSpy { id: notificationSpy; target: GYCNotify; signalName: "trayiconShowNotification" }
 
+    // every value imageStatus takes, in order
+    property var statuses: []
+    Connections {
+        target: GYCConstants
+        function onImageStatusChanged() { testcase.statuses.push(GYCConstants.imageStatus) }
+    }
+
     property var spies: [windowSizeSpy, asyncSpy, contextMenuSpy, requestFileSpy, fullscreenSpy, normalSpy, notificationSpy]
 
     function init() {
@@ -87,10 +94,13 @@ TestCase {
 
     function test_kinds(data) {
         const image = makeImage()
+        statuses = []
         GYCNotify.loadNewFile(data.path)
         compare(GYCConstants.currentType, data.code)
         compare(GYCConstants.currentSource, GYCScriptsFilesPaths.cleanPath(data.path))
-        compare(GYCConstants.imageStatus, 2)
+        // the area reports Loading first; a viewer that decodes on this
+        // thread (a document opened at a later page) may be past it already
+        compare(statuses[0], 2)
         const item = viewer(image)
         verify(item !== null)
         compare(item.objectName, data.viewer)

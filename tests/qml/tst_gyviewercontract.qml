@@ -183,6 +183,32 @@ TestCase {
         compare(Rules.wrapIndex(data.index, data.count), data.expected)
     }
 
+    function test_pageKeyIndex_data() {
+        return [
+            { tag: "left steps back", key: Qt.Key_Left, index: 3, count: 12, expected: 2 },
+            { tag: "left on the first wraps", key: Qt.Key_Left, index: 0, count: 12, expected: 11 },
+            { tag: "right steps on", key: Qt.Key_Right, index: 3, count: 12, expected: 4 },
+            { tag: "right on the last wraps", key: Qt.Key_Right, index: 11, count: 12, expected: 0 },
+            { tag: "space acts as right", key: Qt.Key_Space, index: 11, count: 12, expected: 0 },
+            { tag: "right from past the end", key: Qt.Key_Right, index: 50, count: 12, expected: 3 },
+            { tag: "left from past the end", key: Qt.Key_Left, index: 50, count: 12, expected: 1 },
+            { tag: "right from no member", key: Qt.Key_Right, index: -1, count: 5, expected: 0 },
+            { tag: "left from no member", key: Qt.Key_Left, index: -1, count: 5, expected: 3 },
+            { tag: "home", key: Qt.Key_Home, index: 7, count: 12, expected: 0 },
+            { tag: "end", key: Qt.Key_End, index: 2, count: 12, expected: 11 },
+            { tag: "one page, right", key: Qt.Key_Right, index: 0, count: 1, expected: 0 },
+            { tag: "one page, left", key: Qt.Key_Left, index: 0, count: 1, expected: 0 },
+            { tag: "no pages, right", key: Qt.Key_Right, index: 0, count: 0, expected: 0 },
+            { tag: "no pages, left", key: Qt.Key_Left, index: 0, count: 0, expected: 0 },
+            { tag: "no pages, end", key: Qt.Key_End, index: 0, count: 0, expected: -1 },
+            { tag: "other key", key: Qt.Key_Up, index: 4, count: 12, expected: 4 },
+        ]
+    }
+
+    function test_pageKeyIndex(data) {
+        compare(Rules.pageKeyIndex(data.key, data.index, data.count), data.expected)
+    }
+
     function test_modifierTests_data() {
         return [
             { tag: "none", modifiers: Qt.NoModifier, unmodified: true, control: false },

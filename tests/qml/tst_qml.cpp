@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QtQuickTest>
 
+#include <QMutex>
+
 #include <memory>
 
 namespace {
@@ -65,6 +67,35 @@ bool makeMotionPhotos(const QString &dir)
 
 } // namespace
 
+// The real "full" provider, keeping the URL of every request it serves
+// (from the loading thread too).
+class RecordingProviderFull : public GYCProviderFull
+{
+public:
+    QImage requestImage(const QString &url, QSize *size, const QSize &requestedSize) override
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_urls.append(url);
+        }
+        return GYCProviderFull::requestImage(url, size, requestedSize);
+    }
+    QStringList urls()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_urls;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_urls.clear();
+    }
+
+private:
+    QMutex m_mutex;
+    QStringList m_urls;
+};
+
 // Lets a test make the native services emit, as other native code would;
 // reachable from QML as "gyNative".
 class NativeEmitter : public QObject
@@ -95,7 +126,50 @@ public slots:
     }
     QString proposedDownload() const { return m_proposedDownload; }
 
+    // The colour of page (or member) i of the documents and archives made
+    // below: twelve hues apart from each other.
+    QColor pageColour(int i) const { return QColor::fromHsv((i * 30) % 360, 255, 255); }
+    void makeColouredPdf(const QString &path, int pages)
+    {
+        QList<QColor> colours;
+        for (int i = 0; i < pages; ++i)
+            colours.append(pageColour(i));
+        GYTest::makeColouredPdf(path, colours);
+    }
+    // An archive in the given libarchive format holding members in the
+    // given order: a PNG of pageColour(i) for the i-th name of pictures, or
+    // the content text for a name found in broken.
+    void makeArchive(const QString &path, const QString &format, const QStringList &pictures,
+                     const QVariantMap &broken)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QList<GYTest::ArchiveEntry> entries;
+        for (qsizetype i = 0; i < pictures.size(); ++i) {
+            const QString &name = pictures.at(i);
+            entries.append({name, broken.contains(name) ? broken.value(name).toString().toUtf8()
+                                                        : GYTest::pngBytes(QSize(60, 40), pageColour(int(i)))});
+        }
+        GYTest::makeArchive(path, entries, format.toLatin1().constData());
+    }
+    // Moves the file's modification time by the given seconds.
+    void shiftModified(const QString &path, int seconds)
+    {
+        GYTest::setModified(path, QFileInfo(path).lastModified().addSecs(seconds));
+    }
+
+    // the requests the "full" provider served since the last clear
+    QStringList providerRequests() { return m_provider ? m_provider->urls() : QStringList(); }
+    void clearProviderRequests()
+    {
+        if (m_provider)
+            m_provider->clear();
+    }
+
+public:
+    void setProvider(RecordingProviderFull *provider) { m_provider = provider; }
+
 private:
+    RecordingProviderFull *m_provider = nullptr;
     QString m_downloadTarget;
     QString m_proposedDownload;
 };
@@ -123,7 +197,9 @@ public slots:
         const QString root = m_environment.root();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->rootContext()->setContextProperty(QStringLiteral("gyNative"), &m_nativeEmitter);
-        engine->addImageProvider(QStringLiteral("full"), new GYCProviderFull);
+        auto *full = new RecordingProviderFull;
+        m_nativeEmitter.setProvider(full);
+        engine->addImageProvider(QStringLiteral("full"), full);
         engine->addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestImage"), root + QStringLiteral("/picture one.png"));
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestZip"), root + QStringLiteral("/comic.zip"));

@@ -1,6 +1,103 @@
 import QtQuick
+import Glimmora 1.0
+import "GYViewerRules.js" as Rules
 
-// Stand-in until this kind has a viewer of its own.
-GYViewerStandIn {
+// A paged document, one page at a time, rendered for the settled size of
+// the image area. The page bar and the page keys turn the pages; a document
+// opened by its own path reopens at the page last shown, as long as the
+// file has not changed since.
+GYViewerItem {
+    id: doc_top
     objectName: "GYDocument"
+
+    content: imageitem
+
+    // the shown page, counted from 0
+    property int currentPage: 0
+    // number of pages; 0 when the document cannot be read
+    property int pageCount: 0
+
+    // the path this viewer was made for, the document itself, and whether
+    // that path named one of its pages
+    property string openedAs: ""
+    property string documentPath: ""
+    readonly property bool openedAtPage: openedAs.indexOf("::PDF::") >= 0
+
+    function pageUrl(page) {
+        return "image://full/" + GYCScriptsFilesPaths.toPercentEncoding(page + "::PDF::" + documentPath)
+    }
+
+    // The page the position cache remembers, or 0 when it has none that
+    // this document has.
+    function rememberedPage() {
+        const entry = GYCCache.getEntry(documentPath)
+        if (!/^[0-9]+$/.test(entry))
+            return 0
+        const page = Number(entry)
+        return page < pageCount ? page : 0
+    }
+
+    // Renders the current page on this thread, then remembers it.
+    function showPage() {
+        if (documentPath === "") {
+            imageitem.source = ""
+            return
+        }
+        imageitem.asynchronous = false
+        imageitem.source = pageUrl(currentPage)
+        imageitem.asynchronous = true
+        // a page path names no file of its own: nothing to remember
+        if (!openedAtPage)
+            GYCCache.setEntry(documentPath, String(currentPage))
+    }
+
+    onCurrentPageChanged: showPage()
+
+    Component.onCompleted: {
+        openedAs = GYCConstants.currentSource
+        if (openedAs === "")
+            return
+        const at = openedAs.indexOf("::PDF::")
+        documentPath = at >= 0 ? openedAs.slice(at + 7) : openedAs
+        pageCount = GYCScriptsImages.getDocumentPageCount(documentPath)
+
+        let start = 0
+        if (at >= 0) {
+            const named = parseInt(openedAs.slice(0, at), 10)
+            start = isFinite(named) && named >= 0 ? named : 0
+        } else {
+            start = rememberedPage()
+        }
+        // a start page other than 0 is rendered by the page change (on this
+        // thread); the first page loads on the loading thread
+        if (start !== 0)
+            currentPage = start
+        else
+            imageitem.source = pageUrl(0)
+    }
+
+    GYViewerImage {
+        id: imageitem
+        objectName: "imageitem"
+        windowFit: false
+        asyncOffAtReady: false
+    }
+
+    Connections {
+        target: GYCNotify
+        function onMainwindowKeyPress(modifiers, keycode) {
+            if (Rules.isUnmodified(modifiers))
+                doc_top.currentPage = Rules.pageKeyIndex(keycode, doc_top.currentPage, doc_top.pageCount)
+        }
+    }
+
+    GYPageBar {
+        id: controlitem
+        imageParent: doc_top.imageParent
+        index: doc_top.currentPage
+        count: doc_top.pageCount
+        shown: doc_top.pageCount > 1
+        label: qsTr("Page")
+        onIndexRequested: (newIndex) => doc_top.currentPage = newIndex
+    }
 }

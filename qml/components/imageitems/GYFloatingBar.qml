@@ -15,6 +15,8 @@ Rectangle {
     // a bar that is not needed fades out and takes no input
     property bool needed: true
     readonly property bool hovered: hover.hovered
+    // the buttons whose clicks the bar keeps from the image area
+    property alias acceptedButtons: barmouse.acceptedButtons
 
     parent: imageParent
     x: imageParent ? Rules.barX(imageParent.width, width) : 0
@@ -32,6 +34,7 @@ Rectangle {
 
     // behind the controls: eats the clicks that miss them
     MouseArea {
+        id: barmouse
         objectName: "barmouse"
         anchors.fill: parent
         hoverEnabled: true

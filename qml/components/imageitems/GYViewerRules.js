@@ -57,6 +57,24 @@ function wrapIndex(index, count) {
     return rest < 0 ? rest + count : rest
 }
 
+// The index a page key leads to from index among count pages: Left and
+// Right (or Space) step with wrap-around, Home and End jump to the ends
+// (End gives -1 when there is nothing). Any other key keeps the index.
+function pageKeyIndex(keycode, index, count) {
+    switch (keycode) {
+    case Qt.Key_Left:
+        return wrapIndex(index - 1, count)
+    case Qt.Key_Right:
+    case Qt.Key_Space:
+        return wrapIndex(index + 1, count)
+    case Qt.Key_Home:
+        return 0
+    case Qt.Key_End:
+        return count - 1
+    }
+    return index
+}
+
 // Modifier tests of the key handlers compare the whole flag set, so the
 // keypad flag or any held modifier counts.
 function isUnmodified(modifiers) {
