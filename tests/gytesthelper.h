@@ -154,8 +154,10 @@ QByteArray pngBytes(const QSize &size, const QColor &colour);
 void makeImage(const QString &path, const QSize &size = QSize(16, 12), const char *format = nullptr);
 // A PDF of blank A4 pages (Qt's writer).
 void makePdf(const QString &path, int pages);
-// A GIF with the given number of frames (ImageMagick's writer).
-void makeGif(const QString &path, int frames);
+// A GIF with the given number of frames (ImageMagick's writer), each of
+// one colour of its own: gifFrameColour(frame, frames).
+void makeGif(const QString &path, int frames, const QSize &size = QSize(8, 8));
+QColor gifFrameColour(int frame, int frames);
 // Puts an XMP packet with the given rdf:Description attributes into an
 // existing image, e.g. xmlns:GPano="..." GPano:ProjectionType="equirectangular".
 void setXmpAttributes(const QString &path, const QString &attributes);
