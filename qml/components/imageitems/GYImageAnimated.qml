@@ -60,7 +60,8 @@ GYViewerItem {
     }
 
     function reportStatus() {
-        if (failed)
+        // an unloaded viewer has left the area and reports nothing more
+        if (failed || parent === null)
             return
         const hasFrame = imageitem.frameCount > 0 && imageitem.implicitWidth > 0
         const status = imageitem.status === Image.Ready && !hasFrame ? Image.Error : imageitem.status
