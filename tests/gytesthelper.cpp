@@ -399,11 +399,18 @@ void makeColouredPdf(const QString &path, const QList<QColor> &colours)
     }
 }
 
-void makeGif(const QString &path, int frames)
+QColor gifFrameColour(int frame, int frames)
+{
+    // through its name, so that it holds 8 bits a channel as the GIF does
+    return QColor(QColor::fromHsv(frame * 360 / qMax(1, frames), 255, 255).name());
+}
+
+void makeGif(const QString &path, int frames, const QSize &size)
 {
     std::vector<Magick::Image> images;
     for (int i = 0; i < frames; ++i) {
-        Magick::Image frame(Magick::Geometry(8, 8), Magick::Color(i % 2 ? "red" : "blue"));
+        const std::string colour = gifFrameColour(i, frames).name().toStdString();
+        Magick::Image frame(Magick::Geometry(size.width(), size.height()), Magick::Color(colour));
         frame.animationDelay(10);
         images.push_back(frame);
     }

@@ -156,8 +156,10 @@ void makeImage(const QString &path, const QSize &size = QSize(16, 12), const cha
 void makePdf(const QString &path, int pages);
 // A PDF of A4 pages each filled with one colour, in order (Qt's writer).
 void makeColouredPdf(const QString &path, const QList<QColor> &colours);
-// A GIF with the given number of frames (ImageMagick's writer).
-void makeGif(const QString &path, int frames);
+// A GIF with the given number of frames (ImageMagick's writer), each of
+// one colour of its own: gifFrameColour(frame, frames).
+void makeGif(const QString &path, int frames, const QSize &size = QSize(8, 8));
+QColor gifFrameColour(int frame, int frames);
 // Puts an XMP packet with the given rdf:Description attributes into an
 // existing image, e.g. xmlns:GPano="..." GPano:ProjectionType="equirectangular".
 void setXmpAttributes(const QString &path, const QString &attributes);

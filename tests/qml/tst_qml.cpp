@@ -110,6 +110,20 @@ public slots:
         return GYTest::solidImage(QSize(width, height), colour).save(path);
     }
     void writeFile(const QString &path, const QString &content) { GYTest::writeFile(path, content.toUtf8()); }
+    // Writes content compressed by gzip; false when gzip failed.
+    bool writeGzip(const QString &path, const QString &content)
+    {
+        QProcess gzip;
+        gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c")});
+        gzip.write(content.toUtf8());
+        gzip.closeWriteChannel();
+        if (!gzip.waitForFinished(30000) || gzip.exitCode() != 0)
+            return false;
+        GYTest::writeFile(path, gzip.readAllStandardOutput());
+        return true;
+    }
+    // The colour of one frame of the generated GIFs.
+    QColor gifFrameColour(int frame, int frames) { return GYTest::gifFrameColour(frame, frames); }
     bool exists(const QString &path) { return QFileInfo::exists(path); }
     QString readStart(const QString &path, int bytes) { return QString::fromLatin1(GYTest::readFile(path).left(bytes)); }
     int fileSize(const QString &path) { return int(QFileInfo(path).size()); }
@@ -226,6 +240,13 @@ private:
         // files whose kind is told by their content
         GYTest::makeGif(root + QStringLiteral("/still.gif"), 1);
         GYTest::makeGif(root + QStringLiteral("/moving.gif"), 3);
+        // the animated-image viewer: eight frames and one, two wide ones,
+        // and a GIF that ends right after its header
+        GYTest::makeGif(root + QStringLiteral("/eight frames.gif"), 8);
+        GYTest::makeGif(root + QStringLiteral("/one frame.gif"), 1);
+        GYTest::makeGif(root + QStringLiteral("/wide300.gif"), 2, QSize(300, 20));
+        GYTest::makeGif(root + QStringLiteral("/wide750.gif"), 2, QSize(750, 20));
+        GYTest::writeFile(root + QStringLiteral("/gif_cut_after_header.gif"), "GIF89a\x08\x00");
         GYTest::makeImage(root + QStringLiteral("/sphere.jpg"), QSize(64, 32));
         GYTest::setXmpAttributes(root + QStringLiteral("/sphere.jpg"),
                                  QStringLiteral("xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" "

@@ -1,6 +1,26 @@
 import QtQuick
+import Glimmora 1.0
 
-// Stand-in until this kind has a viewer of its own.
-GYViewerStandIn {
+// An SVG drawing, rendered by the decoder for the settled size of the image
+// area (turned with the view), so that it is drawn sharp at the size it is
+// shown. A new settled size or a turn renders it again. It takes no keys
+// and no mouse input of its own.
+GYViewerItem {
+    id: svg_top
     objectName: "GYSVG"
+
+    content: imageitem
+
+    GYViewerImage {
+        id: imageitem
+        objectName: "imageitem"
+        // always the settled size, whatever the window does
+        windowFit: false
+        // decodes on the loading thread until the area's size first settles
+        asyncOffAtReady: false
+        // every render is made for one size; none is kept for later
+        cache: false
+        source: GYCConstants.currentSource === ""
+                ? "" : "image://full/" + GYCScriptsFilesPaths.toPercentEncoding(GYCConstants.currentSource)
+    }
 }
