@@ -69,6 +69,24 @@ Item {
             mediaplayer.play()
     }
 
+    // Tells once what the medium holds, at the first playing state once
+    // its streams are known (they may be announced after playing began).
+    function checkStreams() {
+        if (checkedForAudioVideo || mediaplayer.playbackState !== MediaPlayer.PlayingState)
+            return
+        const status = mediaplayer.mediaStatus
+        if (status !== MediaPlayer.LoadedMedia && status !== MediaPlayer.BufferingMedia
+                && status !== MediaPlayer.BufferedMedia && status !== MediaPlayer.EndOfMedia)
+            return
+        checkedForAudioVideo = true
+        if (mediaplayer.hasAudio && mediaplayer.hasVideo)
+            iHaveAudioAndVideo()
+        else if (mediaplayer.hasVideo)
+            iHaveVideo()
+        else if (mediaplayer.hasAudio)
+            iHaveAudio()
+    }
+
     function reportSize() {
         GYCConstants.imagePaintedSize = Qt.size(width, height)
         if (width > 15 && height > 15)
@@ -85,17 +103,20 @@ Item {
         }
 
         onPlaybackStateChanged: {
-            if (playbackState === MediaPlayer.PlayingState && !video.checkedForAudioVideo) {
-                video.checkedForAudioVideo = true
-                if (hasAudio && hasVideo)
-                    video.iHaveAudioAndVideo()
-                else if (hasVideo)
-                    video.iHaveVideo()
-                else if (hasAudio)
-                    video.iHaveAudio()
-            } else if (playbackState === MediaPlayer.StoppedState && error === MediaPlayer.NoError) {
+            video.checkStreams()
+            if (playbackState === MediaPlayer.StoppedState && error === MediaPlayer.NoError) {
                 // the end came before the loop saw it: start again; media
                 // that failed is not retried forever
+                video.restart()
+            }
+        }
+
+        onMediaStatusChanged: {
+            video.checkStreams()
+            // the end of the medium can arrive while the state still says
+            // playing: start again from the beginning
+            if (mediaStatus === MediaPlayer.EndOfMedia) {
+                position = 0
                 video.restart()
             }
         }
