@@ -48,8 +48,10 @@ GYFloatingBar {
         }
     }
 
+    // a bar taken off the area with its player no longer answers keys
     Connections {
         target: GYCNotify
+        enabled: bar.enabled
         function onMainwindowKeyPress(modifiers, keycode) { bar.handleKey(modifiers, keycode) }
     }
 
