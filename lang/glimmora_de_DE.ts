@@ -175,6 +175,54 @@
         <extracomment>window title</extracomment>
         <translation>Medieninfo</translation>
     </message>
+    <message>
+        <source>Artist:</source>
+        <translation>Künstler:</translation>
+    </message>
+    <message>
+        <source>Album:</source>
+        <translation>Album:</translation>
+    </message>
+    <message>
+        <source>Date:</source>
+        <translation>Datum:</translation>
+    </message>
+    <message>
+        <source>Genre:</source>
+        <translation>Genre:</translation>
+    </message>
+    <message>
+        <source>Copyright:</source>
+        <translation>Urheberrecht:</translation>
+    </message>
+    <message>
+        <source>Track number:</source>
+        <translation>Titelnummer:</translation>
+    </message>
+    <message>
+        <source>Bit Rate:</source>
+        <translation>Bitrate:</translation>
+    </message>
+    <message>
+        <source>Audio Codec:</source>
+        <translation>Audio-Codec:</translation>
+    </message>
+    <message>
+        <source>Frame Rate:</source>
+        <translation>Bildrate:</translation>
+    </message>
+    <message>
+        <source>Video Codec:</source>
+        <translation>Video-Codec:</translation>
+    </message>
+    <message>
+        <source>Click to copy value to clipboard</source>
+        <translation>Klicken, um den Wert in die Zwischenablage zu kopieren</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
 </context>
 <context>
     <name>GYIconButton</name>

@@ -2,7 +2,10 @@
 // its own, checked on screenshots of that display.
 #include "gytesthelper.h"
 
+#include <QColor>
 #include <QImage>
+
+#include <functional>
 #include <QStandardPaths>
 
 namespace {
@@ -44,6 +47,7 @@ private slots:
     void contextMenuOnRightClick();
     void topBarOverPicture();
     void damagedPicture();
+    void testPatternVideo();
 
 private:
     QImage screenshot();
@@ -324,6 +328,79 @@ void TestShowPicture::damagedPicture()
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+}
+
+// The colour bars of a test-pattern video (white, yellow, cyan, green,
+// magenta, red, blue), drawn in the rectangle that the video's
+// proportions fit into the image area.
+void TestShowPicture::testPatternVideo()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())
+        QSKIP("gst-launch-1.0, which makes the video, is not installed");
+    m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
+    const QString video = m_environment.root() + QStringLiteral("/bars.webm");
+    QProcess gst;
+    gst.start(QStringLiteral("gst-launch-1.0"),
+              {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=600"),
+               QStringLiteral("pattern=smpte"), QStringLiteral("!"),
+               QStringLiteral("video/x-raw,width=320,height=240,framerate=10/1"), QStringLiteral("!"),
+               QStringLiteral("vp8enc"), QStringLiteral("!"), QStringLiteral("webmmux"), QStringLiteral("!"),
+               QStringLiteral("filesink"), QStringLiteral("location=") + video});
+    QVERIFY(gst.waitForFinished(120000));
+    QCOMPARE(gst.exitCode(), 0);
+
+    QProcess program;
+    program.setProcessEnvironment(displayEnvironment());
+    program.start(QStringLiteral(GY_BINARY), {video});
+    QVERIFY(program.waitForStarted());
+
+    const auto isYellow = [](QRgb p) { return qRed(p) > 140 && qGreen(p) > 140 && qBlue(p) < 80; };
+    QImage shot;
+    QRect yellow;
+    const bool settled = GYTest::waitFor(
+        [&] {
+            if (program.state() == QProcess::NotRunning)
+                return true;
+            const QImage next = screenshot();
+            const QRect box = boundingBox(next, isYellow);
+            const bool same = box.width() > 20 && box == yellow;
+            shot = next;
+            yellow = box;
+            QTest::qWait(300);
+            return same;
+        },
+        40000);
+    program.kill();
+    program.waitForFinished(5000);
+    QVERIFY2(settled, qPrintable(QStringLiteral("yellow bar: %1,%2 %3x%4").arg(yellow.x()).arg(yellow.y())
+                                     .arg(yellow.width()).arg(yellow.height())));
+
+    // the second of seven bars, over the upper two thirds of the picture
+    const double width = 7.0 * yellow.width();
+    const double height = 1.5 * yellow.height();
+    const QRectF picture(yellow.left() - width / 7, yellow.top(), width, height);
+    QVERIFY2(qAbs(width / height - 4.0 / 3.0) < 0.08, qPrintable(QStringLiteral("%1x%2").arg(width).arg(height)));
+
+    const QList<std::function<bool(QRgb)>> bars = {
+        [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200; },
+        isYellow,
+        [](QRgb p) { return qRed(p) < 80 && qGreen(p) > 140 && qBlue(p) > 140; },
+        [](QRgb p) { return qRed(p) < 80 && qGreen(p) > 140 && qBlue(p) < 80; },
+        [](QRgb p) { return qRed(p) > 140 && qGreen(p) < 80 && qBlue(p) > 140; },
+        [](QRgb p) { return qRed(p) > 140 && qGreen(p) < 80 && qBlue(p) < 80; },
+        [](QRgb p) { return qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) > 140; }};
+    for (int i = 0; i < bars.size(); ++i) {
+        const QPoint at(qRound(picture.left() + (i + 0.5) * width / 7), qRound(picture.top() + height / 3));
+        const QRgb pixel = shot.pixel(at);
+        QVERIFY2(bars[i](pixel), qPrintable(QStringLiteral("bar %1 at %2,%3: %4").arg(i).arg(at.x()).arg(at.y())
+                                                .arg(QColor(pixel).name())));
+    }
+
+    // inside the dark window, which fitted itself to the video
+    const QRect window = boundingBox(shot, [](QRgb pixel) { return !isWhite(pixel); });
+    QVERIFY(window.contains(picture.toAlignedRect().adjusted(2, 2, -2, -2)));
+    const QPoint leftOfPicture(qRound(picture.left()) - 3, qRound(picture.top() + height / 3));
+    QVERIFY2(isDark(shot.pixel(leftOfPicture)), qPrintable(QColor(shot.pixel(leftOfPicture)).name()));
 }
 
 QTEST_GUILESS_MAIN(TestShowPicture)

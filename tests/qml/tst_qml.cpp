@@ -6,7 +6,10 @@
 #include "files/gyc_providersvg.h"
 #include "singletons/gyc_scriptsother.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <QQmlEngine>
 #include <QStandardPaths>
 #include <QtQuickTest>
@@ -63,6 +66,66 @@ bool makeMotionPhotos(const QString &dir)
                                                       "GCamera:MotionPhoto=\"1\""));
     GYTest::writeFile(embedded, GYTest::readFile(embedded) + GYTest::readFile(mp4));
     return copied;
+}
+
+// Runs one gst-launch-1.0 pipeline; false when it failed.
+bool gstLaunch(const QString &pipeline)
+{
+    QProcess gst;
+    gst.start(QStringLiteral("gst-launch-1.0"), QStringList{QStringLiteral("-q")} + QProcess::splitCommand(pipeline));
+    return gst.waitForFinished(60000) && gst.exitStatus() == QProcess::NormalExit && gst.exitCode() == 0;
+}
+
+// A video of the given size and length in tenths of a second, with a tone
+// when withAudio is set.
+bool makeVideo(const QString &path, QSize size, int frames, bool withAudio)
+{
+    // Theora in Ogg takes odd sizes, VP8 does not
+    const bool ogg = path.endsWith(QLatin1String(".ogv"));
+    QString pipeline = QStringLiteral("videotestsrc num-buffers=%1 pattern=smpte ! "
+                                      "video/x-raw,width=%2,height=%3,framerate=10/1 ! %4 name=mux ! "
+                                      "filesink location=\"%5\"")
+                           .arg(frames).arg(size.width()).arg(size.height())
+                           .arg(ogg ? QStringLiteral("theoraenc ! oggmux") : QStringLiteral("vp8enc ! webmmux"), path);
+    if (withAudio)
+        pipeline += QStringLiteral(" audiotestsrc num-buffers=%1 samplesperbuffer=4410 ! "
+                                   "audio/x-raw,rate=44100,channels=1 ! audioconvert ! vorbisenc ! mux.")
+                        .arg(frames);
+    return gstLaunch(pipeline);
+}
+
+// Tagged MP3 files, covered ones among them, a file that is no audio, and
+// videos of several sizes. False when they cannot be made here.
+bool makeMedia(const QString &dir)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())
+        return false;
+    QDir().mkpath(dir + QStringLiteral("/one"));
+    QDir().mkpath(dir + QStringLiteral("/two"));
+    QDir().mkpath(dir + QStringLiteral("/beside"));
+    const auto audio = [&](const QString &name, const QStringList &options) {
+        GYTest::runFixtureScript(QStringLiteral("make_tagged_audio.py"), QStringList{dir + QLatin1Char('/') + name} + options);
+    };
+    audio(QStringLiteral("tagged.mp3"),
+          {QStringLiteral("--seconds"), QStringLiteral("6"), QStringLiteral("--tag"), QStringLiteral("TIT2=Morning Song"),
+           QStringLiteral("--tag"), QStringLiteral("TPE2=The Band"), QStringLiteral("--tag"), QStringLiteral("TPE1=A Guest"),
+           QStringLiteral("--tag"), QStringLiteral("TALB=First Album"), QStringLiteral("--tag"), QStringLiteral("TRCK=3"),
+           QStringLiteral("--tag"), QStringLiteral("TCON=Jazz"), QStringLiteral("--tag"), QStringLiteral("TCOP=Nobody")});
+    audio(QStringLiteral("intro.part1.mp3"), {QStringLiteral("--tag"), QStringLiteral("TPE1=A Guest")});
+    GYTest::solidImage(QSize(40, 40), Qt::red).save(dir + QStringLiteral("/red.png"));
+    GYTest::solidImage(QSize(40, 40), Qt::green).save(dir + QStringLiteral("/green.png"));
+    audio(QStringLiteral("one/red cover.mp3"), {QStringLiteral("--cover"), dir + QStringLiteral("/red.png")});
+    audio(QStringLiteral("two/green cover.mp3"), {QStringLiteral("--cover"), dir + QStringLiteral("/green.png")});
+    audio(QStringLiteral("beside/plain.mp3"), {});
+    GYTest::solidImage(QSize(30, 20), Qt::blue).save(dir + QStringLiteral("/beside/Cover.PNG"));
+    GYTest::writeFile(dir + QStringLiteral("/not audio.mp3"), QByteArray(4000, 'x'));
+
+    return makeVideo(dir + QStringLiteral("/smpte.webm"), QSize(320, 240), 40, true)
+           && makeVideo(dir + QStringLiteral("/short.webm"), QSize(64, 48), 10, false)
+           && makeVideo(dir + QStringLiteral("/low.ogv"), QSize(32, 15), 30, false)
+           && makeVideo(dir + QStringLiteral("/small.ogv"), QSize(16, 16), 30, false)
+           && QFileInfo(dir + QStringLiteral("/tagged.mp3")).size() > 0
+           && QFileInfo(dir + QStringLiteral("/two/green cover.mp3")).size() > 0;
 }
 
 } // namespace
@@ -125,6 +188,18 @@ public slots:
     // The colour of one frame of the generated GIFs.
     QColor gifFrameColour(int frame, int frames) { return GYTest::gifFrameColour(frame, frames); }
     bool exists(const QString &path) { return QFileInfo::exists(path); }
+    // Real key presses and clicks for a window of its own (a secondary
+    // window is not the test's window).
+    void keyClick(QObject *window, int key, int modifiers)
+    {
+        QTest::keyClick(qobject_cast<QWindow *>(window), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    }
+    void mouseClick(QObject *window, int x, int y)
+    {
+        QTest::mouseClick(qobject_cast<QWindow *>(window), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    }
+    QString clipboardText() { return QGuiApplication::clipboard()->text(); }
+    void setClipboardText(const QString &text) { QGuiApplication::clipboard()->setText(text); }
     QString readStart(const QString &path, int bytes) { return QString::fromLatin1(GYTest::readFile(path).left(bytes)); }
     int fileSize(const QString &path) { return int(QFileInfo(path).size()); }
 
@@ -219,6 +294,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestZip"), root + QStringLiteral("/comic.zip"));
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestDir"), root);
         engine->rootContext()->setContextProperty(QStringLiteral("gyMotionDir"), m_motionDir);
+        engine->rootContext()->setContextProperty(QStringLiteral("gyMediaDir"), m_mediaDir);
         engine->rootContext()->setContextProperty(QStringLiteral("gyHttp"), m_http.get());
     }
 
@@ -269,6 +345,12 @@ private:
             m_motionDir = motion;
         else
             qWarning() << "No motion-photo fixtures: gst-launch-1.0 with openh264enc is needed to make them";
+        // the player tests skip themselves without their media
+        const QString media = root + QStringLiteral("/media");
+        if (makeMedia(media))
+            m_mediaDir = media;
+        else
+            qWarning() << "No media fixtures: gst-launch-1.0 with the vp8, vorbis and lame encoders is needed to make them";
     }
 
     GYTest::IsolatedEnvironment m_environment;
@@ -276,6 +358,7 @@ private:
     std::unique_ptr<GYTest::HttpServer> m_http;
     bool m_fixturesMade = false;
     QString m_motionDir;
+    QString m_mediaDir;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(glimmora_qml, Setup)
