@@ -55,6 +55,8 @@ private:
     // shown and the window has stopped moving: the last screenshot and the
     // red area on it. "" when so, else what went wrong.
     QString showRedPicture(QProcess &program, QImage *shot, QRect *red);
+    // The same, with the program ended once the screenshot is taken.
+    QString shotOfRedPicture(QImage *shot, QRect *red);
     QProcessEnvironment displayEnvironment() const;
 
     GYTest::IsolatedEnvironment m_environment;
@@ -138,14 +140,20 @@ QString TestShowPicture::showRedPicture(QProcess &program, QImage *shot, QRect *
     return {};
 }
 
-void TestShowPicture::redPicture()
+QString TestShowPicture::shotOfRedPicture(QImage *shot, QRect *red)
 {
     QProcess program;
-    QImage shot;
-    QRect red;
-    const QString failure = showRedPicture(program, &shot, &red);
+    const QString failure = showRedPicture(program, shot, red);
     program.kill();
     program.waitForFinished(5000);
+    return failure;
+}
+
+void TestShowPicture::redPicture()
+{
+    QImage shot;
+    QRect red;
+    const QString failure = shotOfRedPicture(&shot, &red);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     // the whole picture, in its own proportions
@@ -231,12 +239,9 @@ void TestShowPicture::contextMenuOnRightClick()
 // separators and glyphs on dark squares, and the bar's white bottom line.
 void TestShowPicture::topBarOverPicture()
 {
-    QProcess program;
     QImage shot;
     QRect red;
-    const QString failure = showRedPicture(program, &shot, &red);
-    program.kill();
-    program.waitForFinished(5000);
+    const QString failure = shotOfRedPicture(&shot, &red);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     const QRect window = boundingBox(shot, [](QRgb pixel) { return !isWhite(pixel); });
