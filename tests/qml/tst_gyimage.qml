@@ -77,8 +77,9 @@ TestCase {
             { tag: "gif of one frame", path: gyTestDir + "/still.gif", code: "img", viewer: "GYImageNormal" },
             { tag: "panorama", path: gyTestDir + "/sphere.jpg", code: "sph", viewer: "GYPhotoSphere" },
             { tag: "svg", path: gyTestDir + "/drawing.svg", code: "svg", viewer: "GYSVG" },
-            { tag: "text by its ending", path: gyTestDir + "/notes.txt", code: "txt", viewer: "GYTxt" },
-            { tag: "text by its content", path: gyTestDir + "/notes.zzq", code: "txt", viewer: "GYTxt" },
+            // the text viewer has its text as soon as it is made
+            { tag: "text by its ending", path: gyTestDir + "/notes.txt", code: "txt", viewer: "GYTxt", status: Image.Ready },
+            { tag: "text by its content", path: gyTestDir + "/notes.zzq", code: "txt", viewer: "GYTxt", status: Image.Ready },
             { tag: "audio", path: gyTestDir + "/song.mp3", code: "aud", viewer: "GYAudio" },
             { tag: "picture", path: gyTestImage, code: "img", viewer: "GYImageNormal" },
             { tag: "unknown", path: gyTestDir + "/unknown.qqq", code: "img", viewer: "GYImageNormal" },
@@ -90,7 +91,7 @@ TestCase {
         GYCNotify.loadNewFile(data.path)
         compare(GYCConstants.currentType, data.code)
         compare(GYCConstants.currentSource, GYCScriptsFilesPaths.cleanPath(data.path))
-        compare(GYCConstants.imageStatus, 2)
+        compare(GYCConstants.imageStatus, data.status === undefined ? Image.Loading : data.status)
         const item = viewer(image)
         verify(item !== null)
         compare(item.objectName, data.viewer)
