@@ -2,6 +2,7 @@
 
 #include "files/gyc_providerfull.h"
 #include "files/gyc_providersvg.h"
+#include "other/gyc_localnetwork.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsconfig.h"
@@ -87,6 +88,9 @@ void prepareEngine(QQmlApplicationEngine &engine)
     qmlRegisterSingletonInstance("GYCFileFormats", 1, 0, "GYCFileFormats", &GYCFileFormats::get());
     engine.addImageProvider(QStringLiteral("full"), new GYCProviderFull);
     engine.addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
+    // the interface reads local files only (rendered Markdown names web images too)
+    static GYCLocalNetworkFactory localNetwork;
+    engine.setNetworkAccessManagerFactory(&localNetwork);
 }
 
 void loadMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &url)

@@ -119,6 +119,60 @@
     </message>
 </context>
 <context>
+    <name>GYTxt</name>
+    <message>
+        <source>Copy selection</source>
+        <translation>Auswahl kopieren</translation>
+    </message>
+    <message>
+        <source>Search for selected text</source>
+        <translation>Nach ausgewähltem Text suchen</translation>
+    </message>
+    <message>
+        <source>Select all</source>
+        <translation>Alles auswählen</translation>
+    </message>
+    <message>
+        <source>Copy all content</source>
+        <translation>Gesamten Inhalt kopieren</translation>
+    </message>
+    <message>
+        <source>search in file (Ctrl+F)</source>
+        <translation>in Datei suchen (Strg+F)</translation>
+    </message>
+    <message>
+        <source>Search in file</source>
+        <translation>In Datei suchen</translation>
+    </message>
+    <message>
+        <source>process file (Ctrl+R)</source>
+        <translation>Datei aufbereiten (Strg+R)</translation>
+    </message>
+    <message>
+        <source>Process text</source>
+        <translation>Text aufbereiten</translation>
+    </message>
+    <message>
+        <source>settings specific for text files</source>
+        <translation>Einstellungen für Textdateien</translation>
+    </message>
+    <message>
+        <source>Show settings</source>
+        <translation>Einstellungen anzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>GYTxtSettingsPanel</name>
+    <message>
+        <source>Case-sensitive search</source>
+        <translation>Groß-/Kleinschreibung beachten</translation>
+    </message>
+    <message>
+        <source>Wrap lines</source>
+        <translation>Zeilen umbrechen</translation>
+    </message>
+</context>
+<context>
     <name>GYTrayIcon</name>
     <message>
         <source>Hide window</source>

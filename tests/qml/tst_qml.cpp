@@ -4,6 +4,7 @@
 
 #include "files/gyc_providerfull.h"
 #include "files/gyc_providersvg.h"
+#include "other/gyc_localnetwork.h"
 #include "singletons/gyc_scriptsother.h"
 
 #include <QClipboard>
@@ -290,6 +291,7 @@ public slots:
         m_nativeEmitter.setProvider(full);
         engine->addImageProvider(QStringLiteral("full"), full);
         engine->addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
+        engine->setNetworkAccessManagerFactory(&m_localNetwork);
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestImage"), root + QStringLiteral("/picture one.png"));
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestZip"), root + QStringLiteral("/comic.zip"));
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestDir"), root);
@@ -355,6 +357,7 @@ private:
 
     GYTest::IsolatedEnvironment m_environment;
     NativeEmitter m_nativeEmitter;
+    GYCLocalNetworkFactory m_localNetwork;
     std::unique_ptr<GYTest::HttpServer> m_http;
     bool m_fixturesMade = false;
     QString m_motionDir;

@@ -1,6 +1,549 @@
 import QtQuick
+import QtQuick.Controls
+import Glimmora 1.0
+import "GYTxtSearch.js" as Search
 
-// Stand-in until this kind has a viewer of its own.
-GYViewerStandIn {
+// A text or source file: the whole file as read-only monospace text, coloured
+// by its syntax where the build can, with search, font size and line
+// wrapping. JSON can be shown prettified and Markdown rendered.
+Rectangle {
+    id: txt_top
     objectName: "GYTxt"
+
+    // the image area; nothing of it is used
+    property Item imageParent: null
+
+    SystemPalette { id: colorPalette; colorGroup: SystemPalette.Active }
+
+    readonly property int fontSize: Math.max(4, GYCSettings.textFontPointSize)
+    readonly property bool wrap: GYCSettings.textWordWrap
+    readonly property bool formatted: htmldisplay.visible
+
+    x: 0
+    y: (GYCConstants.imageAvailableSize.height - height) / 2
+    width: flickme.width
+    height: flickme.height
+    color: colorPalette.window
+
+    Component.onCompleted: {
+        GYCConstants.imagePaintedSize = Qt.binding(() => Qt.size(flickme.width, flickme.height))
+        GYCConstants.imageAsynchronous = false
+        // before the text: colouring a text already shown takes long
+        highlighter.chooseDefinition(GYCConstants.currentSource)
+        loadText()
+    }
+    Component.onDestruction: GYCConstants.menuIsOpen = false
+
+    // (Re)reads the current file and shows it as formatText asks.
+    function loadText() {
+        imageitem.text = ""
+        GYCConstants.mainwindowOverrideTitleSuffix = formatbut.formatText ? " (processed)" : ""
+        let txt = GYCScriptsImages.getTextFileContents(GYCConstants.currentSource)
+        const suffix = GYCScriptsFilesPaths.getSuffix(GYCConstants.currentSource)
+        formatbut.formatAllowed = suffix === "json" || suffix === "md"
+        if (suffix === "json" && formatbut.formatText)
+            txt = GYCTextProcessing.prettifyJSON(txt)
+        if (suffix === "md") {
+            if (formatbut.formatText) {
+                htmldisplay_txt.text = txt
+                txt = ""
+            } else {
+                htmldisplay_txt.text = ""
+            }
+        }
+        imageitem.text = txt
+    }
+
+    Rectangle {
+        objectName: "rightshadow"
+        x: parent.width - width
+        width: vBar.width
+        height: parent.height
+        color: colorPalette.shadow
+        opacity: 0.1 * vBar.opacity
+    }
+    Rectangle {
+        objectName: "bottomshadow"
+        y: parent.height - height
+        width: parent.width
+        height: hBar.height
+        color: colorPalette.shadow
+        opacity: 0.1 * hBar.opacity
+    }
+
+    Flickable {
+        id: flickme
+        objectName: "flickme"
+
+        readonly property int defw: Math.max(50, GYCSettings.defaultWindowWidth)
+        readonly property int defh: Math.max(50, GYCSettings.defaultWindowHeight)
+
+        width: defw
+        height: defh
+        clip: true
+        contentHeight: txt_top.formatted ? cont.height : cont.height + hBar.height
+        contentWidth: (txt_top.formatted || txt_top.wrap) ? width : cont.width + vBar.width
+
+        ScrollBar.horizontal: ScrollBar {
+            id: hBar
+            objectName: "hBar"
+            opacity: active ? 1 : 0.1
+            Behavior on opacity { NumberAnimation { duration: 200 } }
+        }
+        ScrollBar.vertical: ScrollBar {
+            id: vBar
+            objectName: "vBar"
+            opacity: active ? 1 : 0.1
+            Behavior on opacity { NumberAnimation { duration: 200 } }
+        }
+
+        GYTxtHighlighter {
+            id: highlighter
+            objectName: "highlighter"
+            textEdit: imageitem
+        }
+
+        Item {
+            id: cont
+            objectName: "cont"
+            width: txt_top.formatted ? htmldisplay.width : imageitem.x + imageitem.width
+            height: txt_top.formatted ? htmldisplay.height : imageitem.height
+
+            Rectangle {
+                id: htmldisplay
+                objectName: "htmldisplay"
+                width: txt_top.width
+                height: htmldisplay_txt.height + 10
+                color: "white"
+                visible: htmldisplay_txt.text !== ""
+
+                Text {
+                    id: htmldisplay_txt
+                    objectName: "htmldisplay_txt"
+                    x: 5
+                    y: 5
+                    width: txt_top.width - 10
+                    height: contentHeight
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                    font.pointSize: txt_top.fontSize
+                    textFormat: Text.MarkdownText
+                    baseUrl: "file://" + GYCScriptsFilesPaths.getDir(GYCConstants.currentSource) + "/"
+                }
+
+                // no menu over the rendered text
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                }
+            }
+
+            TextEdit {
+                id: imageitem
+                objectName: "imageitem"
+                x: 5
+                y: 5
+                visible: !txt_top.formatted
+                color: colorPalette.text
+                font.family: "Monospace"
+                font.pointSize: txt_top.fontSize
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: txt_top.wrap ? TextEdit.WrapAtWordBoundaryOrAnywhere : TextEdit.NoWrap
+                // unwrapped, the text keeps its natural width
+                width: txt_top.wrap ? flickme.width - 10 - (vBar.visible ? vBar.width : 0) : undefined
+                height: Math.max(hBar.visible ? flickme.height - hBar.height : flickme.height, contentHeight)
+
+                Component.onCompleted: {
+                    GYCConstants.imageStatus = Image.Ready
+                    forceActiveFocus()
+                }
+                Component.onDestruction: GYCNotify.resetFocus()
+
+                // a new size is coloured anew; the view stays where it was
+                onFontChanged: {
+                    if (!highlighter.active || text === "")
+                        return
+                    const v = vBar.position
+                    const h = hBar.position
+                    const t = text
+                    text = ""
+                    text = t
+                    vBar.position = v
+                    hBar.position = h
+                }
+
+                Keys.onPressed: (event) => {
+                    event.accepted = false
+                    txt_top.textKey(event.modifiers, event.key)
+                }
+
+                // sizes the view during the first moments: first the default
+                // size, then the area's size
+                Timer {
+                    id: starttimer
+                    objectName: "starttimer"
+                    property bool firsttime: true
+                    interval: 100
+                    running: true
+                    repeat: false
+                    onTriggered: {
+                        if (firsttime) {
+                            if (GYCConstants.mainwindowWidth < flickme.defw || GYCConstants.mainwindowHeight < flickme.defh)
+                                GYCConstants.imageStatusChanged()
+                            firsttime = false
+                            restart()
+                        } else {
+                            flickme.width = Qt.binding(() => GYCConstants.imageAvailableSize.width)
+                            flickme.height = Qt.binding(() => GYCConstants.imageAvailableSize.height)
+                        }
+                    }
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    onClicked: contextmenu.popup()
+                }
+
+                Menu {
+                    id: contextmenu
+                    objectName: "contextmenu"
+                    MenuItem {
+                        objectName: "copyselection"
+                        text: qsTr("Copy selection")
+                        enabled: imageitem.selectedText !== ""
+                        onTriggered: GYCScriptsFilesPaths.copyTextToClipboard(imageitem.selectedText)
+                    }
+                    MenuItem {
+                        objectName: "searchselection"
+                        text: qsTr("Search for selected text")
+                        enabled: imageitem.selectedText !== ""
+                        onTriggered: searchrect.show()
+                    }
+                    MenuSeparator {}
+                    MenuItem {
+                        objectName: "selectall"
+                        text: qsTr("Select all")
+                        onTriggered: imageitem.selectAll()
+                    }
+                    MenuItem {
+                        objectName: "copyall"
+                        text: qsTr("Copy all content")
+                        onTriggered: GYCScriptsFilesPaths.copyTextToClipboard(imageitem.text)
+                    }
+                }
+            }
+        }
+    }
+
+    // Keys on the text: scrolling; every other key goes on to the window.
+    function textKey(modifiers, key) {
+        const ctrl = modifiers === Qt.ControlModifier
+        const f = flickme
+        switch (key) {
+        case Qt.Key_Down:
+            if (f.contentHeight <= f.height)
+                return
+            if (ctrl)
+                vBar.position = Math.min(1 - f.height / f.contentHeight, vBar.position + 1 / (imageitem.lineCount - 1))
+            else
+                f.flick(0, -500)
+            return
+        case Qt.Key_Up:
+            if (f.contentHeight <= f.height)
+                return
+            if (ctrl)
+                vBar.position = Math.max(0, vBar.position - 1 / (imageitem.lineCount - 1))
+            else
+                f.flick(0, 500)
+            return
+        case Qt.Key_Right:
+            if (f.contentWidth <= f.width)
+                return
+            if (ctrl)
+                hBar.position = Math.min(1 - f.width / f.contentWidth, hBar.position + 10 / f.contentWidth)
+            else
+                f.flick(-500, 0)
+            return
+        case Qt.Key_Left:
+            if (f.contentWidth <= f.width)
+                return
+            if (ctrl)
+                hBar.position = Math.max(0, hBar.position - 10 / f.contentWidth)
+            else
+                f.flick(500, 0)
+            return
+        case Qt.Key_PageDown:
+            f.flick(0, -1500)
+            return
+        case Qt.Key_PageUp:
+            f.flick(0, 1500)
+            return
+        case Qt.Key_End:
+            f.contentX = 0
+            f.contentY = f.contentHeight - f.height
+            return
+        case Qt.Key_Home:
+            f.contentX = 0
+            f.contentY = 0
+            return
+        }
+        GYCNotify.mainwindowKeyPress(modifiers, key)
+    }
+
+    // The viewer's own shortcuts, from whichever item had the key.
+    Connections {
+        target: GYCNotify
+        function onMainwindowKeyPress(modifiers, keycode) {
+            if (modifiers !== Qt.ControlModifier)
+                return
+            if (keycode === Qt.Key_F)
+                searchrect.show()
+            else if (keycode === Qt.Key_R)
+                formatbut.formatText = !formatbut.formatText
+            else if (keycode === Qt.Key_Plus || keycode === Qt.Key_Equal)
+                GYCSettings.textFontPointSize = GYCSettings.textFontPointSize + 1
+            else if (keycode === Qt.Key_Minus)
+                GYCSettings.textFontPointSize = Math.max(4, GYCSettings.textFontPointSize - 1)
+            else if (keycode === Qt.Key_0)
+                GYCSettings.textFontPointSize = 12
+        }
+    }
+
+    // While the settings panel is open, a click beside it closes it and
+    // does nothing else.
+    MouseArea {
+        id: closinglayer
+        objectName: "closinglayer"
+        anchors.fill: parent
+        enabled: settingsrect.visible
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton
+        onClicked: settingsrect.hide()
+    }
+
+    GYTxtCornerButton {
+        id: searchbut
+        objectName: "searchbut"
+        x: 5
+        y: txt_top.height - height - 5
+        opacity: (hovered ? 1 : 0.1) * (1 - searchrect.opacity)
+        visible: opacity > 0
+        icon: ":/magnifyingglass.svg"
+        tooltip: qsTr("search in file (Ctrl+F)")
+        menuText: qsTr("Search in file")
+        mouseName: "searchmouse"
+        menuName: "searchmenu"
+        onLeftClicked: searchrect.show()
+        onMenuTriggered: searchrect.show()
+    }
+
+    Rectangle {
+        id: searchrect
+        objectName: "searchrect"
+
+        // the last search found nothing
+        property bool notFound: false
+        // the box is wanted open
+        property bool shown: false
+
+        x: 5
+        y: txt_top.height - height - 5
+        height: 35
+        width: visible ? 150 : 0
+        opacity: shown ? 1 : 0
+        visible: opacity > 0
+        color: notFound ? "#ff4444" : colorPalette.window
+        border.width: 1
+        border.color: colorPalette.highlight
+        radius: 2
+        Behavior on width { NumberAnimation { duration: 200 } }
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        Behavior on color { ColorAnimation { duration: 200 } }
+
+        function show() {
+            GYCConstants.menuIsOpen = true
+            searchinput.text = imageitem.selectedText
+            shown = true
+            if (searchinput.enabled) {
+                searchinput.forceActiveFocus()
+                searchinput.selectAll()
+            }
+        }
+
+        function hide() {
+            findTimer.stop()
+            GYCConstants.menuIsOpen = false
+            shown = false
+            GYCNotify.resetFocus()
+        }
+
+        // Finds the input's text in the text, selects it and brings it into view.
+        function search() {
+            const term = searchinput.text
+            if (term === "") {
+                notFound = false
+                imageitem.deselect()
+                return
+            }
+            const index = Search.find(imageitem.text, term, imageitem.cursorPosition,
+                                      findTimer.reverse, GYCSettings.textSearchCaseSensitive)
+            if (index < 0) {
+                notFound = true
+                imageitem.deselect()
+                return
+            }
+            notFound = false
+            imageitem.select(index, index + term.length)
+            const rect = imageitem.positionToRectangle(index)
+            animContX.stop()
+            animContY.stop()
+            animContX.from = flickme.contentX
+            animContX.to = Math.max(0, Math.min(imageitem.width - flickme.width, rect.x - 0.8 * flickme.width))
+            animContY.from = flickme.contentY
+            animContY.to = Math.max(0, Math.min(imageitem.height - flickme.height, rect.y - 0.8 * flickme.height))
+            animContX.start()
+            animContY.start()
+        }
+
+        TextInput {
+            id: searchinput
+            objectName: "searchinput"
+            x: 5
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 10
+            clip: true
+            font.pointSize: 12
+            color: searchrect.notFound ? "#440000" : colorPalette.text
+            Behavior on color { ColorAnimation { duration: 200 } }
+            enabled: searchrect.visible
+            // the input has been usable since the viewer was made
+            property bool wasEnabled: false
+
+            onTextEdited: {
+                if (text === "")
+                    searchrect.notFound = false
+                findTimer.restart()
+            }
+            onAccepted: {
+                findTimer.stop()
+                searchrect.search()
+            }
+            onEnabledChanged: {
+                if (!enabled) {
+                    if (wasEnabled)
+                        GYCNotify.resetFocus()
+                } else {
+                    wasEnabled = true
+                    if (searchrect.shown)
+                        forceActiveFocus()
+                    selectAll()
+                }
+            }
+
+            Keys.onPressed: (event) => {
+                if (event.modifiers === Qt.ControlModifier) {
+                    if (event.key === Qt.Key_F)
+                        selectAll()
+                    else
+                        GYCNotify.mainwindowKeyPress(event.modifiers, event.key)
+                } else if (event.key === Qt.Key_Escape) {
+                    if (settingsrect.visible)
+                        settingsrect.hide()
+                    else
+                        searchrect.hide()
+                    event.accepted = true
+                } else if (event.modifiers & Qt.ShiftModifier) {
+                    findTimer.reverse = true
+                }
+            }
+            Keys.onReleased: (event) => {
+                if (!(event.modifiers & Qt.ShiftModifier))
+                    findTimer.reverse = false
+            }
+        }
+
+        Timer {
+            id: findTimer
+            objectName: "findTimer"
+            property bool reverse: false
+            interval: 1000
+            repeat: false
+            onTriggered: searchrect.search()
+        }
+
+        NumberAnimation {
+            id: animContX
+            target: flickme
+            property: "contentX"
+            easing.type: Easing.OutCubic
+            duration: 200
+        }
+        NumberAnimation {
+            id: animContY
+            target: flickme
+            property: "contentY"
+            easing.type: Easing.OutCubic
+            duration: 200
+        }
+
+        // a box that is closed already stays as it is
+        Connections {
+            target: GYCNotify
+            function onCloseAllMenus() {
+                if (searchrect.shown)
+                    searchrect.hide()
+            }
+        }
+    }
+
+    GYTxtCornerButton {
+        id: formatbut
+        objectName: "formatbut"
+
+        // the prettified or rendered view is wanted
+        property bool formatText: false
+        // the file's suffix allows that view
+        property bool formatAllowed: false
+
+        x: txt_top.width - settingsbut.width - width - 5
+        y: txt_top.height - height
+        visible: formatAllowed
+        opacity: hovered ? 1 : (formatText ? 0.5 : 0.1)
+        icon: ":/magicwand.svg"
+        tooltip: qsTr("process file (Ctrl+R)")
+        menuText: qsTr("Process text")
+        mouseName: "formatmouse"
+        menuName: "formatmenu"
+        onLeftClicked: formatText = !formatText
+        onMenuTriggered: formatText = !formatText
+        onFormatTextChanged: {
+            if (formatAllowed)
+                txt_top.loadText()
+        }
+    }
+
+    GYTxtCornerButton {
+        id: settingsbut
+        objectName: "settingsbut"
+        x: txt_top.width - width
+        y: txt_top.height - height
+        opacity: (hovered || settingsrect.visible) ? 1 : 0.1
+        icon: ":/settings.svg"
+        tooltip: qsTr("settings specific for text files")
+        tooltipShown: !settingsrect.visible
+        menuText: qsTr("Show settings")
+        mouseName: "settingsmouse"
+        menuName: "settingsmenu"
+        onLeftClicked: settingsrect.toggle()
+        onMenuTriggered: settingsrect.toggle()
+    }
+
+    GYTxtSettingsPanel {
+        id: settingsrect
+        objectName: "settingsrect"
+        x: txt_top.width - width
+        y: txt_top.height - settingsbut.height - height
+    }
 }

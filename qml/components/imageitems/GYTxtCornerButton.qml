@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import Glimmora 1.0
+
+// A small icon button in a corner of the text viewer: a left click acts, a
+// right click opens a menu with one entry. The menu counts as an open menu
+// of the program while it is shown.
+Rectangle {
+    id: button
+
+    // the icon, as a resource path (":/settings.svg")
+    property string icon: ""
+    property string tooltip: ""
+    // false keeps the tooltip away (it would lie over what the button opened)
+    property bool tooltipShown: true
+    property string menuText: ""
+    // object names of the mouse area and the menu, for tests
+    property string mouseName: ""
+    property string menuName: ""
+
+    readonly property bool hovered: mouse.containsMouse
+
+    signal leftClicked()
+    signal menuTriggered()
+
+    width: 35
+    height: 35
+    radius: 4
+    color: mouse.pressed ? "#21262b" : (mouse.containsMouse ? "#61666b" : "#31363b")
+    Behavior on color { ColorAnimation { duration: 200 } }
+    Behavior on opacity { NumberAnimation { duration: 200 } }
+
+    Image {
+        anchors.fill: parent
+        anchors.margins: 6
+        sourceSize: Qt.size(width, height)
+        source: button.icon === "" ? "" : "image://svg/" + button.icon
+    }
+
+    MouseArea {
+        id: mouse
+        objectName: button.mouseName
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        cursorShape: Qt.PointingHandCursor
+
+        ToolTip.visible: containsMouse && button.tooltipShown && button.tooltip !== ""
+        ToolTip.text: button.tooltip
+
+        onClicked: (event) => {
+            if (event.button === Qt.RightButton)
+                menu.popup()
+            else
+                button.leftClicked()
+        }
+    }
+
+    Menu {
+        id: menu
+        objectName: button.menuName
+        MenuItem {
+            text: button.menuText
+            onTriggered: button.menuTriggered()
+        }
+        onAboutToShow: GYCConstants.menuIsOpen = true
+        onAboutToHide: GYCConstants.menuIsOpen = false
+    }
+
+    Connections {
+        target: GYCNotify
+        function onCloseAllMenus() { menu.close() }
+    }
+}

@@ -1,0 +1,501 @@
+import QtQuick
+import QtTest
+import Glimmora 1.0
+
+// The text viewer: loading, formatted views, keys, font size, wrapping,
+// the search box and the settings panel.
+TestCase {
+    id: testcase
+    name: "GYTxt"
+    width: 600
+    height: 500
+    when: windowShown
+    visible: true
+
+    Component {
+        id: txtComponent
+        GYTxt {}
+    }
+
+    SignalSpy { id: keySpy; target: GYCNotify; signalName: "mainwindowKeyPress" }
+    SignalSpy { id: focusSpy; target: GYCNotify; signalName: "resetFocus" }
+
+    readonly property string dir: gyTestDir
+
+    function init() {
+        // an unresolved import, a missing palette role or a failing binding fails the test
+        failOnWarning(/.*/)
+        GYCSettings.textFontPointSize = 10
+        GYCSettings.textWordWrap = true
+        GYCSettings.textSearchCaseSensitive = false
+        GYCSettings.defaultWindowWidth = 500
+        GYCSettings.defaultWindowHeight = 400
+        GYCConstants.mainwindowWidth = 500
+        GYCConstants.mainwindowHeight = 400
+        GYCConstants.imageAvailableSize = Qt.size(480, 350)
+        GYCConstants.menuIsOpen = false
+        GYCConstants.mainwindowOverrideTitleSuffix = ""
+        GYCConstants.imageStatus = 0
+        keySpy.clear()
+        focusSpy.clear()
+    }
+
+    function write(name, content) {
+        const path = dir + "/" + name
+        gyNative.writeFile(path, content)
+        return path
+    }
+
+    // A viewer of the file at path, ready and holding the focus.
+    function open(path) {
+        GYCConstants.currentSource = path
+        const viewer = createTemporaryObject(txtComponent, testcase)
+        verify(viewer !== null)
+        compare(GYCConstants.imageStatus, Image.Ready)
+        const text = findChild(viewer, "imageitem")
+        tryVerify(() => text.activeFocus)
+        return viewer
+    }
+
+    function type(text) {
+        for (const c of text)
+            keyClick(c)
+    }
+
+    function part(viewer, name) {
+        const item = findChild(viewer, name)
+        verify(item !== null, name)
+        return item
+    }
+
+    function test_formatButton_data() {
+        return [
+            { tag: "json", name: "data.json", shown: true },
+            { tag: "md", name: "notes.md", shown: true },
+            { tag: "upper-case JSON", name: "data.JSON", shown: false },
+            { tag: "mixed-case Md", name: "notes.Md", shown: false },
+            { tag: "two-part suffix", name: "backup.tar.json", shown: false },
+            { tag: "plain text", name: "plain.txt", shown: false }
+        ]
+    }
+
+    function test_formatButton(data) {
+        const raw = "{\"a\": 1, \"b\": [1, 2]}\n"
+        const viewer = open(write(data.name, raw))
+        compare(part(viewer, "formatbut").visible, data.shown)
+        // without the button Ctrl+R changes nothing that shows
+        keyClick(Qt.Key_R, Qt.ControlModifier)
+        const text = part(viewer, "imageitem")
+        compare(part(viewer, "htmldisplay").visible, data.shown && data.name.endsWith(".md"))
+        if (!data.shown) {
+            compare(text.text, raw)
+            compare(GYCConstants.mainwindowOverrideTitleSuffix, "")
+        } else {
+            verify(text.text !== raw || !text.visible)
+            compare(GYCConstants.mainwindowOverrideTitleSuffix, " (processed)")
+        }
+    }
+
+    function test_jsonProcessedTwice() {
+        const raw = "{\"name\": \"glimmora\", \"list\": [1, 2, 3]}"
+        const path = write("twice.json", raw)
+        const viewer = open(path)
+        const text = part(viewer, "imageitem")
+        compare(text.text, raw)
+
+        keyClick(Qt.Key_R, Qt.ControlModifier)
+        compare(text.text, GYCTextProcessing.prettifyJSON(raw))
+        verify(text.text.split("\n").length > 3)
+        compare(GYCConstants.mainwindowOverrideTitleSuffix, " (processed)")
+        compare(part(viewer, "formatbut").opacity > 0, true)
+
+        // each switch reads the file again
+        const changed = "{\"changed\": true}"
+        gyNative.writeFile(path, changed)
+        keyClick(Qt.Key_R, Qt.ControlModifier)
+        compare(text.text, changed)
+        compare(GYCConstants.mainwindowOverrideTitleSuffix, "")
+
+        // a left click on the button does the same
+        mouseClick(part(viewer, "formatmouse"))
+        compare(text.text, GYCTextProcessing.prettifyJSON(changed))
+    }
+
+    function test_markdownRendered() {
+        // the remote image is refused, not fetched
+        ignoreWarning(/Only local files are read here: http/)
+        const before = gyHttp.requestCount()
+        const md = "# Heading\n\nSome *words* and a [link](https://example.invalid/).\n\n"
+                 + "![remote](" + gyHttp.url("/video") + ")\n"
+        const viewer = open(write("page.md", md))
+        const text = part(viewer, "imageitem")
+        const html = part(viewer, "htmldisplay")
+        compare(text.text, md)
+        compare(html.visible, false)
+
+        keyClick(Qt.Key_R, Qt.ControlModifier)
+        compare(html.visible, true)
+        compare(text.visible, false)
+        compare(text.text, "")
+        compare(part(viewer, "htmldisplay_txt").text, md)
+        compare(part(viewer, "htmldisplay_txt").textFormat, Text.MarkdownText)
+        compare(GYCConstants.mainwindowOverrideTitleSuffix, " (processed)")
+        // the rendered page is white behind dark words
+        waitForRendering(viewer)
+        const shot = grabImage(html)
+        compare(shot.pixel(html.width - 3, 3), Qt.rgba(1, 1, 1, 1))
+        let dark = false
+        for (let y = 5; y < 40 && !dark; ++y)
+            for (let x = 5; x < 100 && !dark; ++x)
+                dark = Qt.colorEqual(shot.pixel(x, y), "black") || shot.red(x, y) < 100
+        verify(dark, "the heading is drawn")
+        // the remote image is never asked for
+        wait(500)
+        compare(gyHttp.requestCount(), before)
+        // keys still move the view and the search finds nothing in it
+        keySpy.clear()
+        keyClick(Qt.Key_End)
+        compare(keySpy.count, 0)
+
+        keyClick(Qt.Key_R, Qt.ControlModifier)
+        compare(html.visible, false)
+        compare(text.text, md)
+    }
+
+    function test_fontSize_data() {
+        return [
+            { tag: "Ctrl+Plus", start: 10, key: Qt.Key_Plus, mods: Qt.ControlModifier, stored: 11 },
+            { tag: "Ctrl+Equal", start: 10, key: Qt.Key_Equal, mods: Qt.ControlModifier, stored: 11 },
+            { tag: "Ctrl+Plus has no limit", start: 300, key: Qt.Key_Plus, mods: Qt.ControlModifier, stored: 301 },
+            { tag: "Ctrl+Plus below 4", start: 2, key: Qt.Key_Plus, mods: Qt.ControlModifier, stored: 3 },
+            { tag: "Ctrl+Minus", start: 10, key: Qt.Key_Minus, mods: Qt.ControlModifier, stored: 9 },
+            { tag: "Ctrl+Minus at 4", start: 4, key: Qt.Key_Minus, mods: Qt.ControlModifier, stored: 4 },
+            { tag: "Ctrl+Minus below 4", start: 2, key: Qt.Key_Minus, mods: Qt.ControlModifier, stored: 4 },
+            { tag: "Ctrl+0", start: 20, key: Qt.Key_0, mods: Qt.ControlModifier, stored: 12 },
+            { tag: "Ctrl+Shift+Plus", start: 10, key: Qt.Key_Plus, mods: Qt.ControlModifier | Qt.ShiftModifier, stored: 10 },
+            { tag: "Plus alone", start: 10, key: Qt.Key_Plus, mods: Qt.NoModifier, stored: 10 }
+        ]
+    }
+
+    function test_fontSize(data) {
+        GYCSettings.textFontPointSize = data.start
+        const viewer = open(write("font.txt", "some text\nin two lines\n"))
+        const text = part(viewer, "imageitem")
+        compare(text.font.pointSize, Math.max(4, data.start))
+        keyClick(data.key, data.mods)
+        compare(GYCSettings.textFontPointSize, data.stored)
+        compare(text.font.pointSize, Math.max(4, data.stored))
+        compare(part(viewer, "htmldisplay_txt").font.pointSize, Math.max(4, data.stored))
+    }
+
+    function test_keys_data() {
+        const many = Array.from({ length: 300 }, (v, i) => "line " + i).join("\n")
+        return [
+            { tag: "Down, short text", text: "short", key: Qt.Key_Down, mods: Qt.NoModifier, passed: false, moves: false },
+            { tag: "Up, short text", text: "short", key: Qt.Key_Up, mods: Qt.NoModifier, passed: false, moves: false },
+            { tag: "Right, wrapped", text: many, key: Qt.Key_Right, mods: Qt.NoModifier, passed: false, moves: false },
+            { tag: "Down, long text", text: many, key: Qt.Key_Down, mods: Qt.NoModifier, passed: false, moves: true },
+            { tag: "Shift+Down, long text", text: many, key: Qt.Key_Down, mods: Qt.ShiftModifier, passed: false, moves: true },
+            { tag: "Ctrl+Down, long text", text: many, key: Qt.Key_Down, mods: Qt.ControlModifier, passed: false, moves: true },
+            { tag: "Page Down", text: many, key: Qt.Key_PageDown, mods: Qt.NoModifier, passed: false, moves: true },
+            { tag: "End", text: many, key: Qt.Key_End, mods: Qt.NoModifier, passed: false, moves: true },
+            { tag: "E", text: many, key: Qt.Key_E, mods: Qt.NoModifier, passed: true, moves: false },
+            { tag: "Escape", text: many, key: Qt.Key_Escape, mods: Qt.NoModifier, passed: true, moves: false },
+            { tag: "Ctrl+O", text: many, key: Qt.Key_O, mods: Qt.ControlModifier, passed: true, moves: false }
+        ]
+    }
+
+    function test_keys(data) {
+        const viewer = open(write("keys.txt", data.text))
+        const flick = part(viewer, "flickme")
+        // the view follows the area from the start timer's second run on
+        tryCompare(flick, "height", 350)
+        keyClick(data.key, data.mods)
+        // the modifier keys pressed on the way are keys of their own
+        const passed = keySpy.signalArguments.filter(args => args[1] === data.key)
+        compare(passed.length, data.passed ? 1 : 0)
+        if (data.passed)
+            compare(passed[0][0], data.mods)
+        if (data.moves)
+            tryVerify(() => flick.contentY > 0, 2000)
+        else {
+            wait(50)
+            compare(flick.contentY, 0)
+            compare(flick.contentX, 0)
+        }
+    }
+
+    function test_ctrlDownStepsOneLine() {
+        const viewer = open(write("steps.txt", Array.from({ length: 101 }, (v, i) => "line " + i).join("\n")))
+        const flick = part(viewer, "flickme")
+        const bar = part(viewer, "vBar")
+        tryCompare(flick, "height", 350)
+        keyClick(Qt.Key_Down, Qt.ControlModifier)
+        fuzzyCompare(bar.position, 1 / 100, 1e-9)
+        keyClick(Qt.Key_Home)
+        compare(flick.contentY, 0)
+        keyClick(Qt.Key_End)
+        compare(flick.contentY, flick.contentHeight - flick.height)
+    }
+
+    function test_wrap() {
+        const line = Array.from({ length: 200 }, (v, i) => "word" + i).join(" ")
+        const viewer = open(write("wrap.txt", line))
+        const flick = part(viewer, "flickme")
+        const text = part(viewer, "imageitem")
+        tryCompare(flick, "width", 480)
+        verify(text.lineCount > 1)
+        compare(flick.contentWidth, flick.width)
+        verify(text.width <= flick.width - 10)
+
+        GYCSettings.textWordWrap = false
+        compare(text.lineCount, 1)
+        verify(text.width > flick.width)
+        compare(flick.contentWidth, part(viewer, "cont").width + part(viewer, "vBar").width)
+        keyClick(Qt.Key_Right)
+        tryVerify(() => flick.contentX > 0, 2000)
+
+        GYCSettings.textWordWrap = true
+        verify(text.lineCount > 1)
+        compare(flick.contentWidth, flick.width)
+    }
+
+    function test_missingFile() {
+        ignoreWarning(/File does not exist/)
+        const viewer = open(dir + "/nothing here.txt")
+        const text = part(viewer, "imageitem")
+        compare(text.text, "")
+        compare(part(viewer, "formatbut").visible, false)
+        compare(part(viewer, "copyselection").enabled, false)
+        compare(part(viewer, "searchselection").enabled, false)
+        compare(part(viewer, "selectall").enabled, true)
+    }
+
+    function test_destruction() {
+        GYCConstants.currentSource = write("gone.txt", "text that goes")
+        const viewer = txtComponent.createObject(testcase)
+        compare(viewer.objectName, "GYTxt")
+        compare(GYCConstants.imageStatus, Image.Ready)
+        GYCConstants.menuIsOpen = true
+        focusSpy.clear()
+        viewer.destroy()
+        tryCompare(GYCConstants, "menuIsOpen", false)
+        compare(focusSpy.count, 1)
+    }
+
+    // Opens the search box with Ctrl+F and types term into it.
+    function startSearch(viewer, term) {
+        keyClick(Qt.Key_F, Qt.ControlModifier)
+        const input = part(viewer, "searchinput")
+        tryVerify(() => input.activeFocus)
+        compare(GYCConstants.menuIsOpen, true)
+        type(term)
+        return input
+    }
+
+    function test_search_data() {
+        return [
+            { tag: "forward, wrapping", cs: false, term: "abc", steps: [[false, 0], [false, 4], [false, 8], [false, 0]] },
+            { tag: "forward, case-sensitive", cs: true, term: "abc", steps: [[false, 0], [false, 8], [false, 0]] },
+            { tag: "upper-case term", cs: false, term: "ABC", steps: [[false, 0], [false, 4]] },
+            { tag: "upper-case term, case-sensitive", cs: true, term: "ABC", steps: [[false, 4], [false, 4], [true, 4]] },
+            { tag: "backward, wrapping", cs: false, term: "abc", steps: [[true, 8], [true, 4], [true, 0], [true, 8]] },
+            { tag: "forward then back", cs: false, term: "bc", steps: [[false, 1], [false, 5], [true, 1]] },
+            { tag: "not found", cs: false, term: "xyz", steps: [[false, -1], [true, -1]] }
+        ]
+    }
+
+    function test_search(data) {
+        GYCSettings.textSearchCaseSensitive = data.cs
+        const viewer = open(write("search.txt", "abc ABC abc"))
+        const text = part(viewer, "imageitem")
+        const box = part(viewer, "searchrect")
+        startSearch(viewer, data.term)
+        for (const [back, index] of data.steps) {
+            if (back) {
+                keyClick(Qt.Key_Return, Qt.ShiftModifier)
+                keyRelease(Qt.Key_Shift, Qt.NoModifier)
+            } else {
+                keyClick(Qt.Key_Return)
+            }
+            if (index < 0) {
+                compare(box.notFound, true)
+                compare(text.selectedText, "")
+            } else {
+                compare(box.notFound, false)
+                compare(text.selectionStart, index)
+                compare(text.selectionEnd, index + data.term.length)
+                compare(text.cursorPosition, index + data.term.length)
+            }
+        }
+    }
+
+    function test_searchFoldingKeepsPositions() {
+        // the dotted capital I becomes two characters in lower case
+        const viewer = open(write("fold.txt", "\u0130stanbul abc xyz ABC"))
+        const text = part(viewer, "imageitem")
+        startSearch(viewer, "abc")
+        keyClick(Qt.Key_Return)
+        compare(text.selectedText, "abc")
+        keyClick(Qt.Key_Return)
+        compare(text.selectedText, "ABC")
+    }
+
+    function test_searchWaitsAndClears() {
+        const viewer = open(write("wait.txt", "one two three two"))
+        const text = part(viewer, "imageitem")
+        const box = part(viewer, "searchrect")
+        const input = startSearch(viewer, "two")
+        compare(text.selectedText, "")
+        tryCompare(text, "selectionStart", 4, 3000)
+        compare(text.selectedText, "two")
+
+        // a failed search turns the box red until the input is emptied
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        type("zzz")
+        keyClick(Qt.Key_Return)
+        compare(box.notFound, true)
+        tryCompare(box, "color", Qt.color("#ff4444"), 1000)
+
+        input.selectAll()
+        type("two")
+        keyClick(Qt.Key_Return)
+        compare(text.selectedText, "two")
+        input.selectAll()
+        keyClick(Qt.Key_Backspace)
+        compare(input.text, "")
+        compare(box.notFound, false)
+        compare(text.selectedText, "two")
+        tryCompare(text, "selectedText", "", 3000)
+    }
+
+    function test_searchFromSelection() {
+        const viewer = open(write("selection.txt", "alpha beta alpha beta"))
+        const text = part(viewer, "imageitem")
+        text.select(6, 10)
+        mouseClick(part(viewer, "searchmouse"))
+        const input = part(viewer, "searchinput")
+        tryVerify(() => input.activeFocus)
+        compare(input.text, "beta")
+        compare(input.selectedText, "beta")
+        keyClick(Qt.Key_Return)
+        compare(text.selectionStart, 17)
+    }
+
+    function test_escapeOrder() {
+        const viewer = open(write("escape.txt", "some text"))
+        const box = part(viewer, "searchrect")
+        const panel = part(viewer, "settingsrect")
+        startSearch(viewer, "te")
+        tryCompare(box, "opacity", 1)
+        mouseClick(part(viewer, "settingsmouse"))
+        tryCompare(panel, "opacity", 1)
+        tryVerify(() => part(viewer, "searchinput").activeFocus)
+
+        focusSpy.clear()
+        keySpy.clear()
+        keyClick(Qt.Key_Escape)
+        tryCompare(panel, "visible", false)
+        compare(box.visible, true)
+        compare(GYCConstants.menuIsOpen, false)
+        compare(focusSpy.count, 0)
+        compare(keySpy.count, 0)
+
+        keyClick(Qt.Key_Escape)
+        tryCompare(box, "visible", false)
+        compare(focusSpy.count >= 1, true)
+        compare(keySpy.count, 0)
+        // the search button comes back
+        tryCompare(part(viewer, "searchbut"), "visible", true)
+    }
+
+    function test_ctrlKeysInSearchInput() {
+        const viewer = open(write("ctrl.json", "{\"a\": [1]}"))
+        const input = startSearch(viewer, "a")
+        keyClick(Qt.Key_Plus, Qt.ControlModifier)
+        compare(GYCSettings.textFontPointSize, 11)
+        keyClick(Qt.Key_R, Qt.ControlModifier)
+        compare(GYCConstants.mainwindowOverrideTitleSuffix, " (processed)")
+        compare(part(viewer, "searchrect").shown, true)
+        keyClick(Qt.Key_F, Qt.ControlModifier)
+        compare(input.selectedText, "a")
+    }
+
+    function test_closeAllMenus() {
+        const viewer = open(write("close.txt", "text"))
+        const panel = part(viewer, "settingsrect")
+        const box = part(viewer, "searchrect")
+        startSearch(viewer, "x")
+        mouseClick(part(viewer, "settingsmouse"))
+        tryCompare(panel, "opacity", 1)
+        GYCNotify.closeAllMenus()
+        tryCompare(panel, "visible", false)
+        tryCompare(box, "visible", false)
+        compare(GYCConstants.menuIsOpen, false)
+        // a box already closed neither takes the focus nor touches the flag
+        GYCConstants.menuIsOpen = true
+        focusSpy.clear()
+        GYCNotify.closeAllMenus()
+        compare(focusSpy.count, 0)
+        compare(GYCConstants.menuIsOpen, true)
+    }
+
+    function test_settingsPanel_data() {
+        return [
+            { tag: "+", mouse: "setzoomplus", start: 10, size: 11 },
+            { tag: "+ below 4", mouse: "setzoomplus", start: 2, size: 3 },
+            { tag: "-", mouse: "setzoomminus", start: 10, size: 9 },
+            { tag: "- at 4", mouse: "setzoomminus", start: 4, size: 4 },
+            { tag: "- below 4", mouse: "setzoomminus", start: 2, size: 4 },
+            { tag: "0", mouse: "setzoomzero", start: 30, size: 12 },
+            { tag: "case row", mouse: "setcasemouse", start: 10, size: 10, caseSensitive: true },
+            { tag: "wrap row", mouse: "setwrapmouse", start: 10, size: 10, wrap: false }
+        ]
+    }
+
+    function test_settingsPanel(data) {
+        GYCSettings.textFontPointSize = data.start
+        const viewer = open(write("panel.txt", "panel text"))
+        const panel = part(viewer, "settingsrect")
+        mouseClick(part(viewer, "settingsmouse"))
+        compare(GYCConstants.menuIsOpen, true)
+        tryCompare(panel, "height", part(viewer, "setentrycol").height)
+        compare(panel.height, 119)
+        // the pointer goes there first, as a hand would move it
+        mouseMove(part(viewer, data.mouse))
+        tryVerify(() => part(viewer, data.mouse).containsMouse)
+        mouseClick(part(viewer, data.mouse))
+        compare(GYCSettings.textFontPointSize, data.size)
+        compare(part(viewer, "imageitem").font.pointSize, Math.max(4, data.size))
+        compare(GYCSettings.textSearchCaseSensitive, data.caseSensitive === true)
+        compare(GYCSettings.textWordWrap, data.wrap !== false)
+        // the row's check box follows the setting
+        const row = part(viewer, data.mouse === "setwrapmouse" ? "setwraprow" : "setcaserow")
+        compare(row.checked, data.mouse === "setwrapmouse" ? GYCSettings.textWordWrap : GYCSettings.textSearchCaseSensitive)
+        // the panel stays open and the text keeps the keys
+        compare(panel.visible, true)
+        verify(part(viewer, "imageitem").activeFocus)
+    }
+
+    function test_closingLayer() {
+        const viewer = open(write("layer.txt", "words to select by dragging"))
+        const panel = part(viewer, "settingsrect")
+        const text = part(viewer, "imageitem")
+        const settings = part(viewer, "settingsmouse")
+        mouseClick(settings)
+        tryCompare(panel, "opacity", 1)
+        compare(settings.parent.opacity, 1)
+        // a drag over the text neither selects nor moves it; it closes the panel
+        mouseDrag(text, 10, 10, 80, 0)
+        tryCompare(panel, "visible", false)
+        compare(text.selectedText, "")
+        compare(GYCConstants.menuIsOpen, false)
+
+        // the button and its menu entry toggle
+        mouseClick(settings)
+        tryCompare(panel, "opacity", 1)
+        mouseClick(settings)
+        tryCompare(panel, "visible", false)
+        compare(GYCConstants.menuIsOpen, false)
+    }
+}
