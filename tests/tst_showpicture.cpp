@@ -55,6 +55,11 @@ private:
     // shown and the window has stopped moving: the last screenshot and the
     // red area on it. "" when so, else what went wrong.
     QString showRedPicture(QProcess &program, QImage *shot, QRect *red);
+    // Takes screenshots until the box of the pixels of `colour` is wider
+    // than minWidth and stays where it is (or the program ends); the last
+    // screenshot and box. False when it never settles.
+    bool waitForSettledArea(const QProcess &program, bool (*colour)(QRgb), int minWidth,
+                            QImage *shot, QRect *area);
     // The same, with the program ended once the screenshot is taken.
     QString shotOfRedPicture(QImage *shot, QRect *red);
     QProcessEnvironment displayEnvironment() const;
@@ -119,25 +124,31 @@ QString TestShowPicture::showRedPicture(QProcess &program, QImage *shot, QRect *
         return QStringLiteral("the program did not start");
 
     // wait until the picture is shown and the window has stopped moving
-    *red = QRect();
-    const bool settled = GYTest::waitFor(
-        [&] {
-            if (program.state() == QProcess::NotRunning)
-                return true;
-            const QImage next = screenshot();
-            const QRect box = boundingBox(next, isRed);
-            const bool same = !box.isEmpty() && box == *red;
-            *shot = next;
-            *red = box;
-            QTest::qWait(300);
-            return same;
-        },
-        40000);
+    const bool settled = waitForSettledArea(program, isRed, 0, shot, red);
     if (program.state() != QProcess::Running)
         return QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program.readAllStandardError().right(2000));
     if (!settled)
         return QStringLiteral("red area: %1,%2 %3x%4").arg(red->x()).arg(red->y()).arg(red->width()).arg(red->height());
     return {};
+}
+
+bool TestShowPicture::waitForSettledArea(const QProcess &program, bool (*colour)(QRgb), int minWidth,
+                                         QImage *shot, QRect *area)
+{
+    *area = QRect();
+    return GYTest::waitFor(
+        [&] {
+            if (program.state() == QProcess::NotRunning)
+                return true;
+            const QImage next = screenshot();
+            const QRect box = boundingBox(next, colour);
+            const bool same = !box.isEmpty() && box.width() > minWidth && box == *area;
+            *shot = next;
+            *area = box;
+            QTest::qWait(300);
+            return same;
+        },
+        40000);
 }
 
 QString TestShowPicture::shotOfRedPicture(QImage *shot, QRect *red)
@@ -362,19 +373,7 @@ void TestShowPicture::testPatternVideo()
     const auto isYellow = [](QRgb p) { return qRed(p) > 140 && qGreen(p) > 140 && qBlue(p) < 80; };
     QImage shot;
     QRect yellow;
-    const bool settled = GYTest::waitFor(
-        [&] {
-            if (program.state() == QProcess::NotRunning)
-                return true;
-            const QImage next = screenshot();
-            const QRect box = boundingBox(next, isYellow);
-            const bool same = box.width() > 20 && box == yellow;
-            shot = next;
-            yellow = box;
-            QTest::qWait(300);
-            return same;
-        },
-        40000);
+    const bool settled = waitForSettledArea(program, isYellow, 20, &shot, &yellow);
     program.kill();
     program.waitForFinished(5000);
     QVERIFY2(settled, qPrintable(QStringLiteral("yellow bar: %1,%2 %3x%4").arg(yellow.x()).arg(yellow.y())
