@@ -29,15 +29,6 @@
 using GYCDecoderProtocol::Answer;
 using GYCDecoderProtocol::Request;
 
-namespace {
-
-QDateTime modificationTime(const QString &path)
-{
-    return QFileInfo(GYCLoadHelpers::containerFile(path)).fileTime(QFileDevice::FileModificationTime);
-}
-
-} // namespace
-
 Answer GYCDecoderServer::handle(const Request &request, QImage &img)
 {
     Answer answer;
@@ -46,13 +37,14 @@ Answer GYCDecoderServer::handle(const Request &request, QImage &img)
         answer.pages = pageCount(request.path, answer.text);
         return answer;
     }
-    if (GYCLoadHelpers::isSpecialFile(GYCLoadHelpers::containerFile(request.path))) {
-        answer.text = GYCLoadHelpers::fail(GYCLoadHelpers::notRegularText(GYCLoadHelpers::containerFile(request.path)));
+    const QString container = GYCLoadHelpers::containerFile(request.path);
+    if (GYCLoadHelpers::isSpecialFile(container)) {
+        answer.text = GYCLoadHelpers::fail(GYCLoadHelpers::notRegularText(container));
         return answer;
     }
     if (request.op == QLatin1String("cached")) {
-        answer.cached = answerFromCache(request.path, modificationTime(request.path), request.maxSize, answer.origSize,
-                                        img, answer.text);
+        answer.cached = answerFromCache(request.path, GYCLoadHelpers::containerModified(request.path),
+                                        request.maxSize, answer.origSize, img, answer.text);
         answer.held = answer.cached;
         return answer;
     }
@@ -74,7 +66,7 @@ QString GYCDecoderServer::decode(const Request &request, QSize &origSize, QImage
 
     const QString &filename = request.path;
     const QSize &maxSize = request.maxSize;
-    const QDateTime modified = modificationTime(filename);
+    const QDateTime modified = GYCLoadHelpers::containerModified(filename);
     QImage fullImg;
     Magick::Image magickImg;
     QString text;

@@ -317,8 +317,8 @@ bool GYCDecoderClient::mapPixels(const Answer &answer, QImage &img, QString &rea
 
 QString GYCDecoderClient::hangKey(const QString &path)
 {
-    const QFileInfo info(GYCLoadHelpers::containerFile(path));
-    return QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char(':') + info.absoluteFilePath();
+    return QString::number(GYCLoadHelpers::containerModified(path).toMSecsSinceEpoch()) + QLatin1Char(':')
+           + QFileInfo(GYCLoadHelpers::containerFile(path)).absoluteFilePath();
 }
 
 bool GYCDecoderClient::request(const Request &request, Answer &answer, QImage &img, const char *what)

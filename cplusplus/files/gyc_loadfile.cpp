@@ -55,8 +55,7 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         return GYCLoadHelpers::fail(GYCLoadHelpers::notRegularText(container));
     // A page or member is keyed on its document's or archive's time, so that
     // a changed archive is not answered from the cache.
-    const QDateTime modified =
-        QFileInfo(GYCLoadHelpers::containerFile(filename)).fileTime(QFileDevice::FileModificationTime);
+    const QDateTime modified = GYCLoadHelpers::containerModified(filename);
 
     QString text;
     if (answerFromCache(filename, modified, maxSize, origSize, img, text))

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QTemporaryFile>
@@ -295,6 +296,11 @@ void scaleWhileReading(QImageReader &reader, const QSize &origSize, const QSize 
 bool readsDocument(QImageReader &reader)
 {
     return reader.format() == "pdf";
+}
+
+QDateTime containerModified(const QString &name)
+{
+    return QFileInfo(containerFile(name)).fileTime(QFileDevice::FileModificationTime);
 }
 
 bool answerFromFull(const QImage &full, const QSize &maxSize, QSize &origSize, QImage &img)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QImage>
 #include <QImageReader>
 #include <QSize>
@@ -85,6 +86,10 @@ QString containerFile(const QString &name);
 // the picture fitted into maxSize. False (nothing changed) for a request
 // of the full size, which is decoded afresh.
 bool answerFromFull(const QImage &full, const QSize &maxSize, QSize &origSize, QImage &img);
+
+// When the file behind a name (containerFile) was last changed: pages and
+// members are keyed on their document's or archive's time.
+QDateTime containerModified(const QString &name);
 
 // The loaders' common last step: `img` scaled down to fitSize(origSize,
 // maxSize) when that is smaller than the image.
