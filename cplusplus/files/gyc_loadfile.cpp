@@ -13,6 +13,7 @@
 #include <QMutexLocker>
 
 #include <functional>
+#include <optional>
 
 GYCLoadFile &GYCLoadFile::get()
 {
@@ -82,13 +83,19 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         std::function<QString()> run;
         bool libvips = false;
     };
+    // The file's MIME type by name and content, looked up once when needed.
+    std::optional<QString> mimeType;
+    const auto mime = [&]() -> const QString & {
+        if (!mimeType)
+            mimeType = QMimeDatabase().mimeTypeForFile(filename, QMimeDatabase::MatchDefault).name();
+        return *mimeType;
+    };
     // The libraries that may not run here go to the decoder process.
     const auto decoder = [&](const QString &loader) {
         return [&, loader] {
             QStringList codecs;
             if (loader == QLatin1String("magick")) {
-                const QString mime = QMimeDatabase().mimeTypeForFile(filename, QMimeDatabase::MatchDefault).name();
-                codecs = GYCLoadHelpers::magickCodecNames(QFileInfo(filename).suffix(), mime, formats.getMagick(),
+                codecs = GYCLoadHelpers::magickCodecNames(QFileInfo(filename).suffix(), mime(), formats.getMagick(),
                                                           formats.getMagickMimeType());
             }
             return GYCDecoderClient::get().decode(filename, maxSize, {loader}, codecs, origSize, img, heldByDecoder);
@@ -130,10 +137,10 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
 
     // MIME pass, by name and content.
     if (img.isNull() && !refused()) {
-        const QString mime = QMimeDatabase().mimeTypeForFile(filename, QMimeDatabase::MatchDefault).name();
-        if (!mime.isEmpty() && mime != QLatin1String("application/octet-stream")) {
+        const QString &type = mime();
+        if (!type.isEmpty() && type != QLatin1String("application/octet-stream")) {
             for (const Step &step : steps) {
-                if (img.isNull() && !refused() && step.mimeTypes.contains(mime))
+                if (img.isNull() && !refused() && step.mimeTypes.contains(type))
                     text = GYCLoadHelpers::guarded(QLatin1String(step.name), step.run);
             }
         }
