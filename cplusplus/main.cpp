@@ -2,6 +2,7 @@
 #include "gyc_messagehandler.h"
 #include "gyc_singleinstance.h"
 #include "gyc_startup.h"
+#include "other/gyc_localfileinterceptor.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsconfig.h"
 #include "singletons/gyc_settingscpp.h"
@@ -44,6 +45,9 @@ int main(int argc, char *argv[])
     // Answers the command line; only the running instance gets past it.
     GYCSingleInstance::prepareWindowlessModes(argc, argv);
     GYCSingleInstance app(argc, argv);
+
+    // Local pages read only files beside them (and unpacked e-books).
+    GYCLocalFileInterceptor::installOnDefaultProfile();
 
     // Qt reads what the decoder handed over: its limit follows the pixel
     // budget from the start.

@@ -1,0 +1,98 @@
+#include "other/gyc_localfileinterceptor.h"
+
+#include "singletons/gyc_configfiles.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QQuickWebEngineProfile>
+
+namespace {
+
+// The path of a local file with "..", "." and symbolic links resolved;
+// empty when there is no such file (nothing to read then either).
+QString resolved(const QString &path)
+{
+    if (path.isEmpty() || QDir::isRelativePath(path))
+        return {};
+    return QFileInfo(QDir::cleanPath(path)).canonicalFilePath();
+}
+
+bool isInside(const QString &path, const QString &folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    if (path == folder)
+        return true;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix);
+}
+
+// The resolved folder of a local page; empty for anything else.
+QString pageFolder(const QUrl &page)
+{
+    if (!page.isLocalFile())
+        return {};
+    const QString file = resolved(page.toLocalFile());
+    if (file.isEmpty())
+        return {};
+    return QFileInfo(file).absolutePath();
+}
+
+} // namespace
+
+GYCLocalFileInterceptor::GYCLocalFileInterceptor(QObject *parent)
+    : QWebEngineUrlRequestInterceptor(parent)
+{
+}
+
+void GYCLocalFileInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
+{
+    if (allows(info.requestUrl(), info.firstPartyUrl(), info.resourceType(), ebookFolder()))
+        return;
+    qDebug() << "blocked local file" << info.requestUrl().toString() << "asked for by"
+             << info.firstPartyUrl().toString();
+    info.block(true);
+}
+
+void GYCLocalFileInterceptor::installOnDefaultProfile()
+{
+    QQuickWebEngineProfile *profile = QQuickWebEngineProfile::defaultProfile();
+    if (profile == nullptr) {
+        qWarning() << "No default web profile: local pages are not confined to their folder";
+        return;
+    }
+    profile->setUrlRequestInterceptor(new GYCLocalFileInterceptor(profile));
+}
+
+bool GYCLocalFileInterceptor::allows(const QUrl &requestUrl, const QUrl &firstPartyUrl,
+                                     QWebEngineUrlRequestInfo::ResourceType type, const QString &allowedExtra)
+{
+    // Only files are guarded; what the user opens in the view itself is the
+    // user's choice.
+    if (requestUrl.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
+        return true;
+    if (type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+        return true;
+
+    // A file address with a host names a file on another machine: refused.
+    if (!requestUrl.host().isEmpty())
+        return false;
+    // toLocalFile() decodes the percent-encoding once, as the engine does.
+    const QString file = resolved(requestUrl.toLocalFile());
+    if (file.isEmpty())
+        return false;
+
+    if (isInside(file, pageFolder(firstPartyUrl)))
+        return true;
+    const QString extra = resolved(allowedExtra);
+    return isInside(file, extra);
+}
+
+QString GYCLocalFileInterceptor::ebookFolder()
+{
+    const QString cacheDir = GYCConfigFiles::get().getCacheDir();
+    if (cacheDir.isEmpty() || QDir::isRelativePath(cacheDir))
+        return {};
+    return QDir::cleanPath(cacheDir + QStringLiteral("/epub"));
+}

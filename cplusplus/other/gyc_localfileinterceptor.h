@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+
+// Keeps local web pages (HTML files and the chapters of e-books) away from
+// the rest of the disk: a "file:" request that is not the navigation of the
+// main frame is let through only when the file lies inside the folder of
+// the page it is made for, or inside the folder e-books are unpacked into.
+// Pages keep their own images, style sheets and scripts; another local
+// file cannot be read by a page's script, frame or element.
+class GYCLocalFileInterceptor : public QWebEngineUrlRequestInterceptor
+{
+    Q_OBJECT
+
+public:
+    explicit GYCLocalFileInterceptor(QObject *parent = nullptr);
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override;
+
+    // Installs one interceptor, owned by the profile, on the default
+    // profile of the web views. Needs the application object.
+    static void installOnDefaultProfile();
+
+    // Whether a request for requestUrl, made for the page firstPartyUrl, is
+    // let through. allowedExtra is a folder whose files every page may
+    // read (the e-book folder).
+    static bool allows(const QUrl &requestUrl, const QUrl &firstPartyUrl,
+                       QWebEngineUrlRequestInfo::ResourceType type, const QString &allowedExtra);
+
+    // The folder e-books are unpacked into.
+    static QString ebookFolder();
+};

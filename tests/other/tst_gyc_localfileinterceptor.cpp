@@ -1,0 +1,185 @@
+// Local web pages read the files beside them and nothing else: the rule
+// on its own, and a real page in a web view with the interceptor in place.
+#include "gytesthelper.h"
+
+#include "other/gyc_localfileinterceptor.h"
+#include "singletons/gyc_configfiles.h"
+
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <memory>
+
+using RT = QWebEngineUrlRequestInfo::ResourceType;
+
+class TstGYCLocalFileInterceptor : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString at(const QString &rel) const { return m_dir.path() + QLatin1Char('/') + rel; }
+
+    // Loads the page in a web view of the default profile and returns the
+    // title its script sets when it has tried every read.
+    QString titleOfPage(const QString &page)
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtWebEngine\n"
+                          "WebEngineView { width: 300; height: 200 }",
+                          QUrl());
+        std::unique_ptr<QObject> view(component.create());
+        if (!view) {
+            qWarning() << component.errors();
+            return {};
+        }
+        view->setProperty("url", QUrl::fromLocalFile(page));
+        const bool done = GYTest::waitFor([&] { return view->property("title").toString().startsWith("done"); },
+                                          30000);
+        const QString title = view->property("title").toString();
+        return done ? title : QStringLiteral("timed out: ") + title;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // page/ holds the page and its own files; the rest lies beside it
+        QDir().mkpath(at("page/sub"));
+        QDir().mkpath(at("other"));
+        GYTest::makeImage(at("page/own.png"), QSize(16, 12), "png");
+        GYTest::makeImage(at("other/foreign.png"), QSize(16, 12), "png");
+        GYTest::writeFile(at("page/own.txt"), "own words");
+        GYTest::writeFile(at("page/sub/deeper.txt"), "deeper words");
+        GYTest::writeFile(at("page/100% sure.txt"), "percent words");
+        GYTest::writeFile(at("secret.txt"), "secret words");
+        GYTest::writeFile(at("other/secret.txt"), "other secret words");
+        QDir().mkpath(at("page-not"));
+        GYTest::writeFile(at("page-not/secret.txt"), "neighbour words");
+        GYTest::writeFile(at("page/index.html"), "<p>page</p>");
+        QVERIFY(QFile::link(at("secret.txt"), at("page/link-to-secret.txt")));
+        QVERIFY(QFile::link(at("other"), at("page/link-to-other")));
+        QVERIFY(QFile::link(at("page/own.txt"), at("other/link-to-own.txt")));
+
+        const QString epub = GYCLocalFileInterceptor::ebookFolder();
+        QVERIFY(!epub.isEmpty());
+        QVERIFY(epub.startsWith(GYCConfigFiles::get().getCacheDir()));
+        QDir().mkpath(epub + QStringLiteral("/OEBPS/images"));
+        GYTest::writeFile(epub + QStringLiteral("/OEBPS/images/cover.jpg"), "not really a picture");
+    }
+
+    void rule_data()
+    {
+        QTest::addColumn<QUrl>("request");
+        QTest::addColumn<QUrl>("page");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("allowed");
+
+        const QUrl page = QUrl::fromLocalFile(at("page/index.html"));
+        const auto file = [this](const QString &rel) { return QUrl::fromLocalFile(at(rel)); };
+        const auto raw = [this](const QString &rel) { return QUrl(QStringLiteral("file://") + at(rel)); };
+        const QString epub = GYCLocalFileInterceptor::ebookFolder();
+
+        QTest::newRow("own image") << file("page/own.png") << page << int(RT::ResourceTypeImage) << true;
+        QTest::newRow("own file by script") << file("page/own.txt") << page << int(RT::ResourceTypeXhr) << true;
+        QTest::newRow("sub folder") << file("page/sub/deeper.txt") << page << int(RT::ResourceTypeXhr) << true;
+        QTest::newRow("percent-encoded name") << raw("page/100%25%20sure.txt") << page << int(RT::ResourceTypeXhr)
+                                              << true;
+        QTest::newRow("file outside") << file("secret.txt") << page << int(RT::ResourceTypeXhr) << false;
+        QTest::newRow("image outside") << file("other/foreign.png") << page << int(RT::ResourceTypeImage) << false;
+        QTest::newRow("system file") << QUrl(QStringLiteral("file:///etc/passwd")) << page
+                                     << int(RT::ResourceTypeXhr) << false;
+        QTest::newRow("dot dot") << QUrl(QStringLiteral("file://") + at("page") + QStringLiteral("/../secret.txt"))
+                                 << page << int(RT::ResourceTypeXhr) << false;
+        QTest::newRow("encoded dot dot") << raw("page/%2e%2e/secret.txt") << page << int(RT::ResourceTypeXhr) << false;
+        QTest::newRow("encoded slash") << raw("page/..%2fsecret.txt") << page << int(RT::ResourceTypeXhr) << false;
+        QTest::newRow("symlink to a file outside") << file("page/link-to-secret.txt") << page
+                                                   << int(RT::ResourceTypeXhr) << false;
+        QTest::newRow("symlink to a folder outside") << file("page/link-to-other/secret.txt") << page
+                                                     << int(RT::ResourceTypeXhr) << false;
+        QTest::newRow("link outside to own file") << file("other/link-to-own.txt") << page
+                                                  << int(RT::ResourceTypeXhr) << true;
+        QTest::newRow("folder named like the page's") << file("page-not/secret.txt") << page
+                                                      << int(RT::ResourceTypeXhr) << false;
+        QTest::newRow("missing file") << file("page/missing.txt") << page << int(RT::ResourceTypeXhr) << false;
+        QTest::newRow("frame outside") << file("secret.txt") << page << int(RT::ResourceTypeSubFrame) << false;
+        QTest::newRow("navigation of the page") << file("secret.txt") << page << int(RT::ResourceTypeMainFrame)
+                                                << true;
+        QTest::newRow("remote host") << QUrl(QStringLiteral("file://server") + at("page/own.txt")) << page
+                                     << int(RT::ResourceTypeXhr) << false;
+        QTest::newRow("web page asks for a file") << file("page/own.txt")
+                                                  << QUrl(QStringLiteral("https://example.org/"))
+                                                  << int(RT::ResourceTypeXhr) << false;
+        QTest::newRow("web address") << QUrl(QStringLiteral("https://example.org/a.png")) << page
+                                     << int(RT::ResourceTypeImage) << true;
+        QTest::newRow("e-book file") << QUrl::fromLocalFile(epub + QStringLiteral("/OEBPS/images/cover.jpg")) << page
+                                     << int(RT::ResourceTypeImage) << true;
+        QTest::newRow("out of the e-book folder")
+            << QUrl::fromLocalFile(epub + QStringLiteral("/../../../secret.txt")) << page
+            << int(RT::ResourceTypeXhr) << false;
+    }
+
+    void rule()
+    {
+        QFETCH(QUrl, request);
+        QFETCH(QUrl, page);
+        QFETCH(int, type);
+        QFETCH(bool, allowed);
+        QCOMPARE(GYCLocalFileInterceptor::allows(request, page, RT(type), GYCLocalFileInterceptor::ebookFolder()),
+                 allowed);
+    }
+
+    // A page that tries its own image and file, and files elsewhere, and
+    // tells in its title what it could read.
+    void realPage()
+    {
+        GYTest::writeFile(at("page/reads.html"), R"(<!DOCTYPE html>
+<html><head><title>loading</title></head><body>
+<img id="own" src="own.png"><img id="foreign" src="../other/foreign.png">
+<script>
+function read(u) {
+  return new Promise(function (done) {
+    var x = new XMLHttpRequest();
+    x.onload = function () { done(x.responseText.length > 0 ? 'read' : 'empty'); };
+    x.onerror = function () { done('blocked'); };
+    try { x.open('GET', u); x.send(); } catch (e) { done('blocked'); }
+  });
+}
+window.addEventListener('load', async function () {
+  var r = [];
+  r.push(document.getElementById('own').naturalWidth > 0 ? 'img' : 'noimg');
+  r.push(document.getElementById('foreign').naturalWidth > 0 ? 'img' : 'noimg');
+  r.push(await read('own.txt'));
+  r.push(await read('../secret.txt'));
+  r.push(await read('link-to-secret.txt'));
+  document.title = 'done ' + r.join(' ');
+});
+</script></body></html>)");
+
+        // the engine's defaults let the page read any file: without the
+        // interceptor all of it comes through
+        QCOMPARE(titleOfPage(at("page/reads.html")), QStringLiteral("done img img read read read"));
+
+        GYCLocalFileInterceptor::installOnDefaultProfile();
+        QCOMPARE(titleOfPage(at("page/reads.html")), QStringLiteral("done img noimg read blocked blocked"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QTEST_SET_MAIN_SOURCE_PATH
+    GYTest::IsolatedEnvironment environment;
+    environment.applyToThisProcess();
+    QtWebEngineQuick::initialize();
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
+    QCoreApplication::setOrganizationName(QString());
+    TstGYCLocalFileInterceptor tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_gyc_localfileinterceptor.moc"
