@@ -20,6 +20,8 @@ TestCase {
         GYEPUB {}
     }
 
+    SignalSpy { id: focusSpy; target: GYCNotify; signalName: "resetFocus" }
+
     function init() {
         GYCSettings.defaultWindowWidth = 500
         GYCSettings.defaultWindowHeight = 400
@@ -95,6 +97,7 @@ TestCase {
     }
 
     function test_opensAt(data) {
+        focusSpy.clear()
         const reader = open(data.book, data.cached)
         compare(reader.currentDocument, data.chapter)
         compare(GYCConstants.mainwindowOverrideTitle, data.book === "covered" ? "A Covered Book" : "A Plain Book")
@@ -117,6 +120,8 @@ TestCase {
             verify(!cover.visible)
             compare(view.scrollPosition.y, 0)
         }
+        // the main window's key item keeps taking the focus back
+        tryVerify(() => focusSpy.count >= 2, 2000)
     }
 
     // ---- the remembered position
@@ -293,6 +298,11 @@ TestCase {
         view.runJavaScript("getComputedStyle(document.body).webkitUserSelect", WebEngineScript.ApplicationWorld,
                            result => { userSelect = String(result) })
         tryVerify(() => userSelect === "none", 5000, "user-select: " + userSelect)
+
+        // the chapter's script is a working one: with scripts on, it runs
+        view.settings.javascriptEnabled = true
+        view.reload()
+        tryCompare(view, "title", "script ran", 10000)
     }
 
     // ---- broken books
