@@ -361,4 +361,31 @@
         <translation>Seite</translation>
     </message>
 </context>
+<context>
+    <name>GYEPUBBars</name>
+    <message>
+        <source>Progress in current chapter</source>
+        <translation>Fortschritt im aktuellen Kapitel</translation>
+    </message>
+    <message>
+        <source>Go to previous section/chapter</source>
+        <translation>Zum vorherigen Abschnitt/Kapitel</translation>
+    </message>
+    <message>
+        <source>Go to next section/chapter</source>
+        <translation>Zum nächsten Abschnitt/Kapitel</translation>
+    </message>
+    <message>
+        <source>Current section/chapter</source>
+        <translation>Aktueller Abschnitt/Kapitel</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Verkleinern</translation>
+    </message>
+</context>
 </TS>
