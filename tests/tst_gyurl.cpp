@@ -81,6 +81,7 @@ Window {
         return urlComponent.createObject(area, { imageParent: area })
     }
     function answerError(err) { GYCScriptsExternalTools.ytdlpReceivedStreamError(err) }
+    function answerSupported(supp) { GYCScriptsExternalTools.ytdlpReceivedStreamSupported(supp) }
     function answerStreamURL(url) { GYCScriptsExternalTools.ytdlpReceivedStreamURL(url) }
     function constant(name) { return GYCConstants[name] }
 }
@@ -241,9 +242,20 @@ esac
 
     // A stream: title and address are asked for, the player replaces
     // "Loading..." and the window is named after the stream.
+    void stream_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("supportRuns");
+        QTest::newRow("asked of yt-dlp") << "https://example.invalid/video" << 1;
+        // a known host is answered inside the request, while the viewer is
+        // still being completed
+        QTest::newRow("known host") << "https://www.youtube.com/watch?v=abc" << 0;
+    }
+
     void stream()
     {
-        const QString address = QStringLiteral("https://example.invalid/video");
+        QFETCH(QString, address);
+        QFETCH(int, supportRuns);
         load(address, true);
         QObject *v = viewer();
         QVERIFY(v);
@@ -263,11 +275,19 @@ esac
         QVERIFY(GYTest::waitFor([&] { return list("titles").contains(QStringLiteral("Stream Title")); }));
         QCOMPARE(child(v, "musicnote")->property("visible").toBool(), false);
 
-        const QStringList asked = runs();
-        QCOMPARE(asked.filter(QStringLiteral("--simulate ")).size(), 2);
+        QStringList asked = runs();
         QCOMPARE(asked.filter(QStringLiteral("--print")).size(), 1);
-        QCOMPARE(asked.size(), 3);
+        QCOMPARE(asked.filter(QStringLiteral("-g ")).size(), 1);
+        QCOMPARE(asked.size(), supportRuns + 2);
         QCOMPARE(list("notices"), QStringList());
+
+        // another answer that it is a stream asks for both again
+        QMetaObject::invokeMethod(m_window, "answerSupported", Q_ARG(QVariant, true));
+        QVERIFY(GYTest::waitFor([&] { return runs().size() == supportRuns + 4; }));
+        asked = runs();
+        QCOMPARE(asked.filter(QStringLiteral("--print")).size(), 2);
+        QCOMPARE(asked.filter(QStringLiteral("-g ")).size(), 2);
+        QCOMPARE(loaded(v, "videoloader")->property("overrideSource").toString(), fileUrl(m_video));
     }
 
     // What the page falls back to, and the notice each problem gives.
