@@ -388,4 +388,35 @@
         <translation>Verkleinern</translation>
     </message>
 </context>
+<context>
+    <name>GYURL</name>
+    <message>
+        <source>Loading...</source>
+        <translation>Wird geladen...</translation>
+    </message>
+    <message>
+        <source>No stream found</source>
+        <translation>Kein Stream gefunden</translation>
+    </message>
+    <message>
+        <source>No stream at that URL was found, showing normal website.</source>
+        <translation>Unter dieser Adresse wurde kein Stream gefunden, die normale Webseite wird angezeigt.</translation>
+    </message>
+    <message>
+        <source>Stream error</source>
+        <translation>Stream-Fehler</translation>
+    </message>
+    <message>
+        <source>You need to sign in to YouTube. Are you connected to a VPN? Showing normal website.</source>
+        <translation>Sie müssen sich bei YouTube anmelden. Sind Sie mit einem VPN verbunden? Die normale Webseite wird angezeigt.</translation>
+    </message>
+    <message>
+        <source>The relevant yt-dlp plugin seems to have some issues, showing normal website.</source>
+        <translation>Das zuständige yt-dlp-Plugin scheint Probleme zu haben, die normale Webseite wird angezeigt.</translation>
+    </message>
+    <message>
+        <source>The video stream could not be determined, showing normal website.</source>
+        <translation>Der Videostream konnte nicht ermittelt werden, die normale Webseite wird angezeigt.</translation>
+    </message>
+</context>
 </TS>

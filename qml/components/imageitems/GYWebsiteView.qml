@@ -1,0 +1,10 @@
+import QtQuick
+import QtWebEngine
+
+// A web page in the web engine's default profile, with its settings as
+// they come: navigation inside the page is the view's own.
+WebEngineView {
+    id: websiteview
+    objectName: "GYWebsiteView"
+    anchors.fill: parent
+}
