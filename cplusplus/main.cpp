@@ -49,6 +49,9 @@ int main(int argc, char *argv[])
     // budget from the start.
     GYCLoadHelpers::raiseAllocationLimit();
 
+    // The file asked for is decoded while the interface is being built.
+    GYCStartup::decodeStartupFileAhead();
+
     // After an upgrade the format database may be older than this program.
     // The settings singleton takes the new version over when it is built.
     if (GYCScriptsConfig::get().isUpgrade()) {

@@ -46,6 +46,7 @@ private slots:
     void redPicture();
     void contextMenuOnRightClick();
     void topBarOverPicture();
+    void damagedPicture_data();
     void damagedPicture();
     void testPatternVideo();
 
@@ -301,15 +302,33 @@ void TestShowPicture::topBarOverPicture()
         QVERIFY2(isWhite(at(right, y)), where(right, y));
 }
 
-// A JPEG that claims 65500 x 65500 pixels: the window shows the error
-// image and still obeys a later start's quit request.
+void TestShowPicture::damagedPicture_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("JPEG that claims 65500 x 65500 pixels") << QStringLiteral("declares-65500.jpg");
+    QTest::newRow("PNG signature followed by noise") << QStringLiteral("png_with_noise_after_signature.png");
+}
+
+// A picture that cannot be decoded, named at start-up (and so decoded while
+// the window is being built): the window shows the error image and still
+// obeys a later start's quit request.
 void TestShowPicture::damagedPicture()
 {
+    QFETCH(QString, name);
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
-    GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_environment.root(), QStringLiteral("declares-65500.jpg")});
+    const QString file = m_environment.root() + QLatin1Char('/') + name;
+    if (name.endsWith(QLatin1String(".jpg"))) {
+        GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_environment.root(), name});
+    } else {
+        QByteArray noise(8192, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + 13) & 0xff);
+        GYTest::writeFile(file, QByteArray("\x89PNG\r\n\x1a\n", 8) + noise);
+    }
     QProcess program;
     program.setProcessEnvironment(displayEnvironment());
-    program.start(QStringLiteral(GY_BINARY), {m_environment.root() + QStringLiteral("/declares-65500.jpg")});
+    program.start(QStringLiteral(GY_BINARY), {file});
     QVERIFY(program.waitForStarted());
 
     // the white strokes of the error image inside the dark window
