@@ -124,6 +124,7 @@ private slots:
     void startupMessage();
     void secondStartHandsOver();
     void rawClients();
+    void messageInPieces();
     void staleSocketAndItsPlace();
     void quitWithoutInstance();
     void oversizedClients_data();
@@ -308,6 +309,31 @@ void TestSingleInstance::rawClients()
     QVERIFY(server.finished());
     QCOMPARE(server.process().exitCode(), 0);
     QVERIFY(!server.process().readAll().contains("second"));
+}
+
+// A message written in several pieces, with pauses between them, is handed
+// on whole and once, when its start hangs up.
+void TestSingleInstance::messageInPieces()
+{
+    GYTest::IsolatedEnvironment env;
+    Server server(env.processEnvironment());
+    QVERIFY(server.ready());
+    const QString name = env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora");
+
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    QVERIFY(socket.waitForConnected(5000));
+    for (const QByteArray &piece : {QByteArray("_T_O_K_E_N_t1\n%2Fpi"), QByteArray("eces%2F"), QByteArray("a.png")}) {
+        socket.write(piece);
+        QVERIFY(socket.waitForBytesWritten(5000));
+        QTest::qWait(150);
+    }
+    socket.disconnectFromServer();
+    QCOMPARE(server.nextLine(), QByteArray("line %2Fpieces%2Fa.png token t1"));
+
+    // once: what comes next is the next start's message
+    sendRaw(name, "next");
+    QCOMPARE(server.nextLine(), QByteArray("line next token t1"));
 }
 
 void TestSingleInstance::staleSocketAndItsPlace()
