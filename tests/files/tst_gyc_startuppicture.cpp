@@ -1,5 +1,6 @@
 #include "files/gyc_providerfull.h"
 #include "files/gyc_startuppicture.h"
+#include "singletons/gyc_configfiles.h"
 
 #include "gytesthelper.h"
 
