@@ -17,6 +17,12 @@ build="${GLIMMORA_BUILD_DIR:-$repo/build}"
 rounds="${1:-8}"
 timeout_ms=15000
 
+# A desktop has a session bus: without one Qt looks for a way to start one
+# at every start, which a desktop user never waits for.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+    exec dbus-run-session -- "$0" "$@"
+fi
+
 # GLIMMORA_PROGRAM measures another build of the program (e.g. an older
 # one, with its glimmora-decoder beside it).
 if [ -n "${GLIMMORA_PROGRAM:-}" ]; then
@@ -49,7 +55,7 @@ Xvfb -displayfd 9 -screen 0 1920x1080x24 -nolisten tcp 9>"$work/display" 2>/dev/
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER
 
 # Fresh folders for one series: sets HOME and the XDG folders.
 series_home() {
