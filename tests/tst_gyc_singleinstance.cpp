@@ -5,11 +5,14 @@
 #include "gytesthelper.h"
 
 #include <QDir>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <sys/stat.h>
+
+#include <vector>
 
 namespace {
 
@@ -125,6 +128,8 @@ private slots:
     void secondStartHandsOver();
     void rawClients();
     void messageInPieces();
+    void mayShowWindow_data();
+    void mayShowWindow();
     void staleSocketAndItsPlace();
     void quitWithoutInstance();
     void oversizedClients_data();
@@ -334,6 +339,47 @@ void TestSingleInstance::messageInPieces()
     // once: what comes next is the next start's message
     sendRaw(name, "next");
     QCOMPARE(server.nextLine(), QByteArray("line next token t1"));
+}
+
+void TestSingleInstance::mayShowWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("instanceRuns");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("a file, no instance") << QStringList{"a.png"} << false << true;
+    QTest::newRow("nothing, no instance") << QStringList{} << false << true;
+    QTest::newRow("a file, an instance") << QStringList{"a.png"} << true << false;
+    QTest::newRow("quit, an instance") << QStringList{"--quit"} << true << false;
+    QTest::newRow("version") << QStringList{"--debug", "-v"} << false << false;
+    QTest::newRow("help") << QStringList{"a.png", "-h"} << false << false;
+    QTest::newRow("configuration overview") << QStringList{"--show-info"} << false << false;
+    QTest::newRow("process-only") << QStringList{"--process-only", "a.png"} << false << false;
+    QTest::newRow("a file number that looks like an option") << QStringList{"--file-num", "--help", "a.pdf"} << false
+                                                           << true;
+}
+
+// Only a start that may show the window is prepared for it before the
+// application object exists.
+void TestSingleInstance::mayShowWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, instanceRuns);
+    QFETCH(bool, expected);
+
+    QLocalServer instance;
+    if (instanceRuns) {
+        QLocalServer::removeServer(GYCSingleInstance::serverName());
+        QVERIFY2(instance.listen(GYCSingleInstance::serverName()), qPrintable(instance.errorString()));
+    }
+    QList<QByteArray> encoded{"glimmora"};
+    for (const QString &argument : arguments)
+        encoded << argument.toUtf8();
+    std::vector<char *> argv;
+    for (QByteArray &argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    QCOMPARE(GYCSingleInstance::mayShowWindow(int(encoded.size()), argv.data()), expected);
 }
 
 void TestSingleInstance::staleSocketAndItsPlace()
