@@ -269,7 +269,11 @@ class Setup : public QObject
     Q_OBJECT
 
 public:
-    Setup() { m_environment.applyToThisProcess(); }
+    Setup()
+    {
+        m_environment.applyToThisProcess();
+        GYTest::prepareForWebViews();
+    }
 
 public slots:
     void applicationAvailable()

@@ -101,6 +101,8 @@ Item {
     onHeightChanged: storePagePos.restart()
 
     Component.onCompleted: {
+        // the chapters read only the files of the unpacked book
+        GYCWebViews.prepare()
         GYCConstants.imagePaintedSize = Qt.binding(() => {
             const cover = coverimage.source.toString() !== ""
             return Qt.size(Math.max(view.contentsSize.width, cover ? coverimage.paintedWidth : epub_top.width),
