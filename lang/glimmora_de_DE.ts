@@ -193,12 +193,138 @@
         <source>Welcome to Glimmora</source>
         <translation>Willkommen bei Glimmora</translation>
     </message>
+    <message>
+        <source>Get started</source>
+        <translation>Los geht&apos;s</translation>
+    </message>
+</context>
+<context>
+    <name>GYSubWindow</name>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
 </context>
 <context>
     <name>GYSettings</name>
     <message>
         <source>Settings</source>
         <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>External applications</source>
+        <translation>Externe Anwendungen</translation>
+    </message>
+    <message>
+        <source>Additional tools</source>
+        <translation>Zusätzliche Werkzeuge</translation>
+    </message>
+</context>
+<context>
+    <name>GYSettingsGeneral</name>
+    <message>
+        <source>Settings</source>
+        <extracomment>Same as tab name but used as title</extracomment>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Note: Settings will be saved automatically.</source>
+        <translation>Hinweis: Einstellungen werden automatisch gespeichert.</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Sprache:</translation>
+    </message>
+    <message>
+        <source>Keep top bar always visible</source>
+        <extracomment>the top bar is the bar with the buttons</extracomment>
+        <translation>Obere Leiste immer anzeigen</translation>
+    </message>
+    <message>
+        <source>Hide to system tray when closing window</source>
+        <translation>Beim Schließen des Fensters im Systembereich verbergen</translation>
+    </message>
+    <message>
+        <source>Launch Glimmora hidden to system tray</source>
+        <translation>Glimmora im Systembereich verborgen starten</translation>
+    </message>
+    <message>
+        <source>Hide Glimmora when losing focus</source>
+        <translation>Glimmora bei Fokusverlust verbergen</translation>
+    </message>
+    <message>
+        <source>Launch Glimmora maximized</source>
+        <translation>Glimmora maximiert starten</translation>
+    </message>
+    <message>
+        <source>Default window size:</source>
+        <translation>Standardgröße des Fensters:</translation>
+    </message>
+    <message>
+        <source>Only set window size at launch</source>
+        <translation>Fenstergröße nur beim Start setzen</translation>
+    </message>
+    <message>
+        <source>Resize window to content</source>
+        <translation>Fenstergröße an den Inhalt anpassen</translation>
+    </message>
+</context>
+<context>
+    <name>GYSettingsExternalApplications</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Note: Settings will be saved automatically.</source>
+        <translation>Hinweis: Einstellungen werden automatisch gespeichert.</translation>
+    </message>
+    <message>
+        <source>Shortcut to load in external application:</source>
+        <translation>Tastenkürzel zum Öffnen in externer Anwendung:</translation>
+    </message>
+    <message>
+        <source>This is a reserved shortcut for Glimmora.</source>
+        <translation>Dieses Tastenkürzel ist für Glimmora reserviert.</translation>
+    </message>
+    <message>
+        <source>Shortcuts with the Ctrl modifier alone are reserved for Glimmora.</source>
+        <extracomment>The alone here refers to the fact that if the Ctrl modifier key is used without any other modifier keys (Shift, ...), then this is reserved.</extracomment>
+        <translation>Tastenkürzel mit Strg als einziger Zusatztaste sind für Glimmora reserviert.</translation>
+    </message>
+    <message>
+        <source>Hide window after launching external application</source>
+        <translation>Fenster nach dem Start der externen Anwendung verbergen</translation>
+    </message>
+    <message>
+        <source>If no custom application is defined, then Glimmora will use whatever application is set as default on your system.</source>
+        <translation>Ist keine eigene Anwendung festgelegt, verwendet Glimmora die Anwendung, die auf Ihrem System als Standard eingestellt ist.</translation>
+    </message>
+</context>
+<context>
+    <name>GYSettingsTools</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Note: Settings will be saved automatically.</source>
+        <translation>Hinweis: Einstellungen werden automatisch gespeichert.</translation>
+    </message>
+    <message>
+        <source>Process URLs with yt-dlp.</source>
+        <translation>URLs mit yt-dlp verarbeiten.</translation>
+    </message>
+</context>
+<context>
+    <name>GYExecutableDialog</name>
+    <message>
+        <source>Select executable</source>
+        <translation>Programm auswählen</translation>
     </message>
 </context>
 <context>
