@@ -65,7 +65,6 @@ TestCase {
             win.selectTab(tab)
         // the areas of the checked groups open in 200 ms
         wait(300)
-        waitForRendering(win.contentItem)
         return win
     }
 
@@ -83,7 +82,6 @@ TestCase {
     }
 
     function click(target) {
-        waitForRendering(win.contentItem)
         const pos = target.mapToItem(win.contentItem, target.width / 2, target.height / 2)
         gyNative.mouseClick(win, pos.x, pos.y)
     }
