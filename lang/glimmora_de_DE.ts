@@ -193,6 +193,17 @@
         <source>Welcome to Glimmora</source>
         <translation>Willkommen bei Glimmora</translation>
     </message>
+    <message>
+        <source>Get started</source>
+        <translation>Los geht&apos;s</translation>
+    </message>
+</context>
+<context>
+    <name>GYSubWindow</name>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
 </context>
 <context>
     <name>GYSettings</name>

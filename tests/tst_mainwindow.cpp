@@ -1106,27 +1106,32 @@ void TestMainWindow::contextMenuByMouse()
 void TestMainWindow::secondaryWindows_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("loader");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("flag");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("givesFocusBack");
-    QTest::newRow("settings") << "settings" << "settings" << "GYSettings" << "windowSettingsVisible" << "Settings" << true;
-    QTest::newRow("about") << "about" << "about" << "GYAbout" << "windowAboutVisible" << "About" << true;
-    QTest::newRow("help") << "help" << "help" << "GYHelp" << "windowHelpVisible" << "Help" << true;
-    QTest::newRow("enterpath") << "enterpath" << "enterpath" << "GYEnterPathUrl" << "windowEnterPathVisible"
-                               << "Enter a path or URL" << false;
-    QTest::newRow("mediainfo") << "mediainfo" << "mediainfo" << "GYMediaInfo" << "windowMediaInfoVisible" << "Media Info" << true;
+    // the text of the button in the bottom strip, empty for none
+    QTest::addColumn<QString>("button");
+    QTest::newRow("settings") << "settings" << "GYSettings" << "windowSettingsVisible" << "Settings" << QSize(500, 500)
+                              << true << "Close";
+    QTest::newRow("about") << "about" << "GYAbout" << "windowAboutVisible" << "About" << QSize(500, 500) << true << "Close";
+    QTest::newRow("help") << "help" << "GYHelp" << "windowHelpVisible" << "Help" << QSize(500, 500) << true << "Close";
+    QTest::newRow("enterpath") << "enterpath" << "GYEnterPathUrl" << "windowEnterPathVisible" << "Enter a path or URL"
+                               << QSize(250, 100) << false << "";
+    QTest::newRow("mediainfo") << "mediainfo" << "GYMediaInfo" << "windowMediaInfoVisible" << "Media Info"
+                               << QSize(400, 300) << true << "";
 }
 
 void TestMainWindow::secondaryWindows()
 {
     QFETCH(QString, name);
-    QFETCH(QString, loader);
     QFETCH(QString, type);
     QFETCH(QString, flag);
     QFETCH(QString, title);
+    QFETCH(QSize, size);
     QFETCH(bool, givesFocusBack);
+    QFETCH(QString, button);
 
     MainWindow mw;
     const auto windowsOfType = [&] {
@@ -1136,7 +1141,8 @@ void TestMainWindow::secondaryWindows()
                 found << window;
         return found;
     };
-    QObject *windowLoader = mw.object(loader.toLatin1().constData());
+    const auto flagSet = [&] { return mw.constants->property(flag.toLatin1().constData()).toBool(); };
+    QObject *windowLoader = mw.object(name.toLatin1().constData());
     QVERIFY(windowLoader);
     QVERIFY(!windowLoader->property("active").toBool());
     QVERIFY(windowsOfType().isEmpty());
@@ -1152,26 +1158,74 @@ void TestMainWindow::secondaryWindows()
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QCOMPARE(window->title(), title);
+    QCOMPARE(window->size(), size);
     QCOMPARE(window->modality(), Qt::ApplicationModal);
-    QVERIFY(mw.constants->property(flag.toLatin1().constData()).toBool());
+    QCOMPARE(window->color(), QGuiApplication::palette().color(QPalette::Active, QPalette::Base));
+    QVERIFY(flagSet());
+    QCOMPARE(windowsOfType().size(), 1);
+    auto *catcher = window->findChild<QQuickItem *>(QStringLiteral("catchKeyPress"));
+    QVERIFY(catcher);
+    QVERIFY(GYTest::waitFor([&] { return catcher->hasActiveFocus(); }, 3000));
 
-    // closed with Esc, it is only hidden
-    QSignalSpy focusBack(mw.notify, SIGNAL(resetFocus()));
-    QVERIFY(GYTest::waitFor([&] { return window->findChild<QQuickItem *>(QStringLiteral("catchKeyPress"))->hasActiveFocus(); }, 3000));
-    QTest::keyClick(window, Qt::Key_Escape);
-    QVERIFY(GYTest::waitFor([&] { return !window->isVisible(); }, 3000));
-    QVERIFY(!mw.constants->property(flag.toLatin1().constData()).toBool());
-    QCOMPARE(focusBack.size(), givesFocusBack ? 1 : 0);
+    // the bottom strip: a line 45 pixels above the bottom and the button
+    // centred below it, also after a resize
+    auto *line = window->findChild<QQuickItem *>(QStringLiteral("stripline"));
+    auto *stripButton = window->findChild<QQuickItem *>(QStringLiteral("stripbutton"));
+    QVERIFY(line && stripButton);
+    QCOMPARE(stripButton->isVisible(), !button.isEmpty());
+    QCOMPARE(line->isVisible(), !button.isEmpty());
+    if (!button.isEmpty()) {
+        QCOMPARE(stripButton->property("text").toString(), button);
+        for (const QSize &shape : {size, QSize(640, 380)}) {
+            window->resize(shape);
+            QVERIFY(GYTest::waitFor([&] { return line->width() == shape.width(); }, 3000));
+            QCOMPARE(line->y(), shape.height() - 45.0);
+            QCOMPARE(line->height(), 1.0);
+            QCOMPARE(line->property("color").value<QColor>(), QColor(Qt::black));
+            QCOMPARE(stripButton->x() + stripButton->width() / 2, shape.width() / 2.0);
+            QCOMPARE(stripButton->y() + stripButton->height() / 2, shape.height() - 22.5);
+        }
+        window->resize(size);
+    }
 
-    // the second request reaches the same window
+    // every way of closing only hides it; all but the Enter-path window
+    // give the keys back to the main window
+    const QList<std::pair<QString, std::function<void()>>> closers = {
+        {"Esc", [&] { QTest::keyClick(window, Qt::Key_Escape); }},
+        {"Return", [&] { QTest::keyClick(window, Qt::Key_Return); }},
+        {"Enter", [&] { QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier); }},
+        {"Shift+Esc", [&] { QTest::keyClick(window, Qt::Key_Escape, Qt::ShiftModifier); }},
+        {"window manager", [&] { window->close(); }},
+    };
+    for (const auto &[how, closeIt] : closers) {
+        QSignalSpy focusBack(mw.notify, SIGNAL(resetFocus()));
+        closeIt();
+        QVERIFY2(GYTest::waitFor([&] { return !window->isVisible(); }, 3000), qPrintable(how));
+        QVERIFY2(!flagSet(), qPrintable(how));
+        QVERIFY2(focusBack.size() == (givesFocusBack ? 1 : 0), qPrintable(how));
+
+        // the next request reaches the same window
+        QMetaObject::invokeMethod(mw.notify, "showSubWindow", Q_ARG(QString, name));
+        QCOMPARE(windowLoader->property("item").value<QObject *>(), window);
+        QVERIFY(window->isVisible());
+        QVERIFY(flagSet());
+        QCOMPARE(windowsOfType().size(), 1);
+        QVERIFY(GYTest::waitFor([&] { return catcher->hasActiveFocus(); }, 3000));
+    }
+
+    // a request while it is shown makes nothing new and leaves it shown
     QMetaObject::invokeMethod(mw.notify, "showSubWindow", Q_ARG(QString, name));
-    QCOMPARE(windowLoader->property("item").value<QObject *>(), window);
     QVERIFY(window->isVisible());
-    QVERIFY(mw.constants->property(flag.toLatin1().constData()).toBool());
     QCOMPARE(windowsOfType().size(), 1);
-    QTest::keyClick(window, Qt::Key_Return);
-    QVERIFY(GYTest::waitFor([&] { return !window->isVisible(); }, 3000));
-    QCOMPARE(windowsOfType().size(), 1);
+
+    if (!button.isEmpty()) {
+        QSignalSpy focusBack(mw.notify, SIGNAL(resetFocus()));
+        const QPointF centre = stripButton->mapToScene(QPointF(stripButton->width() / 2, stripButton->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        QVERIFY(GYTest::waitFor([&] { return !window->isVisible(); }, 3000));
+        QVERIFY(!flagSet());
+        QCOMPARE(focusBack.size(), 1);
+    }
 }
 
 void TestMainWindow::fileDialog()

@@ -9,6 +9,7 @@ GYSubWindow {
     subWindowName: "enterpath"
     visibleFlag: "windowEnterPathVisible"
     resetFocusOnClose: false
+    bottomStrip: false
     title: qsTr("Enter a path or URL")
     width: 250
     height: 100

@@ -10,11 +10,12 @@ GYSubWindow {
 
     subWindowName: "mediainfo"
     visibleFlag: "windowMediaInfoVisible"
+    // its own close button and separator sit lower than the shared strip
+    bottomStrip: false
     //: window title
     title: qsTr("Media Info")
     width: 400
     height: 300
-    color: pal.base
 
     SystemPalette {
         id: pal

@@ -1,13 +1,15 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Window
 import Glimmora 1.0
 
 // What every secondary window shares: a top-level, application-modal
-// window, hidden when made and only hidden when closed, that mirrors
-// whether it is shown in its flag of GYCConstants, takes the keys with an
-// invisible key catcher and closes on Esc, Return or Enter. A window with
-// a sub-window name shows itself when it has been made and again on every
-// later request of that name.
+// window in the palette's base colour, hidden when made and only hidden
+// when closed, that mirrors whether it is shown in its flag of
+// GYCConstants and takes the keys with an invisible key catcher. A window
+// with a sub-window name shows itself when it has been made and again on
+// every later request of that name. It ends in a strip of 45 pixels with
+// a line on top and one centred button that closes it.
 Window {
     id: subwindow
 
@@ -18,16 +20,43 @@ Window {
     property string visibleFlag: ""
     // closing gives the keys back to the main window
     property bool resetFocusOnClose: true
+    // Esc, Enter and Return close the window; a window with keys of its
+    // own turns this off and answers keyPressed itself
+    property bool closeOnKeys: true
+
+    // the bottom strip and its button
+    property bool bottomStrip: true
+    property string buttonText: qsTr("Close")
+    property real buttonWidth: stripbutton.implicitWidth
+    readonly property int stripHeight: 45
+    // where the window's own content ends
+    readonly property int contentBottom: bottomStrip ? height - stripHeight : height
+
+    // the key catcher, for the window's controls that hand the keys back
+    property alias catchKeyPress: catchKeyPress
 
     // after it was shown, with the keys on the key catcher
     signal opened()
+    // after show() ran on a request of its name or at its creation
+    signal requested()
+    // every key the catcher receives
+    signal keyPressed(int modifiers, int key)
 
     visible: false
     modality: Qt.ApplicationModal
-    color: "#dd202020"
+    color: pal.base
+
+    SystemPalette {
+        id: pal
+        colorGroup: SystemPalette.Active
+    }
 
     onVisibilityChanged: updateFlag(visibility !== Window.Hidden)
-    onClosing: {
+    onClosing: (close) => {
+        // closed by the window manager, the window is taken down without
+        // announcing a change of its visibility
+        if (close.accepted)
+            updateFlag(false)
         if (resetFocusOnClose)
             GYCNotify.resetFocus()
     }
@@ -37,15 +66,23 @@ Window {
             GYCConstants[visibleFlag] = shown
     }
 
+    // A window already shown stays where it is: it is neither raised nor
+    // activated again, only its keys return to the catcher.
     function show() {
         catchKeyPress.forceActiveFocus()
-        subwindow.visible = true
-        subwindow.raise()
-        subwindow.requestActivate()
+        if (!subwindow.visible) {
+            subwindow.visible = true
+            subwindow.requestActivate()
+        }
         // the first showing of a window made hidden does not always
         // announce itself
         updateFlag(true)
         subwindow.opened()
+    }
+
+    function showOnRequest() {
+        show()
+        subwindow.requested()
     }
 
     Item {
@@ -53,11 +90,36 @@ Window {
         objectName: "catchKeyPress"
         focus: true
         Keys.onPressed: (event) => {
-            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Enter || event.key === Qt.Key_Return) {
+            event.accepted = true
+            subwindow.keyPressed(event.modifiers, event.key)
+            if (subwindow.closeOnKeys
+                    && (event.key === Qt.Key_Escape || event.key === Qt.Key_Enter || event.key === Qt.Key_Return))
                 subwindow.close()
-                event.accepted = true
-            }
         }
+    }
+
+    Rectangle {
+        id: stripline
+        objectName: "stripline"
+        visible: subwindow.bottomStrip
+        x: 0
+        y: subwindow.height - subwindow.stripHeight
+        width: subwindow.width
+        height: 1
+        color: "black"
+    }
+
+    Button {
+        id: stripbutton
+        objectName: "stripbutton"
+        visible: subwindow.bottomStrip
+        width: subwindow.buttonWidth
+        x: (subwindow.width - width) / 2
+        y: subwindow.height - subwindow.stripHeight + (subwindow.stripHeight - height) / 2
+        text: subwindow.buttonText
+        // the keys stay with the key catcher
+        focusPolicy: Qt.NoFocus
+        onClicked: subwindow.close()
     }
 
     Connections {
@@ -65,7 +127,7 @@ Window {
         enabled: subwindow.subWindowName !== ""
         function onShowSubWindow(wdw) {
             if (wdw === subwindow.subWindowName)
-                subwindow.show()
+                subwindow.showOnRequest()
         }
     }
 
@@ -73,6 +135,6 @@ Window {
     // listen: it shows itself.
     Component.onCompleted: {
         if (subWindowName !== "")
-            show()
+            showOnRequest()
     }
 }

@@ -12,6 +12,7 @@ GYSubWindow {
     title: qsTr("Welcome to Glimmora")
     width: 500
     height: 350
+    buttonText: qsTr("Get started")
 
     GYWindowText {
         text: qsTr("Welcome to Glimmora")
