@@ -7,6 +7,7 @@
 #include "singletons/gyc_scriptsimages.h"
 #include "singletons/gyc_scriptsother.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLocalServer>
@@ -22,7 +23,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,12 +60,11 @@ void out(const QString &text)
     std::exit(status);
 }
 
-// This start's message has reached the running instance.
+// This start's message has reached the running instance, which acts on it
+// the moment this start hung up: nothing left to wait for.
 [[noreturn]] void handedOver()
 {
     out(QStringLiteral("Running instance of Glimmora detected, connecting to existing instance.\n"));
-    std::fflush(stdout);
-    QThread::msleep(100);
     finish(0);
 }
 
@@ -78,6 +84,69 @@ QByteArray percentEncoded(const QString &text)
 QString GYCSingleInstance::serverName()
 {
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/org.glimmora.Glimmora");
+}
+
+namespace {
+
+// Whether something accepts a connection on the server name now.
+bool instanceAnswers(const QString &name)
+{
+    const QByteArray path = QFile::encodeName(name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // The instance takes a connection that ends without a word for nothing.
+    const bool answered = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return answered;
+}
+
+// Set for a start begun afresh by restartSelf (which takes it away again at
+// once), so that it cannot go round in circles.
+const char *const restartedVariable = "GLIMMORA_WEB_ENGINE_FIRST";
+
+// Starts this program afresh with the same arguments, in place of this
+// process; returns only when that fails.
+void restartSelf()
+{
+    qputenv(restartedVariable, "1");
+    const QStringList arguments = QCoreApplication::arguments();
+    std::vector<QByteArray> encoded;
+    for (const QString &argument : arguments)
+        encoded.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::execv("/proc/self/exe", argv.data());
+    qunsetenv(restartedVariable);
+}
+
+} // namespace
+
+bool GYCSingleInstance::mayShowWindow(int argc, char **argv)
+{
+    // A start begun afresh for want of shared contexts takes them at once.
+    if (qEnvironmentVariableIsSet(restartedVariable)) {
+        qunsetenv(restartedVariable);
+        return true;
+    }
+    static const QList<QByteArray> printingModes{"-h", "--help", "-v", "--version", "--show-info", "--process-only"};
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--file-num")
+            ++i; // its number is no option
+        else if (printingModes.contains(arg))
+            return false;
+    }
+    return !instanceAnswers(serverName());
 }
 
 void GYCSingleInstance::prepareWindowlessModes(int argc, char **argv)
@@ -126,7 +195,7 @@ void GYCSingleInstance::showHelpMessage()
     out(text);
 }
 
-GYCSingleInstance::GYCSingleInstance(int &argc, char **argv)
+GYCSingleInstance::GYCSingleInstance(int &argc, char **argv, bool preparedForWindow)
     : QApplication(argc, argv)
 {
     QString file;
@@ -240,6 +309,15 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv)
     if (quit) {
         lock.unlock();
         finish(0);
+    }
+
+    // The instance that answered before has gone in the meantime: this start
+    // shows the window itself, which needs shared OpenGL contexts from the
+    // beginning (for the web engine).
+    if (!preparedForWindow) {
+        lock.unlock();
+        restartSelf();
+        qWarning() << "Unable to start afresh: web pages cannot be shown in this run";
     }
 
     m_server = new QLocalServer;

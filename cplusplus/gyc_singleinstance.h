@@ -15,7 +15,10 @@ class GYCSingleInstance : public QApplication
     Q_OBJECT
 
 public:
-    GYCSingleInstance(int &argc, char **argv);
+    // preparedForWindow: main chose shared OpenGL contexts, which the web
+    // engine needs (see mayShowWindow); a start without them that becomes
+    // the running instance after all starts itself afresh.
+    GYCSingleInstance(int &argc, char **argv, bool preparedForWindow = true);
     ~GYCSingleInstance() override;
 
     static void showHelpMessage();
@@ -25,6 +28,14 @@ public:
     // and no platform was chosen, they get Qt's offscreen platform. Call
     // before the object is built.
     static void prepareWindowlessModes(int argc, char **argv);
+
+    // False when this start will surely show no window: it only prints
+    // (help, version, configuration overview, process-only report), or a
+    // running instance answers on the server name, so that it hands its
+    // message over. Such a start needs no shared OpenGL context (for the
+    // web engine), whose driver takes long to load. Call before the object
+    // is built.
+    static bool mayShowWindow(int argc, char **argv);
 
     // Where the running instance listens: a socket in the user's own
     // runtime folder.

@@ -2,10 +2,13 @@
 
 #include "files/gyc_providerfull.h"
 #include "files/gyc_providersvg.h"
+#include "files/gyc_startuppicture.h"
 #include "other/gyc_localnetwork.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsconfig.h"
+#include "singletons/gyc_scriptsfilespaths.h"
+#include "singletons/gyc_scriptsother.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,6 +84,22 @@ bool prepareFormatDatabase()
         return false;
     }
     return true;
+}
+
+void decodeStartupFileAhead()
+{
+    const QString message = GYCScriptsOther::get().startupMessage();
+    if (message == QLatin1String("-") || message == QLatin1String("--quit--"))
+        return;
+    GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
+    const QString path = paths.cleanPath(paths.fromPercentEncoding(message.toUtf8()));
+    // a page of a document or a member of an archive
+    if (path.contains(QLatin1String(":/:/:")))
+        return;
+    const QSize size = GYCStartupPicture::firstRequestSize();
+    if (!size.isValid())
+        return;
+    GYCStartupPicture::get().start(path, size, &GYCProviderFull::decode);
 }
 
 void prepareEngine(QQmlApplicationEngine &engine)

@@ -16,6 +16,13 @@ bool prepareFolders();
 // false, after logging, when not even the built-in copy can be written.
 bool prepareFormatDatabase();
 
+// Starts decoding the file named on the command line on a worker thread,
+// at the size the still-image viewer will first ask for, so that the
+// picture is ready when the window is (see GYCStartupPicture). Does nothing
+// without a file, for a page or an archive member, or when the first
+// request cannot be known ahead.
+void decodeStartupFileAhead();
+
 // What the engine offers the interface besides the module: the format
 // database object and the image providers "full" and "svg".
 void prepareEngine(QQmlApplicationEngine &engine);

@@ -2,7 +2,6 @@
 #include "gyc_messagehandler.h"
 #include "gyc_singleinstance.h"
 #include "gyc_startup.h"
-#include "other/gyc_localfileinterceptor.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsconfig.h"
 #include "singletons/gyc_settingscpp.h"
@@ -12,7 +11,6 @@
 #include <QQuickWindow>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <cstdlib>
 
@@ -20,9 +18,6 @@ Q_IMPORT_QML_PLUGIN(GlimmoraPlugin)
 
 int main(int argc, char *argv[])
 {
-    // The web engine must be set up before the application object exists.
-    QtWebEngineQuick::initialize();
-
     qputenv("QT_QUICK_CONTROLS_IGNORE_CUSTOMIZATION_WARNINGS", "1");
 
     QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
@@ -31,6 +26,16 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(GYCScriptsConfig::getVersion());
     QGuiApplication::setQuitOnLastWindowClosed(true);
     qInstallMessageHandler(gycMessageHandler);
+
+    // The web engine (of the web page and e-book viewers) is loaded with
+    // the first viewer that needs it; what it needs of the application
+    // object is chosen here, before that exists: OpenGL contexts that share
+    // their resources (and OpenGL for Qt Quick, below). A start that only
+    // prints or hands its file to the running instance shows no window and
+    // goes without that shared context, whose driver takes long to load.
+    const bool mayShowWindow = GYCSingleInstance::mayShowWindow(argc, argv);
+    if (mayShowWindow)
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     if (!GYCStartup::prepareFolders())
         std::exit(1);
@@ -44,14 +49,14 @@ int main(int argc, char *argv[])
 
     // Answers the command line; only the running instance gets past it.
     GYCSingleInstance::prepareWindowlessModes(argc, argv);
-    GYCSingleInstance app(argc, argv);
-
-    // Local pages read only files beside them (and unpacked e-books).
-    GYCLocalFileInterceptor::installOnDefaultProfile();
+    GYCSingleInstance app(argc, argv, mayShowWindow);
 
     // Qt reads what the decoder handed over: its limit follows the pixel
     // budget from the start.
     GYCLoadHelpers::raiseAllocationLimit();
+
+    // The file asked for is decoded while the interface is being built.
+    GYCStartup::decodeStartupFileAhead();
 
     // After an upgrade the format database may be older than this program.
     // The settings singleton takes the new version over when it is built.

@@ -236,6 +236,121 @@
         <source>Settings</source>
         <translation>Einstellungen</translation>
     </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>External applications</source>
+        <translation>Externe Anwendungen</translation>
+    </message>
+    <message>
+        <source>Additional tools</source>
+        <translation>Zusätzliche Werkzeuge</translation>
+    </message>
+</context>
+<context>
+    <name>GYSettingsGeneral</name>
+    <message>
+        <source>Settings</source>
+        <extracomment>Same as tab name but used as title</extracomment>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Note: Settings will be saved automatically.</source>
+        <translation>Hinweis: Einstellungen werden automatisch gespeichert.</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Sprache:</translation>
+    </message>
+    <message>
+        <source>Keep top bar always visible</source>
+        <extracomment>the top bar is the bar with the buttons</extracomment>
+        <translation>Obere Leiste immer anzeigen</translation>
+    </message>
+    <message>
+        <source>Hide to system tray when closing window</source>
+        <translation>Beim Schließen des Fensters im Systembereich verbergen</translation>
+    </message>
+    <message>
+        <source>Launch Glimmora hidden to system tray</source>
+        <translation>Glimmora im Systembereich verborgen starten</translation>
+    </message>
+    <message>
+        <source>Hide Glimmora when losing focus</source>
+        <translation>Glimmora bei Fokusverlust verbergen</translation>
+    </message>
+    <message>
+        <source>Launch Glimmora maximized</source>
+        <translation>Glimmora maximiert starten</translation>
+    </message>
+    <message>
+        <source>Default window size:</source>
+        <translation>Standardgröße des Fensters:</translation>
+    </message>
+    <message>
+        <source>Only set window size at launch</source>
+        <translation>Fenstergröße nur beim Start setzen</translation>
+    </message>
+    <message>
+        <source>Resize window to content</source>
+        <translation>Fenstergröße an den Inhalt anpassen</translation>
+    </message>
+</context>
+<context>
+    <name>GYSettingsExternalApplications</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Note: Settings will be saved automatically.</source>
+        <translation>Hinweis: Einstellungen werden automatisch gespeichert.</translation>
+    </message>
+    <message>
+        <source>Shortcut to load in external application:</source>
+        <translation>Tastenkürzel zum Öffnen in externer Anwendung:</translation>
+    </message>
+    <message>
+        <source>This is a reserved shortcut for Glimmora.</source>
+        <translation>Dieses Tastenkürzel ist für Glimmora reserviert.</translation>
+    </message>
+    <message>
+        <source>Shortcuts with the Ctrl modifier alone are reserved for Glimmora.</source>
+        <extracomment>The alone here refers to the fact that if the Ctrl modifier key is used without any other modifier keys (Shift, ...), then this is reserved.</extracomment>
+        <translation>Tastenkürzel mit Strg als einziger Zusatztaste sind für Glimmora reserviert.</translation>
+    </message>
+    <message>
+        <source>Hide window after launching external application</source>
+        <translation>Fenster nach dem Start der externen Anwendung verbergen</translation>
+    </message>
+    <message>
+        <source>If no custom application is defined, then Glimmora will use whatever application is set as default on your system.</source>
+        <translation>Ist keine eigene Anwendung festgelegt, verwendet Glimmora die Anwendung, die auf Ihrem System als Standard eingestellt ist.</translation>
+    </message>
+</context>
+<context>
+    <name>GYSettingsTools</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Note: Settings will be saved automatically.</source>
+        <translation>Hinweis: Einstellungen werden automatisch gespeichert.</translation>
+    </message>
+    <message>
+        <source>Process URLs with yt-dlp.</source>
+        <translation>URLs mit yt-dlp verarbeiten.</translation>
+    </message>
+</context>
+<context>
+    <name>GYExecutableDialog</name>
+    <message>
+        <source>Select executable</source>
+        <translation>Programm auswählen</translation>
+    </message>
 </context>
 <context>
     <name>GYAbout</name>
@@ -467,6 +582,64 @@
     <message>
         <source>File failed to load, it does not exist!</source>
         <translation>Die Datei konnte nicht geladen werden, sie existiert nicht!</translation>
+    </message>
+</context>
+<context>
+    <name>GYEPUBBars</name>
+    <message>
+        <source>Progress in current chapter</source>
+        <translation>Fortschritt im aktuellen Kapitel</translation>
+    </message>
+    <message>
+        <source>Go to previous section/chapter</source>
+        <translation>Zum vorherigen Abschnitt/Kapitel</translation>
+    </message>
+    <message>
+        <source>Go to next section/chapter</source>
+        <translation>Zum nächsten Abschnitt/Kapitel</translation>
+    </message>
+    <message>
+        <source>Current section/chapter</source>
+        <translation>Aktueller Abschnitt/Kapitel</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>Verkleinern</translation>
+    </message>
+</context>
+<context>
+    <name>GYURL</name>
+    <message>
+        <source>Loading...</source>
+        <translation>Wird geladen...</translation>
+    </message>
+    <message>
+        <source>No stream found</source>
+        <translation>Kein Stream gefunden</translation>
+    </message>
+    <message>
+        <source>No stream at that URL was found, showing normal website.</source>
+        <translation>Unter dieser Adresse wurde kein Stream gefunden, die normale Webseite wird angezeigt.</translation>
+    </message>
+    <message>
+        <source>Stream error</source>
+        <translation>Stream-Fehler</translation>
+    </message>
+    <message>
+        <source>You need to sign in to YouTube. Are you connected to a VPN? Showing normal website.</source>
+        <translation>Sie müssen sich bei YouTube anmelden. Sind Sie mit einem VPN verbunden? Die normale Webseite wird angezeigt.</translation>
+    </message>
+    <message>
+        <source>The relevant yt-dlp plugin seems to have some issues, showing normal website.</source>
+        <translation>Das zuständige yt-dlp-Plugin scheint Probleme zu haben, die normale Webseite wird angezeigt.</translation>
+    </message>
+    <message>
+        <source>The video stream could not be determined, showing normal website.</source>
+        <translation>Der Videostream konnte nicht ermittelt werden, die normale Webseite wird angezeigt.</translation>
     </message>
 </context>
 </TS>

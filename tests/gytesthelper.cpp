@@ -84,6 +84,11 @@ void IsolatedEnvironment::writeSettings(const QByteArray &content) const
     writeFile(appConfigDir() + QStringLiteral("/settings"), content);
 }
 
+void prepareForWebViews()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
 bool waitFor(const std::function<bool()> &cond, int timeoutMs)
 {
     QElapsedTimer timer;

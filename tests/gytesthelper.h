@@ -62,6 +62,11 @@ private:
 // Polls cond while the event loop runs, up to timeoutMs.
 bool waitFor(const std::function<bool()> &cond, int timeoutMs = 15000);
 
+// What the program chooses before its application object exists so that
+// the web engine, loaded later with the first web view, finds OpenGL
+// contexts that share their resources.
+void prepareForWebViews();
+
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &content);
 // Sets the time a file was last modified.
@@ -225,6 +230,7 @@ int runIsolated(int argc, char **argv)
 {
     IsolatedEnvironment environment;
     environment.applyToThisProcess();
+    prepareForWebViews();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
     QCoreApplication::setOrganizationName(QString());

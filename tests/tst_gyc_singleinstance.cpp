@@ -5,11 +5,14 @@
 #include "gytesthelper.h"
 
 #include <QDir>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <sys/stat.h>
+
+#include <vector>
 
 namespace {
 
@@ -124,6 +127,9 @@ private slots:
     void startupMessage();
     void secondStartHandsOver();
     void rawClients();
+    void messageInPieces();
+    void mayShowWindow_data();
+    void mayShowWindow();
     void staleSocketAndItsPlace();
     void quitWithoutInstance();
     void oversizedClients_data();
@@ -308,6 +314,72 @@ void TestSingleInstance::rawClients()
     QVERIFY(server.finished());
     QCOMPARE(server.process().exitCode(), 0);
     QVERIFY(!server.process().readAll().contains("second"));
+}
+
+// A message written in several pieces, with pauses between them, is handed
+// on whole and once, when its start hangs up.
+void TestSingleInstance::messageInPieces()
+{
+    GYTest::IsolatedEnvironment env;
+    Server server(env.processEnvironment());
+    QVERIFY(server.ready());
+    const QString name = env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora");
+
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    QVERIFY(socket.waitForConnected(5000));
+    for (const QByteArray &piece : {QByteArray("_T_O_K_E_N_t1\n%2Fpi"), QByteArray("eces%2F"), QByteArray("a.png")}) {
+        socket.write(piece);
+        QVERIFY(socket.waitForBytesWritten(5000));
+        QTest::qWait(150);
+    }
+    socket.disconnectFromServer();
+    QCOMPARE(server.nextLine(), QByteArray("line %2Fpieces%2Fa.png token t1"));
+
+    // once: what comes next is the next start's message
+    sendRaw(name, "next");
+    QCOMPARE(server.nextLine(), QByteArray("line next token t1"));
+}
+
+void TestSingleInstance::mayShowWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("instanceRuns");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("a file, no instance") << QStringList{"a.png"} << false << true;
+    QTest::newRow("nothing, no instance") << QStringList{} << false << true;
+    QTest::newRow("a file, an instance") << QStringList{"a.png"} << true << false;
+    QTest::newRow("quit, an instance") << QStringList{"--quit"} << true << false;
+    QTest::newRow("version") << QStringList{"--debug", "-v"} << false << false;
+    QTest::newRow("help") << QStringList{"a.png", "-h"} << false << false;
+    QTest::newRow("configuration overview") << QStringList{"--show-info"} << false << false;
+    QTest::newRow("process-only") << QStringList{"--process-only", "a.png"} << false << false;
+    QTest::newRow("a file number that looks like an option") << QStringList{"--file-num", "--help", "a.pdf"} << false
+                                                           << true;
+}
+
+// Only a start that may show the window is prepared for it before the
+// application object exists.
+void TestSingleInstance::mayShowWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, instanceRuns);
+    QFETCH(bool, expected);
+
+    QLocalServer instance;
+    if (instanceRuns) {
+        QLocalServer::removeServer(GYCSingleInstance::serverName());
+        QVERIFY2(instance.listen(GYCSingleInstance::serverName()), qPrintable(instance.errorString()));
+    }
+    QList<QByteArray> encoded{"glimmora"};
+    for (const QString &argument : arguments)
+        encoded << argument.toUtf8();
+    std::vector<char *> argv;
+    for (QByteArray &argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    QCOMPARE(GYCSingleInstance::mayShowWindow(int(encoded.size()), argv.data()), expected);
 }
 
 void TestSingleInstance::staleSocketAndItsPlace()

@@ -1052,7 +1052,7 @@ void TestMainWindow::overlay()
         QCOMPARE(log.entries, QStringList{QStringLiteral("showSubWindow:settings")});
         QObject *settings = mw.object("settings")->property("item").value<QObject *>();
         QVERIFY2(settings, way.name);
-        QCOMPARE(settings->property("currentTab").toInt(), 1);
+        QCOMPARE(settings->findChild<QObject *>(QStringLiteral("tabbar"))->property("currentIndex").toInt(), 1);
         QCOMPARE(mw.constants->property("settingsTabNextTime").toInt(), -1);
         QVERIFY(GYTest::waitFor([&] { return !overlay->isVisible(); }, 2000));
         auto *settingsWindow = qobject_cast<QQuickWindow *>(settings);

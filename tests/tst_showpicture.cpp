@@ -43,9 +43,11 @@ class TestShowPicture : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void redPicture_data();
     void redPicture();
     void contextMenuOnRightClick();
     void topBarOverPicture();
+    void damagedPicture_data();
     void damagedPicture();
     void testPatternVideo();
 
@@ -54,14 +56,15 @@ private:
     // Starts the program on a red 200 x 100 picture and waits until it is
     // shown and the window has stopped moving: the last screenshot and the
     // red area on it. "" when so, else what went wrong.
-    QString showRedPicture(QProcess &program, QImage *shot, QRect *red);
+    // name: the picture's file name, whose ending chooses its format.
+    QString showRedPicture(QProcess &program, QImage *shot, QRect *red, const QString &name = QStringLiteral("red.png"));
     // Takes screenshots until the box of the pixels of `colour` is wider
     // than minWidth and stays where it is (or the program ends); the last
     // screenshot and box. False when it never settles.
     bool waitForSettledArea(const QProcess &program, bool (*colour)(QRgb), int minWidth,
                             QImage *shot, QRect *area);
     // The same, with the program ended once the screenshot is taken.
-    QString shotOfRedPicture(QImage *shot, QRect *red);
+    QString shotOfRedPicture(QImage *shot, QRect *red, const QString &name = QStringLiteral("red.png"));
     QProcessEnvironment displayEnvironment() const;
 
     GYTest::IsolatedEnvironment m_environment;
@@ -110,13 +113,20 @@ QProcessEnvironment TestShowPicture::displayEnvironment() const
     return env;
 }
 
-QString TestShowPicture::showRedPicture(QProcess &program, QImage *shot, QRect *red)
+QString TestShowPicture::showRedPicture(QProcess &program, QImage *shot, QRect *red, const QString &name)
 {
     // not the first start: no Welcome window over the picture
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
-    const QString picture = m_environment.root() + QStringLiteral("/red.png");
-    if (!GYTest::solidImage(QSize(200, 100), Qt::red).save(picture))
+    const QString picture = m_environment.root() + QLatin1Char('/') + name;
+    if (name.endsWith(QLatin1String(".pam"))) {
+        // netpbm's PAM, which only ImageMagick reads (in the decoder process)
+        QByteArray pam("P7\nWIDTH 200\nHEIGHT 100\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n");
+        for (int i = 0; i < 200 * 100; ++i)
+            pam.append("\xff\x00\x00", 3);
+        GYTest::writeFile(picture, pam);
+    } else if (!GYTest::solidImage(QSize(200, 100), Qt::red).save(picture)) {
         return QStringLiteral("the picture could not be written");
+    }
 
     program.setProcessEnvironment(displayEnvironment());
     program.start(QStringLiteral(GY_BINARY), {picture});
@@ -151,20 +161,29 @@ bool TestShowPicture::waitForSettledArea(const QProcess &program, bool (*colour)
         40000);
 }
 
-QString TestShowPicture::shotOfRedPicture(QImage *shot, QRect *red)
+QString TestShowPicture::shotOfRedPicture(QImage *shot, QRect *red, const QString &name)
 {
     QProcess program;
-    const QString failure = showRedPicture(program, shot, red);
+    const QString failure = showRedPicture(program, shot, red, name);
     program.kill();
     program.waitForFinished(5000);
     return failure;
 }
 
+void TestShowPicture::redPicture_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("PNG, read by Qt in the previewer") << QStringLiteral("red.png");
+    QTest::newRow("PAM, read by ImageMagick in the decoder process") << QStringLiteral("red.pam");
+}
+
 void TestShowPicture::redPicture()
 {
+    QFETCH(QString, name);
     QImage shot;
     QRect red;
-    const QString failure = shotOfRedPicture(&shot, &red);
+    const QString failure = shotOfRedPicture(&shot, &red, name);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     // the whole picture, in its own proportions
@@ -301,15 +320,33 @@ void TestShowPicture::topBarOverPicture()
         QVERIFY2(isWhite(at(right, y)), where(right, y));
 }
 
-// A JPEG that claims 65500 x 65500 pixels: the window shows the error
-// image and still obeys a later start's quit request.
+void TestShowPicture::damagedPicture_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("JPEG that claims 65500 x 65500 pixels") << QStringLiteral("declares-65500.jpg");
+    QTest::newRow("PNG signature followed by noise") << QStringLiteral("png_with_noise_after_signature.png");
+}
+
+// A picture that cannot be decoded, named at start-up (and so decoded while
+// the window is being built): the window shows the error image and still
+// obeys a later start's quit request.
 void TestShowPicture::damagedPicture()
 {
+    QFETCH(QString, name);
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
-    GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_environment.root(), QStringLiteral("declares-65500.jpg")});
+    const QString file = m_environment.root() + QLatin1Char('/') + name;
+    if (name.endsWith(QLatin1String(".jpg"))) {
+        GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_environment.root(), name});
+    } else {
+        QByteArray noise(8192, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + 13) & 0xff);
+        GYTest::writeFile(file, QByteArray("\x89PNG\r\n\x1a\n", 8) + noise);
+    }
     QProcess program;
     program.setProcessEnvironment(displayEnvironment());
-    program.start(QStringLiteral(GY_BINARY), {m_environment.root() + QStringLiteral("/declares-65500.jpg")});
+    program.start(QStringLiteral(GY_BINARY), {file});
     QVERIFY(program.waitForStarted());
 
     // the white strokes of the error image inside the dark window

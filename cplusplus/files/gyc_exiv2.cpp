@@ -28,6 +28,10 @@ Exiv2::Image::AutoPtr openImage(const QString &path, const char *kind)
     std::call_once(once, [] {
         Exiv2::enableBMFF(true);
         GYCExiv2::routeLogMessages();
+        // Otherwise made on the first XMP read, which is not safe while
+        // another thread reads too (the start-up file's kind is also tested
+        // on a worker thread).
+        Exiv2::XmpParser::initialize();
     });
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());

@@ -2,6 +2,7 @@
 
 #include "files/gyc_loadfile.h"
 #include "files/gyc_loadhelpers.h"
+#include "files/gyc_startuppicture.h"
 #include "singletons/gyc_scriptsfilespaths.h"
 #include "singletons/gyc_scriptsother.h"
 
@@ -21,6 +22,20 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
     qDebug() << "args: url =" << url;
     qDebug() << "args: requestedSize =" << requestedSize;
 
+    // The file named at start-up may have been decoded while the window was
+    // being built.
+    QImage img;
+    QSize sourceSize;
+    if (GYCStartupPicture::get().take(url, requestedSize, img, sourceSize)) {
+        if (size)
+            *size = sourceSize;
+        return img;
+    }
+    return decode(url, size, requestedSize);
+}
+
+QImage GYCProviderFull::decode(const QString &url, QSize *size, const QSize &requestedSize)
+{
     QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8()));
 
     // An optional rotation in degrees before ":::"; only a number counts,

@@ -11,4 +11,8 @@ public:
     GYCProviderFull();
 
     QImage requestImage(const QString &url, QSize *size, const QSize &requestedSize) override;
+
+    // What a request for url at requestedSize gives, decoded now: the work
+    // of requestImage without the picture decoded ahead at start-up.
+    static QImage decode(const QString &url, QSize *size, const QSize &requestedSize);
 };

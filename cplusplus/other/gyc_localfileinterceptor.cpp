@@ -1,7 +1,5 @@
 #include "other/gyc_localfileinterceptor.h"
 
-#include "singletons/gyc_configfiles.h"
-
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -41,28 +39,29 @@ QString pageFolder(const QUrl &page)
 
 } // namespace
 
-GYCLocalFileInterceptor::GYCLocalFileInterceptor(QObject *parent)
+GYCLocalFileInterceptor::GYCLocalFileInterceptor(const QString &ebookFolder, QObject *parent)
     : QWebEngineUrlRequestInterceptor(parent)
+    , m_ebookFolder(ebookFolder)
 {
 }
 
 void GYCLocalFileInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
-    if (allows(info.requestUrl(), info.firstPartyUrl(), info.resourceType(), ebookFolder()))
+    if (allows(info.requestUrl(), info.firstPartyUrl(), info.resourceType(), m_ebookFolder))
         return;
     qDebug() << "blocked local file" << info.requestUrl().toString() << "asked for by"
              << info.firstPartyUrl().toString();
     info.block(true);
 }
 
-void GYCLocalFileInterceptor::installOnDefaultProfile()
+void GYCLocalFileInterceptor::installOnDefaultProfile(const QString &ebookFolder)
 {
     QQuickWebEngineProfile *profile = QQuickWebEngineProfile::defaultProfile();
     if (profile == nullptr) {
         qWarning() << "No default web profile: local pages are not confined to their folder";
         return;
     }
-    profile->setUrlRequestInterceptor(new GYCLocalFileInterceptor(profile));
+    profile->setUrlRequestInterceptor(new GYCLocalFileInterceptor(ebookFolder, profile));
 }
 
 bool GYCLocalFileInterceptor::allows(const QUrl &requestUrl, const QUrl &firstPartyUrl,
@@ -89,10 +88,7 @@ bool GYCLocalFileInterceptor::allows(const QUrl &requestUrl, const QUrl &firstPa
     return isInside(file, extra);
 }
 
-QString GYCLocalFileInterceptor::ebookFolder()
+void gycInstallLocalFileInterceptor(const QString &ebookFolder)
 {
-    const QString cacheDir = GYCConfigFiles::get().getCacheDir();
-    if (cacheDir.isEmpty() || QDir::isRelativePath(cacheDir))
-        return {};
-    return QDir::cleanPath(cacheDir + QStringLiteral("/epub"));
+    GYCLocalFileInterceptor::installOnDefaultProfile(ebookFolder);
 }

@@ -16,13 +16,14 @@ class GYCLocalFileInterceptor : public QWebEngineUrlRequestInterceptor
     Q_OBJECT
 
 public:
-    explicit GYCLocalFileInterceptor(QObject *parent = nullptr);
+    // ebookFolder: the folder e-books are unpacked into
+    explicit GYCLocalFileInterceptor(const QString &ebookFolder, QObject *parent = nullptr);
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
 
     // Installs one interceptor, owned by the profile, on the default
     // profile of the web views. Needs the application object.
-    static void installOnDefaultProfile();
+    static void installOnDefaultProfile(const QString &ebookFolder);
 
     // Whether a request for requestUrl, made for the page firstPartyUrl, is
     // let through. allowedExtra is a folder whose files every page may
@@ -30,6 +31,10 @@ public:
     static bool allows(const QUrl &requestUrl, const QUrl &firstPartyUrl,
                        QWebEngineUrlRequestInfo::ResourceType type, const QString &allowedExtra);
 
-    // The folder e-books are unpacked into.
-    static QString ebookFolder();
+private:
+    QString m_ebookFolder;
 };
+
+// The entry the previewer looks up when it loads this library with its
+// first web view (the web engine is not loaded before a page needs it).
+extern "C" Q_DECL_EXPORT void gycInstallLocalFileInterceptor(const QString &ebookFolder);

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QColorSpace>
+#include <QColorTransform>
 #include <QCoreApplication>
 #include <QThread>
 #include <QGuiApplication>
@@ -13,7 +14,10 @@
 
 #include <lcms2.h>
 
+#include <array>
+#include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -137,6 +141,45 @@ bool hasNonBlackPixel(const QImage &img)
     return false;
 }
 
+// sRGB's transfer curve, from a stored value to light (0 to 1).
+double srgbToLinear(double value)
+{
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+// True when a colour space shows its pixels as sRGB does, or so nearly that
+// no conversion is worth it: its primaries, white point and transfer curve
+// within a small tolerance of sRGB's (a PNG whose gamma and chromaticity
+// chunks describe sRGB, with a plain gamma of 2.2 in place of sRGB's curve,
+// is one). Tested on a grid of colours carried into sRGB: each channel may
+// move by at most 1 % of full light.
+bool isEffectivelySrgb(const QColorSpace &space)
+{
+    static const QColorSpace srgb(QColorSpace::SRgb);
+    if (space == srgb)
+        return true;
+    const QColorTransform toSrgb = space.transformationToColorSpace(srgb);
+    if (toSrgb.isIdentity())
+        return true;
+    constexpr double tolerance = 0.01;
+    constexpr int steps[] = {0, 24, 64, 128, 192, 255};
+    for (int r : steps) {
+        for (int g : steps) {
+            for (int b : steps) {
+                const QRgba64 in = QRgba64::fromRgba(quint8(r), quint8(g), quint8(b), 255);
+                const QRgba64 out = toSrgb.map(in);
+                const std::array<std::pair<quint16, quint16>, 3> channels{
+                    {{in.red(), out.red()}, {in.green(), out.green()}, {in.blue(), out.blue()}}};
+                for (const auto &[before, after] : channels) {
+                    if (std::abs(srgbToLinear(before / 65535.0) - srgbToLinear(after / 65535.0)) > tolerance)
+                        return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 QString profileDescription(cmsHPROFILE profile)
 {
     wchar_t description[100] = {};
@@ -258,6 +301,17 @@ bool GYCScriptsOther::applyEmbeddedColorProfile(QImage &img) const
 {
     qDebug() << "args: img";
 
+    // A picture without a profile, or with one that is sRGB in all but
+    // name, is shown as it is: nothing to convert and nothing to report.
+    const QColorSpace space = img.colorSpace();
+    const QByteArray icc = space.iccProfile();
+    if (icc.isEmpty())
+        return false;
+    if (space.isValid() && isEffectivelySrgb(space)) {
+        qDebug() << "The picture's colour space is sRGB: nothing to convert";
+        return false;
+    }
+
     const LcmsConversion *conversion = lcmsConversionFor(img.format());
     if (!conversion) {
         qWarning() << "Unknown image format. Attempting to convert image to format known to LCMS2.";
@@ -273,10 +327,7 @@ bool GYCScriptsOther::applyEmbeddedColorProfile(QImage &img) const
         }
     }
 
-    const QByteArray icc = img.colorSpace().iccProfile();
-    const LcmsProfile inputProfile(
-        icc.isEmpty() ? nullptr : cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())));
-    // most images carry no profile: no sRGB profile is made for them
+    const LcmsProfile inputProfile(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())));
     const LcmsProfile srgbProfile(inputProfile ? cmsCreate_sRGBProfile() : nullptr);
 
     LcmsTransform transform;

@@ -58,6 +58,13 @@ public:
     // The INI key of a property (its name, but for one older spelling).
     static QString keyOf(const char *propertyName);
 
+    // Defaults of the window settings, which start-up reads before this
+    // object exists.
+    static constexpr bool defaultMaximizeImageSizeAndAdjustWindow = true;
+    static constexpr int defaultDefaultWindowWidth = 500;
+    static constexpr int defaultDefaultWindowHeight = 400;
+    static constexpr bool defaultDefaultWindowMaximized = false;
+
 public Q_SLOTS:
     void saveSettings();
 
@@ -106,10 +113,10 @@ private:
     bool m_hideToSystemTray = true;
     bool m_launchHiddenToSystemTray = false;
     bool m_notifyNextLaunchHiddenToSystemTray = true;
-    bool m_maximizeImageSizeAndAdjustWindow = true;
-    int m_defaultWindowWidth = 500;
-    int m_defaultWindowHeight = 400;
-    bool m_defaultWindowMaximized = false;
+    bool m_maximizeImageSizeAndAdjustWindow = defaultMaximizeImageSizeAndAdjustWindow;
+    int m_defaultWindowWidth = defaultDefaultWindowWidth;
+    int m_defaultWindowHeight = defaultDefaultWindowHeight;
+    bool m_defaultWindowMaximized = defaultDefaultWindowMaximized;
     QString m_defaultAppShortcut = QStringLiteral("E");
     QString m_defaultAppImages;
     QString m_defaultAppDocuments;

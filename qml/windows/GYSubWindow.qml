@@ -58,7 +58,7 @@ Window {
         colorGroup: SystemPalette.Active
     }
 
-    onVisibilityChanged: updateFlag(visibility !== Window.Hidden)
+    onVisibilityChanged: updateFlag(subwindow.visibility !== Window.Hidden)
     onClosing: (close) => {
         // closed by the window manager, the window is taken down without
         // announcing a change of its visibility

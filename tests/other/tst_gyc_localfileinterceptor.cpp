@@ -3,6 +3,7 @@
 #include "gytesthelper.h"
 
 #include "other/gyc_localfileinterceptor.h"
+#include "other/gyc_webviews.h"
 #include "singletons/gyc_configfiles.h"
 
 #include <QFile>
@@ -65,7 +66,7 @@ private slots:
         QVERIFY(QFile::link(at("other"), at("page/link-to-other")));
         QVERIFY(QFile::link(at("page/own.txt"), at("other/link-to-own.txt")));
 
-        const QString epub = GYCLocalFileInterceptor::ebookFolder();
+        const QString epub = GYCWebViews::ebookFolder();
         QVERIFY(!epub.isEmpty());
         QVERIFY(epub.startsWith(GYCConfigFiles::get().getCacheDir()));
         QDir().mkpath(epub + QStringLiteral("/OEBPS/images"));
@@ -82,7 +83,7 @@ private slots:
         const QUrl page = QUrl::fromLocalFile(at("page/index.html"));
         const auto file = [this](const QString &rel) { return QUrl::fromLocalFile(at(rel)); };
         const auto raw = [this](const QString &rel) { return QUrl(QStringLiteral("file://") + at(rel)); };
-        const QString epub = GYCLocalFileInterceptor::ebookFolder();
+        const QString epub = GYCWebViews::ebookFolder();
 
         QTest::newRow("own image") << file("page/own.png") << page << int(RT::ResourceTypeImage) << true;
         QTest::newRow("own file by script") << file("page/own.txt") << page << int(RT::ResourceTypeXhr) << true;
@@ -129,7 +130,7 @@ private slots:
         QFETCH(QUrl, page);
         QFETCH(int, type);
         QFETCH(bool, allowed);
-        QCOMPARE(GYCLocalFileInterceptor::allows(request, page, RT(type), GYCLocalFileInterceptor::ebookFolder()),
+        QCOMPARE(GYCLocalFileInterceptor::allows(request, page, RT(type), GYCWebViews::ebookFolder()),
                  allowed);
     }
 
@@ -164,7 +165,8 @@ window.addEventListener('load', async function () {
         // interceptor all of it comes through
         QCOMPARE(titleOfPage(at("page/reads.html")), QStringLiteral("done img img read read read"));
 
-        GYCLocalFileInterceptor::installOnDefaultProfile();
+        // installed the way the program does it with its first web view
+        QVERIFY(GYCWebViews::prepare());
         QCOMPARE(titleOfPage(at("page/reads.html")), QStringLiteral("done img noimg read blocked blocked"));
     }
 };

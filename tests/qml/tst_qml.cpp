@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QQmlEngine>
@@ -196,9 +197,30 @@ public slots:
     {
         QTest::keyClick(qobject_cast<QWindow *>(window), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     }
+    // One press as the window system reports it, without the presses of
+    // the modifier keys that keyClick adds.
+    void keyPressOnly(QObject *window, int key, int modifiers)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+        QCoreApplication::sendEvent(qobject_cast<QWindow *>(window), &press);
+    }
     void mouseClick(QObject *window, int x, int y)
     {
         QTest::mouseClick(qobject_cast<QWindow *>(window), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    }
+    QString environment(const QString &name) { return qEnvironmentVariable(name.toLocal8Bit().constData()); }
+    void setEnvironment(const QString &name, const QString &value) { qputenv(name.toLocal8Bit().constData(), value.toLocal8Bit()); }
+    // A small shell script that may be run, with its folders.
+    bool makeExecutable(const QString &path)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        GYTest::writeFile(path, "#!/bin/sh\nexit 0\n");
+        return QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    }
+    bool makeSymlink(const QString &target, const QString &link)
+    {
+        QFile::remove(link);
+        return QFile::link(target, link);
     }
     QString clipboardText() { return QGuiApplication::clipboard()->text(); }
     // Addresses handed to the desktop (Qt.openUrlExternally) are kept here
@@ -281,7 +303,11 @@ class Setup : public QObject
     Q_OBJECT
 
 public:
-    Setup() { m_environment.applyToThisProcess(); }
+    Setup()
+    {
+        m_environment.applyToThisProcess();
+        GYTest::prepareForWebViews();
+    }
 
 public slots:
     void applicationAvailable()

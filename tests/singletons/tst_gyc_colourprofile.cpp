@@ -131,6 +131,8 @@ private slots:
     void alphaIsKept();
     void withoutColourSpace_data();
     void withoutColourSpace();
+    void taggedPng_data();
+    void taggedPng();
     void completelyBlackImageIsKept();
     void nullImage();
     void greyImageWithGreyProfile();
@@ -276,28 +278,66 @@ void TestColourProfile::alphaIsKept()
 void TestColourProfile::withoutColourSpace_data()
 {
     QTest::addColumn<QImage::Format>("format");
-    QTest::addColumn<QImage::Format>("formatAfter");
 
-    QTest::newRow("RGB32") << QImage::Format_RGB32 << QImage::Format_RGB32;
-    QTest::newRow("ARGB32_Premultiplied") << QImage::Format_ARGB32_Premultiplied << QImage::Format_ARGB32;
+    QTest::newRow("RGB32") << QImage::Format_RGB32;
+    QTest::newRow("ARGB32_Premultiplied") << QImage::Format_ARGB32_Premultiplied;
 }
 
+// Most pictures carry no profile: they are left as they are, in their own
+// format, and nothing is logged.
 void TestColourProfile::withoutColourSpace()
 {
     QFETCH(QImage::Format, format);
-    QFETCH(QImage::Format, formatAfter);
 
     const QImage source = pattern(QSize(9, 7), format, format == QImage::Format_RGB32 ? 255 : 200);
     QVERIFY(!source.colorSpace().isValid());
 
     QImage img = source;
-    if (!scripts().toLcmsFormat(format))
-        QTest::ignoreMessage(QtWarningMsg, unknownFormat);
-    QTest::ignoreMessage(QtWarningMsg, noTransform);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     QVERIFY(!scripts().applyEmbeddedColorProfile(img));
 
-    QCOMPARE(img.format(), formatAfter);
-    QCOMPARE(img, source.convertToFormat(formatAfter));
+    QCOMPARE(img.format(), format);
+    QCOMPARE(img, source);
+}
+
+void TestColourProfile::taggedPng_data()
+{
+    QTest::addColumn<QColorSpace>("colourSpace");
+    QTest::addColumn<bool>("converted");
+
+    QTest::newRow("sRGB") << QColorSpace(QColorSpace::SRgb) << false;
+    QTest::newRow("sRGB primaries, gamma 2.2") << QColorSpace(QColorSpace::Primaries::SRgb, 2.2f) << false;
+    QTest::newRow("linear sRGB") << QColorSpace(QColorSpace::SRgbLinear) << true;
+    QTest::newRow("sRGB primaries, gamma 1.8") << QColorSpace(QColorSpace::Primaries::SRgb, 1.8f) << true;
+    QTest::newRow("ProPhoto RGB") << QColorSpace::fromIccProfile(GYTest::proPhotoProfile()) << true;
+    QTest::newRow("Display P3") << QColorSpace(QColorSpace::DisplayP3) << true;
+}
+
+// A PNG that carries sRGB, or a colour space that shows as sRGB does,
+// is not transformed (and nothing is logged); any other is.
+void TestColourProfile::taggedPng()
+{
+    QFETCH(QColorSpace, colourSpace);
+    QFETCH(bool, converted);
+    QVERIFY(colourSpace.isValid());
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tagged.png"));
+    QVERIFY(withColourSpace(pattern(QSize(31, 17), QImage::Format_RGB32), colourSpace).save(file));
+    const QImage source(file);
+    QVERIFY(source.colorSpace().isValid());
+    QVERIFY(!source.colorSpace().iccProfile().isEmpty());
+
+    QImage img = source;
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    QCOMPARE(scripts().applyEmbeddedColorProfile(img), converted);
+    if (converted) {
+        const QString diff = difference(img, source.convertedToColorSpace(QColorSpace::SRgb), 2);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QVERIFY2(!difference(img, source, 2).isEmpty(), "the colours must change");
+    } else {
+        QCOMPARE(img, source);
+    }
 }
 
 void TestColourProfile::completelyBlackImageIsKept()
@@ -317,8 +357,7 @@ void TestColourProfile::completelyBlackImageIsKept()
 void TestColourProfile::nullImage()
 {
     QImage img;
-    QTest::ignoreMessage(QtWarningMsg, unknownFormat);
-    QTest::ignoreMessage(QtWarningMsg, "Error converting image to ARGB32. Not applying color profile.");
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     QVERIFY(!scripts().applyEmbeddedColorProfile(img));
     QVERIFY(img.isNull());
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtMultimedia
 import Glimmora 1.0
 import "GYViewerRules.js" as Rules
 
@@ -21,7 +20,8 @@ GYViewerItem {
                 ? "" : "image://full/" + GYCScriptsFilesPaths.toPercentEncoding(GYCConstants.currentSource)
     }
 
-    // the video of a motion photo, once one was found
+    // the video of a motion photo, once one was found; its component (and
+    // with it the multimedia module) is loaded only then
     Loader {
         id: videoloader
         objectName: "videoloader"
@@ -32,8 +32,6 @@ GYViewerItem {
         property string mediaSrc: ""
         property int forceRotation: 0
         property bool forceMirror: false
-
-        sourceComponent: videocomponent
     }
 
     // Looks for the video a little after the picture started loading; the
@@ -80,87 +78,13 @@ GYViewerItem {
 
         videoloader.active = false
         videoloader.mediaSrc = GYCScriptsFilesPaths.toFileUrl(video)
+        videoloader.setSource(Qt.resolvedUrl("GYMotionVideo.qml"), {
+            picture: imageitem,
+            area: img_top.imageParent,
+            mediaSrc: videoloader.mediaSrc,
+            forceRotation: videoloader.forceRotation,
+            forceMirror: videoloader.forceMirror
+        })
         videoloader.active = true
-    }
-
-    Component {
-        id: videocomponent
-
-        // Lies over the still image, as large as it; a mirrored video is
-        // flipped about the vertical axis through the middle.
-        Item {
-            id: videoholder
-            objectName: "videoholder"
-            width: imageitem.width
-            height: imageitem.height
-
-            readonly property bool quarterTurn: Rules.isQuarterTurn(videoloader.forceRotation)
-            readonly property alias player: mediaplayer
-
-            transform: Rotation {
-                origin.x: videoholder.width / 2
-                axis { x: 0; y: 1; z: 0 }
-                angle: videoloader.forceMirror ? 180 : 0
-            }
-
-            MediaPlayer {
-                id: mediaplayer
-                objectName: "mediaplayer"
-                source: videoloader.mediaSrc
-                videoOutput: videooutput
-                audioOutput: AudioOutput {}
-                loops: 1
-            }
-
-            // turned about its own centre; a quarter turn makes its box as
-            // wide as the picture is high before the turn
-            VideoOutput {
-                id: videooutput
-                objectName: "videooutput"
-                anchors.fill: parent
-                anchors.margins: videoholder.quarterTurn ? -(imageitem.height - imageitem.width) / 2 : 0
-                rotation: videoloader.forceRotation
-                Component.onCompleted: mediaplayer.play()
-            }
-
-            // play/pause, in the bottom-right corner of the image area
-            Rectangle {
-                id: playpause
-                objectName: "playpause"
-                parent: img_top.imageParent
-                x: (parent ? parent.width : 0) - width - 10
-                y: (parent ? parent.height : 0) - height - 10
-                width: 30
-                height: 30
-                radius: 5
-                color: "#88000000"
-                visible: mediaplayer.hasVideo
-                opacity: playpausemouse.containsMouse ? 1 : 0.2
-                Behavior on opacity { NumberAnimation { duration: 200 } }
-
-                Image {
-                    objectName: "playpauseicon"
-                    anchors.fill: parent
-                    anchors.margins: 5
-                    sourceSize: Qt.size(width, height)
-                    source: mediaplayer.playbackState === MediaPlayer.PlayingState
-                            ? "image://svg/:/pause.svg" : "image://svg/:/play.svg"
-                }
-
-                MouseArea {
-                    id: playpausemouse
-                    objectName: "playpausemouse"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        if (mediaplayer.playbackState === MediaPlayer.PlayingState)
-                            mediaplayer.pause()
-                        else
-                            mediaplayer.play()
-                    }
-                }
-            }
-        }
     }
 }

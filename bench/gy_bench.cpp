@@ -1,0 +1,182 @@
+// Helper of scripts/bench.sh: writes the benchmark's pictures and measures
+// the time from starting a program until its picture is on screen.
+//
+//   glimmora-bench fixtures DIR
+//       DIR/photo-24mp.jpg (6000x4000) and DIR/screen-1080p.png (1920x1080):
+//       a noisy background with a large red block in the middle;
+//       DIR/handover-1080p.png the same with a green block.
+//   glimmora-bench paint red|green TIMEOUT_MS PROGRAM [ARGS...]
+//       starts PROGRAM and polls the X screen ($DISPLAY) until a large area
+//       of the colour is visible; prints "<pid> <milliseconds>" and leaves
+//       the program running (the caller ends it). Prints "<pid> timeout"
+//       when the colour did not show in time.
+//   glimmora-bench run TIMEOUT_MS PROGRAM [ARGS...]
+//       starts PROGRAM and prints the milliseconds until it ended.
+
+#include <QDir>
+#include <QImage>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+double nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+// Noise that never passes for the block's colour, even after scaling.
+void writePicture(const QString &path, int width, int height, QRgb block, int quality)
+{
+    QImage img(width, height, QImage::Format_RGB32);
+    uint32_t state = 0x9E3779B9u;
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            line[x] = qRgb(60 + (state & 0x7f), 60 + ((state >> 8) & 0x7f), 60 + ((state >> 16) & 0x7f));
+        }
+    }
+    const int bw = width * 2 / 5, bh = height * 2 / 5;
+    for (int y = (height - bh) / 2; y < (height + bh) / 2; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = (width - bw) / 2; x < (width + bw) / 2; ++x)
+            line[x] = block;
+    }
+    if (!img.save(path, nullptr, quality)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+}
+
+pid_t launch(char **argv)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        // the program's report is not ours: the caller reads only our figures
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0)
+            dup2(devNull, STDOUT_FILENO);
+        execvp(argv[0], argv);
+        std::perror("exec");
+        _exit(127);
+    }
+    return pid;
+}
+
+bool isColour(uint32_t pixel, bool red)
+{
+    const int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+    return red ? (r > 200 && g < 50 && b < 50) : (g > 200 && r < 50 && b < 50);
+}
+
+int paint(bool red, int timeoutMs, char **argv)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display || !XShmQueryExtension(display)) {
+        std::fprintf(stderr, "no X display with MIT-SHM\n");
+        return 1;
+    }
+    const int screen = DefaultScreen(display);
+    const Window root = RootWindow(display, screen);
+    const int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
+    XShmSegmentInfo shm{};
+    XImage *image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
+                                    nullptr, &shm, width, height);
+    shm.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * height, IPC_CREAT | 0600);
+    shm.shmaddr = image->data = static_cast<char *>(shmat(shm.shmid, nullptr, 0));
+    shm.readOnly = False;
+    XShmAttach(display, &shm);
+    XSync(display, False);
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+
+    // A block of at least 120 x 80 screen pixels.
+    constexpr int stride = 8;
+    constexpr int needed = (120 / stride) * (80 / stride);
+
+    const double start = nowMs();
+    const pid_t pid = launch(argv);
+    bool seen = false;
+    while (nowMs() - start < timeoutMs) {
+        XShmGetImage(display, root, image, 0, 0, AllPlanes);
+        int count = 0;
+        for (int y = 0; y < height && count < needed; y += stride) {
+            const auto *line = reinterpret_cast<const uint32_t *>(image->data + size_t(y) * image->bytes_per_line);
+            for (int x = 0; x < width; x += stride)
+                count += isColour(line[x], red);
+        }
+        if (count >= needed) {
+            seen = true;
+            break;
+        }
+        usleep(2000);
+        waitpid(pid, nullptr, WNOHANG);
+    }
+    if (seen)
+        std::printf("%d %.0f\n", int(pid), nowMs() - start);
+    else
+        std::printf("%d timeout\n", int(pid));
+    XShmDetach(display, &shm);
+    shmdt(shm.shmaddr);
+    XCloseDisplay(display);
+    return 0;
+}
+
+int run(int timeoutMs, char **argv)
+{
+    const double start = nowMs();
+    const pid_t pid = launch(argv);
+    while (nowMs() - start < timeoutMs) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            std::printf("%.0f\n", nowMs() - start);
+            return 0;
+        }
+        usleep(500);
+    }
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    std::printf("timeout\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "fixtures") == 0) {
+        const QString dir = QString::fromLocal8Bit(argv[2]);
+        QDir().mkpath(dir);
+        writePicture(dir + QStringLiteral("/photo-24mp.jpg"), 6000, 4000, qRgb(230, 20, 20), 90);
+        writePicture(dir + QStringLiteral("/screen-1080p.png"), 1920, 1080, qRgb(230, 20, 20), -1);
+        writePicture(dir + QStringLiteral("/handover-1080p.png"), 1920, 1080, qRgb(20, 230, 20), -1);
+        return 0;
+    }
+    if (argc >= 5 && std::strcmp(argv[1], "paint") == 0)
+        return paint(std::strcmp(argv[2], "red") == 0, std::atoi(argv[3]), argv + 4);
+    if (argc >= 4 && std::strcmp(argv[1], "run") == 0)
+        return run(std::atoi(argv[2]), argv + 3);
+    std::fprintf(stderr, "usage: glimmora-bench fixtures DIR | paint red|green TIMEOUT_MS PROGRAM [ARGS...] | "
+                         "run TIMEOUT_MS PROGRAM [ARGS...]\n");
+    return 2;
+}

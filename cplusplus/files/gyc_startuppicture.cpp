@@ -1,0 +1,138 @@
+#include "files/gyc_startuppicture.h"
+
+#include "files/gyc_loadhelpers.h"
+#include "singletons/gyc_configfiles.h"
+#include "singletons/gyc_fileformats.h"
+#include "singletons/gyc_scriptsfilespaths.h"
+#include "singletons/gyc_scriptsimages.h"
+#include "singletons/gyc_scriptsother.h"
+#include "singletons/gyc_settings.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QUrl>
+
+#include <algorithm>
+
+GYCStartupPicture &GYCStartupPicture::get()
+{
+    static GYCStartupPicture instance;
+    return instance;
+}
+
+GYCStartupPicture::~GYCStartupPicture()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+QSize GYCStartupPicture::firstRequestSize()
+{
+    const QSettings settings(GYCConfigFiles::get().getSettingsFile(), QSettings::IniFormat);
+    const auto flag = [&settings](const char *name, bool fallback) {
+        return settings.value(GYCSettings::keyOf(name), fallback).toBool();
+    };
+    // A window that opens maximized, or that keeps its size, asks for the
+    // size of its image area, known only once it is shown.
+    if (!flag("maximizeImageSizeAndAdjustWindow", GYCSettings::defaultMaximizeImageSizeAndAdjustWindow)
+        || flag("defaultWindowMaximized", GYCSettings::defaultDefaultWindowMaximized))
+        return {};
+    bool widthOk = false;
+    bool heightOk = false;
+    const int width = settings.value(GYCSettings::keyOf("defaultWindowWidth"), GYCSettings::defaultDefaultWindowWidth)
+                          .toInt(&widthOk);
+    const int height = settings.value(GYCSettings::keyOf("defaultWindowHeight"), GYCSettings::defaultDefaultWindowHeight)
+                           .toInt(&heightOk);
+    if (!widthOk || !heightOk)
+        return {};
+    return {std::max(50, width), std::max(50, height)};
+}
+
+bool GYCStartupPicture::isWorthDecodingAhead(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !GYCFileFormats::get().getAllFormatsQt().contains(info.suffix().toLower()))
+        return false;
+    // The image area's tests, in its order: the first that answers picks
+    // another viewer.
+    GYCScriptsImages &images = GYCScriptsImages::get();
+    return !images.isURL(path) && !images.isPDFDocument(path) && !images.isEpub(path) && !images.isArchive(path)
+           && !images.isMpvVideo(path) && !images.isQtVideo(path) && !images.isItAnimated(path)
+           && !images.isPhotoSphere(path) && !images.isSVG(path) && !images.isTextDocument(path)
+           && !images.isAudio(path);
+}
+
+QString GYCStartupPicture::urlOf(const QString &path)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(path));
+}
+
+void GYCStartupPicture::start(const QString &path, const QSize &requestedSize, const Decode &decode)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_started)
+            return;
+        m_started = true;
+        m_running = true;
+        m_open = true;
+        m_path = path;
+        m_request = requestedSize;
+        // Taken before the decode: a change while it runs is a change.
+        m_modified = GYCLoadHelpers::containerModified(path);
+    }
+
+    // The singletons the worker uses are built here, on the GUI thread,
+    // which owns them; and the screen is asked here, never by the worker.
+    GYCFileFormats::get();
+    GYCScriptsImages::get();
+    GYCScriptsFilesPaths::get();
+    GYCScriptsOther::get();
+    GYCLoadHelpers::cacheScreenResolution();
+
+    m_thread = std::thread([this, path, requestedSize, decode]() {
+        QImage img;
+        QSize size;
+        const bool worth = isWorthDecodingAhead(path);
+        if (worth)
+            img = decode(urlOf(path), &size, requestedSize);
+        QMutexLocker lock(&m_mutex);
+        m_running = false;
+        if (worth && !m_dropped) {
+            m_img = std::move(img);
+            m_size = size;
+            m_decoded = true;
+        }
+        m_finished.wakeAll();
+    });
+}
+
+bool GYCStartupPicture::take(const QString &url, const QSize &requestedSize, QImage &img, QSize &size)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_open)
+        return false;
+    m_open = false;
+
+    const QString name =
+        GYCScriptsFilesPaths::get().cleanPath(QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8())));
+    if (name != m_path || requestedSize != m_request) {
+        // Not the file or not the size: the decode ahead is of no use.
+        m_dropped = true;
+        m_img = QImage();
+        return false;
+    }
+    while (m_running)
+        m_finished.wait(&m_mutex);
+    if (!m_decoded)
+        return false;
+
+    const bool unchanged = GYCLoadHelpers::containerModified(m_path) == m_modified && m_modified.isValid();
+    if (unchanged) {
+        img = std::move(m_img);
+        size = m_size;
+    }
+    m_img = QImage();
+    return unchanged;
+}

@@ -1,0 +1,59 @@
+#include "other/gyc_webviews.h"
+
+#include "singletons/gyc_configfiles.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace {
+
+const char *const libraryFileName = "libglimmora_web.so";
+
+using InstallFunction = void (*)(const QString &);
+
+bool loadAndInstall()
+{
+    for (const QString &candidate : GYCWebViews::libraryCandidates()) {
+        if (!QFileInfo::exists(candidate))
+            continue;
+        QLibrary library(candidate);
+        const auto install = reinterpret_cast<InstallFunction>(library.resolve("gycInstallLocalFileInterceptor"));
+        if (install == nullptr) {
+            qWarning() << "Unable to load" << candidate << ":" << library.errorString();
+            continue;
+        }
+        // the library stays loaded: the profile owns what it made
+        install(GYCWebViews::ebookFolder());
+        return true;
+    }
+    qWarning() << "Web support library not found: local pages are not confined to their folder";
+    return false;
+}
+
+} // namespace
+
+bool GYCWebViews::prepare()
+{
+    static const bool installed = loadAndInstall();
+    return installed;
+}
+
+QString GYCWebViews::ebookFolder()
+{
+    const QString cacheDir = GYCConfigFiles::get().getCacheDir();
+    if (cacheDir.isEmpty() || QDir::isRelativePath(cacheDir))
+        return {};
+    return QDir::cleanPath(cacheDir + QStringLiteral("/epub"));
+}
+
+QStringList GYCWebViews::libraryCandidates()
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString name = QString::fromLatin1(libraryFileName);
+    return {dir + QLatin1Char('/') + name,
+            QDir::cleanPath(dir + QStringLiteral("/../") + name),
+            QDir::cleanPath(dir + QStringLiteral("/../lib/glimmora/") + name)};
+}

@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# Start-up benchmark: how soon Glimmora's picture is on screen, measured on
+# a private virtual X server, beside feh when feh is installed.
+#
+#   scripts/bench.sh [ROUNDS]      (default 8 rounds after one warm-up)
+#
+# Per round, interleaved: first paint of a 24 MP JPEG and of a 1080p PNG
+# (time from exec until the picture's red block is visible on screen),
+# resident memory 3 s after the paint, the hand-over of a second file to
+# the running instance (exec of the second start until its green block is
+# visible), and the time of "--process-only" on the JPEG. Every series runs
+# in fresh HOME/XDG folders of its own; no instance is left behind.
+# Needs the build in build/ (or GLIMMORA_BUILD_DIR); builds the helper.
+set -euo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${GLIMMORA_BUILD_DIR:-$repo/build}"
+rounds="${1:-8}"
+timeout_ms=15000
+
+# A desktop has a session bus: without one Qt looks for a way to start one
+# at every start, which a desktop user never waits for.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+    exec dbus-run-session -- "$0" "$@"
+fi
+
+# GLIMMORA_PROGRAM measures another build of the program (e.g. an older
+# one, with its glimmora-decoder beside it).
+if [ -n "${GLIMMORA_PROGRAM:-}" ]; then
+    ninja -C "$build" -j3 glimmora-bench >/dev/null
+else
+    ninja -C "$build" -j3 glimmora glimmora-decoder glimmora-bench >/dev/null
+fi
+probe="$build/glimmora-bench"
+glimmora="${GLIMMORA_PROGRAM:-$build/glimmora}"
+
+work="$(mktemp -d /tmp/glimmora-bench.XXXXXX)"
+xvfb_pid=""
+cleanup() {
+    if [ -f "$work/started" ]; then
+        while read -r pid; do kill -KILL -- "-$pid" 2>/dev/null || true; done <"$work/started"
+    fi
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$probe" fixtures "$work/pictures"
+jpg="$work/pictures/photo-24mp.jpg"
+png="$work/pictures/screen-1080p.png"
+second="$work/pictures/handover-1080p.png"
+
+# A private X server; -displayfd picks a free display number.
+Xvfb -displayfd 9 -screen 0 1920x1080x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER
+
+# Fresh folders for one series: sets HOME and the XDG folders.
+series_home() {
+    local home="$work/home-$1"
+    mkdir -p "$home"/{config,cache,data,runtime}
+    chmod 700 "$home/runtime"
+    printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$home/.asoundrc"
+    # a user who has run it before: no welcome window over the picture
+    mkdir -p "$home/config/Glimmora"
+    printf '[General]\nversion=5.0\n' >"$home/config/Glimmora/settings"
+    echo "$home"
+}
+in_home() {
+    local home="$1"; shift
+    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+        XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" "$@"
+}
+
+# Resident memory in MB of a process and its children.
+rss_mb() {
+    local total=0 pid kb
+    [ -n "$1" ] || { echo 0; return; }
+    for pid in "$1" $(pgrep -P "$1" || true); do
+        kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+        total=$((total + ${kb:-0}))
+    done
+    echo $((total / 1024))
+}
+
+stop() {
+    [ -n "$1" ] || return 0
+    kill -TERM -- "-$1" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.02; done
+    kill -KILL -- "-$1" 2>/dev/null || true
+}
+
+# paint HOME COLOUR PROGRAM ARGS...: prints the milliseconds until the
+# colour showed and keeps the program's pid in $work/painted (it runs in a
+# command substitution, whose variables do not come back).
+paint() {
+    local home="$1" colour="$2"; shift 2
+    local out
+    out=$(in_home "$home" "$probe" paint "$colour" "$timeout_ms" "$@" 2>>"$work/log")
+    echo "${out%% *}" >"$work/painted"
+    echo "${out%% *}" >>"$work/started"
+    echo "${out#* }"
+}
+painted() { cat "$work/painted"; }
+
+have_feh=0
+command -v feh >/dev/null && have_feh=1
+
+declare -A home
+for s in gy_jpg gy_png feh_jpg feh_png handover processonly; do home[$s]="$(series_home "$s")"; done
+
+record() { echo "$2" >>"$work/$1"; }
+
+one_round() {
+    local keep="$1" t
+    for kind in jpg png; do
+        local file="$jpg"; [ "$kind" = png ] && file="$png"
+        t=$(paint "${home[gy_$kind]}" red "$glimmora" "$file")
+        [ "$keep" = 1 ] && record "gy_$kind" "$t"
+        sleep 3
+        [ "$keep" = 1 ] && record "gy_${kind}_rss" "$(rss_mb "$(painted)")"
+        stop "$(painted)"
+        if [ "$have_feh" = 1 ]; then
+            t=$(paint "${home[feh_$kind]}" red feh -F "$file")
+            [ "$keep" = 1 ] && record "feh_$kind" "$t"
+            sleep 3
+            [ "$keep" = 1 ] && record "feh_${kind}_rss" "$(rss_mb "$(painted)")"
+            stop "$(painted)"
+        fi
+    done
+    # hand-over: a running instance shows the PNG, a second start hands it another one
+    t=$(paint "${home[handover]}" red "$glimmora" "$png")
+    local instance
+    instance="$(painted)"
+    sleep 0.5
+    t=$(paint "${home[handover]}" green "$glimmora" "$second")
+    [ "$keep" = 1 ] && record handover "$t"
+    stop "$(painted)"
+    stop "$instance"
+    t=$(in_home "${home[processonly]}" "$probe" run "$timeout_ms" "$glimmora" --process-only "$jpg" 2>>"$work/log" | tail -n1)
+    [ "$keep" = 1 ] && record processonly "$t"
+    return 0
+}
+
+median() {
+    [ -s "$work/$1" ] || { echo "-"; return; }
+    if grep -q timeout "$work/$1"; then echo "timeout"; return; fi
+    sort -n "$work/$1" | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a+0 > 0 && b+0 > 0) printf "%.2f", a/b; else print "-" }'; }
+verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { if (v == "-" || v == "timeout") print "n/a"; else print (v+0 <= limit+0 ? "met" : "NOT met") }'; }
+
+echo "warm-up round ..." >&2
+one_round 0
+for r in $(seq "$rounds"); do
+    echo "round $r of $rounds ..." >&2
+    one_round 1
+done
+
+gj=$(median gy_jpg); gp=$(median gy_png); fj=$(median feh_jpg); fp=$(median feh_png)
+ho=$(median handover); po=$(median processonly)
+rss_png=$(median gy_png_rss); rss_jpg=$(median gy_jpg_rss)
+echo
+echo "Medians of $rounds rounds (ms from exec to the picture on screen; memory 3 s after it)"
+printf '%-34s %10s %10s %8s\n' "" "Glimmora" "feh -F" "ratio"
+printf '%-34s %10s %10s %8s\n' "first paint, 24 MP JPEG" "$gj" "$fj" "$(ratio "$gj" "$fj")"
+printf '%-34s %10s %10s %8s\n' "first paint, 1080p PNG" "$gp" "$fp" "$(ratio "$gp" "$fp")"
+printf '%-34s %10s %10s\n' "resident MB, 24 MP JPEG" "$rss_jpg" "$(median feh_jpg_rss)"
+printf '%-34s %10s %10s\n' "resident MB, 1080p PNG" "$rss_png" "$(median feh_png_rss)"
+printf '%-34s %10s %10s %8s\n' "hand-over to the running instance" "$ho" "" "$(ratio "$ho" "$gp")"
+printf '%-34s %10s\n' "--process-only, 24 MP JPEG" "$po"
+echo
+echo "Targets"
+echo "  JPEG first paint <= 1.0 x feh:  $(verdict "$(ratio "$gj" "$fj")" 1.0)"
+echo "  PNG first paint  <= 2.0 x feh:  $(verdict "$(ratio "$gp" "$fp")" 2.0)"
+echo "  hand-over <= 0.6 x fresh start: $(verdict "$(ratio "$ho" "$gp")" 0.6)"
+echo "  resident memory (PNG) < 140 MB: $(verdict "$rss_png" 139)"
+echo "  --process-only: compare with the figure of the earlier build (target: at most 60 %)"

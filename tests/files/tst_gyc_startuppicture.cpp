@@ -1,0 +1,210 @@
+#include "files/gyc_providerfull.h"
+#include "files/gyc_startuppicture.h"
+#include "singletons/gyc_configfiles.h"
+
+#include "gytesthelper.h"
+
+#include <QUrl>
+
+#include <atomic>
+
+namespace {
+
+QString encoded(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// The provider's own decode, marking what it gave, and telling when done.
+std::atomic<int> aheadDecodes{0};
+QImage decodeAhead(const QString &url, QSize *size, const QSize &requestedSize)
+{
+    QImage img = GYCProviderFull::decode(url, size, requestedSize);
+    if (!img.isNull())
+        img.setText(QStringLiteral("origin"), QStringLiteral("ahead"));
+    ++aheadDecodes;
+    return img;
+}
+
+bool isColour(const QImage &img, const QColor &colour)
+{
+    const QColor centre = img.pixelColor(img.width() / 2, img.height() / 2);
+    return qAbs(centre.red() - colour.red()) < 8 && qAbs(centre.green() - colour.green()) < 8
+           && qAbs(centre.blue() - colour.blue()) < 8;
+}
+
+const QSize firstRequest(500, 400);
+
+} // namespace
+
+// Each hand-off runs in a process of its own: only one picture is ever
+// decoded ahead in a process.
+class TestStartupPicture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void prefetchedPictureIsShown();
+    void changedFileIsDecodedAgain();
+    void otherSizeIsDecodedAgain();
+    void otherFileIsDecodedAgain();
+    void unreadableFileGivesNoPicture();
+    void firstRequestSize_data();
+    void firstRequestSize();
+    void worthDecodingAhead_data();
+    void worthDecodingAhead();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QImage request(const QString &file, const QSize &size, QSize *sourceSize = nullptr);
+    QTemporaryDir m_dir;
+};
+
+void TestStartupPicture::init()
+{
+    QVERIFY(GYTest::solidImage(QSize(1000, 600), Qt::red).save(path("red.png")));
+}
+
+QImage TestStartupPicture::request(const QString &file, const QSize &size, QSize *sourceSize)
+{
+    GYCProviderFull provider;
+    QSize source;
+    const QImage img = provider.requestImage(encoded(file), &source, size);
+    if (sourceSize)
+        *sourceSize = source;
+    return img;
+}
+
+void TestStartupPicture::prefetchedPictureIsShown()
+{
+    GYCStartupPicture::get().start(path("red.png"), firstRequest, decodeAhead);
+    QSize source;
+    const QImage first = request(path("red.png"), firstRequest, &source);
+    QCOMPARE(first.text(QStringLiteral("origin")), QStringLiteral("ahead"));
+    QCOMPARE(first.size(), QSize(500, 300));
+    QCOMPARE(source, QSize(1000, 600));
+    QVERIFY(isColour(first, Qt::red));
+    QCOMPARE(aheadDecodes.load(), 1);
+
+    // handed over once: the next request is decoded as usual
+    const QImage second = request(path("red.png"), firstRequest);
+    QCOMPARE(second.text(QStringLiteral("origin")), QString());
+    QCOMPARE(second.size(), QSize(500, 300));
+}
+
+void TestStartupPicture::changedFileIsDecodedAgain()
+{
+    GYCStartupPicture::get().start(path("red.png"), firstRequest, decodeAhead);
+    QVERIFY(GYTest::waitFor([] { return aheadDecodes.load() == 1; }));
+
+    // the file changes before the viewer asks for it
+    QVERIFY(GYTest::solidImage(QSize(800, 800), Qt::blue).save(path("red.png")));
+    GYTest::setModified(path("red.png"), QDateTime::currentDateTime().addSecs(60));
+
+    QSize source;
+    const QImage img = request(path("red.png"), firstRequest, &source);
+    QCOMPARE(img.text(QStringLiteral("origin")), QString());
+    QCOMPARE(source, QSize(800, 800));
+    QCOMPARE(img.size(), QSize(400, 400));
+    QVERIFY(isColour(img, Qt::blue));
+}
+
+void TestStartupPicture::otherSizeIsDecodedAgain()
+{
+    GYCStartupPicture::get().start(path("red.png"), firstRequest, decodeAhead);
+    const QImage img = request(path("red.png"), QSize(100, 100));
+    QCOMPARE(img.text(QStringLiteral("origin")), QString());
+    QCOMPARE(img.size(), QSize(100, 60));
+
+    // the decode ahead is dropped, also for a later request at its size
+    QVERIFY(GYTest::waitFor([] { return aheadDecodes.load() == 1; }));
+    const QImage later = request(path("red.png"), firstRequest);
+    QCOMPARE(later.text(QStringLiteral("origin")), QString());
+    QCOMPARE(later.size(), QSize(500, 300));
+}
+
+void TestStartupPicture::otherFileIsDecodedAgain()
+{
+    QVERIFY(GYTest::solidImage(QSize(300, 300), Qt::green).save(path("green.png")));
+    GYCStartupPicture::get().start(path("red.png"), firstRequest, decodeAhead);
+    const QImage img = request(path("green.png"), firstRequest);
+    QCOMPARE(img.text(QStringLiteral("origin")), QString());
+    QVERIFY(isColour(img, Qt::green));
+}
+
+void TestStartupPicture::unreadableFileGivesNoPicture()
+{
+    QByteArray garbage(4096, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919) & 0xff);
+    GYTest::writeFile(path("damaged.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + garbage);
+
+    GYCStartupPicture::get().start(path("damaged.png"), firstRequest, decodeAhead);
+    QVERIFY(GYTest::waitFor([] { return aheadDecodes.load() == 1; }));
+    const QImage img = request(path("damaged.png"), firstRequest);
+    // a null image: the viewer shows its error image
+    QVERIFY(img.isNull());
+}
+
+void TestStartupPicture::firstRequestSize_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QSize>("expected");
+
+    QTest::newRow("no settings file") << QByteArray() << QSize(500, 400);
+    QTest::newRow("own default size") << QByteArray("[General]\ndefaultWindowWidth=900\ndefaultWindowHeight=700\n")
+                                      << QSize(900, 700);
+    QTest::newRow("never below 50") << QByteArray("[General]\ndefaultWindowWidth=10\ndefaultWindowHeight=-4\n")
+                                    << QSize(50, 50);
+    QTest::newRow("window opens maximized") << QByteArray("[General]\ndefaultWindowMaximized=true\n") << QSize();
+    QTest::newRow("window keeps its size")
+        << QByteArray("[General]\nmaximizeImageSizeAndAdjustWindow=false\n") << QSize();
+    QTest::newRow("size that is no number") << QByteArray("[General]\ndefaultWindowWidth=wide\n") << QSize();
+}
+
+void TestStartupPicture::firstRequestSize()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QSize, expected);
+
+    const QString file = GYCConfigFiles::get().getSettingsFile();
+    QFile::remove(file);
+    if (!settings.isEmpty())
+        GYTest::writeSettings(settings);
+    QCOMPARE(GYCStartupPicture::firstRequestSize(), expected);
+}
+
+void TestStartupPicture::worthDecodingAhead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("PNG") << "red.png" << true;
+    QTest::newRow("JPEG") << "photo.jpg" << true;
+    QTest::newRow("SVG") << "drawing.svg" << false;
+    QTest::newRow("PDF") << "doc.pdf" << false;
+    QTest::newRow("text") << "notes.txt" << false;
+    QTest::newRow("not Qt's format") << "picture.xcf" << false;
+    QTest::newRow("missing") << "missing.png" << false;
+    QTest::newRow("folder") << "folder.png" << false;
+}
+
+void TestStartupPicture::worthDecodingAhead()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, expected);
+
+    QVERIFY(GYTest::solidImage(QSize(40, 30), Qt::yellow).save(path("photo.jpg")));
+    GYTest::writeFile(path("drawing.svg"),
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\"><rect width=\"9\" height=\"9\"/></svg>");
+    GYTest::writeFile(path("notes.txt"), "some words\n");
+    GYTest::writeFile(path("picture.xcf"), "gimp xcf v011");
+    GYTest::makePdf(path("doc.pdf"), 1);
+    QDir().mkpath(path("folder.png"));
+    QCOMPARE(GYCStartupPicture::isWorthDecodingAhead(path(name)), expected);
+}
+
+GY_TEST_MAIN(TestStartupPicture)
+
+#include "tst_gyc_startuppicture.moc"

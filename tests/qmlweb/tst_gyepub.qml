@@ -1,0 +1,497 @@
+import QtQuick
+import QtTest
+import QtWebEngine
+import Glimmora 1.0
+import "../../qml/components/imageitems/GYEPUBRules.js" as Book
+
+// The e-book reader: where a book opens, the remembered position, keys,
+// links between chapters, the book's scripts, broken books, and the
+// navigation and progress bars.
+TestCase {
+    id: testcase
+    name: "GYEPUB"
+    width: 600
+    height: 500
+    when: windowShown
+    visible: true
+
+    Component {
+        id: epubComponent
+        GYEPUB {}
+    }
+
+    SignalSpy { id: focusSpy; target: GYCNotify; signalName: "resetFocus" }
+
+    function init() {
+        GYCSettings.defaultWindowWidth = 500
+        GYCSettings.defaultWindowHeight = 400
+        GYCSettings.maximizeImageSizeAndAdjustWindow = true
+        GYCConstants.imageAvailableSize = Qt.size(400, 300)
+        GYCConstants.imageAvailableSizeDelay = Qt.size(400, 300)
+        GYCConstants.mainwindowOverrideTitle = ""
+        GYCConstants.imageStatus = Image.Loading
+    }
+
+    // A reader of the named book, with the given remembered position ("" for none).
+    function open(name, cached) {
+        const path = gyBooks[name]
+        verify(path !== undefined, name)
+        GYCCache.setEntry(path, cached === undefined ? "" : cached)
+        GYCConstants.currentSource = path
+        const reader = createTemporaryObject(epubComponent, testcase, { imageParent: testcase })
+        verify(reader !== null)
+        return reader
+    }
+
+    function part(reader, name) {
+        const item = findChild(reader, name)
+        verify(item !== null, name)
+        return item
+    }
+
+    // the titles of the chapter files: a page's title tells which one the
+    // view holds, also while the address already names the next
+    readonly property var chapterTitles: ({ "one.xhtml": "one", "two%20parts.xhtml": "two",
+                                            "three.xhtml": "three", "s.xhtml": "quiet" })
+
+    // Waits until the view shows chapter index, loaded and reported Ready.
+    function waitForChapter(reader, index) {
+        const view = part(reader, "view")
+        const title = chapterTitles[reader.chapterPaths[index].split("/").pop()]
+        tryVerify(() => Book.normalizedUrl(view.url) === Book.normalizedUrl(reader.chapterUrlOf(index))
+                  && view.title === title && !view.loading && GYCConstants.imageStatus === Image.Ready
+                  && view.contentsSize.height > view.height, 20000,
+                  "chapter " + index + " shown")
+        compare(reader.currentDocument, index)
+        return view
+    }
+
+    function fraction(view) {
+        return view.scrollPosition.y / (view.contentsSize.height - view.height)
+    }
+
+    // A click as a pointer makes it: moved there first, so that hovering
+    // follows it in and out.
+    function click(item, x, y) {
+        if (x === undefined) {
+            x = item.width / 2
+            y = item.height / 2
+        }
+        mouseMove(item, x, y)
+        mouseClick(item, x, y)
+    }
+
+    function key(key, modifiers) {
+        GYCNotify.mainwindowKeyPress(modifiers === undefined ? Qt.NoModifier : modifiers, key)
+    }
+
+    // ---- where a book opens
+
+    function test_opensAt_data() {
+        return [
+            { tag: "cover, nothing remembered", book: "covered", cached: "", chapter: -1 },
+            { tag: "no cover, nothing remembered", book: "plain", cached: "", chapter: 0 },
+            { tag: "no cover, cover remembered", book: "plain", cached: "-1", chapter: 0 },
+            { tag: "cover remembered", book: "covered", cached: "-1::0.5::2", chapter: -1 }
+        ]
+    }
+
+    function test_opensAt(data) {
+        focusSpy.clear()
+        const reader = open(data.book, data.cached)
+        compare(reader.currentDocument, data.chapter)
+        compare(GYCConstants.mainwindowOverrideTitle, data.book === "covered" ? "A Covered Book" : "A Plain Book")
+        compare(reader.documentCount, 3)
+        compare(GYCConstants.imageAsynchronous, false)
+        const cover = part(reader, "coverimage")
+        const view = part(reader, "view")
+        if (data.chapter === -1) {
+            tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
+            verify(cover.visible)
+            verify(!view.visible)
+            compare(cover.status, Image.Ready)
+            // the cover fits the reader with its shape kept (60 x 90)
+            fuzzyCompare(cover.paintedHeight, 300, 1)
+            fuzzyCompare(cover.paintedWidth, 200, 1)
+            compare(reader.scrollToWhenSetup, -1)
+        } else {
+            waitForChapter(reader, data.chapter)
+            verify(view.visible)
+            verify(!cover.visible)
+            compare(view.scrollPosition.y, 0)
+        }
+        // the main window's key item keeps taking the focus back
+        tryVerify(() => focusSpy.count >= 2, 2000)
+    }
+
+    // ---- the remembered position
+
+    function test_restore_data() {
+        return [
+            { tag: "chapter", cached: "1", chapter: 1, fraction: 0, zoom: 1 },
+            { tag: "chapter and scroll", cached: "2::0.5", chapter: 2, fraction: 0.5, zoom: 1 },
+            { tag: "chapter, scroll and zoom", cached: "1::0.25::1.5", chapter: 1, fraction: 0.25, zoom: 1.5 },
+            { tag: "zoom out of range", cached: "1::0.25::9", chapter: 1, fraction: 0.25, zoom: 1 },
+            { tag: "zoom no number", cached: "0::0.75::nan", chapter: 0, fraction: 0.75, zoom: 1 },
+            { tag: "scroll no number", cached: "2::nan::1", chapter: 2, fraction: 0, zoom: 1 }
+        ]
+    }
+
+    function test_restore(data) {
+        const reader = open("covered", data.cached)
+        const view = waitForChapter(reader, data.chapter)
+        tryCompare(view, "zoomFactor", data.zoom, 5000)
+        tryVerify(() => Math.abs(fraction(view) - data.fraction) < 0.02, 5000,
+                  "scrolled to " + data.fraction + ", is at " + fraction(view))
+        tryCompare(reader, "scrollToWhenSetup", -1)
+        // the next chapter opens at its top
+        key(Qt.Key_Right)
+        const next = waitForChapter(reader, Math.min(data.chapter + 1, 2))
+        if (data.chapter < 2)
+            tryCompare(next.scrollPosition, "y", 0)
+    }
+
+    function test_storeTiming() {
+        // closed within the first second: the cache keeps what it had
+        let reader = open("plain", "")
+        key(Qt.Key_Right)
+        compare(reader.currentDocument, 1)
+        reader.destroy()
+        wait(400)
+        compare(GYCCache.getEntry(gyBooks.plain), "")
+
+        // later, the last position is stored at once, also within 250 ms
+        // of the last change
+        reader = open("plain", "")
+        waitForChapter(reader, 0)
+        tryCompare(reader, "startup", false, 3000)
+        key(Qt.Key_Right)
+        const view = waitForChapter(reader, 1)
+        key(Qt.Key_End)
+        tryVerify(() => fraction(view) > 0.99, 5000, "at " + view.scrollPosition.y + " of " + view.contentsSize.height + " in " + view.height)
+        for (let i = 0; i < 3; ++i) {
+            key(Qt.Key_Plus)
+            tryCompare(view, "zoomFactor", 1 + 0.1 * (i + 1), 3000)
+            wait(60)
+        }
+        reader.destroy()
+        wait(20)
+        const stored = GYCCache.getEntry(gyBooks.plain).split("::")
+        compare(stored.length, 3)
+        compare(stored[0], "1")
+        verify(Math.abs(Number(stored[1]) - 1) < 0.05, stored.join("::"))
+        compare(stored[2], "1.3")
+    }
+
+    function test_storeDebounced() {
+        const reader = open("plain", "2::0::1")
+        const view = waitForChapter(reader, 2)
+        tryCompare(reader, "startup", false, 3000)
+        key(Qt.Key_PageDown)
+        tryVerify(() => view.scrollPosition.y > 0, 5000)
+        // written 250 ms after the last change, while the reader lives on
+        tryVerify(() => GYCCache.getEntry(gyBooks.plain) !== "2::0::1", 3000)
+        const stored = Book.parsePosition(GYCCache.getEntry(gyBooks.plain))
+        compare(stored.chapter, 2)
+        verify(Math.abs(stored.fraction - fraction(view)) < 0.01)
+    }
+
+    // ---- keys
+
+    function test_keys_data() {
+        // bottom: contents height minus view height
+        return [
+            { tag: "Right", key: Qt.Key_Right, chapter: 2 },
+            { tag: "Space", key: Qt.Key_Space, chapter: 2 },
+            { tag: "Left", key: Qt.Key_Left, chapter: 0 },
+            { tag: "Plus", key: Qt.Key_Plus, zoom: 1.1 },
+            { tag: "Equal", key: Qt.Key_Equal, zoom: 1.1 },
+            { tag: "Ctrl+Plus", key: Qt.Key_Plus, mods: Qt.ControlModifier, zoom: 1.1 },
+            { tag: "Minus", key: Qt.Key_Minus, zoom: 0.9 },
+            { tag: "Ctrl+Minus", key: Qt.Key_Minus, mods: Qt.ControlModifier, zoom: 0.9 },
+            { tag: "Ctrl+0", before: [Qt.Key_Plus, Qt.Key_Plus], key: Qt.Key_0, mods: Qt.ControlModifier, zoom: 1 },
+            { tag: "0 alone", before: [Qt.Key_Plus], key: Qt.Key_0, zoom: 1.1 },
+            { tag: "Ctrl+Shift+0", before: [Qt.Key_Plus], key: Qt.Key_0,
+              mods: Qt.ControlModifier | Qt.ShiftModifier, zoom: 1.1 },
+            { tag: "End", key: Qt.Key_End, scroll: (bottom, h) => bottom },
+            { tag: "Home", before: [Qt.Key_End], key: Qt.Key_Home, scroll: (bottom, h) => 0 },
+            { tag: "Page Down", key: Qt.Key_PageDown, scroll: (bottom, h) => 0.9 * h },
+            { tag: "Page Up", before: [Qt.Key_End], key: Qt.Key_PageUp, scroll: (bottom, h) => bottom - 0.9 * h },
+            { tag: "Down", key: Qt.Key_Down, scroll: (bottom, h) => 20 },
+            { tag: "Up", before: [Qt.Key_End], key: Qt.Key_Up, scroll: (bottom, h) => bottom - 20 },
+            { tag: "unbound key", key: Qt.Key_A }
+        ]
+    }
+
+    function test_keys(data) {
+        const reader = open("plain", "1")
+        const view = waitForChapter(reader, 1)
+        for (const earlier of (data.before || [])) {
+            const y = view.scrollPosition.y
+            const zoom = view.zoomFactor
+            key(earlier)
+            tryVerify(() => view.scrollPosition.y !== y || view.zoomFactor !== zoom, 5000)
+            tryVerify(() => Math.abs(view.zoomFactor * 10 - Math.round(view.zoomFactor * 10)) < 1e-6, 3000)
+        }
+        const y = view.scrollPosition.y
+        key(data.key, data.mods)
+        const bottom = view.contentsSize.height - view.height
+        if (data.scroll !== undefined)
+            tryVerify(() => Math.abs(view.scrollPosition.y - data.scroll(bottom, view.height)) < 1.5, 5000,
+                      "scrolled to " + data.scroll(bottom, view.height) + ", is at " + view.scrollPosition.y)
+        if (data.zoom !== undefined)
+            tryVerify(() => Math.abs(view.zoomFactor - data.zoom) < 1e-6, 3000, "zoom " + view.zoomFactor)
+        const chapter = data.chapter === undefined ? 1 : data.chapter
+        compare(reader.currentDocument, chapter)
+        if (data.chapter !== undefined)
+            waitForChapter(reader, chapter)
+        if (data.zoom === undefined) {
+            wait(100)
+            compare(view.zoomFactor, 1)
+        }
+        if (data.scroll === undefined && data.chapter === undefined)
+            compare(view.scrollPosition.y, y)
+    }
+
+    function test_chapterLimits() {
+        // back from the cover and next from the last chapter change nothing
+        let reader = open("covered", "")
+        key(Qt.Key_Left)
+        compare(reader.currentDocument, -1)
+        key(Qt.Key_Right)
+        compare(reader.currentDocument, 0)
+        key(Qt.Key_Left)
+        compare(reader.currentDocument, -1)
+        verify(part(reader, "coverimage").visible)
+
+        reader = open("plain", "2")
+        waitForChapter(reader, 2)
+        key(Qt.Key_Right)
+        compare(reader.currentDocument, 2)
+        key(Qt.Key_Left)
+        key(Qt.Key_Left)
+        key(Qt.Key_Left)
+        compare(reader.currentDocument, 0)
+    }
+
+    // ---- links and scripts
+
+    function test_linkClickFollowsChapter() {
+        const reader = open("covered", "0")
+        const view = waitForChapter(reader, 0)
+        // the link fills the top of the first chapter
+        mouseClick(view, 100, 100)
+        const shown = waitForChapter(reader, 1)
+        // shown from its top: the chapter is loaded anew without the fragment
+        tryCompare(shown.scrollPosition, "y", 0, 5000)
+        verify(String(shown.url).indexOf("#") < 0, shown.url)
+        compare(part(reader, "counter").text, "3 / 4")
+    }
+
+    function test_bookScriptDoesNotRun() {
+        const reader = open("scripted", "")
+        const view = waitForChapter(reader, 0)
+        wait(300)
+        compare(view.title, "quiet")
+        // the reader's own scripts still run: no text can be selected
+        let userSelect = ""
+        view.runJavaScript("getComputedStyle(document.body).webkitUserSelect", WebEngineScript.ApplicationWorld,
+                           result => { userSelect = String(result) })
+        tryVerify(() => userSelect === "none", 5000, "user-select: " + userSelect)
+
+        // the chapter's script is a working one: with scripts on, it runs
+        view.settings.javascriptEnabled = true
+        view.reload()
+        tryCompare(view, "title", "script ran", 10000)
+    }
+
+    // ---- broken books
+
+    function test_chapterOutOfRange_data() {
+        return [
+            { tag: "past the end", book: "plain", cached: "3::0.5::1" },
+            { tag: "far past the end", book: "covered", cached: "70" },
+            { tag: "below the cover", book: "covered", cached: "-4" }
+        ]
+    }
+
+    function test_chapterOutOfRange(data) {
+        const reader = open(data.book, data.cached)
+        tryCompare(GYCConstants, "imageStatus", Image.Error, 20000)
+        verify(reader.currentDocument >= reader.documentCount)
+        // the chapters stay reachable
+        key(Qt.Key_Left)
+        waitForChapter(reader, 2)
+    }
+
+    function test_brokenBooks_data() {
+        return [
+            { tag: "no chapters", book: "empty", count: 0, title: "Nothing Inside" },
+            { tag: "not a zip", book: "notzip", count: 1, title: "" }
+        ]
+    }
+
+    function test_brokenBooks(data) {
+        if (data.book === "notzip")
+            ignoreWarning(new RegExp(".*"))
+        const reader = open(data.book, "")
+        tryCompare(GYCConstants, "imageStatus", Image.Error, 20000)
+        compare(reader.documentCount, data.count)
+        compare(GYCConstants.mainwindowOverrideTitle, data.title)
+        // keys and buttons do no harm
+        for (const k of [Qt.Key_Right, Qt.Key_Left, Qt.Key_End, Qt.Key_Plus, Qt.Key_Space])
+            key(k)
+        click(part(reader, "nextbuttonicon"))
+        wait(300)
+        verify(reader.currentDocument <= 0)
+        reader.destroy()
+    }
+
+    // ---- the bars
+
+    function test_barButtons() {
+        const reader = open("plain", "")
+        const view = waitForChapter(reader, 0)
+        const counter = part(reader, "counter")
+        compare(counter.text, "1 / 3")
+        click(part(reader, "nextbuttonicon"))
+        compare(reader.currentDocument, 1)
+        compare(counter.text, "2 / 3")
+        click(part(reader, "backbuttonicon"))
+        compare(reader.currentDocument, 0)
+        click(part(reader, "plusbuttonicon"))
+        tryVerify(() => Math.abs(view.zoomFactor - 1.1) < 1e-6, 3000)
+        click(part(reader, "minusbuttonicon"))
+        tryVerify(() => Math.abs(view.zoomFactor - 1.0) < 1e-6, 3000)
+        // the zoom-out button's 5-pixel margin belongs to the bar
+        const minus = part(reader, "minusbutton")
+        click(minus, 2, 2)
+        wait(100)
+        verify(Math.abs(view.zoomFactor - 1.0) < 1e-6)
+        verify(!part(reader, "minusmouse").containsMouse)
+        tryCompare(minus, "color", Qt.color("transparent"), 1000)
+        verify(part(reader, "bgmouse").containsMouse)
+        // over the icon the button lights up
+        mouseMove(part(reader, "minusbuttonicon"), 7, 7)
+        tryCompare(minus, "color", Qt.color("#88444444"), 1000)
+
+        // the bar rises after a chapter change, then fades again
+        const nav = part(reader, "navcont")
+        mouseMove(testcase, 550, 450)
+        tryCompare(nav, "opacity", 0.1, 3000)
+        key(Qt.Key_Right)
+        verify(nav.docChanged)
+        tryCompare(nav, "opacity", 0.8, 1000)
+        tryCompare(nav, "opacity", 0.1, 3000)
+
+        // the progress box follows the scrolling
+        const progress = part(reader, "progressTxt")
+        waitForChapter(reader, 1)
+        compare(progress.text, "0%")
+        key(Qt.Key_End)
+        tryCompare(progress, "text", "100%", 5000)
+        verify(part(reader, "progressCont").textHasChanged)
+    }
+
+    function test_paintedSize() {
+        const reader = open("covered", "")
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
+        // the cover's painted size (60 x 90 fitted into 400 x 300)
+        compare(GYCConstants.imagePaintedSize, Qt.size(200, 300))
+        key(Qt.Key_Right)
+        const view = waitForChapter(reader, 0)
+        tryCompare(GYCConstants.imagePaintedSize, "height", view.contentsSize.height)
+    }
+
+    // ---- the rules as functions
+
+    function test_progressText_data() {
+        return [
+            { tag: "top", y: 0, c: 1300, h: 300, text: "0%" },
+            { tag: "bottom", y: 1000, c: 1300, h: 300, text: "100%" },
+            { tag: "beyond the bottom", y: 1200, c: 1300, h: 300, text: "100%" },
+            { tag: "99.5 rounds up", y: 995, c: 1300, h: 300, text: "100%" },
+            { tag: "37.4", y: 374, c: 1300, h: 300, text: "37%" },
+            { tag: "0.49", y: 4.9, c: 1300, h: 300, text: "0%" },
+            { tag: "just below zero", y: -4, c: 1300, h: 300, text: "0%" },
+            { tag: "-2.5", y: -25, c: 1300, h: 300, text: "-2%" },
+            { tag: "-3", y: -30, c: 1300, h: 300, text: "-3%" },
+            { tag: "divisor zero", y: 10, c: 300, h: 300, text: "100%" }
+        ]
+    }
+
+    function test_progressText(data) {
+        compare(Book.progressText(data.y, data.c, data.h), data.text)
+    }
+
+    function test_counterText_data() {
+        return [
+            { tag: "cover of 12", current: -1, count: 12, cover: true, text: "1 / 13" },
+            { tag: "last of 12 with cover", current: 11, count: 12, cover: true, text: "13 / 13" },
+            { tag: "first of 12 without cover", current: 0, count: 12, cover: false, text: "1 / 12" },
+            { tag: "third without cover", current: 2, count: 3, cover: false, text: "3 / 3" },
+            { tag: "no chapters", current: 0, count: 0, cover: false, text: "1 / 0" }
+        ]
+    }
+
+    function test_counterText(data) {
+        compare(Book.counterText(data.current, data.count, data.cover), data.text)
+    }
+
+    function test_positionText_data() {
+        return [
+            { tag: "example", chapter: 3, fraction: 0.25, zoom: 1.1, text: "3::0.25::1.1" },
+            { tag: "cover", chapter: -1, fraction: 0, zoom: 1, text: "-1::0::1" },
+            { tag: "three zoom steps", chapter: 0, fraction: 1, zoom: 1 + 0.1 + 0.1 + 0.1, text: "0::1::1.3" },
+            { tag: "six digits", chapter: 1, fraction: 1 / 3, zoom: 2, text: "1::0.333333::2" },
+            { tag: "small", chapter: 1, fraction: 0.00001, zoom: 1, text: "1::1e-05::1" },
+            { tag: "just not small", chapter: 1, fraction: 0.0001, zoom: 1, text: "1::0.0001::1" },
+            { tag: "large", chapter: 1, fraction: 1234567, zoom: 1, text: "1::1.23457e+06::1" },
+            { tag: "nan", chapter: 2, fraction: 0 / 0, zoom: 1, text: "2::nan::1" },
+            { tag: "inf", chapter: 2, fraction: 1 / 0, zoom: 1, text: "2::inf::1" },
+            { tag: "-inf", chapter: 2, fraction: -1 / 0, zoom: 1, text: "2::-inf::1" },
+            { tag: "negative", chapter: 2, fraction: -0.5, zoom: 0.9, text: "2::-0.5::0.9" }
+        ]
+    }
+
+    function test_positionText(data) {
+        compare(Book.positionText(data.chapter, data.fraction, data.zoom), data.text)
+    }
+
+    function test_parsePosition_data() {
+        return [
+            { tag: "empty", text: "", want: null },
+            { tag: "one part", text: "2", want: { chapter: 2 } },
+            { tag: "two parts", text: "2::0.5", want: { chapter: 2, fraction: 0.5 } },
+            { tag: "three parts", text: "-1::0.5::1.2", want: { chapter: -1, fraction: 0.5, zoom: 1.2 } },
+            { tag: "zoom too large", text: "1::0::5.5", want: { chapter: 1, fraction: 0 } },
+            { tag: "zoom too small", text: "1::0::0.2", want: { chapter: 1, fraction: 0 } },
+            { tag: "zoom inf", text: "1::0::inf", want: { chapter: 1, fraction: 0 } },
+            { tag: "zoom at the limits", text: "1::0::0.25", want: { chapter: 1, fraction: 0, zoom: 0.25 } }
+        ]
+    }
+
+    function test_parsePosition(data) {
+        compare(JSON.stringify(Book.parsePosition(data.text)), JSON.stringify(data.want))
+    }
+
+    function test_chapterIndexOf_data() {
+        const paths = ["/c/epub/OEBPS/one.xhtml", "/c/epub/OEBPS/two%20parts.xhtml", "/c/epub/OEBPS/three.xhtml"]
+        return [
+            { tag: "decoded, three slashes", url: "file:///c/epub/OEBPS/two parts.xhtml", paths: paths, index: 1 },
+            { tag: "escaped, with fragment", url: "file:///c/epub/OEBPS/two%20parts.xhtml#frag", paths: paths, index: 1 },
+            { tag: "four slashes", url: "file:////c/epub/OEBPS/three.xhtml", paths: paths, index: 2 },
+            { tag: "not a chapter", url: "file:///c/epub/OEBPS/notes.xhtml", paths: paths, index: 0 },
+            { tag: "outside page", url: "https://example.org/one.xhtml", paths: paths, index: 0 },
+            { tag: "stray percent", url: "file:///c/epub/100%.xhtml", paths: ["/c/epub/100%.xhtml"], index: 0 }
+        ]
+    }
+
+    function test_chapterIndexOf(data) {
+        // current chapter 0 unless another matches; the stray percent case
+        // finds chapter 0 by its undecoded name
+        compare(Book.chapterIndexOf(data.url, data.paths, 0), data.index)
+        compare(Book.chapterIndexOf(data.url, data.paths, 7), data.tag === "not a chapter" || data.tag === "outside page"
+                ? 7 : data.index)
+    }
+}

@@ -1,0 +1,134 @@
+// Runs the Qt Quick tests of this folder (tst_*.qml): the e-book reader.
+// They need the web engine, which must be set up before the application
+// object exists, so they have a runner of their own.
+#include "gytesthelper.h"
+
+#include "files/gyc_providersvg.h"
+
+#include <QCoreApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QVariantMap>
+#include <QtQuickTest>
+#include <QtWebEngineQuick>
+
+using GYTest::ArchiveEntry;
+
+namespace {
+
+// A package document: the title, manifest items as "id=href", the spine's
+// ids and more metadata.
+QByteArray packageDocument(const QString &title, const QStringList &items, const QStringList &spine,
+                           const QString &metadata = {})
+{
+    QString manifest;
+    for (const QString &item : items)
+        manifest += QStringLiteral("<item id=\"%1\" href=\"%2\" media-type=\"application/xhtml+xml\"/>")
+                        .arg(item.section('=', 0, 0), item.section('=', 1));
+    QString itemrefs;
+    for (const QString &id : spine)
+        itemrefs += QStringLiteral("<itemref idref=\"%1\"/>").arg(id);
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\">"
+                          "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>%1</dc:title>%2</metadata>"
+                          "<manifest>%3</manifest><spine toc=\"ncx\">%4</spine></package>\n")
+        .arg(title, metadata, manifest, itemrefs)
+        .toUtf8();
+}
+
+// A chapter far taller than the view, with an anchor "frag" half-way down,
+// the given content at its top and a script in its head when one is given.
+QByteArray chapter(const QString &title, const QString &top, const QString &script = {})
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>%1</title>%3</head>"
+                          "<body style=\"margin:0\">%2"
+                          "<div style=\"height:1500px\">%1</div><p id=\"frag\">anchor</p>"
+                          "<div style=\"height:1500px\">end</div></body></html>\n")
+        .arg(title, top, script.isEmpty() ? QString() : QStringLiteral("<script>%1</script>").arg(script))
+        .toUtf8();
+}
+
+QList<ArchiveEntry> frame(const QByteArray &opf)
+{
+    return {{QStringLiteral("mimetype"), "application/epub+zip"},
+            {QStringLiteral("META-INF/container.xml"), "<?xml version=\"1.0\"?><container version=\"1.0\"/>"},
+            {QStringLiteral("OEBPS/content.opf"), opf}};
+}
+
+// The books of the tests, by name.
+QVariantMap makeBooks(const QString &dir)
+{
+    QVariantMap books;
+    const auto make = [&](const QString &name, const QList<ArchiveEntry> &entries) {
+        const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".epub");
+        GYTest::makeArchive(path, entries);
+        books.insert(name, path);
+    };
+    // the first chapter links half-way into the second, whose name holds a
+    // blank that the package writes as "%20"
+    const QString link = QStringLiteral("<a id=\"link\" href=\"two%20parts.xhtml#frag\" "
+                                        "style=\"display:block;height:300px;background:#8080ff\">to part two</a>");
+    const QList<ArchiveEntry> chapters = {
+        {QStringLiteral("OEBPS/one.xhtml"), chapter(QStringLiteral("one"), link)},
+        {QStringLiteral("OEBPS/two parts.xhtml"), chapter(QStringLiteral("two"), {})},
+        {QStringLiteral("OEBPS/three.xhtml"), chapter(QStringLiteral("three"), {})}};
+    const QStringList items = {QStringLiteral("c1=one.xhtml"), QStringLiteral("c2=two%20parts.xhtml"),
+                               QStringLiteral("c3=three.xhtml")};
+    const QStringList spine = {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3")};
+
+    make(QStringLiteral("covered"),
+         frame(packageDocument(QStringLiteral("A Covered Book"), QStringList{QStringLiteral("img=images/cover.jpg")} + items,
+                               spine, QStringLiteral("<meta name=\"cover\" content=\"img\"/>")))
+             + QList<ArchiveEntry>{{QStringLiteral("OEBPS/images/cover.jpg"),
+                                    GYTest::imageBytes(QSize(60, 90), Qt::darkRed, "JPEG")}}
+             + chapters);
+    make(QStringLiteral("plain"), frame(packageDocument(QStringLiteral("A Plain Book"), items, spine)) + chapters);
+    make(QStringLiteral("scripted"),
+         frame(packageDocument(QStringLiteral("Scripted"), {QStringLiteral("c1=s.xhtml")}, {QStringLiteral("c1")}))
+             + QList<ArchiveEntry>{{QStringLiteral("OEBPS/s.xhtml"),
+                                    chapter(QStringLiteral("quiet"), {}, QStringLiteral("document.title = 'script ran';"))}});
+    make(QStringLiteral("empty"), frame(packageDocument(QStringLiteral("Nothing Inside"), {}, {})));
+
+    const QString garbage = dir + QStringLiteral("/not a zip.epub");
+    GYTest::writeFile(garbage, QByteArray("This is no archive at all.\n").repeated(20));
+    books.insert(QStringLiteral("notzip"), garbage);
+    return books;
+}
+
+} // namespace
+
+class Setup : public QObject
+{
+    Q_OBJECT
+
+public:
+    Setup()
+    {
+        m_environment.applyToThisProcess();
+        QtWebEngineQuick::initialize();
+    }
+
+public slots:
+    void applicationAvailable()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
+        QCoreApplication::setOrganizationName(QString());
+    }
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        if (m_books.isEmpty())
+            m_books = makeBooks(m_environment.root());
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine->addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
+        engine->rootContext()->setContextProperty(QStringLiteral("gyBooks"), m_books);
+    }
+
+private:
+    GYTest::IsolatedEnvironment m_environment;
+    QVariantMap m_books;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(glimmora_qmlweb, Setup)
+
+#include "tst_qmlweb.moc"
