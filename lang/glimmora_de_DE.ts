@@ -197,6 +197,31 @@
         <source>Get started</source>
         <translation>Los geht&apos;s</translation>
     </message>
+    <message>
+        <source>Glimmora is a simple application for previewing all kinds of files.</source>
+        <extracomment>paragraph of the Welcome window</extracomment>
+        <translation>Glimmora ist eine einfache Anwendung, um alle möglichen Dateien anzusehen.</translation>
+    </message>
+    <message>
+        <source>It is optimized for speed and lightweight and thus does not have all the features one might expect from an image/document viewer. You can always pass on a file to an external application through a button and shortcut. The selection of external applications can be adjusted freely.</source>
+        <extracomment>paragraph of the Welcome window</extracomment>
+        <translation>Sie ist auf Geschwindigkeit ausgelegt und schlank und hat daher nicht alle Funktionen, die man von einem Bild- oder Dokumentbetrachter erwarten mag. Eine Datei lässt sich jederzeit mit einem Knopf oder Tastenkürzel an eine externe Anwendung weitergeben. Die Auswahl der externen Anwendungen ist frei einstellbar.</translation>
+    </message>
+    <message>
+        <source>When not in use, Glimmora sits idle in the system tray, ready to be shown as instanteneously as possible.</source>
+        <extracomment>paragraph of the Welcome window</extracomment>
+        <translation>Wenn Glimmora nicht gebraucht wird, wartet es im Systembereich der Kontrollleiste, um so schnell wie möglich wieder angezeigt zu werden.</translation>
+    </message>
+    <message>
+        <source>Questions? Feedback? Send me an email:</source>
+        <extracomment>in the Welcome window; an e-mail address follows</extracomment>
+        <translation>Fragen? Rückmeldungen? Schreib mir eine E-Mail:</translation>
+    </message>
+    <message>
+        <source>Also check out the website:</source>
+        <extracomment>in the Welcome window; a web address follows</extracomment>
+        <translation>Schau auch auf der Webseite vorbei:</translation>
+    </message>
 </context>
 <context>
     <name>GYSubWindow</name>
@@ -333,12 +358,77 @@
         <source>About</source>
         <translation>Über</translation>
     </message>
+    <message>
+        <source>Click here to show configuration of this build</source>
+        <extracomment>tooltip of the logo in the About window</extracomment>
+        <translation>Hier klicken, um die Konfiguration dieses Builds anzuzeigen</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>License:</source>
+        <translation>Lizenz:</translation>
+    </message>
+    <message>
+        <source>Website:</source>
+        <translation>Webseite:</translation>
+    </message>
+    <message>
+        <source>Developer:</source>
+        <translation>Entwickler:</translation>
+    </message>
+    <message>
+        <source>Contact:</source>
+        <translation>Kontakt:</translation>
+    </message>
+    <message>
+        <source>Glimmora is a lightweight application allowing for quickly previewing a wide range of files, from images and videos to documents and archives. A list of supported file formats can be found on its website, though the number of actually supported formats might be even higher. If you like Glimmora and would like to have a fully featured image viewer along the same lines check out Halvane:</source>
+        <extracomment>paragraph of the About window; the web address of the other viewer follows it</extracomment>
+        <translation>Glimmora ist eine schlanke Anwendung, mit der sich eine große Bandbreite an Dateien schnell ansehen lässt, von Bildern und Videos bis zu Dokumenten und Archiven. Eine Liste der unterstützten Dateiformate findet sich auf der Webseite, wobei die Zahl der tatsächlich unterstützten Formate sogar noch höher sein kann. Wer Glimmora mag und einen Bildbetrachter mit vollem Funktionsumfang nach demselben Muster sucht, sollte sich Halvane ansehen:</translation>
+    </message>
+    <message>
+        <source>Configuration</source>
+        <extracomment>heading of the About window&apos;s panel with the build&apos;s configuration</extracomment>
+        <translation>Konfiguration</translation>
+    </message>
+    <message>
+        <source>Copy to clipboard</source>
+        <extracomment>button that copies the build&apos;s configuration</extracomment>
+        <translation>In die Zwischenablage kopieren</translation>
+    </message>
 </context>
 <context>
     <name>GYHelp</name>
     <message>
         <source>Help</source>
         <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>In the main application window, combining the Control modifier with either of O, P, or I launches the action to open a file, the settings, or the About information, respectively. F1 opens this help message, Escape hides the application, and Ctrl+Q quits it altogether. Double clicking on a loaded image toggles the fullscreen mode. Then there exists a customizable shortcut for opening a loaded file in an external application.</source>
+        <extracomment>paragraph of the Help window</extracomment>
+        <translation>Im Hauptfenster öffnet die Strg-Taste zusammen mit O, P oder I eine Datei, die Einstellungen beziehungsweise die Informationen über das Programm. F1 öffnet diese Hilfe, Escape versteckt die Anwendung und Strg+Q beendet sie ganz. Ein Doppelklick auf ein geladenes Bild schaltet den Vollbildmodus um. Außerdem gibt es ein anpassbares Tastenkürzel, das eine geladene Datei in einer externen Anwendung öffnet.</translation>
+    </message>
+    <message>
+        <source>In the settings window, Escape, Enter, and Return all close the window, and Ctrl+Tab switches between the two tabs.</source>
+        <extracomment>paragraph of the Help window</extracomment>
+        <translation>Im Einstellungsfenster schließen Escape, Enter und Return das Fenster, und Strg+Tab wechselt zwischen den beiden Reitern.</translation>
+    </message>
+    <message>
+        <source>In both the Help and About window, either one of Escape, Enter, and Return close the window.</source>
+        <extracomment>paragraph of the Help window</extracomment>
+        <translation>Im Hilfe- und im Über-Fenster schließt jede der Tasten Escape, Enter und Return das Fenster.</translation>
+    </message>
+    <message>
+        <source>When special formats like archives and documents are loaded, the arrow keys allow switching between pages/files, and Home/End go to the beginning/end of the loaded document. Similarly, when video files are loaded, the space bar toggles the play status, the arrow keys jump left/right in the video file, and Home/End go to the start and end of the video.</source>
+        <extracomment>paragraph of the Help window</extracomment>
+        <translation>Sind besondere Formate wie Archive und Dokumente geladen, wechseln die Pfeiltasten zwischen Seiten/Dateien, und Pos1/Ende springen an den Anfang/das Ende des geladenen Dokuments. Ebenso schaltet bei geladenen Videodateien die Leertaste zwischen Wiedergabe und Pause um, die Pfeiltasten springen im Video nach links/rechts, und Pos1/Ende springen an Anfang und Ende des Videos.</translation>
+    </message>
+    <message>
+        <source>Need more help? Then check out the website for Glimmora:</source>
+        <extracomment>last paragraph of the Help window; the web address follows on a line of its own</extracomment>
+        <translation>Noch mehr Hilfe nötig? Dann einen Blick auf die Webseite von Glimmora werfen:</translation>
     </message>
 </context>
 <context>
@@ -485,6 +575,13 @@
     <message>
         <source>Page</source>
         <translation>Seite</translation>
+    </message>
+</context>
+<context>
+    <name>imageprovider</name>
+    <message>
+        <source>File failed to load, it does not exist!</source>
+        <translation>Die Datei konnte nicht geladen werden, sie existiert nicht!</translation>
     </message>
 </context>
 <context>

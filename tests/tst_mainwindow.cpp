@@ -180,7 +180,8 @@ void dropText(QQuickWindow *window, const QString &text)
 QString germanOf(const QString &source)
 {
     const QString ts = QString::fromUtf8(GYTest::readFile(QStringLiteral(GY_TESTS_SOURCE_DIR "/../lang/glimmora_de_DE.ts")));
-    const QRegularExpression entry(QStringLiteral("<source>%1</source>\\s*<translation>([^<]*)</translation>")
+    const QRegularExpression entry(QStringLiteral("<source>%1</source>\\s*(?:<extracomment>[^<]*</extracomment>\\s*)?"
+                                                   "<translation>([^<]*)</translation>")
                                        .arg(QRegularExpression::escape(source)));
     return entry.match(ts).captured(1);
 }
@@ -209,6 +210,7 @@ private slots:
     void drop();
     void keysPassTheViewer();
     void languageAtStart();
+    void languageSwitchInWindows();
     void pathsAsUsersWriteThem_data();
     void pathsAsUsersWriteThem();
 
@@ -611,10 +613,33 @@ void TestMainWindow::welcomeAtFirstStartOnly()
     QVERIFY(GYTest::waitFor([&] { return welcome->isVisible(); }));
     QVERIFY(first.constants->property("windowWelcomeVisible").toBool());
 
-    // Esc closes it; it stays for reuse
+    // shown after the main window, modal above it
+    QVERIFY(first.window->isVisible());
+    QCOMPARE(welcome->modality(), Qt::ApplicationModal);
+
+    // its contact line follows the language, the address unchanged
+    QObject *contact = welcome->findChild<QObject *>(QStringLiteral("contact"));
+    QVERIFY(contact);
+    const QString label = QStringLiteral("Questions? Feedback? Send me an email:");
+    const QString english = contact->property("text").toString();
+    QVERIFY(english.startsWith(label + QLatin1Char(' ')));
+    const QString address = english.mid(label.size() + 1);
+    QVERIFY(address.contains(QLatin1Char('@')));
+    QMetaObject::invokeMethod(first.singleton("GYCScriptsConfig"), "updateTranslation", Q_ARG(QString, QStringLiteral("de_DE")));
+    QVERIFY(!germanOf(label).isEmpty());
+    QCOMPARE(contact->property("text").toString(), germanOf(label) + QLatin1Char(' ') + address);
+    QCOMPARE(welcome->title(), germanOf(QStringLiteral("Welcome to Glimmora")));
+    QMetaObject::invokeMethod(first.singleton("GYCScriptsConfig"), "updateTranslation", Q_ARG(QString, QStringLiteral("en")));
+    QCOMPARE(contact->property("text").toString(), english);
+
+    // Esc closes it; it stays for reuse, and nothing shows it again
     QTest::keyClick(welcome, Qt::Key_Escape);
     QVERIFY(GYTest::waitFor([&] { return !welcome->isVisible(); }));
     QVERIFY(!first.constants->property("windowWelcomeVisible").toBool());
+    for (const QString &name : {QStringLiteral("welcome"), QStringLiteral("about"), QString()})
+        QMetaObject::invokeMethod(first.notify, "showSubWindow", Q_ARG(QString, name));
+    QTest::qWait(50);
+    QVERIFY(!welcome->isVisible());
 }
 
 void TestMainWindow::keysPassTheViewer()
@@ -684,6 +709,90 @@ void TestMainWindow::languageAtStart()
 
     QMetaObject::invokeMethod(mw.singleton("GYCScriptsConfig"), "updateTranslation", Q_ARG(QString, QStringLiteral("en")));
     QCOMPARE(mw.item("clickhint")->property("text").toString(), QStringLiteral("Click to open file"));
+}
+
+// A window's child by its object name.
+static QObject *childOf(QObject *window, const char *name)
+{
+    return window ? window->findChild<QObject *>(QLatin1String(name)) : nullptr;
+}
+
+void TestMainWindow::languageSwitchInWindows()
+{
+    MainWindow mw;
+    QVERIFY(mw.window);
+    QObject *config = mw.singleton("GYCScriptsConfig");
+    const auto request = [&](const char *name) {
+        QMetaObject::invokeMethod(mw.notify, "showSubWindow", Q_ARG(QString, QLatin1String(name)));
+        auto *window = qobject_cast<QQuickWindow *>(mw.object(name)->property("item").value<QObject *>());
+        return window;
+    };
+    // Help made and closed again: hidden; About and Enter path shown
+    QQuickWindow *help = request("help");
+    QVERIFY(help);
+    help->close();
+    QVERIFY(GYTest::waitFor([&] { return !help->isVisible(); }));
+    QQuickWindow *about = request("about");
+    QQuickWindow *enterpath = request("enterpath");
+    QVERIFY(about && about->isVisible() && enterpath && enterpath->isVisible());
+
+    const QString helpParagraph = QStringLiteral(
+        "In both the Help and About window, either one of Escape, Enter, and Return close the window.");
+    const QString aboutParagraph = childOf(about, "paragraph")->property("text").toString();
+    const QString halvane = aboutParagraph.section(QLatin1Char(' '), -1);
+    QVERIFY(halvane.startsWith(QLatin1String("https://")));
+    const QString version = childOf(about, "versionvalue")->property("text").toString();
+
+    // the translated texts, each by its English source
+    struct Text
+    {
+        QObject *object;
+        const char *property;
+        QString english;
+        QString suffix = {};
+    };
+    const QList<Text> translated = {
+        {help, "title", QStringLiteral("Help")},
+        {childOf(help, "heading"), "text", QStringLiteral("Help")},
+        {childOf(help, "helpaboutkeys"), "text", helpParagraph},
+        {childOf(help, "stripbutton"), "text", QStringLiteral("Close")},
+        {about, "title", QStringLiteral("About")},
+        {childOf(about, "versionlabel"), "text", QStringLiteral("Version:")},
+        {childOf(about, "configheading"), "text", QStringLiteral("Configuration")},
+        {childOf(about, "copybutton"), "text", QStringLiteral("Copy to clipboard")},
+        {childOf(about, "paragraph"), "text", aboutParagraph.chopped(halvane.size() + 1), QLatin1Char(' ') + halvane},
+        {enterpath, "title", QStringLiteral("Enter a path or URL")},
+    };
+    // plain labels, the same in every language
+    const QList<Text> plain = {
+        {childOf(enterpath, "heading"), "text", QStringLiteral("Enter a path or URL")},
+        {childOf(enterpath, "errormsg"), "text", QStringLiteral("The file does not exist.")},
+        {childOf(enterpath, "loadbutton"), "text", QStringLiteral("Load")},
+        {childOf(enterpath, "cancelbutton"), "text", QStringLiteral("Cancel")},
+        {childOf(about, "versionvalue"), "text", version},
+        {childOf(help, "websiteline"), "text", childOf(help, "websiteline")->property("text").toString()},
+    };
+    const auto check = [&](bool german) {
+        for (const Text &text : translated) {
+            QVERIFY2(text.object, qPrintable(text.english));
+            const QString expected = german ? germanOf(text.english) : text.english;
+            QVERIFY2(!expected.isEmpty(), qPrintable(text.english));
+            QCOMPARE(text.object->property(text.property).toString(), expected + text.suffix);
+        }
+        for (const Text &text : plain) {
+            QVERIFY2(text.object, qPrintable(text.english));
+            QCOMPARE(text.object->property(text.property).toString(), text.english);
+        }
+    };
+
+    check(false);
+    QMetaObject::invokeMethod(config, "updateTranslation", Q_ARG(QString, QStringLiteral("de_DE")));
+    check(true);
+    QVERIFY(!help->isVisible());
+    QVERIFY(germanOf(QStringLiteral("Help")) != QStringLiteral("Help"));
+
+    QMetaObject::invokeMethod(config, "updateTranslation", Q_ARG(QString, QStringLiteral("en")));
+    check(false);
 }
 
 void TestMainWindow::pathsAsUsersWriteThem_data()
@@ -1117,8 +1226,8 @@ void TestMainWindow::secondaryWindows_data()
                               << true << "Close";
     QTest::newRow("about") << "about" << "GYAbout" << "windowAboutVisible" << "About" << QSize(500, 500) << true << "Close";
     QTest::newRow("help") << "help" << "GYHelp" << "windowHelpVisible" << "Help" << QSize(500, 500) << true << "Close";
-    QTest::newRow("enterpath") << "enterpath" << "GYEnterPathUrl" << "windowEnterPathVisible" << "Enter a path or URL"
-                               << QSize(250, 100) << false << "";
+    // the Enter-path window keeps its keys in its text input and closes
+    // only as its own test shows (tests/qml/tst_gyenterpathurl.qml)
     QTest::newRow("mediainfo") << "mediainfo" << "GYMediaInfo" << "windowMediaInfoVisible" << "Media Info"
                                << QSize(400, 300) << true << "";
 }

@@ -1,20 +1,136 @@
 import QtQuick
+import QtQuick.Controls
+import Glimmora 1.0
 
-// The window for typing a path or URL; its field follows. Closing it
-// leaves the keys where they are.
+// A small window to type a file path or a web address into. "Load" (or
+// Enter) loads what was typed when it is supported, as typed, and closes;
+// otherwise an error shows and the window stays. Only the title is
+// translated. The keys stay with the text input, and closing leaves the
+// main window's keys alone.
 GYSubWindow {
-    id: enterpathwindow
+    id: enter_top
     objectName: "GYEnterPathUrl"
 
     subWindowName: "enterpath"
     visibleFlag: "windowEnterPathVisible"
     resetFocusOnClose: false
     bottomStrip: false
+    closeOnKeys: false
+    //: window title
     title: qsTr("Enter a path or URL")
     width: 250
-    height: 100
+    height: Math.round(contcol.height + 15)
 
-    GYWindowText {
-        text: qsTr("Enter a path or URL")
+    function acceptPath() {
+        const text = textinput.text
+        if (GYCScriptsFilesPaths.isFileSupported(text)) {
+            GYCNotify.loadNewFile(text)
+            enter_top.close()
+        } else {
+            errormsg.visible = true
+        }
+    }
+
+    function rejectPath() {
+        enter_top.close()
+    }
+
+    // every showing: the error gone, the previous entry selected so that
+    // typing replaces it
+    onRequested: {
+        errormsg.visible = false
+        textinput.forceActiveFocus()
+        textinput.selectAll()
+    }
+
+    // the key catcher knows the same keys, though it never has the focus
+    onKeyPressed: (modifiers, key) => {
+        if (key === Qt.Key_Escape)
+            rejectPath()
+        else if (key === Qt.Key_Enter || key === Qt.Key_Return)
+            acceptPath()
+    }
+
+    SystemPalette {
+        id: enterpal
+        colorGroup: SystemPalette.Active
+    }
+
+    Column {
+        id: contcol
+        objectName: "contcol"
+        y: 10
+        width: enter_top.width
+        spacing: 10
+
+        Text {
+            objectName: "heading"
+            x: 10
+            width: contcol.width - 20
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            font.pointSize: 12
+            font.bold: true
+            color: enterpal.text
+            text: "Enter a path or URL"
+        }
+
+        Rectangle {
+            id: inputframe
+            objectName: "inputframe"
+            x: 2
+            width: contcol.width - 4
+            height: textinput.height + 10
+            color: "transparent"
+            border.color: "#88000000"
+            radius: 5
+
+            TextInput {
+                id: textinput
+                objectName: "textinput"
+                x: 10
+                y: 5
+                width: inputframe.width - 20
+                font.pointSize: 12
+                clip: true
+                onAccepted: enter_top.acceptPath()
+                Keys.onEscapePressed: enter_top.rejectPath()
+            }
+        }
+
+        Text {
+            id: errormsg
+            objectName: "errormsg"
+            x: 10
+            width: contcol.width - 20
+            visible: false
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            font.pointSize: 10
+            font.bold: true
+            color: "red"
+            text: "The file does not exist."
+        }
+
+        Row {
+            objectName: "buttonrow"
+            x: (contcol.width - width) / 2
+            spacing: 0
+
+            Button {
+                objectName: "loadbutton"
+                font.bold: true
+                focusPolicy: Qt.NoFocus
+                text: "Load"
+                onClicked: enter_top.acceptPath()
+            }
+            Button {
+                objectName: "cancelbutton"
+                font.bold: true
+                focusPolicy: Qt.NoFocus
+                text: "Cancel"
+                onClicked: enter_top.rejectPath()
+            }
+        }
     }
 }

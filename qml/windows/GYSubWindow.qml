@@ -28,6 +28,11 @@ Window {
     property bool bottomStrip: true
     property string buttonText: qsTr("Close")
     property real buttonWidth: stripbutton.implicitWidth
+    // the button closes the window; a window that does more first turns
+    // this off and answers buttonClicked itself
+    property bool buttonCloses: true
+    // an opaque strip, for content that scrolls beneath it
+    property bool stripBackground: false
     readonly property int stripHeight: 45
     // where the window's own content ends
     readonly property int contentBottom: bottomStrip ? height - stripHeight : height
@@ -41,6 +46,8 @@ Window {
     signal requested()
     // every key the catcher receives
     signal keyPressed(int modifiers, int key)
+    // a click on the button of the strip
+    signal buttonClicked()
 
     visible: false
     modality: Qt.ApplicationModal
@@ -98,10 +105,24 @@ Window {
         }
     }
 
+    // the strip stays above the window's own content
+    Rectangle {
+        id: stripbackground
+        objectName: "stripbackground"
+        visible: subwindow.bottomStrip && subwindow.stripBackground
+        z: 1
+        x: 0
+        y: subwindow.height - subwindow.stripHeight
+        width: subwindow.width
+        height: subwindow.stripHeight
+        color: pal.base
+    }
+
     Rectangle {
         id: stripline
         objectName: "stripline"
         visible: subwindow.bottomStrip
+        z: 1
         x: 0
         y: subwindow.height - subwindow.stripHeight
         width: subwindow.width
@@ -113,13 +134,18 @@ Window {
         id: stripbutton
         objectName: "stripbutton"
         visible: subwindow.bottomStrip
+        z: 1
         width: subwindow.buttonWidth
         x: (subwindow.width - width) / 2
         y: subwindow.height - subwindow.stripHeight + (subwindow.stripHeight - height) / 2
         text: subwindow.buttonText
         // the keys stay with the key catcher
         focusPolicy: Qt.NoFocus
-        onClicked: subwindow.close()
+        onClicked: {
+            subwindow.buttonClicked()
+            if (subwindow.buttonCloses)
+                subwindow.close()
+        }
     }
 
     Connections {

@@ -8,6 +8,7 @@
 #include "singletons/gyc_scriptsother.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlContext>
@@ -222,6 +223,16 @@ public slots:
         return QFile::link(target, link);
     }
     QString clipboardText() { return QGuiApplication::clipboard()->text(); }
+    // Addresses handed to the desktop (Qt.openUrlExternally) are kept here
+    // from now on instead of being opened.
+    void recordOpenedUrls()
+    {
+        for (const char *scheme : {"http", "https", "mailto"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "openUrl");
+        m_openedUrls.clear();
+    }
+    QStringList openedUrls() const { return m_openedUrls; }
+    void openUrl(const QUrl &url) { m_openedUrls.append(url.toString()); }
     void setClipboardText(const QString &text) { QGuiApplication::clipboard()->setText(text); }
     QString readStart(const QString &path, int bytes) { return QString::fromLatin1(GYTest::readFile(path).left(bytes)); }
     int fileSize(const QString &path) { return int(QFileInfo(path).size()); }
@@ -284,6 +295,7 @@ private:
     RecordingProviderFull *m_provider = nullptr;
     QString m_downloadTarget;
     QString m_proposedDownload;
+    QStringList m_openedUrls;
 };
 
 class Setup : public QObject
