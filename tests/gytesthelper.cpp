@@ -89,6 +89,24 @@ void prepareForWebViews()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
+QByteArray epubPackageDocument(const QString &title, const QStringList &items, const QStringList &spine,
+                               const QString &metadata)
+{
+    QString manifest;
+    for (const QString &item : items)
+        manifest += QStringLiteral("<item id=\"%1\" href=\"%2\" media-type=\"application/xhtml+xml\"/>")
+                        .arg(item.section('=', 0, 0), item.section('=', 1));
+    QString itemrefs;
+    for (const QString &id : spine)
+        itemrefs += QStringLiteral("<itemref idref=\"%1\"/>").arg(id);
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\">"
+                          "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>%1</dc:title>%2</metadata>"
+                          "<manifest>%3</manifest><spine toc=\"ncx\">%4</spine></package>\n")
+        .arg(title, metadata, manifest, itemrefs)
+        .toUtf8();
+}
+
 bool waitFor(const std::function<bool()> &cond, int timeoutMs)
 {
     QElapsedTimer timer;

@@ -67,6 +67,11 @@ bool waitFor(const std::function<bool()> &cond, int timeoutMs = 15000);
 // contexts that share their resources.
 void prepareForWebViews();
 
+// An e-book's package document: the title, manifest items as "id=href",
+// the spine's ids and more metadata.
+QByteArray epubPackageDocument(const QString &title, const QStringList &items, const QStringList &spine,
+                               const QString &metadata = {});
+
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &content);
 // Sets the time a file was last modified.

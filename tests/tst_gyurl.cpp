@@ -13,7 +13,6 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <memory>
 
@@ -426,18 +425,6 @@ esac
     }
 };
 
-int main(int argc, char **argv)
-{
-    QTEST_SET_MAIN_SOURCE_PATH
-    GYTest::IsolatedEnvironment environment;
-    environment.applyToThisProcess();
-    // before the application object, as the program does it
-    QtWebEngineQuick::initialize();
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
-    QCoreApplication::setOrganizationName(QString());
-    TstGYURL tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+GY_TEST_MAIN(TstGYURL)
 
 #include "tst_gyurl.moc"

@@ -10,7 +10,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <memory>
 
@@ -171,17 +170,6 @@ window.addEventListener('load', async function () {
     }
 };
 
-int main(int argc, char **argv)
-{
-    QTEST_SET_MAIN_SOURCE_PATH
-    GYTest::IsolatedEnvironment environment;
-    environment.applyToThisProcess();
-    QtWebEngineQuick::initialize();
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
-    QCoreApplication::setOrganizationName(QString());
-    TstGYCLocalFileInterceptor tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+GY_TEST_MAIN(TstGYCLocalFileInterceptor)
 
 #include "tst_gyc_localfileinterceptor.moc"

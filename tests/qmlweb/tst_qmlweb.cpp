@@ -10,31 +10,10 @@
 #include <QQmlEngine>
 #include <QVariantMap>
 #include <QtQuickTest>
-#include <QtWebEngineQuick>
 
 using GYTest::ArchiveEntry;
 
 namespace {
-
-// A package document: the title, manifest items as "id=href", the spine's
-// ids and more metadata.
-QByteArray packageDocument(const QString &title, const QStringList &items, const QStringList &spine,
-                           const QString &metadata = {})
-{
-    QString manifest;
-    for (const QString &item : items)
-        manifest += QStringLiteral("<item id=\"%1\" href=\"%2\" media-type=\"application/xhtml+xml\"/>")
-                        .arg(item.section('=', 0, 0), item.section('=', 1));
-    QString itemrefs;
-    for (const QString &id : spine)
-        itemrefs += QStringLiteral("<itemref idref=\"%1\"/>").arg(id);
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\">"
-                          "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>%1</dc:title>%2</metadata>"
-                          "<manifest>%3</manifest><spine toc=\"ncx\">%4</spine></package>\n")
-        .arg(title, metadata, manifest, itemrefs)
-        .toUtf8();
-}
 
 // A chapter far taller than the view, with an anchor "frag" half-way down,
 // the given content at its top and a script in its head when one is given.
@@ -78,17 +57,17 @@ QVariantMap makeBooks(const QString &dir)
     const QStringList spine = {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3")};
 
     make(QStringLiteral("covered"),
-         frame(packageDocument(QStringLiteral("A Covered Book"), QStringList{QStringLiteral("img=images/cover.jpg")} + items,
+         frame(GYTest::epubPackageDocument(QStringLiteral("A Covered Book"), QStringList{QStringLiteral("img=images/cover.jpg")} + items,
                                spine, QStringLiteral("<meta name=\"cover\" content=\"img\"/>")))
              + QList<ArchiveEntry>{{QStringLiteral("OEBPS/images/cover.jpg"),
                                     GYTest::imageBytes(QSize(60, 90), Qt::darkRed, "JPEG")}}
              + chapters);
-    make(QStringLiteral("plain"), frame(packageDocument(QStringLiteral("A Plain Book"), items, spine)) + chapters);
+    make(QStringLiteral("plain"), frame(GYTest::epubPackageDocument(QStringLiteral("A Plain Book"), items, spine)) + chapters);
     make(QStringLiteral("scripted"),
-         frame(packageDocument(QStringLiteral("Scripted"), {QStringLiteral("c1=s.xhtml")}, {QStringLiteral("c1")}))
+         frame(GYTest::epubPackageDocument(QStringLiteral("Scripted"), {QStringLiteral("c1=s.xhtml")}, {QStringLiteral("c1")}))
              + QList<ArchiveEntry>{{QStringLiteral("OEBPS/s.xhtml"),
                                     chapter(QStringLiteral("quiet"), {}, QStringLiteral("document.title = 'script ran';"))}});
-    make(QStringLiteral("empty"), frame(packageDocument(QStringLiteral("Nothing Inside"), {}, {})));
+    make(QStringLiteral("empty"), frame(GYTest::epubPackageDocument(QStringLiteral("Nothing Inside"), {}, {})));
 
     const QString garbage = dir + QStringLiteral("/not a zip.epub");
     GYTest::writeFile(garbage, QByteArray("This is no archive at all.\n").repeated(20));
@@ -106,7 +85,8 @@ public:
     Setup()
     {
         m_environment.applyToThisProcess();
-        QtWebEngineQuick::initialize();
+        // as the program does it: the web engine comes with the first view
+        GYTest::prepareForWebViews();
     }
 
 public slots:

@@ -23,25 +23,6 @@ QByteArray image(const QSize &size, const char *format = "JPEG")
     return GYTest::imageBytes(size, Qt::darkRed, format);
 }
 
-// A package document: the title, manifest items as "id=href", the spine's
-// ids, and more metadata.
-QByteArray opf(const QString &title, const QStringList &items, const QStringList &spine, const QString &metadata = {})
-{
-    QString manifest;
-    for (const QString &item : items)
-        manifest += QStringLiteral("<item id=\"%1\" href=\"%2\" media-type=\"application/xhtml+xml\"/>")
-                        .arg(item.section('=', 0, 0), item.section('=', 1));
-    QString itemrefs;
-    for (const QString &id : spine)
-        itemrefs += QStringLiteral("<itemref idref=\"%1\"/>").arg(id);
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\">"
-                          "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>%1</dc:title>%2</metadata>"
-                          "<manifest>%3</manifest><spine toc=\"ncx\">%4</spine></package>\n")
-        .arg(title, metadata, manifest, itemrefs)
-        .toUtf8();
-}
-
 // The frame of every book: the mimetype and the container file, then the
 // given entries, and a page for every other name.
 Book book(const Book &entries, const QStringList &pages = {})
@@ -132,7 +113,7 @@ void TestEpub::books_data()
     const QSize none;
     const QSize coverJpg(21, 13);
     const QStringList oebpsPages = {"OEBPS/c1.xhtml", "OEBPS/c2.xhtml"};
-    const QByteArray plainOpf = opf("Plain", {"c1=c1.xhtml", "c2=c2.xhtml"}, {"c1", "c2"});
+    const QByteArray plainOpf = GYTest::epubPackageDocument("Plain", {"c1=c1.xhtml", "c2=c2.xhtml"}, {"c1", "c2"});
 
     QTest::newRow("package document in a folder")
         << book({{"OEBPS/content.opf", plainOpf}}, oebpsPages) << "Plain" << none << oebpsPages << QStringList();
@@ -140,49 +121,49 @@ void TestEpub::books_data()
         << book({{"content.opf", plainOpf}}, {"c1.xhtml", "c2.xhtml"}) << "Plain" << none
         << QStringList({"c1.xhtml", "c2.xhtml"}) << QStringList();
     QTest::newRow("meta cover naming cover.jpg, spine starting with the cover page")
-        << book({{"OEBPS/content.opf", opf("Covered", {"img=images/cover.jpg", "cp=cover.xhtml", "c1=c1.xhtml"},
+        << book({{"OEBPS/content.opf", GYTest::epubPackageDocument("Covered", {"img=images/cover.jpg", "cp=cover.xhtml", "c1=c1.xhtml"},
                                            {"cp", "c1"}, "<meta name=\"cover\" content=\"img\"/>")},
                  {"OEBPS/images/cover.jpg", image(coverJpg)}},
                 {"OEBPS/cover.xhtml", "OEBPS/c1.xhtml"})
         << "Covered" << coverJpg << QStringList({"OEBPS/c1.xhtml"}) << QStringList({"img", "cp"});
     QTest::newRow("no cover, title page first")
-        << book({{"OEBPS/content.opf", opf("Titled", {"tp=titlepage.xhtml", "c1=c1.xhtml"}, {"tp", "c1"})}},
+        << book({{"OEBPS/content.opf", GYTest::epubPackageDocument("Titled", {"tp=titlepage.xhtml", "c1=c1.xhtml"}, {"tp", "c1"})}},
                 {"OEBPS/titlepage.xhtml", "OEBPS/c1.xhtml"})
         << "Titled" << none << QStringList({"OEBPS/titlepage.xhtml", "OEBPS/c1.xhtml"}) << QStringList();
     QTest::newRow("title page dropped when a cover is known")
-        << book({{"OEBPS/content.opf", opf("T", {"pic=cover.jpg", "tp=titlepage.xhtml", "c1=c1.xhtml"}, {"tp", "c1"})},
+        << book({{"OEBPS/content.opf", GYTest::epubPackageDocument("T", {"pic=cover.jpg", "tp=titlepage.xhtml", "c1=c1.xhtml"}, {"tp", "c1"})},
                  {"OEBPS/cover.jpg", image(coverJpg)}},
                 {"OEBPS/titlepage.xhtml", "OEBPS/c1.xhtml"})
         << "T" << coverJpg << QStringList({"OEBPS/c1.xhtml"}) << QStringList({"tp"});
     QTest::newRow("cover.png and other JPEG names are no covers")
-        << book({{"OEBPS/content.opf", opf("T", {"png=cover.png", "jpg=front.jpg", "c1=c1.xhtml"}, {"c1"})},
+        << book({{"OEBPS/content.opf", GYTest::epubPackageDocument("T", {"png=cover.png", "jpg=front.jpg", "c1=c1.xhtml"}, {"c1"})},
                  {"OEBPS/cover.png", image(coverJpg, "PNG")},
                  {"OEBPS/front.jpg", image(coverJpg)}},
                 {"OEBPS/c1.xhtml"})
         << "T" << none << QStringList({"OEBPS/c1.xhtml"}) << QStringList();
     QTest::newRow("meta cover naming a page")
         << book({{"OEBPS/content.opf",
-                  opf("T", {"intro=intro.xhtml", "c1=c1.xhtml"}, {"intro", "c1"}, "<meta name=\"cover\" content=\"intro\"/>")},
+                  GYTest::epubPackageDocument("T", {"intro=intro.xhtml", "c1=c1.xhtml"}, {"intro", "c1"}, "<meta name=\"cover\" content=\"intro\"/>")},
                  {"OEBPS/images/cover.jpg", image(coverJpg)}},
                 {"OEBPS/intro.xhtml", "OEBPS/c1.xhtml"})
         << "T" << none << QStringList({"OEBPS/c1.xhtml"}) << QStringList();
     QTest::newRow("first file named like a cover, in capitals")
-        << book({{"OEBPS/content.opf", opf("T", {"c1=c1.xhtml"}, {"c1"})},
+        << book({{"OEBPS/content.opf", GYTest::epubPackageDocument("T", {"c1=c1.xhtml"}, {"c1"})},
                  {"OEBPS/Images/COVER.JPG", image(coverJpg)},
                  {"OEBPS/_cover_image_.jpeg", image(QSize(8, 8))}},
                 {"OEBPS/c1.xhtml"})
         << "T" << coverJpg << QStringList({"OEBPS/c1.xhtml"}) << QStringList();
     QTest::newRow("malformed package document keeps what came before")
-        << book({{"OEBPS/content.opf", opf("T", {"c1=c1.xhtml", "c2=c2.xhtml"}, {"c1", "c2"})
+        << book({{"OEBPS/content.opf", GYTest::epubPackageDocument("T", {"c1=c1.xhtml", "c2=c2.xhtml"}, {"c1", "c2"})
                                            .replace("<itemref idref=\"c2\"/>", "<<itemref idref=\"c2\"/>")}},
                 oebpsPages)
         << "T" << none << QStringList({"OEBPS/c1.xhtml"}) << QStringList();
     QTest::newRow("later package document in a folder is ignored")
-        << book({{"OEBPS/content.opf", plainOpf}, {"extra/other.opf", opf("Other", {"x=x.xhtml"}, {"x"})}},
+        << book({{"OEBPS/content.opf", plainOpf}, {"extra/other.opf", GYTest::epubPackageDocument("Other", {"x=x.xhtml"}, {"x"})}},
                 oebpsPages + QStringList({"extra/x.xhtml"}))
         << "Plain" << none << oebpsPages << QStringList();
     QTest::newRow("later package document at the root replaces")
-        << book({{"OEBPS/content.opf", plainOpf}, {"root.opf", opf("Root", {"x=x.xhtml"}, {"x"})}},
+        << book({{"OEBPS/content.opf", plainOpf}, {"root.opf", GYTest::epubPackageDocument("Root", {"x=x.xhtml"}, {"x"})}},
                 oebpsPages + QStringList({"x.xhtml"}))
         << "Root" << none << QStringList({"x.xhtml"}) << QStringList();
 
@@ -191,7 +172,7 @@ void TestEpub::books_data()
         << none << oebpsPages << QStringList();
 
     QStringEncoder toUtf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-    const QByteArray utf16 = toUtf16(QString::fromUtf8(opf("Zoë's Bücher", {"c1=c1.xhtml"}, {"c1"}))
+    const QByteArray utf16 = toUtf16(QString::fromUtf8(GYTest::epubPackageDocument("Zoë's Bücher", {"c1=c1.xhtml"}, {"c1"}))
                                          .replace("UTF-8", "UTF-16"));
     QTest::newRow("package document in UTF-16")
         << book({{"OEBPS/content.opf", utf16}}, {"OEBPS/c1.xhtml"}) << QString::fromUtf8("Zoë's Bücher") << none
@@ -230,7 +211,7 @@ void TestEpub::traversal()
 
     const Book entries = book(
         {{"OEBPS/content.opf",
-          opf("T", {"c1=c1.xhtml", "out=../../../outside.xhtml", "up=../up.xhtml", "in=link/through.xhtml", "leak=" + leak},
+          GYTest::epubPackageDocument("T", {"c1=c1.xhtml", "out=../../../outside.xhtml", "up=../up.xhtml", "in=link/through.xhtml", "leak=" + leak},
               {"out", "c1", "up", "in"}, "<meta name=\"cover\" content=\"leak\"/>")},
          {"../../evil.xhtml", "x"},
          {outside.filePath("absolute.xhtml"), "x"},
@@ -268,7 +249,7 @@ void TestEpub::corruptData()
     const QByteArray big = QByteArray("0123456789abcdef").repeated(8192);
     const QString path = m_dir.filePath("cut.epub");
     GYTest::makeArchive(path,
-                        book({{"OEBPS/content.opf", opf("T", {"c1=c1.xhtml"}, {"c1"})},
+                        book({{"OEBPS/content.opf", GYTest::epubPackageDocument("T", {"c1=c1.xhtml"}, {"c1"})},
                               {"OEBPS/c1.xhtml", "<html/>"},
                               {"OEBPS/big.bin", big}},
                              {"OEBPS/c2.xhtml"}),
@@ -304,7 +285,7 @@ void TestEpub::cannotOpen()
 void TestEpub::sizeBounds()
 {
     const qint64 mib = 1024 * 1024;
-    const ArchiveEntry package = {"content.opf", opf("T", {"c1=c1.xhtml"}, {"c1"})};
+    const ArchiveEntry package = {"content.opf", GYTest::epubPackageDocument("T", {"c1=c1.xhtml"}, {"c1"})};
     const ArchiveEntry page = {"c1.xhtml", "<html/>"};
 
     // an entry over 256 MiB is left out, the rest of the book is there
