@@ -1,6 +1,6 @@
 #include "other/gyc_webviews.h"
 
-#include "singletons/gyc_configfiles.h"
+#include "singletons/gyc_scriptsimages.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -43,10 +43,7 @@ bool GYCWebViews::prepare()
 
 QString GYCWebViews::ebookFolder()
 {
-    const QString cacheDir = GYCConfigFiles::get().getCacheDir();
-    if (cacheDir.isEmpty() || QDir::isRelativePath(cacheDir))
-        return {};
-    return QDir::cleanPath(cacheDir + QStringLiteral("/epub"));
+    return GYCScriptsImages::epubFolder();
 }
 
 QStringList GYCWebViews::libraryCandidates()

@@ -26,6 +26,9 @@ public:
     bool isComicBook(QString path);
     // The endings that make an archive a comic book.
     static const QStringList &comicBookEndings();
+    // The folder e-books are unpacked into; empty without a usable (absolute)
+    // cache folder.
+    static QString epubFolder();
     bool isMpvVideo(QString path);
     bool isQtVideo(QString path);
     bool isItAnimated(QString filename);

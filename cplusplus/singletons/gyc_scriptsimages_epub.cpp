@@ -95,16 +95,23 @@ QVariantList refuseBook(const char *reason, const QString &detail)
 
 } // namespace
 
+QString GYCScriptsImages::epubFolder()
+{
+    const QString cacheDir = GYCConfigFiles::get().getCacheDir();
+    if (cacheDir.isEmpty() || QDir::isRelativePath(cacheDir))
+        return {};
+    return QDir::cleanPath(cacheDir + QStringLiteral("/epub"));
+}
+
 QVariantList GYCScriptsImages::loadEPUB(QString path)
 {
     qDebug() << "args: path =" << path;
 
-    const QString cacheDir = GYCConfigFiles::get().getCacheDir();
     // Without a proper cache folder, "/epub" or a folder below the working
     // directory would be emptied instead.
-    if (cacheDir.isEmpty() || QDir::isRelativePath(cacheDir))
-        return refuseBook("No usable cache directory to unpack the book into:", cacheDir);
-    const QString folder = QDir::cleanPath(cacheDir + QStringLiteral("/epub"));
+    const QString folder = epubFolder();
+    if (folder.isEmpty())
+        return refuseBook("No usable cache directory to unpack the book into:", GYCConfigFiles::get().getCacheDir());
     QDir(folder).removeRecursively();
 
     QString title;
