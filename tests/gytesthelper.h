@@ -189,6 +189,31 @@ void makeXcf(const QString &path, const QSize &size, const QColor &colour);
 // An ILBM picture in one colour (netpbm's ppmmake | ppmtoilbm).
 void makeIlbm(const QString &path, const QSize &size, const QColor &colour);
 
+// The set-up object of a Qt Quick test runner: the isolated environment
+// and the web engine's needs before the application object exists, the
+// program's names once it does. Runners add their engine set-up.
+class QuickTestSetup : public QObject
+{
+    Q_OBJECT
+
+public:
+    QuickTestSetup()
+    {
+        m_environment.applyToThisProcess();
+        prepareForWebViews();
+    }
+
+public slots:
+    void applicationAvailable()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
+        QCoreApplication::setOrganizationName(QString());
+    }
+
+protected:
+    IsolatedEnvironment m_environment;
+};
+
 // A small web server on the loopback address, for downloads. Every path
 // answers as route() set it (the query is ignored); any other path gets a
 // 404 page.

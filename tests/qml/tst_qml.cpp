@@ -298,23 +298,11 @@ private:
     QStringList m_openedUrls;
 };
 
-class Setup : public QObject
+class Setup : public GYTest::QuickTestSetup
 {
     Q_OBJECT
 
-public:
-    Setup()
-    {
-        m_environment.applyToThisProcess();
-        GYTest::prepareForWebViews();
-    }
-
 public slots:
-    void applicationAvailable()
-    {
-        QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
-        QCoreApplication::setOrganizationName(QString());
-    }
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         // every test file gets an engine of its own; the files are made once
@@ -393,7 +381,6 @@ private:
             qWarning() << "No media fixtures: gst-launch-1.0 with the vp8, vorbis and lame encoders is needed to make them";
     }
 
-    GYTest::IsolatedEnvironment m_environment;
     NativeEmitter m_nativeEmitter;
     GYCLocalNetworkFactory m_localNetwork;
     std::unique_ptr<GYTest::HttpServer> m_http;

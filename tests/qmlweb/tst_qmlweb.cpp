@@ -77,24 +77,11 @@ QVariantMap makeBooks(const QString &dir)
 
 } // namespace
 
-class Setup : public QObject
+class Setup : public GYTest::QuickTestSetup
 {
     Q_OBJECT
 
-public:
-    Setup()
-    {
-        m_environment.applyToThisProcess();
-        // as the program does it: the web engine comes with the first view
-        GYTest::prepareForWebViews();
-    }
-
 public slots:
-    void applicationAvailable()
-    {
-        QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
-        QCoreApplication::setOrganizationName(QString());
-    }
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         if (m_books.isEmpty())
@@ -105,7 +92,6 @@ public slots:
     }
 
 private:
-    GYTest::IsolatedEnvironment m_environment;
     QVariantMap m_books;
 };
 
