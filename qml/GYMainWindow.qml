@@ -75,7 +75,8 @@ ApplicationWindow {
         objectName: "clickhint"
         anchors.centerIn: parent
         visible: GYCConstants.currentSource === ""
-        text: qsTr("Click to open file")
+        // laid out (and its bold face loaded) only while it shows
+        text: visible ? qsTr("Click to open file") : ""
         color: "white"
         font.pointSize: 12
         font.bold: true
@@ -142,83 +143,94 @@ ApplicationWindow {
     }
 
     // The context menu of the image area and the top bar, opened at the
-    // mouse pointer.
-    Menu {
-        id: maincontextmenu
-        objectName: "maincontextmenu"
+    // mouse pointer; made the first time it is asked for.
+    property Menu maincontextmenu: null
 
-        readonly property bool hasFile: GYCConstants.currentSource !== ""
-        readonly property bool canRotate: hasFile && ["doc", "arc", "ani", "svg", "img"].includes(GYCConstants.currentType)
+    function contextMenu() {
+        if (maincontextmenu === null)
+            maincontextmenu = maincontextmenucomponent.createObject(mainwindow.contentItem)
+        return maincontextmenu
+    }
 
-        MenuItem {
-            objectName: "menuopenfile"
-            text: qsTr("Open file")
-            onTriggered: GYCNotify.requestNewFile()
-        }
-        MenuItem {
-            objectName: "menuenterpath"
-            text: qsTr("Type in a path or URL")
-            onTriggered: GYCNotify.showSubWindow("enterpath")
-        }
-        MenuItem {
-            objectName: "menusettings"
-            text: qsTr("Settings")
-            onTriggered: GYCNotify.showSubWindow("settings")
-        }
-        MenuSeparator {}
-        MenuItem {
-            objectName: "menuopenexternally"
-            text: qsTr("Open externally")
-            enabled: maincontextmenu.hasFile
-            onTriggered: mainwindow.openExternally()
-        }
-        MenuItem {
-            objectName: "menurotateleft"
-            text: qsTr("Rotate left")
-            enabled: maincontextmenu.canRotate
-            onTriggered: GYCNotify.addRotation(-90)
-        }
-        MenuItem {
-            objectName: "menurotateright"
-            text: qsTr("Rotate right")
-            enabled: maincontextmenu.canRotate
-            onTriggered: GYCNotify.addRotation(90)
-        }
-        MenuItem {
-            objectName: "menureload"
-            text: qsTr("Reload")
-            enabled: maincontextmenu.hasFile && GYCConstants.currentType === "url"
-            onTriggered: GYCNotify.loadNewFile(GYCConstants.currentSource)
-        }
-        MenuItem {
-            objectName: "menumediainfo"
-            text: qsTr("Show media info")
-            // also after unloading, for the last file played
-            enabled: GYCConstants.currentType === "aud"
-                     || (GYCConstants.currentType === "vid" && GYCScriptsConfig.isQtMultimediaEnabled())
-            onTriggered: GYCNotify.showSubWindow("mediainfo")
-        }
-        MenuSeparator {}
-        MenuItem {
-            objectName: "menuabout"
-            text: qsTr("About")
-            onTriggered: GYCNotify.showSubWindow("about")
-        }
-        MenuItem {
-            objectName: "menuhelp"
-            text: qsTr("Help")
-            onTriggered: GYCNotify.showSubWindow("help")
-        }
-        MenuItem {
-            objectName: "menuquit"
-            text: qsTr("Quit")
-            onTriggered: Qt.quit()
-        }
+    Component {
+        id: maincontextmenucomponent
+        Menu {
+            id: contextmenu
+            objectName: "maincontextmenu"
 
-        onAboutToShow: GYCConstants.menuIsOpen = true
-        onAboutToHide: {
-            GYCConstants.menuIsOpen = false
-            focusitem.forceActiveFocus()
+            readonly property bool hasFile: GYCConstants.currentSource !== ""
+            readonly property bool canRotate: hasFile && ["doc", "arc", "ani", "svg", "img"].includes(GYCConstants.currentType)
+
+            MenuItem {
+                objectName: "menuopenfile"
+                text: qsTr("Open file")
+                onTriggered: GYCNotify.requestNewFile()
+            }
+            MenuItem {
+                objectName: "menuenterpath"
+                text: qsTr("Type in a path or URL")
+                onTriggered: GYCNotify.showSubWindow("enterpath")
+            }
+            MenuItem {
+                objectName: "menusettings"
+                text: qsTr("Settings")
+                onTriggered: GYCNotify.showSubWindow("settings")
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "menuopenexternally"
+                text: qsTr("Open externally")
+                enabled: contextmenu.hasFile
+                onTriggered: mainwindow.openExternally()
+            }
+            MenuItem {
+                objectName: "menurotateleft"
+                text: qsTr("Rotate left")
+                enabled: contextmenu.canRotate
+                onTriggered: GYCNotify.addRotation(-90)
+            }
+            MenuItem {
+                objectName: "menurotateright"
+                text: qsTr("Rotate right")
+                enabled: contextmenu.canRotate
+                onTriggered: GYCNotify.addRotation(90)
+            }
+            MenuItem {
+                objectName: "menureload"
+                text: qsTr("Reload")
+                enabled: contextmenu.hasFile && GYCConstants.currentType === "url"
+                onTriggered: GYCNotify.loadNewFile(GYCConstants.currentSource)
+            }
+            MenuItem {
+                objectName: "menumediainfo"
+                text: qsTr("Show media info")
+                // also after unloading, for the last file played
+                enabled: GYCConstants.currentType === "aud"
+                         || (GYCConstants.currentType === "vid" && GYCScriptsConfig.isQtMultimediaEnabled())
+                onTriggered: GYCNotify.showSubWindow("mediainfo")
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "menuabout"
+                text: qsTr("About")
+                onTriggered: GYCNotify.showSubWindow("about")
+            }
+            MenuItem {
+                objectName: "menuhelp"
+                text: qsTr("Help")
+                onTriggered: GYCNotify.showSubWindow("help")
+            }
+            MenuItem {
+                objectName: "menuquit"
+                text: qsTr("Quit")
+                onTriggered: Qt.quit()
+            }
+
+            onAboutToShow: GYCConstants.menuIsOpen = true
+            onAboutToHide: {
+                GYCConstants.menuIsOpen = false
+                focusitem.forceActiveFocus()
+            }
         }
     }
 
@@ -406,10 +418,13 @@ ApplicationWindow {
         function onResetFocus() { focusitem.forceActiveFocus() }
         function onMainwindowKeyPress(modifiers, keycode) { mainwindow.processKeyEvent(modifiers, keycode) }
         function onRequestNewFile() { mainwindow.openFileDialog() }
-        function onShowMainContextMenu() { maincontextmenu.popup() }
+        function onShowMainContextMenu() { mainwindow.contextMenu().popup() }
         function onShowSubWindow(wdw) { mainwindow.showSubWindow(wdw) }
         function onShowExtNotSet() { extNotSet.open() }
-        function onCloseAllMenus() { maincontextmenu.close() }
+        function onCloseAllMenus() {
+            if (mainwindow.maincontextmenu !== null)
+                mainwindow.maincontextmenu.close()
+        }
     }
 
     Connections {

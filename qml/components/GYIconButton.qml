@@ -19,6 +19,9 @@ Rectangle {
     // written by the button's own mouse area only
     property bool down: false
     property bool hovered: false
+    // made on the first hover and the first right click
+    property ToolTip tooltipItem: null
+    property Menu menuItem: null
 
     signal pressed()
     signal released()
@@ -93,48 +96,66 @@ Rectangle {
             if (!iconbutton.active)
                 return
             if (mouse.button === Qt.RightButton)
-                buttonmenu.popup(mousearea, mouse.x, mouse.y)
+                iconbutton.menu().popup(mousearea, mouse.x, mouse.y)
             else
                 iconbutton.clicked()
         }
     }
 
-    ToolTip {
-        id: tooltipitem
-        objectName: "tooltipitem"
-        delay: 500
-        timeout: -1
-        text: iconbutton.active ? iconbutton.tooltip
-                                : (GYCConstants.currentSource === "" ? qsTr("No file loaded")
-                                                                     : qsTr("Action not supported for this file type"))
-        visible: text !== "" && iconbutton.hovered
+    // The tooltip and the menu are made when first needed: a window holds
+    // many buttons, and most of them never show either.
+    onHoveredChanged: {
+        if (hovered && tooltipItem === null)
+            tooltipItem = tooltipcomponent.createObject(iconbutton)
     }
 
-    Menu {
-        id: buttonmenu
-        objectName: "buttonmenu"
+    function menu() {
+        if (menuItem === null)
+            menuItem = menucomponent.createObject(iconbutton)
+        return menuItem
+    }
 
-        MenuItem {
-            id: menutitle
-            objectName: "menutitle"
-            text: iconbutton.tooltip
-            font.italic: true
-            enabled: false
+    Component {
+        id: tooltipcomponent
+        ToolTip {
+            objectName: "tooltipitem"
+            delay: 500
+            timeout: -1
+            text: iconbutton.active ? iconbutton.tooltip
+                                    : (GYCConstants.currentSource === "" ? qsTr("No file loaded")
+                                                                         : qsTr("Action not supported for this file type"))
+            visible: text !== "" && iconbutton.hovered
         }
-        MenuSeparator {}
-        MenuItem {
-            id: menutrigger
-            objectName: "menutrigger"
-            text: qsTr("Trigger action")
-            onTriggered: iconbutton.clicked()
-        }
+    }
 
-        onAboutToShow: GYCConstants.menuIsOpen = true
-        onAboutToHide: GYCConstants.menuIsOpen = false
+    Component {
+        id: menucomponent
+        Menu {
+            objectName: "buttonmenu"
+
+            MenuItem {
+                objectName: "menutitle"
+                text: iconbutton.tooltip
+                font.italic: true
+                enabled: false
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "menutrigger"
+                text: qsTr("Trigger action")
+                onTriggered: iconbutton.clicked()
+            }
+
+            onAboutToShow: GYCConstants.menuIsOpen = true
+            onAboutToHide: GYCConstants.menuIsOpen = false
+        }
     }
 
     Connections {
         target: GYCNotify
-        function onCloseAllMenus() { buttonmenu.close() }
+        function onCloseAllMenus() {
+            if (iconbutton.menuItem !== null)
+                iconbutton.menuItem.close()
+        }
     }
 }
