@@ -18,7 +18,6 @@ Q_IMPORT_QML_PLUGIN(GlimmoraPlugin)
 
 int main(int argc, char *argv[])
 {
-    GYCLoadHelpers::returnLargeBuffersWhenFreed();
     qputenv("QT_QUICK_CONTROLS_IGNORE_CUSTOMIZATION_WARNINGS", "1");
 
     QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));

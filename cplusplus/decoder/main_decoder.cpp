@@ -10,7 +10,6 @@
 
 #include "decoder/gyc_decoderprotocol.h"
 #include "decoder/gyc_decoderserver.h"
-#include "files/gyc_loadhelpers.h"
 #include "gyc_imagelibraries.h"
 #include "gyc_messagehandler.h"
 
@@ -84,7 +83,6 @@ bool readLine(std::string &line)
 
 int main(int argc, char *argv[])
 {
-    GYCLoadHelpers::returnLargeBuffersWhenFreed();
     bool factsOnly = false;
     long parent = 0;
     for (int i = 1; i < argc; ++i) {

@@ -18,7 +18,6 @@
 #include <atomic>
 #include <climits>
 #include <exception>
-#include <malloc.h>
 #include <new>
 #include <cmath>
 
@@ -137,13 +136,6 @@ bool withinBudget(const QSize &size, double copies)
 void raiseAllocationLimit()
 {
     QImageReader::setAllocationLimit(allocationLimitMB);
-}
-
-void returnLargeBuffersWhenFreed()
-{
-    // Setting either one fixes both for the life of the process.
-    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 }
 
 QString tooLargeText(const QSize &size)

@@ -52,13 +52,6 @@ double copiesPerPixel(QImage::Format format);
 // let a file that only claims a huge size exhaust memory.
 void raiseAllocationLimit();
 
-// Picture buffers are large and short-lived: the C library is told to give
-// such buffers back to the system when they are freed, and to keep little
-// free memory at the top of its heaps, instead of raising both limits after
-// the first large picture and keeping its size for the next one. Called
-// first thing in each process.
-void returnLargeBuffersWhenFreed();
-
 // The size `reader` decodes its image at within the budget, given the
 // size it reports (`stored`) and the size wanted (`target`, both in the
 // stored orientation): `target` when that fits, a smaller size when the
