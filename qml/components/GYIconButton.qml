@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Glimmora 1.0
 
 // The square button the top bar is made of: a white icon on a dark square,
@@ -20,8 +19,8 @@ Rectangle {
     property bool down: false
     property bool hovered: false
     // made on the first hover and the first right click
-    property ToolTip tooltipItem: null
-    property Menu menuItem: null
+    property QtObject tooltipItem: null
+    property QtObject menuItem: null
 
     signal pressed()
     signal released()
@@ -95,60 +94,37 @@ Rectangle {
         onClicked: (mouse) => {
             if (!iconbutton.active)
                 return
-            if (mouse.button === Qt.RightButton)
-                iconbutton.menu().popup(mousearea, mouse.x, mouse.y)
-            else
+            if (mouse.button === Qt.RightButton) {
+                const menu = iconbutton.menu()
+                if (menu !== null)
+                    menu.popup(mousearea, mouse.x, mouse.y)
+            } else {
                 iconbutton.clicked()
+            }
         }
     }
 
-    // The tooltip and the menu are made when first needed: a window holds
-    // many buttons, and most of them never show either.
+    // The tooltip and the menu are made when first needed, and with them
+    // the controls module: a window holds many buttons, and most of them
+    // never show either.
     onHoveredChanged: {
         if (hovered && tooltipItem === null)
-            tooltipItem = tooltipcomponent.createObject(iconbutton)
+            tooltipItem = make("GYIconButtonTooltip.qml")
     }
 
     function menu() {
         if (menuItem === null)
-            menuItem = menucomponent.createObject(iconbutton)
+            menuItem = make("GYIconButtonMenu.qml")
         return menuItem
     }
 
-    Component {
-        id: tooltipcomponent
-        ToolTip {
-            objectName: "tooltipitem"
-            delay: 500
-            timeout: -1
-            text: iconbutton.active ? iconbutton.tooltip
-                                    : (GYCConstants.currentSource === "" ? qsTr("No file loaded")
-                                                                         : qsTr("Action not supported for this file type"))
-            visible: text !== "" && iconbutton.hovered
+    function make(file) {
+        const component = Qt.createComponent(file)
+        if (component.status !== Component.Ready) {
+            console.warn("ERROR:", component.errorString())
+            return null
         }
-    }
-
-    Component {
-        id: menucomponent
-        Menu {
-            objectName: "buttonmenu"
-
-            MenuItem {
-                objectName: "menutitle"
-                text: iconbutton.tooltip
-                font.italic: true
-                enabled: false
-            }
-            MenuSeparator {}
-            MenuItem {
-                objectName: "menutrigger"
-                text: qsTr("Trigger action")
-                onTriggered: iconbutton.clicked()
-            }
-
-            onAboutToShow: GYCConstants.menuIsOpen = true
-            onAboutToHide: GYCConstants.menuIsOpen = false
-        }
+        return component.createObject(iconbutton, { button: iconbutton })
     }
 
     Connections {
