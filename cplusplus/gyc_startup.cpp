@@ -15,7 +15,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
 #include <QUrl>
+
+#include <malloc.h>
 
 namespace {
 
@@ -122,10 +126,23 @@ void loadMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl 
     // QML types do not resolve.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(url);
+    const QList<QObject *> roots = engine.rootObjects();
+    if (auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first()))
+        trimMemoryWhenStill(*window);
 
     // From now on a language change retranslates the interface (and the
     // language the window chose while it loaded is applied to it).
     GYCScriptsConfig::get().setQmlEngine(engine);
+}
+
+void trimMemoryWhenStill(QQuickWindow &window)
+{
+    auto *still = new QTimer(&window);
+    still->setSingleShot(true);
+    still->setInterval(2000);
+    QObject::connect(still, &QTimer::timeout, [] { ::malloc_trim(0); });
+    // frames come from the render thread: the timer restarts on the GUI thread
+    QObject::connect(&window, &QQuickWindow::frameSwapped, still, qOverload<>(&QTimer::start), Qt::QueuedConnection);
 }
 
 int runMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &url)

@@ -2,6 +2,7 @@
 
 class QObject;
 class QQmlApplicationEngine;
+class QQuickWindow;
 class QUrl;
 
 namespace GYCStartup {
@@ -31,6 +32,12 @@ void prepareEngine(QQmlApplicationEngine &engine);
 // the configuration helpers; a failure to create it ends the event loop
 // with -1 (context owns that connection).
 void loadMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &url);
+
+// Once the window has shown no new frame for two seconds (a picture shown,
+// a menu closed), the memory that start-up or the last picture left free in
+// the heaps goes back to the system. loadMainWindow sets this up for the
+// main window.
+void trimMemoryWhenStill(QQuickWindow &window);
 
 // Loads the main window (as above) and runs the event loop;
 // returns the loop's value, -1 when the main window could not be created.

@@ -39,6 +39,25 @@
         <translation>Die angeforderte Datei existiert nicht:</translation>
     </message>
     <message>
+        <source>Some of the external applications cannot be started or are not set up correctly.</source>
+        <translation>Einige der externen Anwendungen können nicht gestartet werden oder sind nicht richtig eingerichtet.</translation>
+    </message>
+    <message>
+        <source>Please correct this in the settings.</source>
+        <translation>Bitte korrigiere dies in den Einstellungen.</translation>
+    </message>
+    <message>
+        <source>Unsupported</source>
+        <translation>Nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>The pasted content appears to be unsupported by Glimmora.</source>
+        <translation>Der eingefügte Inhalt scheint von Glimmora nicht unterstützt zu werden.</translation>
+    </message>
+</context>
+<context>
+    <name>GYMainContextMenu</name>
+    <message>
         <source>Open file</source>
         <translation>Datei öffnen</translation>
     </message>
@@ -82,14 +101,9 @@
         <source>Quit</source>
         <translation>Beenden</translation>
     </message>
-    <message>
-        <source>Some of the external applications cannot be started or are not set up correctly.</source>
-        <translation>Einige der externen Anwendungen können nicht gestartet werden oder sind nicht richtig eingerichtet.</translation>
-    </message>
-    <message>
-        <source>Please correct this in the settings.</source>
-        <translation>Bitte korrigiere dies in den Einstellungen.</translation>
-    </message>
+</context>
+<context>
+    <name>GYExternalNotSetButtons</name>
     <message>
         <source>Ok</source>
         <translation>Ok</translation>
@@ -97,14 +111,6 @@
     <message>
         <source>Go to settings</source>
         <translation>Zu den Einstellungen</translation>
-    </message>
-    <message>
-        <source>Unsupported</source>
-        <translation>Nicht unterstützt</translation>
-    </message>
-    <message>
-        <source>The pasted content appears to be unsupported by Glimmora.</source>
-        <translation>Der eingefügte Inhalt scheint von Glimmora nicht unterstützt zu werden.</translation>
     </message>
 </context>
 <context>
@@ -495,7 +501,7 @@
     </message>
 </context>
 <context>
-    <name>GYIconButton</name>
+    <name>GYIconButtonTooltip</name>
     <message>
         <source>No file loaded</source>
         <translation>Keine Datei geladen</translation>
@@ -504,6 +510,9 @@
         <source>Action not supported for this file type</source>
         <translation>Aktion für diesen Dateityp nicht unterstützt</translation>
     </message>
+</context>
+<context>
+    <name>GYIconButtonMenu</name>
     <message>
         <source>Trigger action</source>
         <translation>Aktion auslösen</translation>

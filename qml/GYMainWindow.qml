@@ -1,12 +1,12 @@
 import QtQuick
 import QtQuick.Window
-import QtQuick.Controls
 import Glimmora 1.0
 import "components"
 
 // The previewer's main window: dark and slightly transparent, created
-// hidden; the start-up sequence sizes and shows it.
-ApplicationWindow {
+// hidden; the start-up sequence sizes and shows it. A plain window: the
+// controls module comes with the first menu, tooltip or notice that needs it.
+Window {
     id: mainwindow
     objectName: "mainwindow"
 
@@ -75,7 +75,8 @@ ApplicationWindow {
         objectName: "clickhint"
         anchors.centerIn: parent
         visible: GYCConstants.currentSource === ""
-        text: qsTr("Click to open file")
+        // laid out (and its bold face loaded) only while it shows
+        text: visible ? qsTr("Click to open file") : ""
         color: "white"
         font.pointSize: 12
         font.bold: true
@@ -141,85 +142,22 @@ ApplicationWindow {
         source: "components/GYTrayIcon.qml"
     }
 
-    // The context menu of the image area and the top bar, opened at the
-    // mouse pointer.
-    Menu {
-        id: maincontextmenu
-        objectName: "maincontextmenu"
+    // The context menu of the image area and the top bar (with the controls
+    // module it needs), made the first time it is asked for.
+    property QtObject maincontextmenu: null
 
-        readonly property bool hasFile: GYCConstants.currentSource !== ""
-        readonly property bool canRotate: hasFile && ["doc", "arc", "ani", "svg", "img"].includes(GYCConstants.currentType)
-
-        MenuItem {
-            objectName: "menuopenfile"
-            text: qsTr("Open file")
-            onTriggered: GYCNotify.requestNewFile()
+    function contextMenu() {
+        if (maincontextmenu === null) {
+            const component = Qt.createComponent("components/GYMainContextMenu.qml")
+            if (component.status !== Component.Ready) {
+                console.warn("ERROR:", component.errorString())
+                return null
+            }
+            maincontextmenu = component.createObject(mainwindow.contentItem)
+            maincontextmenu.openExternally.connect(mainwindow.openExternally)
+            maincontextmenu.aboutToHide.connect(() => focusitem.forceActiveFocus())
         }
-        MenuItem {
-            objectName: "menuenterpath"
-            text: qsTr("Type in a path or URL")
-            onTriggered: GYCNotify.showSubWindow("enterpath")
-        }
-        MenuItem {
-            objectName: "menusettings"
-            text: qsTr("Settings")
-            onTriggered: GYCNotify.showSubWindow("settings")
-        }
-        MenuSeparator {}
-        MenuItem {
-            objectName: "menuopenexternally"
-            text: qsTr("Open externally")
-            enabled: maincontextmenu.hasFile
-            onTriggered: mainwindow.openExternally()
-        }
-        MenuItem {
-            objectName: "menurotateleft"
-            text: qsTr("Rotate left")
-            enabled: maincontextmenu.canRotate
-            onTriggered: GYCNotify.addRotation(-90)
-        }
-        MenuItem {
-            objectName: "menurotateright"
-            text: qsTr("Rotate right")
-            enabled: maincontextmenu.canRotate
-            onTriggered: GYCNotify.addRotation(90)
-        }
-        MenuItem {
-            objectName: "menureload"
-            text: qsTr("Reload")
-            enabled: maincontextmenu.hasFile && GYCConstants.currentType === "url"
-            onTriggered: GYCNotify.loadNewFile(GYCConstants.currentSource)
-        }
-        MenuItem {
-            objectName: "menumediainfo"
-            text: qsTr("Show media info")
-            // also after unloading, for the last file played
-            enabled: GYCConstants.currentType === "aud"
-                     || (GYCConstants.currentType === "vid" && GYCScriptsConfig.isQtMultimediaEnabled())
-            onTriggered: GYCNotify.showSubWindow("mediainfo")
-        }
-        MenuSeparator {}
-        MenuItem {
-            objectName: "menuabout"
-            text: qsTr("About")
-            onTriggered: GYCNotify.showSubWindow("about")
-        }
-        MenuItem {
-            objectName: "menuhelp"
-            text: qsTr("Help")
-            onTriggered: GYCNotify.showSubWindow("help")
-        }
-        MenuItem {
-            objectName: "menuquit"
-            text: qsTr("Quit")
-            onTriggered: Qt.quit()
-        }
-
-        onAboutToShow: GYCConstants.menuIsOpen = true
-        onAboutToHide: {
-            GYCConstants.menuIsOpen = false
-            focusitem.forceActiveFocus()
-        }
+        return maincontextmenu
     }
 
     // Shown when an external application cannot be started; above
@@ -268,21 +206,14 @@ ApplicationWindow {
                 width: 1
                 height: 1
             }
-            Row {
+            Loader {
+                objectName: "extNotSetButtons"
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 5
-                Button {
-                    objectName: "extNotSetOk"
-                    text: qsTr("Ok")
-                    // the keys stay with the main window's key item
-                    focusPolicy: Qt.NoFocus
-                    onClicked: extNotSet.hide()
-                }
-                Button {
-                    objectName: "extNotSetSettings"
-                    text: qsTr("Go to settings")
-                    focusPolicy: Qt.NoFocus
-                    onClicked: extNotSet.goToSettings()
+                active: extNotSet.visible
+                source: "components/GYExternalNotSetButtons.qml"
+                onLoaded: {
+                    item.ok.connect(extNotSet.hide)
+                    item.goToSettings.connect(extNotSet.goToSettings)
                 }
             }
         }
@@ -406,10 +337,17 @@ ApplicationWindow {
         function onResetFocus() { focusitem.forceActiveFocus() }
         function onMainwindowKeyPress(modifiers, keycode) { mainwindow.processKeyEvent(modifiers, keycode) }
         function onRequestNewFile() { mainwindow.openFileDialog() }
-        function onShowMainContextMenu() { maincontextmenu.popup() }
+        function onShowMainContextMenu() {
+            const menu = mainwindow.contextMenu()
+            if (menu !== null)
+                menu.popup()
+        }
         function onShowSubWindow(wdw) { mainwindow.showSubWindow(wdw) }
         function onShowExtNotSet() { extNotSet.open() }
-        function onCloseAllMenus() { maincontextmenu.close() }
+        function onCloseAllMenus() {
+            if (mainwindow.maincontextmenu !== null)
+                mainwindow.maincontextmenu.close()
+        }
     }
 
     Connections {

@@ -69,6 +69,13 @@ public:
     }
     bool toprowLoaded() const { return item("toprow") && item("toprow")->height() == 40; }
     QObject *object(const char *name) const { return window->findChild<QObject *>(QLatin1String(name)); }
+    // The context menu, made as its first opening makes it.
+    QObject *contextMenu() const
+    {
+        QVariant menu;
+        QMetaObject::invokeMethod(window, "contextMenu", Q_RETURN_ARG(QVariant, menu));
+        return menu.value<QObject *>();
+    }
     GYCNotify *hub() const { return qobject_cast<GYCNotify *>(notify); }
 
     // The window active, with the keys on its key item.
@@ -679,6 +686,7 @@ void TestMainWindow::languageAtStart()
     // the window's own texts, made before the language was known, too
     QCOMPARE(mw.item("clickhint")->property("text").toString(), german);
     QVERIFY(!germanOf(QStringLiteral("Open externally")).isEmpty());
+    QVERIFY(mw.contextMenu());
     QCOMPARE(mw.object("menuopenexternally")->property("text").toString(), germanOf(QStringLiteral("Open externally")));
     QVERIFY(GYTest::waitFor([&] { return mw.tray() != nullptr; }));
     // the top bar's buttons; the shortcut part is never translated
@@ -708,6 +716,8 @@ void TestMainWindow::languageAtStart()
     }
 
     QMetaObject::invokeMethod(mw.singleton("GYCScriptsConfig"), "updateTranslation", Q_ARG(QString, QStringLiteral("en")));
+    // the hint has its text while it shows, with nothing loaded
+    emit mw.hub()->loadNewFile(QString());
     QCOMPARE(mw.item("clickhint")->property("text").toString(), QStringLiteral("Click to open file"));
 }
 
@@ -1082,6 +1092,7 @@ void TestMainWindow::openExternally()
     QByteArray settings = m_externalSettings;
     settings.replace("closeAfterDefaultApp=false", "closeAfterDefaultApp=true");
     MainWindow mw(settings, percent(m_picture));
+    QVERIFY(mw.contextMenu());
     QObject *entry = mw.object("menuopenexternally");
     QVERIFY(entry);
 
@@ -1145,6 +1156,7 @@ void TestMainWindow::contextMenuStates()
     MainWindow mw;
     mw.constants->setProperty("currentSource", source);
     mw.constants->setProperty("currentType", type);
+    QVERIFY(mw.contextMenu());
 
     const char *always[] = {"menuopenfile", "menuenterpath", "menusettings", "menuabout", "menuhelp", "menuquit"};
     for (const char *name : always) {
@@ -1161,7 +1173,9 @@ void TestMainWindow::contextMenuByMouse()
     MainWindow mw(kDefaultSettings, percent(m_picture));
     QVERIFY(GYTest::waitFor([&] { return mw.constants->property("imageStatus").toInt() == 1; }));
     QVERIFY(mw.activate());
-    QObject *menu = mw.object("maincontextmenu");
+    // made by its first opening
+    QVERIFY(!mw.object("maincontextmenu"));
+    QObject *menu = nullptr;
     QQuickItem *image = mw.item("image");
     const QPoint middle = image->mapToScene(QPointF(image->width() / 2, image->height() / 2)).toPoint();
 
@@ -1184,7 +1198,11 @@ void TestMainWindow::contextMenuByMouse()
                 other->close();
         QVERIFY(mw.activate());
         QTest::mouseClick(mw.window, Qt::RightButton, {}, middle);
-        QVERIFY2(GYTest::waitFor([&] { return menu->property("opened").toBool(); }, 3000), row.entry);
+        QVERIFY2(GYTest::waitFor([&] {
+                     menu = mw.object("maincontextmenu");
+                     return menu && menu->property("opened").toBool();
+                 }, 3000),
+                 row.entry);
         QVERIFY(mw.constants->property("menuIsOpen").toBool());
         // the image area takes no input while a menu is open
         QVERIFY(!mw.item("imagemouse")->property("enabled").toBool());

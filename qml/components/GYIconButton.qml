@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Glimmora 1.0
 
 // The square button the top bar is made of: a white icon on a dark square,
@@ -19,6 +18,9 @@ Rectangle {
     // written by the button's own mouse area only
     property bool down: false
     property bool hovered: false
+    // made on the first hover and the first right click
+    property QtObject tooltipItem: null
+    property QtObject menuItem: null
 
     signal pressed()
     signal released()
@@ -92,49 +94,44 @@ Rectangle {
         onClicked: (mouse) => {
             if (!iconbutton.active)
                 return
-            if (mouse.button === Qt.RightButton)
-                buttonmenu.popup(mousearea, mouse.x, mouse.y)
-            else
+            if (mouse.button === Qt.RightButton) {
+                const menu = iconbutton.menu()
+                if (menu !== null)
+                    menu.popup(mousearea, mouse.x, mouse.y)
+            } else {
                 iconbutton.clicked()
+            }
         }
     }
 
-    ToolTip {
-        id: tooltipitem
-        objectName: "tooltipitem"
-        delay: 500
-        timeout: -1
-        text: iconbutton.active ? iconbutton.tooltip
-                                : (GYCConstants.currentSource === "" ? qsTr("No file loaded")
-                                                                     : qsTr("Action not supported for this file type"))
-        visible: text !== "" && iconbutton.hovered
+    // The tooltip and the menu are made when first needed, and with them
+    // the controls module: a window holds many buttons, and most of them
+    // never show either.
+    onHoveredChanged: {
+        if (hovered && tooltipItem === null)
+            tooltipItem = make("GYIconButtonTooltip.qml")
     }
 
-    Menu {
-        id: buttonmenu
-        objectName: "buttonmenu"
+    function menu() {
+        if (menuItem === null)
+            menuItem = make("GYIconButtonMenu.qml")
+        return menuItem
+    }
 
-        MenuItem {
-            id: menutitle
-            objectName: "menutitle"
-            text: iconbutton.tooltip
-            font.italic: true
-            enabled: false
+    function make(file) {
+        const component = Qt.createComponent(file)
+        if (component.status !== Component.Ready) {
+            console.warn("ERROR:", component.errorString())
+            return null
         }
-        MenuSeparator {}
-        MenuItem {
-            id: menutrigger
-            objectName: "menutrigger"
-            text: qsTr("Trigger action")
-            onTriggered: iconbutton.clicked()
-        }
-
-        onAboutToShow: GYCConstants.menuIsOpen = true
-        onAboutToHide: GYCConstants.menuIsOpen = false
+        return component.createObject(iconbutton, { button: iconbutton })
     }
 
     Connections {
         target: GYCNotify
-        function onCloseAllMenus() { buttonmenu.close() }
+        function onCloseAllMenus() {
+            if (iconbutton.menuItem !== null)
+                iconbutton.menuItem.close()
+        }
     }
 }

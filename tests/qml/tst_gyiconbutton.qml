@@ -99,11 +99,13 @@ TestCase {
     function test_tooltip(data) {
         GYCConstants.currentSource = data.source
         const button = makeButton({ active: data.active, tooltip: data.text })
-        const tip = findChild(button, "tooltipitem")
-        verify(tip !== null)
+        // made by the first hover
+        compare(findChild(button, "tooltipitem"), null)
 
         mouseMove(button, 10, 10)
         verify(button.hovered)
+        const tip = findChild(button, "tooltipitem")
+        verify(tip !== null)
         // not before half a second
         wait(300)
         verify(!tip.visible)
@@ -136,12 +138,14 @@ TestCase {
         const button = makeButton({ active: data.active })
         mouseClick(button, 19, 19, data.button)
         compare([pressedSpy.count, releasedSpy.count, clickedSpy.count], data.signals)
+        // made by the first right click that opens it
         const menu = findChild(button, "buttonmenu")
+        compare(menu !== null, data.menu)
         if (data.menu)
             tryCompare(menu, "opened", true, 1000)
         else
             wait(100)
-        compare(menu.visible, data.menu)
+        compare(menu !== null && menu.visible, data.menu)
         compare(GYCConstants.menuIsOpen, data.menu)
         // active or not, nothing passes through the button
         compare(underneath.clicks, 0)
@@ -165,8 +169,8 @@ TestCase {
 
     function test_menu() {
         const button = makeButton()
-        const menu = findChild(button, "buttonmenu")
         mouseClick(button, 30, 30, Qt.RightButton)
+        const menu = findChild(button, "buttonmenu")
         tryCompare(menu, "opened", true, 1000)
         verify(GYCConstants.menuIsOpen)
 

@@ -220,11 +220,11 @@ TestCase {
 
     function test_triggerAction() {
         const button = makeButton("/stall")
-        const menu = part(button, "buttonmenu")
         const requests = gyHttp.requestCount()
 
         // "Trigger action" while idle starts a transfer ...
         mouseClick(button, 19, 19, Qt.RightButton)
+        const menu = part(button, "buttonmenu")
         tryCompare(menu, "opened", true, 1000)
         mouseClick(menu.itemAt(2))
         compare(startedSpy.count, 1)
