@@ -8,6 +8,7 @@
 #include "singletons/gyc_scriptsother.h"
 #include "singletons/gyc_settings.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSettings>
@@ -23,8 +24,14 @@ GYCStartupPicture &GYCStartupPicture::get()
 
 GYCStartupPicture::~GYCStartupPicture()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    waitForWorker();
+}
+
+void GYCStartupPicture::waitForWorker()
+{
+    GYCStartupPicture &self = get();
+    if (self.m_thread.joinable())
+        self.m_thread.join();
 }
 
 QSize GYCStartupPicture::firstRequestSize()
@@ -90,6 +97,11 @@ void GYCStartupPicture::start(const QString &path, const QSize &requestedSize, c
     GYCScriptsFilesPaths::get();
     GYCScriptsOther::get();
     GYCLoadHelpers::cacheScreenResolution();
+
+    // A decode still running when the program ends is waited for while the
+    // application object goes, when everything it uses is still there: the
+    // objects built after this one are gone before its own destructor runs.
+    qAddPostRoutine(&GYCStartupPicture::waitForWorker);
 
     m_thread = std::thread([this, path, requestedSize, decode]() {
         QImage img;

@@ -55,6 +55,9 @@ public:
 private:
     GYCStartupPicture() = default;
 
+    // Joins the worker when it is still there.
+    static void waitForWorker();
+
     QMutex m_mutex;
     QWaitCondition m_finished;
     bool m_started = false;

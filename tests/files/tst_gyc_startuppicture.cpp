@@ -4,9 +4,12 @@
 
 #include "gytesthelper.h"
 
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -50,6 +53,7 @@ private slots:
     void otherSizeIsDecodedAgain();
     void otherFileIsDecodedAgain();
     void unreadableFileGivesNoPicture();
+    void programEndsDuringTheDecode();
     void firstRequestSize_data();
     void firstRequestSize();
     void worthDecodingAhead_data();
@@ -131,6 +135,34 @@ void TestStartupPicture::otherFileIsDecodedAgain()
     const QImage img = request(path("green.png"), firstRequest);
     QCOMPARE(img.text(QStringLiteral("origin")), QString());
     QVERIFY(isColour(img, Qt::green));
+}
+
+// The program ends while the decode ahead still runs (the window asked for
+// another file): the end waits for it while what it uses is still there.
+// Here that is an object the decode itself builds, so after the start-up
+// picture; a decode that outlives it ends this process with status 3.
+void TestStartupPicture::programEndsDuringTheDecode()
+{
+    static std::atomic<bool> decoding{false};
+    static std::atomic<bool> witnessAlive{false};
+    struct Witness
+    {
+        Witness() { witnessAlive = true; }
+        ~Witness() { witnessAlive = false; }
+    };
+    GYCStartupPicture::get().start(path("red.png"), firstRequest,
+                                   [](const QString &url, QSize *size, const QSize &requestedSize) {
+                                       static const Witness witness;
+                                       decoding = true;
+                                       QThread::msleep(500);
+                                       if (!witnessAlive) {
+                                           std::fputs("the decode ahead outlived what it uses\n", stderr);
+                                           std::_Exit(3);
+                                       }
+                                       return decodeAhead(url, size, requestedSize);
+                                   });
+    // the test, and with it the program, ends in the middle of the decode
+    QVERIFY(GYTest::waitFor([] { return decoding.load(); }));
 }
 
 void TestStartupPicture::unreadableFileGivesNoPicture()
