@@ -358,6 +358,9 @@ void GYCFileFormats::readFromDatabase()
     const QList<QByteArray> qtFormats = QImageReader::supportedImageFormats();
     const QMimeDatabase mimeDatabase;
 
+    // Taken before the read: a change while it runs makes these lists old.
+    const QByteArray key = m_keepListsInCache && !m_readingBuiltin ? listsKey() : QByteArray();
+
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("SELECT * FROM imageformats ORDER BY description ASC")))
         return;
@@ -435,9 +438,10 @@ void GYCFileFormats::readFromDatabase()
         m_allMimeTypes << m_mimeTypes[lib];
     }
 
-    // The built-in copy stands in for a broken file: nothing to keep.
-    if (m_keepListsInCache && !m_readingBuiltin)
-        storeLists();
+    // The built-in copy stands in for a broken file, and a read that
+    // broke off gave partial lists: nothing to keep.
+    if (!key.isEmpty() && !query.lastError().isValid())
+        storeLists(key);
 }
 
 QString GYCFileFormats::listsCacheFile() const
@@ -453,10 +457,16 @@ QByteArray GYCFileFormats::listsKey() const
     QDataStream out(&key, QIODevice::WriteOnly);
     const auto identity = [&out](const QString &path) {
         const QFileInfo info(path);
-        out << info.absoluteFilePath() << info.size() << info.lastModified().toMSecsSinceEpoch();
+        out << info.absoluteFilePath() << info.size() << info.lastModified().toMSecsSinceEpoch()
+            << info.metadataChangeTime().toMSecsSinceEpoch();
     };
-    out << GYCScriptsConfig::getVersion();
+    out << GYCScriptsConfig::getVersion() << QByteArray(qVersion());
     identity(m_databasePath);
+    // SQLite counts every change in its header (bytes 24 to 27), also one
+    // that leaves the size and, on a coarse clock, the time as they were.
+    QFile database(m_databasePath);
+    if (database.open(QIODevice::ReadOnly))
+        out << database.read(100).mid(24, 4);
     out << QImageReader::supportedImageFormats();
     for (const QString &mimeCache :
          QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime/mime.cache")))
@@ -513,7 +523,7 @@ bool GYCFileFormats::restoreLists()
     return true;
 }
 
-void GYCFileFormats::storeLists() const
+void GYCFileFormats::storeLists(const QByteArray &key) const
 {
     if (m_numFormats <= 0)
         return;
@@ -524,7 +534,7 @@ void GYCFileFormats::storeLists() const
         return;
     QDataStream out(&file);
     out.setVersion(QDataStream::Qt_6_4);
-    out << listsLayout << listsKey() << m_numFormats << m_allFormats << m_allMimeTypes
+    out << listsLayout << key << m_numFormats << m_allFormats << m_allMimeTypes
         << QList<int>(m_count.begin(), m_count.end()) << QList<QStringList>(m_formats.begin(), m_formats.end())
         << QList<QStringList>(m_mimeTypes.begin(), m_mimeTypes.end()) << m_magick << m_magickMimeType;
     if (!file.commit())

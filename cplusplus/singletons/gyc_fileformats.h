@@ -132,7 +132,8 @@ private:
     QString listsCacheFile() const;
     QByteArray listsKey() const;
     bool restoreLists();
-    void storeLists() const;
+    // Keeps the lists under key, as listsKey() was when they were read.
+    void storeLists(const QByteArray &key) const;
 
     const QString m_databasePath;
     const QString m_connectionName;

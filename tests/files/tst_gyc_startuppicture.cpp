@@ -84,10 +84,9 @@ void TestStartupPicture::prefetchedPictureIsShown()
 {
     GYCStartupPicture &ahead = GYCStartupPicture::get();
     ahead.start(path("red.png"), firstRequest, decodeAhead);
-    QVERIFY(GYTest::waitFor([] { return aheadDecodes.load() == 1; }));
     // what the viewer loads in step, to have it in the first frame
     const QString source = QStringLiteral("image://full/") + encoded(path("red.png"));
-    QVERIFY(ahead.isDecodedAhead(source, firstRequest));
+    QVERIFY(GYTest::waitFor([&] { return ahead.isDecodedAhead(source, firstRequest); }));
     QVERIFY(!ahead.isDecodedAhead(source, QSize(400, 300)));
     QVERIFY(!ahead.isDecodedAhead(QStringLiteral("image://full/") + encoded(path("other.png")), firstRequest));
     QVERIFY(!ahead.isDecodedAhead(QStringLiteral("image://svg/") + encoded(path("red.png")), firstRequest));

@@ -523,15 +523,30 @@ void TestFileFormats::keptListsSpareTheDatabase()
     }
     QCOMPARE(GYTest::readFile(kept), whole);
 
-    // the database changed since: the PNG row is gone
+    // the database changed since, in place: PNG is no longer Qt's
+    const qint64 size = QFileInfo(path).size();
     {
         Db db(path);
-        db.exec(QStringLiteral("DELETE FROM imageformats WHERE endings LIKE 'png%'"));
+        db.exec(QStringLiteral("UPDATE imageformats SET qt=0 WHERE endings LIKE 'png%'"));
     }
-    GYCFileFormats fourth(path, QStringLiteral("kept4"), true);
-    QVERIFY(QSqlDatabase::contains(QStringLiteral("kept4")));
-    QVERIFY(m_formats->getAllFormatsQt().contains(QStringLiteral("png")));
-    QVERIFY(!fourth.getAllFormatsQt().contains(QStringLiteral("png")));
+    QCOMPARE(QFileInfo(path).size(), size);
+    {
+        GYCFileFormats fourth(path, QStringLiteral("kept4"), true);
+        QVERIFY(QSqlDatabase::contains(QStringLiteral("kept4")));
+        QVERIFY(m_formats->getAllFormatsQt().contains(QStringLiteral("png")));
+        QVERIFY(!fourth.getAllFormatsQt().contains(QStringLiteral("png")));
+    }
+
+    // the built-in copy standing in for a missing file is not kept
+    const QByteArray fromFourth = GYTest::readFile(kept);
+    QVERIFY(QFile::remove(path));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ERROR opening database: ")));
+    QTest::ignoreMessage(QtWarningMsg, "Will load built-in read-only database of imageformats");
+    {
+        GYCFileFormats fallback(path, QStringLiteral("kept5"), true);
+        QVERIFY(sameLists(fallback));
+    }
+    QCOMPARE(GYTest::readFile(kept), fromFourth);
 }
 
 void TestFileFormats::resetUserDb()
