@@ -153,9 +153,12 @@ Window {
                 console.warn("ERROR:", component.errorString())
                 return null
             }
-            maincontextmenu = component.createObject(mainwindow.contentItem)
-            maincontextmenu.openExternally.connect(mainwindow.openExternally)
-            maincontextmenu.aboutToHide.connect(() => focusitem.forceActiveFocus())
+            const menu = component.createObject(mainwindow.contentItem)
+            if (menu === null)
+                return null
+            menu.openExternally.connect(mainwindow.openExternally)
+            menu.aboutToHide.connect(() => focusitem.forceActiveFocus())
+            maincontextmenu = menu
         }
         return maincontextmenu
     }

@@ -695,6 +695,24 @@ void TestMainWindow::languageAtStart()
     QCOMPARE(mw.item("openbut")->property("tooltip").toString(), germanOf(QStringLiteral("Open a file (Ctrl+O)")));
     QCOMPARE(mw.item("openwithdefaultbut")->property("tooltip").toString(),
              germanOf(QStringLiteral("Open in external application")) + QStringLiteral(" (E)"));
+    // what is made only when first needed speaks the language as well: a
+    // button's tooltip and menu, the notice's buttons
+    QQuickItem *external = mw.item("openwithdefaultbut");
+    external->setProperty("hovered", true);
+    QObject *tip = external->findChild<QObject *>(QStringLiteral("tooltipitem"));
+    QVERIFY(tip);
+    QVERIFY(!germanOf(QStringLiteral("No file loaded")).isEmpty());
+    QCOMPARE(tip->property("text").toString(), germanOf(QStringLiteral("No file loaded")));
+    external->setProperty("hovered", false);
+    QVariant buttonMenu;
+    QVERIFY(QMetaObject::invokeMethod(mw.item("openbut"), "menu", Q_RETURN_ARG(QVariant, buttonMenu)));
+    QObject *trigger = buttonMenu.value<QObject *>()->findChild<QObject *>(QStringLiteral("menutrigger"));
+    QVERIFY(trigger);
+    QCOMPARE(trigger->property("text").toString(), germanOf(QStringLiteral("Trigger action")));
+    QMetaObject::invokeMethod(mw.notify, "showExtNotSet");
+    QVERIFY(GYTest::waitFor([&] { return mw.item("extNotSetOk") != nullptr; }));
+    QCOMPARE(mw.item("extNotSetOk")->property("text").toString(), germanOf(QStringLiteral("Ok")));
+    QMetaObject::invokeMethod(mw.item("extNotSet"), "hide");
 
     // the page bar's label, in the document's and in the comic book's viewer
     const QString page = germanOf(QStringLiteral("Page"));

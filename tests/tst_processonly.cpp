@@ -183,11 +183,12 @@ void TestProcessOnly::report()
         QVERIFY2(err.contains("Unable to render") && err.contains(QFileInfo(args.last()).fileName().toUtf8()), err.constData());
     }
     // nothing but the picture stays, which was written beside and moved
-    // into place (and what the decoder told of its libraries, kept for
-    // the next start)
+    // into place (and what the decoder told of its libraries and the lists
+    // of formats, kept for the next start)
     const QDir::Filters everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
     QStringList cached = QDir(env.appCacheDir()).entryList(everything);
     QVERIFY(cached.removeAll(QStringLiteral("decoder-facts.json")) == 1);
+    QVERIFY(cached.removeAll(QStringLiteral("fileformats-lists.bin")) == 1);
     QCOMPARE(cached, rendered.isValid() ? QStringList{QStringLiteral("tmpfile.jpg")} : QStringList());
     QCOMPARE(QDir(tmpDir.path()).entryList(everything), QStringList());
 

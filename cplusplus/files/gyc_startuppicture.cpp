@@ -127,9 +127,7 @@ bool GYCStartupPicture::take(const QString &url, const QSize &requestedSize, QIm
         return false;
     m_open = false;
 
-    const QString name =
-        GYCScriptsFilesPaths::get().cleanPath(QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8())));
-    if (name != m_path || requestedSize != m_request) {
+    if (!isTheDecodedOne(url, requestedSize)) {
         // Not the file or not the size: the decode ahead is of no use.
         m_dropped = true;
         m_img = QImage();
@@ -147,4 +145,20 @@ bool GYCStartupPicture::take(const QString &url, const QSize &requestedSize, QIm
     }
     m_img = QImage();
     return unchanged;
+}
+
+bool GYCStartupPicture::isTheDecodedOne(const QString &url, const QSize &requestedSize) const
+{
+    const QString name =
+        GYCScriptsFilesPaths::get().cleanPath(QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8())));
+    return name == m_path && requestedSize == m_request;
+}
+
+bool GYCStartupPicture::isDecodedAhead(const QString &source, const QSize &requestedSize)
+{
+    static const QLatin1String scheme("image://full/");
+    if (!source.startsWith(scheme))
+        return false;
+    QMutexLocker lock(&m_mutex);
+    return m_open && !m_running && m_decoded && isTheDecodedOne(source.mid(scheme.size()), requestedSize);
 }

@@ -34,6 +34,12 @@ public:
     // running). Any call ends the hand-off: later calls answer false.
     bool take(const QString &url, const QSize &requestedSize, QImage &img, QSize &size);
 
+    // Whether source (an "image://full/" address) at requestedSize would be
+    // answered by take() at once: decoded ahead, not yet taken, and
+    // neither another file nor another size. The viewer then loads it in
+    // step, so that the window's first frame already shows it.
+    bool isDecodedAhead(const QString &source, const QSize &requestedSize);
+
     // The size the still-image viewer first asks for under the settings
     // in the configuration folder (the default window size, never below 50
     // pixels); invalid when the window does not follow the picture at
@@ -57,6 +63,9 @@ private:
 
     // Joins the worker when it is still there.
     static void waitForWorker();
+    // Whether url (without "image://full/") and requestedSize are what was
+    // decoded ahead; with m_mutex held.
+    bool isTheDecodedOne(const QString &url, const QSize &requestedSize) const;
 
     QMutex m_mutex;
     QWaitCondition m_finished;

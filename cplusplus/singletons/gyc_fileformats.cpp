@@ -2,12 +2,18 @@
 
 #include "files/gyc_decoderclient.h"
 #include "singletons/gyc_configfiles.h"
+#include "singletons/gyc_scriptsconfig.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <QSet>
 #include <QMessageBox>
 #include <QMimeDatabase>
@@ -237,27 +243,40 @@ bool GYCFileFormats::isImageMimeType(const QString &mimeType) const
 
 GYCFileFormats &GYCFileFormats::get()
 {
-    static GYCFileFormats instance(GYCConfigFiles::get().getFileFormatsDb(), QStringLiteral("imageformats"));
+    static GYCFileFormats instance(GYCConfigFiles::get().getFileFormatsDb(), QStringLiteral("imageformats"), true);
     return instance;
 }
 
-GYCFileFormats::GYCFileFormats(const QString &databasePath, const QString &connectionName)
+GYCFileFormats::GYCFileFormats(const QString &databasePath, const QString &connectionName, bool keepListsInCache)
+    : m_databasePath(databasePath)
+    , m_connectionName(connectionName)
+    , m_keepListsInCache(keepListsInCache)
 {
-    m_db = addSqliteConnection(connectionName);
-    m_db.setDatabaseName(databasePath);
+    // Unchanged since the last start: no SQLite at all.
+    if (m_keepListsInCache && restoreLists())
+        return;
+    readFromDatabase();
+}
+
+bool GYCFileFormats::ensureOpen()
+{
+    if (m_openTried)
+        return m_db.isOpen();
+    m_openTried = true;
+
+    m_db = addSqliteConnection(m_connectionName);
+    m_db.setDatabaseName(m_databasePath);
 
     QString error;
-    if (QFileInfo::exists(databasePath) && openUsable(error)) {
-        readFromDatabase();
-        return;
-    }
+    if (QFileInfo::exists(m_databasePath) && openUsable(error))
+        return true;
 
     // A missing, unopenable or unreadable file: never create an empty one
     // at the configured path, use a read-only copy of the built-in one.
     qWarning() << "ERROR opening database:" << error;
     qWarning() << "Will load built-in read-only database of imageformats";
-    if (openReadOnlyBuiltin())
-        readFromDatabase();
+    m_readingBuiltin = openReadOnlyBuiltin();
+    return m_readingBuiltin;
 }
 
 GYCFileFormats::~GYCFileFormats()
@@ -333,8 +352,14 @@ void GYCFileFormats::readFromDatabase()
     m_magick.clear();
     m_magickMimeType.clear();
 
+    if (!ensureOpen())
+        return;
+
     const QList<QByteArray> qtFormats = QImageReader::supportedImageFormats();
     const QMimeDatabase mimeDatabase;
+
+    // Taken before the read: a change while it runs makes these lists old.
+    const QByteArray key = m_keepListsInCache && !m_readingBuiltin ? listsKey() : QByteArray();
 
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("SELECT * FROM imageformats ORDER BY description ASC")))
@@ -412,6 +437,108 @@ void GYCFileFormats::readFromDatabase()
         m_allFormats << m_formats[lib];
         m_allMimeTypes << m_mimeTypes[lib];
     }
+
+    // The built-in copy stands in for a broken file, and a read that
+    // broke off gave partial lists: nothing to keep.
+    if (!key.isEmpty() && !query.lastError().isValid())
+        storeLists(key);
+}
+
+QString GYCFileFormats::listsCacheFile() const
+{
+    return GYCConfigFiles::get().getCacheDir() + QStringLiteral("/fileformats-lists.bin");
+}
+
+// What the lists are made of besides the database: a change to any of it
+// makes the kept lists useless.
+QByteArray GYCFileFormats::listsKey() const
+{
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    const auto identity = [&out](const QString &path) {
+        const QFileInfo info(path);
+        out << info.absoluteFilePath() << info.size() << info.lastModified().toMSecsSinceEpoch()
+            << info.metadataChangeTime().toMSecsSinceEpoch();
+    };
+    out << GYCScriptsConfig::getVersion() << QByteArray(qVersion());
+    identity(m_databasePath);
+    // SQLite counts every change in its header (bytes 24 to 27), also one
+    // that leaves the size and, on a coarse clock, the time as they were.
+    QFile database(m_databasePath);
+    if (database.open(QIODevice::ReadOnly))
+        out << database.read(100).mid(24, 4);
+    out << QImageReader::supportedImageFormats();
+    for (const QString &mimeCache :
+         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime/mime.cache")))
+        identity(mimeCache);
+    out << QJsonDocument(GYCDecoderClient::facts()).toJson(QJsonDocument::Compact);
+    return QCryptographicHash::hash(key, QCryptographicHash::Sha256);
+}
+
+namespace {
+// the layout of the kept lists; a new layout makes older files useless
+constexpr quint32 listsLayout = 1;
+} // namespace
+
+bool GYCFileFormats::restoreLists()
+{
+    if (!QFileInfo::exists(m_databasePath))
+        return false;
+    QFile file(listsCacheFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 layout = 0;
+    QByteArray key;
+    in >> layout >> key;
+    if (in.status() != QDataStream::Ok || layout != listsLayout || key != listsKey())
+        return false;
+
+    int numFormats = 0;
+    QStringList allFormats;
+    QStringList allMimeTypes;
+    QList<int> count;
+    QList<QStringList> formats;
+    QList<QStringList> mimeTypes;
+    QVariantMap magick;
+    QVariantMap magickMimeType;
+    in >> numFormats >> allFormats >> allMimeTypes >> count >> formats >> mimeTypes >> magick >> magickMimeType;
+    if (in.status() != QDataStream::Ok || !in.atEnd() || count.size() != Lib::Count || formats.size() != Lib::Count
+        || mimeTypes.size() != Lib::Count || numFormats <= 0) {
+        qWarning() << "Ignoring the damaged list of formats" << file.fileName();
+        return false;
+    }
+
+    m_numFormats = numFormats;
+    m_allFormats = allFormats;
+    m_allMimeTypes = allMimeTypes;
+    for (int lib = 0; lib < Lib::Count; ++lib) {
+        m_count[lib] = count.at(lib);
+        m_formats[lib] = formats.at(lib);
+        m_mimeTypes[lib] = mimeTypes.at(lib);
+    }
+    m_magick = magick;
+    m_magickMimeType = magickMimeType;
+    return true;
+}
+
+void GYCFileFormats::storeLists(const QByteArray &key) const
+{
+    if (m_numFormats <= 0)
+        return;
+    const QString target = listsCacheFile();
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QDataStream out(&file);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << listsLayout << key << m_numFormats << m_allFormats << m_allMimeTypes
+        << QList<int>(m_count.begin(), m_count.end()) << QList<QStringList>(m_formats.begin(), m_formats.end())
+        << QList<QStringList>(m_mimeTypes.begin(), m_mimeTypes.end()) << m_magick << m_magickMimeType;
+    if (!file.commit())
+        qWarning() << "Unable to keep the list of formats in" << target;
 }
 
 void GYCFileFormats::validate()

@@ -47,8 +47,12 @@ public:
 
     // Opens the database file at databasePath through a connection of the
     // given name and reads it; get() uses the user's file and the
-    // connection "imageformats".
-    GYCFileFormats(const QString &databasePath, const QString &connectionName);
+    // connection "imageformats". With keepListsInCache the lists read are
+    // also kept in the cache folder ("fileformats-lists.bin"), and a later
+    // start takes them from there without opening the database, as long as
+    // the database file, this program, Qt's image readers, the MIME
+    // database and what the decoder process told are the same.
+    GYCFileFormats(const QString &databasePath, const QString &connectionName, bool keepListsInCache = false);
     ~GYCFileFormats() override;
 
     void readFromDatabase();
@@ -119,9 +123,23 @@ public:
     Q_INVOKABLE QVariantMap getMagickMimeType() const { return m_magickMimeType; }
 
 private:
+    // Opens the database when not yet done: the user's file, else the
+    // built-in copy. False when neither could be opened.
+    bool ensureOpen();
     bool openUsable(QString &error);
     bool openReadOnlyBuiltin();
+    // The lists as a start that keeps them finds them in the cache folder.
+    QString listsCacheFile() const;
+    QByteArray listsKey() const;
+    bool restoreLists();
+    // Keeps the lists under key, as listsKey() was when they were read.
+    void storeLists(const QByteArray &key) const;
 
+    const QString m_databasePath;
+    const QString m_connectionName;
+    const bool m_keepListsInCache;
+    bool m_openTried = false;
+    bool m_readingBuiltin = false;
     QSqlDatabase m_db;
     // The read-only copy of the built-in database, when the user's file
     // cannot be used; removed with this object.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/gyc_startuppicture.h"
 #include "singletons/gyc_scriptsimages.h"
 
 #include <QObject>
@@ -52,4 +53,10 @@ public:
         return GYCScriptsImages::get().getArchiveContent(path, false);
     }
     Q_INVOKABLE QVariantList loadEPUB(QString path) { return GYCScriptsImages::get().loadEPUB(path); }
+    // The picture named on the command line, when it waits decoded for this
+    // address and size (see GYCStartupPicture).
+    Q_INVOKABLE bool isDecodedAhead(QString source, QSize requestedSize)
+    {
+        return GYCStartupPicture::get().isDecodedAhead(source, requestedSize);
+    }
 };

@@ -35,7 +35,7 @@ Menu {
         objectName: "menuopenexternally"
         text: qsTr("Open externally")
         enabled: contextmenu.hasFile
-        onTriggered: mainwindow.openExternally()
+        onTriggered: contextmenu.openExternally()
     }
     MenuItem {
         objectName: "menurotateleft"

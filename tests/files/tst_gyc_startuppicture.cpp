@@ -82,14 +82,23 @@ QImage TestStartupPicture::request(const QString &file, const QSize &size, QSize
 
 void TestStartupPicture::prefetchedPictureIsShown()
 {
-    GYCStartupPicture::get().start(path("red.png"), firstRequest, decodeAhead);
-    QSize source;
-    const QImage first = request(path("red.png"), firstRequest, &source);
+    GYCStartupPicture &ahead = GYCStartupPicture::get();
+    ahead.start(path("red.png"), firstRequest, decodeAhead);
+    // what the viewer loads in step, to have it in the first frame
+    const QString source = QStringLiteral("image://full/") + encoded(path("red.png"));
+    QVERIFY(GYTest::waitFor([&] { return ahead.isDecodedAhead(source, firstRequest); }));
+    QVERIFY(!ahead.isDecodedAhead(source, QSize(400, 300)));
+    QVERIFY(!ahead.isDecodedAhead(QStringLiteral("image://full/") + encoded(path("other.png")), firstRequest));
+    QVERIFY(!ahead.isDecodedAhead(QStringLiteral("image://svg/") + encoded(path("red.png")), firstRequest));
+
+    QSize sourceSize;
+    const QImage first = request(path("red.png"), firstRequest, &sourceSize);
     QCOMPARE(first.text(QStringLiteral("origin")), QStringLiteral("ahead"));
     QCOMPARE(first.size(), QSize(500, 300));
-    QCOMPARE(source, QSize(1000, 600));
+    QCOMPARE(sourceSize, QSize(1000, 600));
     QVERIFY(isColour(first, Qt::red));
     QCOMPARE(aheadDecodes.load(), 1);
+    QVERIFY(!ahead.isDecodedAhead(source, firstRequest));
 
     // handed over once: the next request is decoded as usual
     const QImage second = request(path("red.png"), firstRequest);

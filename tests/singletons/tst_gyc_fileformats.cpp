@@ -115,6 +115,7 @@ private slots:
     void rebuildGivesTheSame();
     void unusableDatabaseFallsBack_data();
     void unusableDatabaseFallsBack();
+    void keptListsSpareTheDatabase();
 
     // reconciliation
     void validateRestoresRowsAndKeepsEnabled();
@@ -473,6 +474,79 @@ void TestFileFormats::unusableDatabaseFallsBack()
     QCOMPARE(QFileInfo::exists(path), !content.isEmpty());
     QCOMPARE(GYTest::readFile(path), before);
     QVERIFY(!QSqlDatabase::contains(QStringLiteral("fallback")));
+}
+
+// A start over an unchanged database takes the lists kept in the cache
+// folder and opens no database; a changed database, or a damaged file of
+// lists, is read again.
+void TestFileFormats::keptListsSpareTheDatabase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fileformats.db"));
+    QVERIFY(QFile::copy(builtDb, path));
+    QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner));
+    const QString kept = GYCConfigFiles::get().getCacheDir() + QStringLiteral("/fileformats-lists.bin");
+    QFile::remove(kept);
+
+    const auto sameLists = [this](const GYCFileFormats &f) {
+        return f.getNumFormats() == m_formats->getNumFormats() && f.getAllFormats() == m_formats->getAllFormats()
+               && f.getAllMimeTypes() == m_formats->getAllMimeTypes()
+               && f.getAllFormatsQt() == m_formats->getAllFormatsQt()
+               && f.getAllMimeTypesLibArchive() == m_formats->getAllMimeTypesLibArchive()
+               && f.getNumFormatsVideo() == m_formats->getNumFormatsVideo() && f.getMagick() == m_formats->getMagick()
+               && f.getMagickMimeType() == m_formats->getMagickMimeType();
+    };
+    {
+        GYCFileFormats first(path, QStringLiteral("kept1"), true);
+        QVERIFY(QSqlDatabase::contains(QStringLiteral("kept1")));
+        QVERIFY(sameLists(first));
+        QVERIFY(QFileInfo::exists(kept));
+    }
+    {
+        GYCFileFormats second(path, QStringLiteral("kept2"), true);
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("kept2")));
+        QVERIFY(sameLists(second));
+        // asked to read again, it reads the database
+        second.readDatabase();
+        QVERIFY(QSqlDatabase::contains(QStringLiteral("kept2")));
+        QVERIFY(sameLists(second));
+    }
+
+    // a file of lists cut short
+    const QByteArray whole = GYTest::readFile(kept);
+    GYTest::writeFile(kept, whole.left(whole.size() / 2));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Ignoring the damaged list of formats")));
+    {
+        GYCFileFormats third(path, QStringLiteral("kept3"), true);
+        QVERIFY(QSqlDatabase::contains(QStringLiteral("kept3")));
+        QVERIFY(sameLists(third));
+    }
+    QCOMPARE(GYTest::readFile(kept), whole);
+
+    // the database changed since, in place: PNG is no longer Qt's
+    const qint64 size = QFileInfo(path).size();
+    {
+        Db db(path);
+        db.exec(QStringLiteral("UPDATE imageformats SET qt=0 WHERE endings LIKE 'png%'"));
+    }
+    QCOMPARE(QFileInfo(path).size(), size);
+    {
+        GYCFileFormats fourth(path, QStringLiteral("kept4"), true);
+        QVERIFY(QSqlDatabase::contains(QStringLiteral("kept4")));
+        QVERIFY(m_formats->getAllFormatsQt().contains(QStringLiteral("png")));
+        QVERIFY(!fourth.getAllFormatsQt().contains(QStringLiteral("png")));
+    }
+
+    // the built-in copy standing in for a missing file is not kept
+    const QByteArray fromFourth = GYTest::readFile(kept);
+    QVERIFY(QFile::remove(path));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ERROR opening database: ")));
+    QTest::ignoreMessage(QtWarningMsg, "Will load built-in read-only database of imageformats");
+    {
+        GYCFileFormats fallback(path, QStringLiteral("kept5"), true);
+        QVERIFY(sameLists(fallback));
+    }
+    QCOMPARE(GYTest::readFile(kept), fromFourth);
 }
 
 void TestFileFormats::resetUserDb()

@@ -172,6 +172,7 @@ void TestFilesPaths::saveImageToTempFile()
     // written beside and moved into place: nothing else is left
     QStringList cached = QDir(GYCConfigFiles::get().getCacheDir()).entryList(QDir::Files);
     cached.removeAll(QStringLiteral("decoder-facts.json"));
+    cached.removeAll(QStringLiteral("fileformats-lists.bin"));
     QCOMPARE(cached, QStringList{QStringLiteral("tmpfile.jpg")});
 
     // a null image cannot be written, and the older file is gone

@@ -32,7 +32,10 @@ Image {
 
     sourceSize: Rules.requestedSize(windowFit, windowAdapts, defaultRequest,
                                     GYCConstants.imageAvailableSizeDelay, rotation)
-    asynchronous: true
+    // The picture decoded ahead at start-up comes at once: loaded in step,
+    // it is in the window's first frame. Everything else loads beside the
+    // interface (and so does, in step, a file changed in the meantime).
+    asynchronous: !GYCScriptsImages.isDecodedAhead(source, sourceSize)
     // a file changed on disk must show its new pixels when loaded again
     cache: false
     fillMode: Image.PreserveAspectFit
