@@ -10,7 +10,13 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
 
 #include <vector>
 
@@ -131,6 +137,7 @@ private slots:
     void mayShowWindow_data();
     void mayShowWindow();
     void staleSocketAndItsPlace();
+    void instanceGoneDuringHandOver();
     void quitWithoutInstance();
     void oversizedClients_data();
     void oversizedClients();
@@ -380,6 +387,54 @@ void TestSingleInstance::mayShowWindow()
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     QCOMPARE(GYCSingleInstance::mayShowWindow(int(encoded.size()), argv.data()), expected);
+}
+
+// The running instance answers the start's first knock and is gone when
+// the start hands its message over: the start begins afresh, prepared for
+// the window this time, and becomes the running instance itself.
+void TestSingleInstance::instanceGoneDuringHandOver()
+{
+    GYTest::IsolatedEnvironment env;
+    const QByteArray name = QFile::encodeName(env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora"));
+
+    // an instance that takes one connection and is gone at once
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(name.size()) < sizeof(address.sun_path));
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listening >= 0);
+    QCOMPARE(::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+    QCOMPARE(::listen(listening, 4), 0);
+    std::thread vanishing([&] {
+        const int knock = ::accept(listening, nullptr, nullptr);
+        ::unlink(name.constData());
+        ::close(listening);
+        if (knock >= 0)
+            ::close(knock);
+    });
+
+    QProcess start;
+    start.setProcessEnvironment(env.processEnvironment());
+    start.start(QStringLiteral(GY_BINARY), {});
+    QVERIFY(start.waitForStarted());
+    vanishing.join();
+
+    // a running instance answers again, and it is the start
+    const auto answers = [&] {
+        QLocalSocket socket;
+        socket.connectToServer(QFile::decodeName(name));
+        return socket.waitForConnected(200);
+    };
+    QVERIFY(GYTest::waitFor(answers, 20000));
+    QCOMPARE(start.state(), QProcess::Running);
+    sendRaw(QFile::decodeName(name), "--quit--");
+    QVERIFY(start.waitForFinished(15000));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 0);
+    const QByteArray out = start.readAllStandardOutput() + start.readAllStandardError();
+    QVERIFY2(!out.contains("Unable to start afresh"), out.constData());
+    QVERIFY2(!out.contains("Running instance of Glimmora detected"), out.constData());
 }
 
 void TestSingleInstance::staleSocketAndItsPlace()
