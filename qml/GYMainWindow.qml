@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Glimmora 1.0
 import "components"
+import "components/GYOnDemand.js" as OnDemand
 
 // The previewer's main window: dark and slightly transparent, created
 // hidden; the start-up sequence sizes and shows it. A plain window: the
@@ -148,12 +149,7 @@ Window {
 
     function contextMenu() {
         if (maincontextmenu === null) {
-            const component = Qt.createComponent("components/GYMainContextMenu.qml")
-            if (component.status !== Component.Ready) {
-                console.warn("ERROR:", component.errorString())
-                return null
-            }
-            const menu = component.createObject(mainwindow.contentItem)
+            const menu = OnDemand.make(Qt.resolvedUrl("components/GYMainContextMenu.qml"), mainwindow.contentItem)
             if (menu === null)
                 return null
             menu.openExternally.connect(mainwindow.openExternally)

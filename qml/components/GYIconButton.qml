@@ -1,5 +1,6 @@
 import QtQuick
 import Glimmora 1.0
+import "GYOnDemand.js" as OnDemand
 
 // The square button the top bar is made of: a white icon on a dark square,
 // a tooltip after half a second and a right-click menu that names the
@@ -119,12 +120,7 @@ Rectangle {
     }
 
     function make(file) {
-        const component = Qt.createComponent(file)
-        if (component.status !== Component.Ready) {
-            console.warn("ERROR:", component.errorString())
-            return null
-        }
-        return component.createObject(iconbutton, { button: iconbutton })
+        return OnDemand.make(Qt.resolvedUrl(file), iconbutton, { button: iconbutton })
     }
 
     Connections {
