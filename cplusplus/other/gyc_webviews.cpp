@@ -26,7 +26,7 @@ bool loadAndInstall()
             continue;
         }
         // the library stays loaded: the profile owns what it made
-        install(GYCWebViews::ebookFolder());
+        install(GYCScriptsImages::epubFolder());
         return true;
     }
     qWarning() << "Web support library not found: local pages are not confined to their folder";
@@ -39,11 +39,6 @@ bool GYCWebViews::prepare()
 {
     static const bool installed = loadAndInstall();
     return installed;
-}
-
-QString GYCWebViews::ebookFolder()
-{
-    return GYCScriptsImages::epubFolder();
 }
 
 QStringList GYCWebViews::libraryCandidates()

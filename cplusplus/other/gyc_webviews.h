@@ -25,9 +25,6 @@ public:
     // profile, once per run; true when the guard is in place.
     Q_INVOKABLE static bool prepare();
 
-    // The folder e-books are unpacked into.
-    static QString ebookFolder();
-
     // Where the library is looked for, in this order: beside the program,
     // one folder up (the tests) and the installed library folder.
     static QStringList libraryCandidates();

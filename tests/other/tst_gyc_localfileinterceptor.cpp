@@ -5,6 +5,7 @@
 #include "other/gyc_localfileinterceptor.h"
 #include "other/gyc_webviews.h"
 #include "singletons/gyc_configfiles.h"
+#include "singletons/gyc_scriptsimages.h"
 
 #include <QFile>
 #include <QQmlComponent>
@@ -65,7 +66,7 @@ private slots:
         QVERIFY(QFile::link(at("other"), at("page/link-to-other")));
         QVERIFY(QFile::link(at("page/own.txt"), at("other/link-to-own.txt")));
 
-        const QString epub = GYCWebViews::ebookFolder();
+        const QString epub = GYCScriptsImages::epubFolder();
         QVERIFY(!epub.isEmpty());
         QVERIFY(epub.startsWith(GYCConfigFiles::get().getCacheDir()));
         QDir().mkpath(epub + QStringLiteral("/OEBPS/images"));
@@ -82,7 +83,7 @@ private slots:
         const QUrl page = QUrl::fromLocalFile(at("page/index.html"));
         const auto file = [this](const QString &rel) { return QUrl::fromLocalFile(at(rel)); };
         const auto raw = [this](const QString &rel) { return QUrl(QStringLiteral("file://") + at(rel)); };
-        const QString epub = GYCWebViews::ebookFolder();
+        const QString epub = GYCScriptsImages::epubFolder();
 
         QTest::newRow("own image") << file("page/own.png") << page << int(RT::ResourceTypeImage) << true;
         QTest::newRow("own file by script") << file("page/own.txt") << page << int(RT::ResourceTypeXhr) << true;
@@ -129,7 +130,7 @@ private slots:
         QFETCH(QUrl, page);
         QFETCH(int, type);
         QFETCH(bool, allowed);
-        QCOMPARE(GYCLocalFileInterceptor::allows(request, page, RT(type), GYCWebViews::ebookFolder()),
+        QCOMPARE(GYCLocalFileInterceptor::allows(request, page, RT(type), GYCScriptsImages::epubFolder()),
                  allowed);
     }
 
