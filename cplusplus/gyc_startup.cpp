@@ -127,8 +127,10 @@ void loadMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl 
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(url);
     const QList<QObject *> roots = engine.rootObjects();
-    if (auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first()))
+    if (auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first())) {
         trimMemoryWhenStill(*window);
+        watchPlacement(*window);
+    }
 
     // From now on a language change retranslates the interface (and the
     // language the window chose while it loaded is applied to it).
@@ -143,6 +145,40 @@ void trimMemoryWhenStill(QQuickWindow &window)
     QObject::connect(still, &QTimer::timeout, [] { ::malloc_trim(0); });
     // frames come from the render thread: the timer restarts on the GUI thread
     QObject::connect(&window, &QQuickWindow::frameSwapped, still, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+}
+
+namespace {
+
+class PlacementWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose) {
+            auto *window = static_cast<QWindow *>(watched);
+            // the position is the window manager's by the time the window is
+            // exposed: the event is handled after its placement reached us
+            if (window->isExposed()) {
+                window->setProperty("placed", true);
+                window->removeEventFilter(this);
+                deleteLater();
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void watchPlacement(QQuickWindow &window)
+{
+    if (window.isExposed())
+        window.setProperty("placed", true);
+    else
+        window.installEventFilter(new PlacementWatch(&window));
 }
 
 int runMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &url)

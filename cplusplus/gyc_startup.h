@@ -39,6 +39,13 @@ void loadMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl 
 // main window.
 void trimMemoryWhenStill(QQuickWindow &window);
 
+// A new window is where the window manager puts it only once it is shown
+// on the screen; until then its position is a guess. Sets the window's
+// property "placed" to true at its first exposure, so that it moves
+// itself only from where it really is. loadMainWindow sets this up for the
+// main window.
+void watchPlacement(QQuickWindow &window);
+
 // Loads the main window (as above) and runs the event loop;
 // returns the loop's value, -1 when the main window could not be created.
 int runMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &url);

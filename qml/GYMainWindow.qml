@@ -29,6 +29,19 @@ Window {
     // while true, losing the activation never closes the window
     property bool ignoreActiveChanges: false
 
+    // True once the window manager has put the window on the screen (set by
+    // the start-up code): before that its position is not yet where the
+    // window will be, and a fit to the content waits in pendingFit.
+    property bool placed: false
+    property var pendingFit: null
+    onPlacedChanged: {
+        if (placed && pendingFit !== null) {
+            const fit = pendingFit
+            pendingFit = null
+            resizeToContent(fit.width, fit.height)
+        }
+    }
+
     // The top bar's height, known before the bar itself has loaded.
     readonly property int toprowBarHeight: 40
 
@@ -466,6 +479,13 @@ Window {
                 || GYCConstants.mainwindowIsFullscreen || GYCConstants.mainwindowManuallyResized)
             return
 
+        // the window keeps its centre: known once the window is placed
+        if (!placed) {
+            pendingFit = Qt.size(w, h)
+            return
+        }
+        console.debug("args: w =", w, "h =", h)
+
         const fit = GYCScriptsOther.fitSizeInsideSize(w, h, GYCSettings.defaultWindowWidth, GYCSettings.defaultWindowHeight)
         toplevelAni.stop()
 
@@ -473,15 +493,20 @@ Window {
         const bar = GYCSettings.topBarAutoHide ? 1 : toprowBarHeight
         let targetw = Math.max(fit.width, 300)
         let targeth = Math.max(fit.height + bar, 200)
-        // the window keeps its centre, as far as the screen allows
         let newx = Math.trunc(x + (width - targetw) / 2)
         let newy = Math.trunc(y + (height - targeth) / 2)
+        // the whole frame, title bar included, stays on the screen's free area
         const screen = GYCScriptsOther.getAvailableScreenGeometry(Math.trunc(x + width / 2), Math.trunc(y + height / 2))
         if (screen.width > 0 && screen.height > 0) {
-            targetw = Math.max(Math.min(targetw, screen.width), 300)
-            targeth = Math.max(Math.min(targeth, screen.height), 200)
-            newx = clampInto(newx, screen.x, screen.x + screen.width - targetw)
-            newy = clampInto(newy, screen.y, screen.y + screen.height - targeth)
+            const frame = GYCScriptsOther.getWindowFrameGeometry(mainwindow)
+            const left = Math.max(0, x - frame.x)
+            const top = Math.max(0, y - frame.y)
+            const right = Math.max(0, frame.x + frame.width - x - width)
+            const bottom = Math.max(0, frame.y + frame.height - y - height)
+            targetw = Math.max(Math.min(targetw, screen.width - left - right), 300)
+            targeth = Math.max(Math.min(targeth, screen.height - top - bottom), 200)
+            newx = clampInto(newx, screen.x + left, screen.x + screen.width - right - targetw)
+            newy = clampInto(newy, screen.y + top, screen.y + screen.height - bottom - targeth)
         }
 
         toplevelAni.w_from = width

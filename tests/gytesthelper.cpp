@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <memory>
@@ -105,6 +106,74 @@ QByteArray epubPackageDocument(const QString &title, const QStringList &items, c
                           "<manifest>%3</manifest><spine toc=\"ncx\">%4</spine></package>\n")
         .arg(title, metadata, manifest, itemrefs)
         .toUtf8();
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    for (QProcess *process : {&m_windowManager, &m_server}) {
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+}
+
+QString PrivateDisplay::start(const QSize &screen, bool windowManager)
+{
+    if (windowManager && QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        return QStringLiteral("openbox, the window manager, is not installed");
+    m_server.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-wr"),
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!m_server.waitForStarted(10000))
+        return QStringLiteral("Xvfb is not installed");
+    if (!waitFor([&] { return m_server.canReadLine(); }, 15000))
+        return QStringLiteral("Xvfb did not start");
+    m_name = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
+    if (!windowManager)
+        return {};
+
+    m_windowManager.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+    m_windowManager.start(QStringLiteral("openbox"), {});
+    if (!m_windowManager.waitForStarted(10000))
+        return QStringLiteral("openbox did not start");
+    // the manager announces itself on the root window once it runs
+    if (!waitFor([&] { return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                                  .contains("window id"); },
+                 15000))
+        return QStringLiteral("openbox did not take over the display");
+    return {};
+}
+
+QProcessEnvironment PrivateDisplay::environment(QProcessEnvironment base) const
+{
+    base.insert(QStringLiteral("DISPLAY"), m_name);
+    base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    base.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return base;
+}
+
+QByteArray PrivateDisplay::run(const QString &program, const QStringList &arguments) const
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(20000)) {
+        tool.kill();
+        tool.waitForFinished(5000);
+        return {};
+    }
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0 ? tool.readAllStandardOutput() : QByteArray();
+}
+
+QImage PrivateDisplay::screenshot() const
+{
+    const QByteArray png = run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
 bool waitFor(const std::function<bool()> &cond, int timeoutMs)

@@ -59,6 +59,32 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A private X server (Xvfb) for the programs a test starts, with a window
+// manager (openbox) when asked for: windows then get frames, are placed,
+// maximized and moved as on a desktop. Both end with the object.
+class PrivateDisplay
+{
+public:
+    ~PrivateDisplay();
+
+    // Starts the server with one screen of the given size and a white
+    // root window; "" when it runs, else why it does not (a missing tool
+    // is worth a skip).
+    QString start(const QSize &screen, bool windowManager);
+    QString name() const { return m_name; }
+    // base with this display and Qt's X11 platform.
+    QProcessEnvironment environment(QProcessEnvironment base) const;
+    // What a tool run on this display wrote ("" when it failed).
+    QByteArray run(const QString &program, const QStringList &arguments) const;
+    // The whole screen.
+    QImage screenshot() const;
+
+private:
+    QProcess m_server;
+    QProcess m_windowManager;
+    QString m_name;
+};
+
 // Polls cond while the event loop runs, up to timeoutMs.
 bool waitFor(const std::function<bool()> &cond, int timeoutMs = 15000);
 

@@ -42,7 +42,6 @@ class TestShowPicture : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void redPicture_data();
     void redPicture();
     void contextMenuOnRightClick();
@@ -68,8 +67,7 @@ private:
     QProcessEnvironment displayEnvironment() const;
 
     GYTest::IsolatedEnvironment m_environment;
-    QProcess m_server;
-    QString m_display;
+    GYTest::PrivateDisplay m_display;
 };
 
 void TestShowPicture::initTestCase()
@@ -77,40 +75,19 @@ void TestShowPicture::initTestCase()
     if (QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
         QSKIP("ImageMagick's import, which takes the screenshots, is not installed");
     // a white root window, so that the dark window stands out
-    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-wr"),
-                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!m_server.waitForStarted(10000))
-        QSKIP("Xvfb is not installed");
-    QVERIFY(GYTest::waitFor([&] { return m_server.canReadLine(); }, 15000));
-    m_display = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
-}
-
-void TestShowPicture::cleanupTestCase()
-{
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        m_server.waitForFinished(5000);
-    }
+    const QString failure = m_display.start(QSize(1024, 768), false);
+    if (!failure.isEmpty())
+        QSKIP(qPrintable(failure));
 }
 
 QImage TestShowPicture::screenshot()
 {
-    QProcess import;
-    import.start(QStringLiteral("import"), {QStringLiteral("-display"), m_display, QStringLiteral("-window"),
-                                            QStringLiteral("root"), QStringLiteral("png:-")});
-    if (!import.waitForFinished(20000))
-        return {};
-    return QImage::fromData(import.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+    return m_display.screenshot();
 }
 
 QProcessEnvironment TestShowPicture::displayEnvironment() const
 {
-    QProcessEnvironment env = m_environment.processEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    return env;
+    return m_display.environment(m_environment.processEnvironment());
 }
 
 QString TestShowPicture::showRedPicture(QProcess &program, QImage *shot, QRect *red, const QString &name)

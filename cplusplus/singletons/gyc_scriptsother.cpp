@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QWindow>
 #include <QStringList>
 #include <QtDebug>
 
@@ -289,6 +290,11 @@ QRect GYCScriptsOther::getAvailableScreenGeometry(int x, int y) const
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
+}
+
+QRect GYCScriptsOther::getWindowFrameGeometry(QWindow *window) const
+{
+    return window ? window->frameGeometry() : QRect();
 }
 
 int GYCScriptsOther::toLcmsFormat(QImage::Format format) const

@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QString>
 
+class QWindow;
+
 #include <functional>
 #include <memory>
 
@@ -62,6 +64,10 @@ public:
     // The part of the screen at x, y (else of the primary screen) that
     // windows may cover, without panels and docks; empty without a screen.
     QRect getAvailableScreenGeometry(int x, int y) const;
+
+    // The window with its frame (title bar and borders) as the window
+    // manager drew it; the window's own geometry while it has no frame.
+    QRect getWindowFrameGeometry(QWindow *window) const;
 
     // Converts img from the ICC profile of its colour space to sRGB, in
     // place, keeping its alpha. On success img is replaced as a whole by the

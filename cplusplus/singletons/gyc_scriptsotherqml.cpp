@@ -47,6 +47,11 @@ QRect GYCScriptsOtherQML::getAvailableScreenGeometry(int x, int y)
     return GYCScriptsOther::get().getAvailableScreenGeometry(x, y);
 }
 
+QRect GYCScriptsOtherQML::getWindowFrameGeometry(QWindow *window)
+{
+    return GYCScriptsOther::get().getWindowFrameGeometry(window);
+}
+
 QString GYCScriptsOtherQML::getStartupMessage()
 {
     return GYCScriptsOther::get().startupMessage();

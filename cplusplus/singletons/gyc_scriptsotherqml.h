@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 // GYCScriptsOther as QML sees it: every invokable calls the native
@@ -22,6 +23,7 @@ public:
     Q_INVOKABLE QString getClipboardContents();
     Q_INVOKABLE bool isSystemTrayAvailable();
     Q_INVOKABLE QRect getAvailableScreenGeometry(int x, int y);
+    Q_INVOKABLE QRect getWindowFrameGeometry(QWindow *window);
     Q_INVOKABLE QString getStartupMessage();
     Q_INVOKABLE QString getDomainOfUrl(QString url);
     Q_INVOKABLE void copyTextToClipboard(QString txt);

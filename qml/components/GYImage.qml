@@ -112,6 +112,11 @@ Item {
         objectName: "imageloader"
         active: false
         asynchronous: false
+
+        // A viewer whose picture is there at once (decoded ahead at
+        // start-up, a document's start page loaded in step) is Ready before
+        // the loader holds it: its one Ready is answered here.
+        onLoaded: image.requestFit()
     }
 
     DropArea {
@@ -140,10 +145,15 @@ Item {
     Connections {
         target: GYCConstants
         function onImageStatusChanged() {
-            if (GYCConstants.imageStatus === Image.Ready && imageloader.item !== null && GYCConstants.currentType !== "aud")
-                GYCNotify.updateWindowSize(GYCConstants.imagePaintedSize.width + 10,
-                                           GYCConstants.imagePaintedSize.height + 10)
+            if (imageloader.item !== null)
+                image.requestFit()
         }
+    }
+
+    function requestFit() {
+        if (GYCConstants.imageStatus === Image.Ready && GYCConstants.currentType !== "aud")
+            GYCNotify.updateWindowSize(GYCConstants.imagePaintedSize.width + 10,
+                                       GYCConstants.imagePaintedSize.height + 10)
     }
 
     // What a drop names: the first of its addresses when it carries a local

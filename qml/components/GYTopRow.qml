@@ -34,14 +34,35 @@ Rectangle {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         cursorShape: Qt.ArrowCursor
 
-        onDoubleClicked: GYCNotify.mainwindowToggleMaximized()
+        // The window manager's move starts only once the pointer has moved
+        // a few pixels with the button held: a move begun at the press would
+        // take the second click of a double click away from the bar.
+        readonly property int moveThreshold: 4
+        property point pressPoint
+        property bool moveArmed: false
+
+        onDoubleClicked: {
+            moveArmed = false
+            GYCNotify.mainwindowToggleMaximized()
+        }
         onPressed: (mouse) => {
             if (mouse.button === Qt.LeftButton) {
                 barmouse.cursorShape = Qt.ClosedHandCursor
+                pressPoint = Qt.point(mouse.x, mouse.y)
+                moveArmed = true
+            }
+        }
+        onPositionChanged: (mouse) => {
+            if (moveArmed && (mouse.buttons & Qt.LeftButton)
+                    && Math.max(Math.abs(mouse.x - pressPoint.x), Math.abs(mouse.y - pressPoint.y)) >= moveThreshold) {
+                moveArmed = false
                 GYCNotify.mainwindowStartSystemMove()
             }
         }
-        onReleased: barmouse.cursorShape = Qt.PointingHandCursor
+        onReleased: {
+            moveArmed = false
+            barmouse.cursorShape = Qt.PointingHandCursor
+        }
         onClicked: (mouse) => {
             if (mouse.button === Qt.RightButton)
                 GYCNotify.showMainContextMenu()

@@ -257,25 +257,45 @@ TestCase {
         const y = 20
         compare(area.cursorShape, Qt.ArrowCursor)
 
+        // a press alone hands nothing to the window manager: the second
+        // click of a double click must reach the bar
         mousePress(bar, x, y)
-        compare(moveSpy.count, 1)
+        compare(moveSpy.count, 0)
         compare(area.cursorShape, Qt.ClosedHandCursor)
-        mouseRelease(bar, x, y)
+        mouseMove(bar, x + 2, y + 1, -1, Qt.LeftButton)
+        compare(moveSpy.count, 0)
+        // moved a few pixels with the button held: the move starts, once
+        mouseMove(bar, x + 6, y + 1, -1, Qt.LeftButton)
+        compare(moveSpy.count, 1)
+        mouseMove(bar, x + 12, y + 3, -1, Qt.LeftButton)
+        compare(moveSpy.count, 1)
+        mouseRelease(bar, x + 12, y + 3)
         compare(area.cursorShape, Qt.PointingHandCursor)
 
         mouseDoubleClickSequence(bar, x, y)
         compare(maximizeSpy.count, 1)
         mouseDoubleClickSequence(bar, x, y)
         compare(maximizeSpy.count, 2)
+        // without moving the pointer a double click moves nothing
+        compare(moveSpy.count, 1)
 
-        mouseClick(bar, x, y, Qt.RightButton)
+        // pointer movement without a held button moves nothing either
+        mouseMove(bar, x + 40, y)
+        compare(moveSpy.count, 1)
+
+        // the right button moves nothing, dragged or not
+        mousePress(bar, x, y, Qt.RightButton)
+        mouseMove(bar, x + 20, y, -1, Qt.RightButton)
+        mouseRelease(bar, x + 20, y, Qt.RightButton)
+        compare(moveSpy.count, 1)
         compare(contextMenuSpy.count, 1)
-        // the right button moves nothing
-        compare(moveSpy.count, 5)
+        mouseClick(bar, x, y, Qt.RightButton)
+        compare(contextMenuSpy.count, 2)
+        compare(moveSpy.count, 1)
 
         // a right click on a button opens the button's menu instead
         mouseClick(button(bar, "openbut"), 19, 19, Qt.RightButton)
-        compare(contextMenuSpy.count, 1)
+        compare(contextMenuSpy.count, 2)
         tryVerify(() => GYCConstants.menuIsOpen, 1000)
     }
 

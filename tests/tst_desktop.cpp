@@ -1,0 +1,301 @@
+// The program on a desktop of its own: a private X server with a window
+// manager (openbox), the program started as a user starts it (the file on
+// the command line, later files from later starts), and its window checked
+// as the window manager sees it.
+#include "gytesthelper.h"
+
+#include <Magick++.h>
+
+#include <QFileInfo>
+#include <QMargins>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+
+const QByteArray kSettings = "[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n";
+
+// The main window as the window manager has it.
+struct WindowInfo
+{
+    QString id;
+    QRect client; // the window's own area, in screen coordinates
+    QMargins frame; // title bar and borders around it
+    QByteArray state; // _NET_WM_STATE
+
+    QRect framed() const { return client.marginsAdded(frame); }
+    bool maximized() const { return state.contains("_NET_WM_STATE_MAXIMIZED_VERT"); }
+};
+
+QString describe(const WindowInfo &info)
+{
+    const QRect f = info.framed();
+    return QStringLiteral("window %1,%2 %3x%4, frame %5,%6 %7x%8, state [%9]")
+        .arg(info.client.x()).arg(info.client.y()).arg(info.client.width()).arg(info.client.height())
+        .arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())
+        .arg(QString::fromLatin1(info.state.trimmed()));
+}
+
+int numberAfter(const QByteArray &text, const char *label)
+{
+    const QRegularExpression pattern(QRegularExpression::escape(QLatin1String(label)) + QStringLiteral(":\\s*(-?\\d+)"));
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(text));
+    return match.hasMatch() ? match.captured(1).toInt() : INT_MIN;
+}
+
+} // namespace
+
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void fitAtStart_data();
+    void fitAtStart();
+    void documentPageFromLaterStart();
+    void fitKeepsTheFrameOnScreen();
+    void titleBarDoubleClick();
+
+private:
+    // Starts the program on file (with arguments before it) as the
+    // running instance.
+    void startProgram(const QStringList &arguments);
+    // A later start of the program; its exit status.
+    int laterStart(const QStringList &arguments);
+    // The main window whose title is "<name> | Glimmora", once the window
+    // manager shows it; an empty id while there is none.
+    WindowInfo window(const QString &name) const;
+    // Waits until that window is shown and test holds for it; the last
+    // state seen.
+    bool waitForWindow(const QString &name, const std::function<bool(const WindowInfo &)> &test, WindowInfo *last,
+                       int timeoutMs = 40000) const;
+    QString file(const QString &name) const { return m_environment.root() + QLatin1Char('/') + name; }
+
+    GYTest::IsolatedEnvironment m_environment;
+    GYTest::PrivateDisplay m_display;
+    QProcess m_program;
+};
+
+void TestDesktop::initTestCase()
+{
+    for (const char *tool : {"xdotool", "xwininfo", "xprop"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+    }
+    const QString failure = m_display.start(QSize(1280, 1024), true);
+    if (!failure.isEmpty())
+        QSKIP(qPrintable(failure));
+
+    GYTest::solidImage(QSize(400, 300), Qt::red).save(file(QStringLiteral("picture.png")));
+    GYTest::solidImage(QSize(150, 400), Qt::green).save(file(QStringLiteral("tall.png")));
+    GYTest::makeGif(file(QStringLiteral("animated.gif")), 3, QSize(200, 150));
+    GYTest::makePdf(file(QStringLiteral("document.pdf")), 3);
+    // a picture only ImageMagick reads, in the decoder process: not
+    // decoded ahead at start-up
+    Magick::InitializeMagick(nullptr);
+    Magick::Image miff(Magick::Geometry(400, 300), Magick::Color("red"));
+    miff.write(qPrintable(file(QStringLiteral("picture.miff"))));
+    QVERIFY(QFileInfo::exists(file(QStringLiteral("picture.miff"))));
+}
+
+void TestDesktop::init()
+{
+    // not the first start: no Welcome window
+    m_environment.writeSettings(kSettings);
+}
+
+void TestDesktop::cleanup()
+{
+    if (m_program.state() == QProcess::NotRunning)
+        return;
+    laterStart({QStringLiteral("--quit")});
+    if (!m_program.waitForFinished(20000)) {
+        m_program.kill();
+        m_program.waitForFinished(5000);
+    }
+}
+
+void TestDesktop::startProgram(const QStringList &arguments)
+{
+    m_program.setProcessEnvironment(m_display.environment(m_environment.processEnvironment()));
+    m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_program.start(QStringLiteral(GY_BINARY), arguments);
+    QVERIFY(m_program.waitForStarted(10000));
+}
+
+int TestDesktop::laterStart(const QStringList &arguments)
+{
+    QProcess later;
+    later.setProcessEnvironment(m_display.environment(m_environment.processEnvironment()));
+    later.start(QStringLiteral(GY_BINARY), arguments);
+    if (!later.waitForFinished(60000)) {
+        later.kill();
+        later.waitForFinished(5000);
+        return -1;
+    }
+    return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -2;
+}
+
+WindowInfo TestDesktop::window(const QString &name) const
+{
+    WindowInfo info;
+    const QString title = QStringLiteral("^%1 \\| Glimmora$").arg(QRegularExpression::escape(name));
+    const QList<QByteArray> ids = m_display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                             QStringLiteral("--name"), title})
+                                      .split('\n');
+    if (ids.isEmpty() || ids.first().trimmed().isEmpty())
+        return info;
+    info.id = QString::fromLatin1(ids.first().trimmed());
+
+    const QByteArray geometry = m_display.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), info.id});
+    info.client = QRect(numberAfter(geometry, "Absolute upper-left X"), numberAfter(geometry, "Absolute upper-left Y"),
+                        numberAfter(geometry, "Width"), numberAfter(geometry, "Height"));
+    // left, right, top, bottom
+    const QByteArray extents = m_display.run(QStringLiteral("xprop"), {QStringLiteral("-id"), info.id, QStringLiteral("_NET_FRAME_EXTENTS")});
+    const QRegularExpressionMatch frame =
+        QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(QString::fromLatin1(extents));
+    if (frame.hasMatch())
+        info.frame = QMargins(frame.captured(1).toInt(), frame.captured(3).toInt(), frame.captured(2).toInt(),
+                              frame.captured(4).toInt());
+    info.state = m_display.run(QStringLiteral("xprop"), {QStringLiteral("-id"), info.id, QStringLiteral("_NET_WM_STATE")});
+    return info;
+}
+
+bool TestDesktop::waitForWindow(const QString &name, const std::function<bool(const WindowInfo &)> &test,
+                                WindowInfo *last, int timeoutMs) const
+{
+    return GYTest::waitFor(
+        [&] {
+            *last = window(name);
+            if (!last->id.isEmpty() && test(*last))
+                return true;
+            QTest::qWait(100);
+            return false;
+        },
+        timeoutMs);
+}
+
+void TestDesktop::fitAtStart_data()
+{
+    QTest::addColumn<QString>("name");
+    // decoded ahead while the window is made, so ready as the viewer is
+    QTest::newRow("PNG") << QStringLiteral("picture.png");
+    // decoded by the decoder process after the window shows
+    QTest::newRow("MIFF") << QStringLiteral("picture.miff");
+    // an animation, which has its first frame at once
+    QTest::newRow("GIF") << QStringLiteral("animated.gif");
+}
+
+void TestDesktop::fitAtStart()
+{
+    QFETCH(QString, name);
+    startProgram({file(name)});
+
+    // 400 x 300 (and 200 x 150) plus the frame of 5 pixels fitted into the
+    // default 500 x 400, and the top bar: 500 x 417
+    WindowInfo info;
+    QVERIFY2(waitForWindow(name, [](const WindowInfo &w) { return w.client.size() == QSize(500, 417); }, &info),
+             qPrintable(describe(info)));
+
+    // the window manager placed it (in the middle of the empty screen), and
+    // the fit kept it there, around its centre, with the whole frame on the
+    // screen: the title bar too
+    QVERIFY2(!info.frame.isNull(), qPrintable(describe(info)));
+    const QRect screen(0, 0, 1280, 1024);
+    const QRect middle(screen.width() / 3, screen.height() / 3, screen.width() / 3, screen.height() / 3);
+    QVERIFY2(screen.contains(info.framed()), qPrintable(describe(info)));
+    QVERIFY2(middle.contains(info.client.center()), qPrintable(describe(info)));
+    // and it stays so (no late move to the screen's edge)
+    QTest::qWait(1000);
+    info = window(name);
+    QCOMPARE(info.client.size(), QSize(500, 417));
+    QVERIFY2(screen.contains(info.framed()) && middle.contains(info.client.center()), qPrintable(describe(info)));
+}
+
+void TestDesktop::documentPageFromLaterStart()
+{
+    startProgram({file(QStringLiteral("picture.png"))});
+    WindowInfo info;
+    QVERIFY2(waitForWindow(QStringLiteral("picture.png"), [](const WindowInfo &w) { return w.client.size() == QSize(500, 417); },
+                           &info),
+             qPrintable(describe(info)));
+
+    // the third page of an A4 document: loaded in step, at once, and the
+    // window follows the upright page (the narrowest window is 300 wide)
+    QCOMPARE(laterStart({QStringLiteral("--file-num"), QStringLiteral("2"), file(QStringLiteral("document.pdf"))}), 0);
+    QVERIFY2(waitForWindow(QStringLiteral("document.pdf"), [](const WindowInfo &w) { return w.client.size() == QSize(300, 440); },
+                           &info),
+             qPrintable(describe(info)));
+}
+
+void TestDesktop::fitKeepsTheFrameOnScreen()
+{
+    startProgram({file(QStringLiteral("picture.png"))});
+    WindowInfo info;
+    QVERIFY2(waitForWindow(QStringLiteral("picture.png"), [](const WindowInfo &w) { return w.client.size() == QSize(500, 417); },
+                           &info),
+             qPrintable(describe(info)));
+
+    // moved by hand to the top of the screen, its title bar above it
+    m_display.run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), info.id, QStringLiteral("100"), QStringLiteral("0")});
+    QVERIFY2(waitForWindow(QStringLiteral("picture.png"), [](const WindowInfo &w) { return w.client.y() == 0; }, &info),
+             qPrintable(describe(info)));
+
+    // a taller window for an upright picture would grow above the screen
+    // around its centre: it is kept below the top edge, title bar and all
+    QCOMPARE(laterStart({file(QStringLiteral("tall.png"))}), 0);
+    QVERIFY2(waitForWindow(QStringLiteral("tall.png"), [](const WindowInfo &w) { return w.client.size() == QSize(300, 440); },
+                           &info),
+             qPrintable(describe(info)));
+    QVERIFY2(!info.frame.isNull(), qPrintable(describe(info)));
+    QVERIFY2(info.framed().top() >= 0, qPrintable(describe(info)));
+}
+
+void TestDesktop::titleBarDoubleClick()
+{
+    startProgram({file(QStringLiteral("picture.png"))});
+    WindowInfo info;
+    QVERIFY2(waitForWindow(QStringLiteral("picture.png"), [](const WindowInfo &w) { return w.client.size() == QSize(500, 417); },
+                           &info),
+             qPrintable(describe(info)));
+    const QRect normal = info.client;
+
+    // the empty part of the top bar, between the buttons on the left and
+    // those on the right
+    const auto doubleClickBar = [&] {
+        m_display.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), info.id,
+                                                  QString::number(info.client.width() / 2 + 20), QStringLiteral("20"),
+                                                  QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                                  QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    };
+    for (int round = 0; round < 2; ++round) {
+        doubleClickBar();
+        QVERIFY2(waitForWindow(QStringLiteral("picture.png"), [](const WindowInfo &w) { return w.maximized(); }, &info, 15000),
+                 qPrintable(QStringLiteral("round %1: %2").arg(round).arg(describe(info))));
+        doubleClickBar();
+        QVERIFY2(waitForWindow(QStringLiteral("picture.png"),
+                               [&](const WindowInfo &w) { return !w.maximized() && w.client == normal; }, &info, 15000),
+                 qPrintable(QStringLiteral("round %1: %2").arg(round).arg(describe(info))));
+    }
+
+    // a drag on the bar still moves the window
+    const QString x = QString::number(info.client.width() / 2 + 20);
+    m_display.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), info.id, x,
+                                              QStringLiteral("20"), QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 5; ++step) {
+        m_display.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"), QStringLiteral("--"),
+                                                  QStringLiteral("20"), QStringLiteral("-10")});
+        QTest::qWait(100);
+    }
+    m_display.run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+    QVERIFY2(waitForWindow(QStringLiteral("picture.png"),
+                           [&](const WindowInfo &w) { return w.client.x() > normal.x() + 40 && w.client.size() == normal.size(); },
+                           &info, 15000),
+             qPrintable(describe(info)));
+}
+
+GY_TEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
