@@ -8,8 +8,11 @@
 
 #include "gytesthelper.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QQmlApplicationEngine>
@@ -17,6 +20,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 
 namespace {
@@ -117,7 +121,8 @@ public:
 
 // Answers every modal file dialog that opens while it exists, from a timer
 // while the dialog runs its own event loop: types choice and Return, or
-// presses Esc when choice is empty; notes the folder the dialog started in.
+// presses Esc when choice is empty; notes the folder the dialog started in
+// and the texts of its buttons.
 class DialogAnswerer : public QObject
 {
 public:
@@ -132,6 +137,10 @@ public:
                 return;
             ++dialogs;
             startFolder = dialog->directory().absolutePath();
+            buttons.clear();
+            if (auto *box = dialog->findChild<QDialogButtonBox *>())
+                for (QAbstractButton *button : box->buttons())
+                    buttons << button->text().remove(QLatin1Char('&'));
             if (log)
                 *log << QStringLiteral("dialog");
             if (choice.isEmpty()) {
@@ -148,6 +157,8 @@ public:
     }
     int dialogs = 0;
     QString startFolder;
+    // the texts of its buttons, without their shortcut marks
+    QStringList buttons;
 
 private:
     QTimer m_timer;
@@ -218,6 +229,9 @@ private slots:
     void keysPassTheViewer();
     void languageAtStart();
     void languageSwitchInWindows();
+    void contextMenuFitsItsEntries_data();
+    void contextMenuFitsItsEntries();
+    void qtTextsFollowLanguage();
     void pathsAsUsersWriteThem_data();
     void pathsAsUsersWriteThem();
 
@@ -737,6 +751,113 @@ void TestMainWindow::languageAtStart()
     // the hint has its text while it shows, with nothing loaded
     emit mw.hub()->loadNewFile(QString());
     QCOMPARE(mw.item("clickhint")->property("text").toString(), QStringLiteral("Click to open file"));
+}
+
+void TestMainWindow::contextMenuFitsItsEntries_data()
+{
+    // how much larger than the desktop's the font is
+    QTest::addColumn<qreal>("fontScale");
+    QTest::newRow("desktop font") << 1.0;
+    QTest::newRow("larger font") << 1.5;
+}
+
+void TestMainWindow::contextMenuFitsItsEntries()
+{
+    QFETCH(qreal, fontScale);
+    const QString german = germanOf(QStringLiteral("Show media info"));
+    QVERIFY(!german.isEmpty());
+    const char *entries[] = {"menuopenfile", "menuenterpath", "menusettings", "menuopenexternally",
+                             "menurotateleft", "menurotateright", "menureload", "menumediainfo",
+                             "menuabout", "menuhelp", "menuquit"};
+
+    const QFont desktopFont = QGuiApplication::font();
+    QFont font = desktopFont;
+    font.setPointSizeF(desktopFont.pointSizeF() * fontScale);
+    QGuiApplication::setFont(font);
+    const auto restoreFont = qScopeGuard([&] { QGuiApplication::setFont(desktopFont); });
+
+    MainWindow mw(kDefaultSettings + "language=de_DE\n");
+    QVERIFY(mw.window);
+    QObject *config = mw.singleton("GYCScriptsConfig");
+    QVERIFY(config);
+    // German at start, then switched while the program runs
+    const QList<std::pair<QString, QString>> steps = {
+        {QString(), german},
+        {QStringLiteral("en"), QStringLiteral("Show media info")},
+        {QStringLiteral("de_DE"), german},
+    };
+    for (const auto &[code, mediaInfo] : steps) {
+        if (!code.isEmpty())
+            QMetaObject::invokeMethod(config, "updateTranslation", Q_ARG(QString, code));
+        QVERIFY(mw.activate());
+        emit mw.hub()->showMainContextMenu();
+        QObject *menu = mw.object("maincontextmenu");
+        QVERIFY(menu);
+        QVERIFY(GYTest::waitFor([&] { return menu->property("opened").toBool(); }, 3000));
+        QCOMPARE(mw.object("menumediainfo")->property("text").toString(), mediaInfo);
+
+        // every entry shows its whole text
+        const qreal menuWidth = menu->property("width").toReal();
+        const qreal menuPadding = menu->property("leftPadding").toReal() + menu->property("rightPadding").toReal();
+        const qreal styleWidth = menu->property("implicitBackgroundWidth").toReal() + menu->property("leftInset").toReal()
+                                 + menu->property("rightInset").toReal();
+        qreal widest = 0;
+        for (const char *name : entries) {
+            auto *entry = qobject_cast<QQuickItem *>(mw.object(name));
+            QVERIFY2(entry, name);
+            // the text with the room around it
+            const qreal needed = entry->property("implicitContentWidth").toReal() + entry->property("leftPadding").toReal()
+                                 + entry->property("rightPadding").toReal();
+            QVERIFY2(needed > 0, name);
+            widest = qMax(widest, needed);
+            const QString sizes = QStringLiteral("%1: menu %2, entry %3 of %4, implicit %5")
+                                      .arg(QLatin1String(name))
+                                      .arg(menuWidth)
+                                      .arg(entry->width())
+                                      .arg(needed)
+                                      .arg(entry->implicitWidth());
+            QVERIFY2(menuWidth >= entry->implicitWidth(), qPrintable(sizes));
+            QVERIFY2(entry->width() >= needed, qPrintable(sizes));
+        }
+        // texts that fit the style's own width leave the menu as the style has it
+        if (widest + menuPadding <= styleWidth)
+            QCOMPARE(menuWidth, styleWidth);
+
+        emit mw.hub()->closeAllMenus();
+        QVERIFY(GYTest::waitFor([&] { return !menu->property("visible").toBool(); }, 3000));
+    }
+}
+
+void TestMainWindow::qtTextsFollowLanguage()
+{
+    const QString qtGerman = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_de.qm");
+    if (!QFileInfo::exists(qtGerman))
+        QSKIP(qPrintable(QStringLiteral("Qt's German translation %1 is not installed").arg(qtGerman)));
+
+    MainWindow mw(kDefaultSettings + "language=de_DE\n");
+    QVERIFY(mw.window);
+    QObject *config = mw.singleton("GYCScriptsConfig");
+    QVERIFY(config);
+    // the open-file dialog's buttons: German at start, then switched while
+    // the program runs
+    const QList<std::pair<QString, QStringList>> steps = {
+        {QString(), {QString::fromUtf8("Öffnen"), QStringLiteral("Abbrechen")}},
+        {QStringLiteral("en"), {QStringLiteral("Open"), QStringLiteral("Cancel")}},
+        {QStringLiteral("de_DE"), {QString::fromUtf8("Öffnen"), QStringLiteral("Abbrechen")}},
+    };
+    for (const auto &[code, buttons] : steps) {
+        if (!code.isEmpty())
+            QMetaObject::invokeMethod(config, "updateTranslation", Q_ARG(QString, code));
+        QVERIFY(mw.activate());
+        DialogAnswerer answerer(nullptr, QString());
+        QTest::keyClick(mw.window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(answerer.dialogs, 1);
+        QStringList shown = answerer.buttons;
+        shown.sort();
+        QStringList expected = buttons;
+        expected.sort();
+        QCOMPARE(shown, expected);
+    }
 }
 
 // A window's child by its object name.

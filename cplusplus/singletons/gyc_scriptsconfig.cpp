@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QQmlEngine>
 
 #include <atomic>
@@ -93,10 +95,28 @@ bool GYCScriptsConfig::loadTranslation(const QString &code, const QString &warnC
     if (m_translator.load(resource)) {
         qDebug() << "Installing translator for code:" << code;
         QCoreApplication::installTranslator(&m_translator);
+        m_translatorInstalled = true;
     } else {
         qWarning() << "Unable to install translator for language code" << warnCode;
     }
     return true;
+}
+
+// Qt's catalogues of the texts it shows itself: the widgets' and the
+// platform's (file dialogs, standard buttons) and Qt Quick's (controls,
+// dialogs).
+static const std::array<QString, 2> qtCatalogues = {QStringLiteral("qtbase"), QStringLiteral("qtdeclarative")};
+
+void GYCScriptsConfig::installQtTranslations(const QLocale &locale)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (std::size_t i = 0; i < m_qtTranslators.size(); ++i) {
+        // a missing catalogue leaves Qt's texts in English
+        if (!m_qtTranslators[i].load(locale, qtCatalogues[i], QStringLiteral("_"), folder))
+            continue;
+        qDebug() << "Installing Qt translation:" << m_qtTranslators[i].filePath();
+        QCoreApplication::installTranslator(&m_qtTranslators[i]);
+    }
 }
 
 void GYCScriptsConfig::setQmlEngine(QQmlEngine &engine)
@@ -120,8 +140,12 @@ void GYCScriptsConfig::updateTranslation(QString code)
 
     if (!m_translator.isEmpty())
         QCoreApplication::removeTranslator(&m_translator);
+    m_translatorInstalled = false;
+    for (QTranslator &qtTranslator : m_qtTranslators)
+        if (!qtTranslator.isEmpty())
+            QCoreApplication::removeTranslator(&qtTranslator);
 
-    // Translations come from the program's own resources only.
+    // The program's translations come from its own resources.
     for (const QString &part : code.split(QLatin1Char('/'))) {
         if (loadTranslation(part, part))
             continue;
@@ -134,6 +158,10 @@ void GYCScriptsConfig::updateTranslation(QString code)
             loadTranslation(language, language);
         }
     }
+
+    // Qt's own texts follow in the language that is now in effect.
+    if (m_translatorInstalled)
+        installQtTranslations(QLocale(m_translator.language()));
 
     m_currentLanguage = code;
 

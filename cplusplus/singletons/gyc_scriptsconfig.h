@@ -4,6 +4,9 @@
 #include <QString>
 #include <QTranslator>
 
+#include <array>
+
+class QLocale;
 class QQmlEngine;
 
 // Questions about the program's build and configuration, and the switch of
@@ -39,7 +42,8 @@ public:
     QString getConfigInfo(bool formatHTML);
 
     // Installs the built-in translation for a language code ("" means the
-    // language of the settings) and retranslates the interface.
+    // language of the settings), with Qt's own translations of the same
+    // language where the system has them, and retranslates the interface.
     void updateTranslation(QString code);
 
     // The engine whose texts a language change retranslates. A language
@@ -51,8 +55,14 @@ private:
     GYCScriptsConfig();
 
     bool loadTranslation(const QString &code, const QString &warnCode);
+    void installQtTranslations(const QLocale &locale);
 
     QTranslator m_translator;
+    // whether it holds the translation in effect (it keeps the last one
+    // loaded after it was removed)
+    bool m_translatorInstalled = false;
+    // Qt's texts (dialogs, controls), one translator per catalogue
+    std::array<QTranslator, 2> m_qtTranslators;
     QString m_currentLanguage = QStringLiteral("en");
     QQmlEngine *m_qmlEngine = nullptr;
 };

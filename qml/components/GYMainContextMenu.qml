@@ -15,6 +15,17 @@ Menu {
     readonly property bool hasFile: GYCConstants.currentSource !== ""
     readonly property bool canRotate: hasFile && ["doc", "arc", "ani", "svg", "img"].includes(GYCConstants.currentType)
 
+    // As wide as the widest text of its entries needs, in whatever language
+    // they are: no entry is cut off. The style's own width stays the least.
+    contentWidth: {
+        let widest = 0
+        for (let i = 0; i < count; ++i) {
+            const entry = itemAt(i)
+            widest = Math.max(widest, entry.implicitContentWidth + entry.leftPadding + entry.rightPadding)
+        }
+        return widest
+    }
+
     MenuItem {
         objectName: "menuopenfile"
         text: qsTr("Open file")

@@ -15,6 +15,10 @@ FileDialog {
     property string prevexe: ""
 
     signal executableChosen(string category, string path)
+    // answered either way; the dialog (and the button that opened it) took
+    // the keys, and closing leaves them where nothing handles them: the page
+    // gives them back to its window
+    signal closed()
 
     title: qsTr("Select executable")
     fileMode: FileDialog.OpenFile
@@ -46,5 +50,9 @@ FileDialog {
         open()
     }
 
-    onAccepted: executableChosen(category, executableFor(selectedFile))
+    onAccepted: {
+        executableChosen(category, executableFor(selectedFile))
+        closed()
+    }
+    onRejected: closed()
 }

@@ -112,6 +112,7 @@ Flickable {
             if (block)
                 block.fill(path)
         }
+        onClosed: set_external.resetFocus()
     }
 
     Column {

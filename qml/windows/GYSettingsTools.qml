@@ -29,6 +29,13 @@ Flickable {
     function loadSettings() {
     }
 
+    // the keys go back to the settings window's key catcher
+    function focusCatcher() {
+        const wdw = set_tools.Window.window
+        if (wdw && wdw.catchKeyPress)
+            wdw.catchKeyPress.forceActiveFocus()
+    }
+
     GYExecutableDialog {
         id: selectExe
         objectName: "selectExe"
@@ -38,6 +45,7 @@ Flickable {
             ytdlpedit.text = path
             ytdlpedit.text = Qt.binding(() => GYCSettings.executableYtDlp)
         }
+        onClosed: set_tools.focusCatcher()
     }
 
     Column {
@@ -68,9 +76,7 @@ Flickable {
             text: qsTr("Process URLs with yt-dlp.")
             checked: GYCSettings.processUrlWithYtdlp
             onCheckedChanged: {
-                const wdw = set_tools.Window.window
-                if (wdw && wdw.catchKeyPress)
-                    wdw.catchKeyPress.forceActiveFocus()
+                set_tools.focusCatcher()
                 if (GYCSettings.processUrlWithYtdlp !== checked)
                     GYCSettings.processUrlWithYtdlp = checked
                 checked = Qt.binding(() => GYCSettings.processUrlWithYtdlp)

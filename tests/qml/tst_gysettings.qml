@@ -555,6 +555,48 @@ TestCase {
         compare(writes, [])
     }
 
+    function test_keysBackAfterChooser_data() {
+        const rows = []
+        for (const [page, tab] of [["External applications", 1], ["Additional tools", 2]]) {
+            rows.push({ tag: page + ", cancelled", tab: tab, accept: false })
+            rows.push({ tag: page + ", accepted", tab: tab, accept: true })
+        }
+        return rows
+    }
+
+    // The chooser answered by real keys, Esc or Return (which takes the
+    // first file of the folder); then Esc closes the settings window again.
+    function test_keysBackAfterChooser(data) {
+        const root = makePrograms()
+        // the folder's first file is gytool
+        const program = root + "/elsewhere/linkedtool"
+        makeWindow({ defaultAppText: program, executableYtDlp: program, processUrlWithYtdlp: true }, data.tab)
+        const page = data.tab === 1 ? external() : tools()
+        const button = data.tab === 1 ? item("select", group("txt")) : item("ytdlpbut", page)
+        const setting = data.tab === 1 ? "defaultAppText" : "executableYtDlp"
+        const dialog = item("selectExe", page)
+        click(button)
+        tryCompare(dialog, "visible", true)
+        verify(!catcher().activeFocus)
+        if (data.accept) {
+            // the folder is listed in the background: Return takes the
+            // current file once it is there
+            tryVerify(() => {
+                const list = findChild(win.contentItem, "fileDialogListView")
+                return list !== null && list.count === 2 && list.currentIndex === 0
+            }, 5000)
+        }
+        key(data.accept ? Qt.Key_Return : Qt.Key_Escape)
+        tryCompare(dialog, "visible", false)
+        compare(GYCSettings[setting], data.accept ? root + "/elsewhere/gytool" : program)
+        compare(win.visible, true)
+        tryVerify(() => catcher().activeFocus)
+
+        key(Qt.Key_Escape)
+        tryCompare(win, "visible", false)
+        compare(GYCConstants.windowSettingsVisible, false)
+    }
+
     // --- Additional tools -------------------------------------------------
 
     function test_tools() {

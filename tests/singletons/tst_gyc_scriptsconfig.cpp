@@ -4,6 +4,8 @@
 #include "gytesthelper.h"
 
 #include <QEvent>
+#include <QFileInfo>
+#include <QLibraryInfo>
 
 namespace {
 
@@ -41,6 +43,8 @@ private slots:
     void isUpgrade();
     void configInfoForms();
     void translations();
+    void qtTranslations_data();
+    void qtTranslations();
 };
 
 void TestScriptsConfig::buildFlags()
@@ -125,6 +129,52 @@ void TestScriptsConfig::translations()
     QCOMPARE(german(), english);
 
     qApp->removeEventFilter(&changes);
+}
+
+void TestScriptsConfig::qtTranslations_data()
+{
+    // one text of each of Qt's catalogues: a standard button (widgets and
+    // file dialogs) and a Qt Quick dialog's label
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("translation");
+    QTest::newRow("qtbase") << "qtbase" << "QPlatformTheme" << "Cancel" << "Abbrechen";
+    QTest::newRow("qtdeclarative") << "qtdeclarative" << "FontDialogContent" << "Size" << QString::fromUtf8("Größe");
+}
+
+void TestScriptsConfig::qtTranslations()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, context);
+    QFETCH(QString, source);
+    QFETCH(QString, translation);
+
+    const QString file = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/%1_de.qm").arg(catalogue);
+    if (!QFileInfo::exists(file))
+        QSKIP(qPrintable(QStringLiteral("Qt's German translation %1 is not installed").arg(file)));
+
+    GYCScriptsConfig &config = GYCScriptsConfig::get();
+    const QByteArray contextName = context.toUtf8();
+    const QByteArray sourceText = source.toUtf8();
+    const auto text = [&] { return QCoreApplication::translate(contextName.constData(), sourceText.constData()); };
+    config.updateTranslation(QStringLiteral("en"));
+    QCOMPARE(text(), source);
+
+    // (code asked for, German expected)
+    const QList<std::pair<QString, bool>> steps = {
+        {QStringLiteral("de"), true},
+        // no French of the program's own: Qt's texts stay English with it
+        {QStringLiteral("fr"), false},
+        {QStringLiteral("de_DE"), true},
+        {QStringLiteral("en"), false},
+        {QStringLiteral("de_AT"), true},
+        {QStringLiteral("en"), false},
+    };
+    for (const auto &[code, german] : steps) {
+        config.updateTranslation(code);
+        QVERIFY2(text() == (german ? translation : source), qPrintable(code + QStringLiteral(": ") + text()));
+    }
 }
 
 GY_TEST_MAIN(TestScriptsConfig)
