@@ -207,6 +207,18 @@ bool GYCScriptsFilesPaths::isFileSupported(QString path)
         return true;
     }
 
+    // What the image area gives a viewer of its own is supported, also where
+    // its kind test reaches beyond the lists: any "text/" type, the book and
+    // drawing endings, and what the content tells (an animation, a
+    // panorama). The other kinds answer from the lists alone. The image area
+    // asks with the cleaned path, and so does this.
+    GYCScriptsImages &kinds = GYCScriptsImages::get();
+    if (kinds.isEpub(cleaned) || kinds.isSVG(cleaned) || kinds.isTextDocument(cleaned) || kinds.isItAnimated(cleaned)
+        || kinds.isPhotoSphere(cleaned)) {
+        qDebug() << "Supported file kind detected.";
+        return true;
+    }
+
     qDebug() << "Unknown mime-type:" << mimetype;
     qDebug() << "File is not supported by Glimmora. Not yet.";
     return false;
@@ -348,4 +360,9 @@ QString GYCScriptsFilesPaths::saveImageToTempFile(const QImage &img)
     if (!file.open(QIODevice::WriteOnly) || !img.save(&file, "JPEG") || !file.commit())
         return {};
     return target;
+}
+
+bool GYCScriptsFilesPaths::fileExists(QString path)
+{
+    return !isRemote(path) && QFileInfo::exists(cleanPath(path));
 }

@@ -34,6 +34,9 @@ public:
     QString toFileUrl(QString path);
 
     bool isFileSupported(QString path);
+    // Whether the path names something on disk (a web address does not):
+    // tells a missing file from one that is not supported.
+    bool fileExists(QString path);
 
     QString openNewFile();
 
