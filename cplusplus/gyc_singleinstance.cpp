@@ -245,7 +245,7 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv, bool preparedForWin
             finish(GYCSpecialActions::processOnly(file, fileNumber) ? 0 : 1);
         }
         out(QStringLiteral("\nNot sure how to process this file... exiting.\n\n"));
-        finish(0);
+        finish(1);
     }
 
     if (loadSelectedFile) {

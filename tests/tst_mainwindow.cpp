@@ -474,6 +474,12 @@ void TestMainWindow::laterStarts()
     GYTest::makeArchive(zip, {{QStringLiteral("p1.png"), QByteArray("x")}, {QStringLiteral("a%1.png"), QByteArray("y")}});
     const QString pdf = dir.filePath(QStringLiteral("doc.pdf"));
     GYTest::makePdf(pdf, 2);
+    // text the start file would show: endings no list holds, known to be
+    // text by their "text/" types
+    const QString readme = dir.filePath(QStringLiteral("README.md"));
+    GYTest::writeFile(readme, "# Read me\n\nSome *text*.\n");
+    const QString log = dir.filePath(QStringLiteral("build.log"));
+    GYTest::writeFile(log, "12:00:01 started\n12:00:02 done\n");
 
     MainWindow mw;
     QSignalSpy loads(mw.notify, SIGNAL(loadNewFile(QString)));
@@ -486,21 +492,26 @@ void TestMainWindow::laterStarts()
     QCOMPARE(loads.takeFirst().at(0).toString(), QString());
     QVERIFY(!mw.constants->property("windowMainVisible").toBool());
 
-    struct Row { QString line; QString loaded; bool shown; };
+    // type: the kind the image area took the loaded file for
+    struct Row { QString line; QString loaded; bool shown; QString type; };
     const QList<Row> rows = {
         // the empty line after an activation token changes nothing
-        {QString(), QString(), false},
+        {QString(), QString(), false, QString()},
         // a missing file: a notice from the tray and nothing else
-        {percent(dir.filePath(QStringLiteral("gone.png"))), QString(), false},
-        {QStringLiteral("-"), QString(), true},
-        {percent(pdf + QStringLiteral(":/:/:3")), QStringLiteral("3::PDF::") + pdf, true},
-        {percent(dir.path() + QStringLiteral("//comic.zip:/:/:p1.png")), QStringLiteral("p1.png::ARC::") + zip, true},
+        {percent(dir.filePath(QStringLiteral("gone.png"))), QString(), false, QString()},
+        {percent(dir.filePath(QStringLiteral("gone.md"))), QString(), false, QString()},
+        {QStringLiteral("-"), QString(), true, QString()},
+        {percent(pdf + QStringLiteral(":/:/:3")), QStringLiteral("3::PDF::") + pdf, true, QStringLiteral("doc")},
+        {percent(dir.path() + QStringLiteral("//comic.zip:/:/:p1.png")), QStringLiteral("p1.png::ARC::") + zip, true,
+         QStringLiteral("arc")},
         // a "%1" in a member's name is a name, not a place holder
-        {percent(zip + QStringLiteral(":/:/:a%1.png")), QStringLiteral("a%1.png::ARC::") + zip, true},
-        {percent(photo), photo, true},
+        {percent(zip + QStringLiteral(":/:/:a%1.png")), QStringLiteral("a%1.png::ARC::") + zip, true, QStringLiteral("arc")},
+        {percent(photo), photo, true, QStringLiteral("img")},
         // only the part before the separator is tested
-        {percent(photo + QStringLiteral(":/:/:7")), photo, true},
-        {percent(dir.filePath(QStringLiteral("gone.png:/:/:1"))), QString(), false},
+        {percent(photo + QStringLiteral(":/:/:7")), photo, true, QStringLiteral("img")},
+        {percent(dir.filePath(QStringLiteral("gone.png:/:/:1"))), QString(), false, QString()},
+        {percent(readme), readme, true, QStringLiteral("txt")},
+        {percent(log), log, true, QStringLiteral("txt")},
     };
     for (const Row &row : rows) {
         if (mw.window->isVisible()) {
@@ -512,8 +523,11 @@ void TestMainWindow::laterStarts()
         laterStart(row.line);
         QVERIFY2(menus.size() >= 1, qPrintable(row.line));
         QCOMPARE(loads.size(), row.loaded.isEmpty() ? 0 : 1);
-        if (!row.loaded.isEmpty())
+        if (!row.loaded.isEmpty()) {
             QCOMPARE(loads.at(0).at(0).toString(), row.loaded);
+            QVERIFY(GYTest::waitFor([&] { return mw.constants->property("currentSource").toString() == row.loaded; }));
+            QCOMPARE(mw.constants->property("currentType").toString(), row.type);
+        }
         QCOMPARE(mw.window->isVisible(), row.shown);
     }
 
@@ -939,6 +953,24 @@ void TestMainWindow::languageSwitchInWindows()
     check(true);
     QVERIFY(!help->isVisible());
     QVERIFY(germanOf(QStringLiteral("Help")) != QStringLiteral("Help"));
+
+    // a file there but of no kind the program shows: the error line says so
+    // in the words the program has for unsupported content, translated; a
+    // missing one gets the plain text again
+    QTemporaryDir dir;
+    const QString unknown = dir.filePath(QStringLiteral("unknown.qqz"));
+    GYTest::writeFile(unknown, QByteArray("\x01\x02\x03\x04\x05\x06\x07\x0e\x0f", 9));
+    const QList<std::pair<QString, QString>> entries = {
+        {unknown, germanOf(QStringLiteral("Content not supported"))},
+        {dir.filePath(QStringLiteral("gone.png")), QStringLiteral("The file does not exist.")},
+    };
+    for (const auto &[entry, message] : entries) {
+        QVERIFY(!message.isEmpty() && message != QLatin1String("Content not supported"));
+        childOf(enterpath, "textinput")->setProperty("text", entry);
+        QVERIFY(QMetaObject::invokeMethod(enterpath, "acceptPath"));
+        QVERIFY(childOf(enterpath, "errormsg")->property("visible").toBool());
+        QCOMPARE(childOf(enterpath, "errormsg")->property("text").toString(), message);
+    }
 
     QMetaObject::invokeMethod(config, "updateTranslation", Q_ARG(QString, QStringLiteral("en")));
     check(false);

@@ -5,6 +5,14 @@
 
 #include <QImageReader>
 #include <QMimeDatabase>
+#include <QRandomGenerator>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 // A name that tries to add facts of its own: line breaks of every kind.
 const QString sneakyName = QStringLiteral("a\nvideo: yes\tb\x1b") + QChar(0x85) + QChar(0x2028) + QStringLiteral("c.png");
@@ -20,6 +28,45 @@ qint64 goneProcess()
     return pid;
 }
 
+// Noise, which JPEG cannot squeeze much, as a PNG under an ending no list
+// holds: the report renders it, and Qt decodes it in the program itself.
+void writeNoise(const QString &file, const QSize &size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            img.setPixel(x, y, random.generate() | 0xff000000u);
+    }
+    QVERIFY(img.save(file, "PNG"));
+}
+
+// A small tmpfs over a folder, for as long as the object lives; mounted()
+// is false where this process may not mount.
+class SmallFileSystem
+{
+public:
+    explicit SmallFileSystem(const QString &folder)
+        : m_folder(QFile::encodeName(folder))
+    {
+        m_mounted = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=64k") == 0;
+        if (!m_mounted)
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+    QString m_error;
+};
+
 class TestProcessOnly : public QObject
 {
     Q_OBJECT
@@ -28,6 +75,10 @@ private slots:
     void initTestCase();
     void report_data();
     void report();
+    void missingPath_data();
+    void missingPath();
+    void failedWrite_data();
+    void failedWrite();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -75,6 +126,11 @@ void TestProcessOnly::initTestCase()
     Magick::Image sun(Magick::Geometry(8, 8), Magick::Color("#0000ff"));
     sun.write("SUN:" + path("sun.rs").toStdString());
     GYTest::writeFile(path("film.mp4"), QByteArray("\x00\x00\x00\x18" "ftypmp42" "\x00\x00\x00\x00" "mp42isom", 24));
+    // rendered to a JPEG smaller than a file's write buffer (a buffered
+    // write would reach the disk only when the file is closed), and to one
+    // larger
+    writeNoise(path("noise-small.xyzzy"), QSize(64, 64));
+    writeNoise(path("noise-large.xyzzy"), QSize(400, 400));
 }
 
 void TestProcessOnly::report_data()
@@ -199,6 +255,124 @@ void TestProcessOnly::report()
         QVERIFY2(qAbs(c.red() - rendered.red()) < 40 && qAbs(c.green() - rendered.green()) < 60
                      && qAbs(c.blue() - rendered.blue()) < 40,
                  qPrintable(c.name()));
+    }
+}
+
+void TestProcessOnly::missingPath_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("missing file") << QStringList{path("gone.png")};
+    QTest::newRow("missing file, page number") << QStringList{"--file-num", "1", path("gone.pdf")};
+    QTest::newRow("file URL of a missing file") << QStringList{"file://" + path("gone.png")};
+    QTest::newRow("empty name") << QStringList{QString()};
+    QTest::newRow("no file at all") << QStringList();
+}
+
+// Nothing to process is a failure, not a report.
+void TestProcessOnly::missingPath()
+{
+    QFETCH(QStringList, args);
+    GYTest::IsolatedEnvironment env;
+    QProcess program;
+    program.setProcessEnvironment(env.processEnvironment());
+    program.start(QStringLiteral(GY_BINARY), QStringList{QStringLiteral("--process-only")} + args);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("\nNot sure how to process this file... exiting.\n\n"));
+    QVERIFY(!QFileInfo::exists(env.appCacheDir() + QStringLiteral("/tmpfile.jpg")));
+}
+
+void TestProcessOnly::failedWrite_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("how");    // "limit", "full" or "no folder"
+    QTest::addColumn<QString>("reason"); // what the system says, on standard error
+
+    // The file size limit holds for root too: writes past it fail.
+    QTest::newRow("small picture, file size limit") << "noise-small.xyzzy" << "limit" << "File too large";
+    QTest::newRow("large picture, file size limit") << "noise-large.xyzzy" << "limit" << "File too large";
+    QTest::newRow("full file system") << "noise-small.xyzzy" << "full" << "No space left on device";
+    QTest::newRow("cache folder below a file") << "noise-small.xyzzy" << "no folder" << "Not a directory";
+}
+
+// A rendering that cannot be written: status 1, the reason on standard
+// error, no report, and no file at all where a consumer looks (not an empty
+// or a cut one, nor the older rendering of another file).
+void TestProcessOnly::failedWrite()
+{
+    QFETCH(QString, picture);
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+
+    GYTest::IsolatedEnvironment env;
+    QProcessEnvironment environment = env.processEnvironment();
+    const QString file = path(picture);
+    const auto run = [&](QProcess &program) {
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(GY_BINARY), {QStringLiteral("--process-only"), file});
+        return program.waitForFinished(60000) && program.exitStatus() == QProcess::NormalExit;
+    };
+
+    // a first run that works: the rendering, and the facts and lists the
+    // next start reads instead of writing them
+    QString cache = env.appCacheDir();
+    {
+        QProcess first;
+        QVERIFY(run(first));
+        QVERIFY2(first.exitCode() == 0, first.readAllStandardError().constData());
+        QVERIFY(QImageReader(cache + QStringLiteral("/tmpfile.jpg")).canRead());
+        // what the second run will be asked to write is more than it may
+        QVERIFY(QFileInfo(cache + QStringLiteral("/tmpfile.jpg")).size() > 2048);
+    }
+
+    QProcess program;
+    std::unique_ptr<SmallFileSystem> small;
+    QStringList leftAlone{QStringLiteral("decoder-facts.json"), QStringLiteral("fileformats-lists.bin")};
+    if (how == QLatin1String("limit")) {
+        program.setChildProcessModifier([] {
+            ::signal(SIGXFSZ, SIG_IGN); // a failed write, not a killed process
+            const rlimit limit{1024, 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    } else if (how == QLatin1String("full")) {
+        // the cache folder on a file system filled to the last byte
+        QMap<QString, QByteArray> kept;
+        for (const QString &name : std::as_const(leftAlone))
+            kept.insert(name, GYTest::readFile(cache + QLatin1Char('/') + name));
+        small = std::make_unique<SmallFileSystem>(cache);
+        if (!small->mounted())
+            QSKIP(qPrintable(QStringLiteral("a small tmpfs cannot be mounted here: ") + small->error()));
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            GYTest::writeFile(cache + QLatin1Char('/') + it.key(), it.value());
+        QFile filler(cache + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(512, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        leftAlone << QStringLiteral("filler");
+    } else {
+        GYTest::writeFile(env.root() + QStringLiteral("/plain-file"), "x");
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), env.root() + QStringLiteral("/plain-file/cache"));
+        cache = env.root() + QStringLiteral("/plain-file/cache/Glimmora");
+    }
+
+    QVERIFY(run(program));
+    const QByteArray err = program.readAllStandardError();
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    QVERIFY2(err.contains("Unable to write the rendered picture to " + QFile::encodeName(cache) + "/tmpfile.jpg")
+                 && err.contains(reason.toUtf8()),
+             err.constData());
+
+    QVERIFY(!QFileInfo::exists(cache + QStringLiteral("/tmpfile.jpg")));
+    if (how != QLatin1String("no folder")) {
+        // nor is anything left half-written beside it
+        QStringList cached = QDir(cache).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QString &name : std::as_const(leftAlone))
+            QVERIFY(cached.removeAll(name) == 1);
+        QCOMPARE(cached, QStringList());
     }
 }
 

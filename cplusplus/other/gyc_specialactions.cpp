@@ -140,8 +140,9 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
                               << (error.isEmpty() ? QStringLiteral("no decoder could read it") : error);
         return false;
     }
-    if (paths.saveImageToTempFile(img).isEmpty()) {
-        qCritical().noquote() << "Unable to write the rendered picture to" << tmp;
+    QString writeError;
+    if (paths.saveImageToTempFile(img, &writeError).isEmpty()) {
+        qCritical().noquote() << "Unable to write the rendered picture to" << escaped(tmp) << "-" << writeError;
         return false;
     }
 

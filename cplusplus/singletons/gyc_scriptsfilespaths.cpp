@@ -8,6 +8,7 @@
 #include "singletons/gyc_scriptsother.h"
 #include "singletons/gyc_settingscpp.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -207,6 +208,18 @@ bool GYCScriptsFilesPaths::isFileSupported(QString path)
         return true;
     }
 
+    // What the image area gives a viewer of its own is supported, also where
+    // its kind test reaches beyond the lists: any "text/" type, the book and
+    // drawing endings, and what the content tells (an animation, a
+    // panorama). The other kinds answer from the lists alone. The image area
+    // asks with the cleaned path, and so does this.
+    GYCScriptsImages &kinds = GYCScriptsImages::get();
+    if (kinds.isEpub(cleaned) || kinds.isSVG(cleaned) || kinds.isTextDocument(cleaned) || kinds.isItAnimated(cleaned)
+        || kinds.isPhotoSphere(cleaned)) {
+        qDebug() << "Supported file kind detected.";
+        return true;
+    }
+
     qDebug() << "Unknown mime-type:" << mimetype;
     qDebug() << "File is not supported by Glimmora. Not yet.";
     return false;
@@ -335,17 +348,53 @@ void GYCScriptsFilesPaths::copyTextToClipboard(QString txt)
     GYCScriptsOther::get().copyTextToClipboard(txt);
 }
 
-QString GYCScriptsFilesPaths::saveImageToTempFile(const QImage &img)
+QString GYCScriptsFilesPaths::saveImageToTempFile(const QImage &img, QString *error)
 {
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return QString();
+    };
+
+    // An older picture never stands for this one: it goes first, whether or
+    // not the new one can be written.
     const QString target = GYCConfigFiles::get().getCacheDir() + QStringLiteral("/tmpfile.jpg");
     if (QFileInfo::exists(target))
         QFile::remove(target);
     if (img.isNull())
-        return {};
-    // Written under another name and moved into place when complete: a
-    // reader never sees half a picture.
+        return fail(QStringLiteral("no picture"));
+
+    // Encoded whole first: what reaches the disk is a complete picture.
+    QByteArray jpeg;
+    QBuffer encoded(&jpeg);
+    if (!encoded.open(QIODevice::WriteOnly) || !img.save(&encoded, "JPEG") || jpeg.isEmpty())
+        return fail(QStringLiteral("the picture cannot be encoded as JPEG"));
+
+    // Written under another name and moved into place when complete, so a
+    // reader never sees half a picture and a failed write leaves nothing.
+    // Unbuffered: every write reaches the file system here, where a failure
+    // (a full disk) shows. Bytes left in a buffer would be written only when
+    // commit() closes the file, which then moves an empty or cut file into
+    // place all the same.
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || !img.save(&file, "JPEG") || !file.commit())
-        return {};
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    for (qint64 done = 0; done < jpeg.size();) {
+        // a short write is followed by one that tells why
+        const qint64 written = file.write(jpeg.constData() + done, jpeg.size() - done);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return fail(reason);
+        }
+        done += written;
+    }
+    if (!file.commit())
+        return fail(file.errorString());
     return target;
+}
+
+bool GYCScriptsFilesPaths::fileExists(QString path)
+{
+    return !isRemote(path) && QFileInfo::exists(cleanPath(path));
 }

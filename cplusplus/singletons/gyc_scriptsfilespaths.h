@@ -34,6 +34,9 @@ public:
     QString toFileUrl(QString path);
 
     bool isFileSupported(QString path);
+    // Whether the path names something on disk (a web address does not):
+    // tells a missing file from one that is not supported.
+    bool fileExists(QString path);
 
     QString openNewFile();
 
@@ -47,7 +50,10 @@ public:
     static QString externalGroup(const QString &path);
     void deleteTemporaryFiles();
     void copyTextToClipboard(QString txt);
-    QString saveImageToTempFile(const QImage &img);
+    // Writes "tmpfile.jpg" in the cache folder and returns its path; "" when
+    // it cannot be written, with the reason in error. No older or partial
+    // file is left then.
+    QString saveImageToTempFile(const QImage &img, QString *error = nullptr);
 
     // Removes the extracted archive members and motion-photo videos below
     // cacheDir; refuses an empty or relative folder.

@@ -29,6 +29,7 @@ public:
     Q_INVOKABLE QString fromPercentEncoding(QByteArray str) { return GYCScriptsFilesPaths::get().fromPercentEncoding(str); }
     Q_INVOKABLE QString toFileUrl(QString path) { return GYCScriptsFilesPaths::get().toFileUrl(path); }
     Q_INVOKABLE bool isFileSupported(QString path) { return GYCScriptsFilesPaths::get().isFileSupported(path); }
+    Q_INVOKABLE bool fileExists(QString path) { return GYCScriptsFilesPaths::get().fileExists(path); }
     Q_INVOKABLE QString openNewFile() { return GYCScriptsFilesPaths::get().openNewFile(); }
     Q_INVOKABLE bool openInDefault(QString path) { return GYCScriptsFilesPaths::get().openInDefault(path); }
     Q_INVOKABLE void deleteTemporaryFiles() { GYCScriptsFilesPaths::get().deleteTemporaryFiles(); }

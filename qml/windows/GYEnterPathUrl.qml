@@ -4,9 +4,11 @@ import Glimmora 1.0
 
 // A small window to type a file path or a web address into. "Load" (or
 // Enter) loads what was typed when it is supported, as typed, and closes;
-// otherwise an error shows and the window stays. Only the title is
-// translated. The keys stay with the text input, and closing leaves the
-// main window's keys alone.
+// otherwise an error shows and the window stays: that the file does not
+// exist, or, for one that does, the program's words for content it does
+// not support. Only the title and those words are translated. The keys
+// stay with the text input, and closing leaves the main window's keys
+// alone.
 GYSubWindow {
     id: enter_top
     objectName: "GYEnterPathUrl"
@@ -27,6 +29,10 @@ GYSubWindow {
             GYCNotify.loadNewFile(text)
             enter_top.close()
         } else {
+            // an existing file in the image area's words (and translation)
+            // for content it does not support
+            errormsg.text = GYCScriptsFilesPaths.fileExists(text) ? qsTranslate("GYImage", "Content not supported")
+                                                                  : "The file does not exist."
             errormsg.visible = true
         }
     }

@@ -19,10 +19,17 @@ TestCase {
 
     property var win: null
     readonly property string unsupported: gyTestDir + "/unknown bytes.qqz"
+    readonly property string markdown: gyTestDir + "/READ ME.md"
+    readonly property string log: gyTestDir + "/build.log"
+    readonly property string missing: "The file does not exist."
+    readonly property string notSupported: "Content not supported"
 
     function initTestCase() {
         // bytes of no known kind under an ending nobody lists
         gyNative.writeFile(unsupported, "\u0001\u0002\u0003\u0004\u0005\u0006\u0007\u000e\u000f")
+        // text under endings no list holds
+        gyNative.writeFile(markdown, "# Read me\n\nSome *text*.\n")
+        gyNative.writeFile(log, "12:00:01 started\n")
     }
 
     function init() {
@@ -89,21 +96,27 @@ TestCase {
     }
 
     function test_accept_data() {
+        // error: the error line's text when nothing loads
         const rows = [
             { tag: "existing supported file", text: gyTestImage, loads: true },
             { tag: "file URL of it", text: "file://" + gyTestImage, loads: true },
             { tag: "https address", text: "https://example.org/a page", loads: true },
-            { tag: "blank before https", text: " https://example.org/a", loads: false },
-            { tag: "empty", text: "", loads: false },
-            { tag: "folder", text: gyTestDir, loads: false },
-            { tag: "tilde path", text: "~/x", loads: false },
-            { tag: "missing file", text: gyTestDir + "/gone.png", loads: false },
-            { tag: "unsupported file", text: unsupported, loads: false }
+            { tag: "markdown", text: markdown, loads: true },
+            { tag: "log", text: log, loads: true },
+            { tag: "blank before https", text: " https://example.org/a", loads: false, error: missing },
+            { tag: "empty", text: "", loads: false, error: missing },
+            { tag: "folder", text: gyTestDir, loads: false, error: notSupported },
+            { tag: "tilde path", text: "~/x", loads: false, error: missing },
+            { tag: "missing file", text: gyTestDir + "/gone.png", loads: false, error: missing },
+            { tag: "missing markdown", text: gyTestDir + "/gone.md", loads: false, error: missing },
+            { tag: "unsupported file", text: unsupported, loads: false, error: notSupported },
+            { tag: "file URL of an unsupported file", text: "file://" + unsupported.replace(/ /g, "%20"), loads: false,
+              error: notSupported }
         ]
         const table = []
         for (const how of ["return", "enter", "load button"])
             for (const row of rows)
-                table.push({ tag: row.tag + " by " + how, text: row.text, loads: row.loads, how: how })
+                table.push({ tag: row.tag + " by " + how, text: row.text, loads: row.loads, error: row.error, how: how })
         return table
     }
 
@@ -123,6 +136,7 @@ TestCase {
         } else {
             compare(loadSpy.count, 0)
             verify(error.visible)
+            compare(error.text, data.error)
             compare(win.visible, true)
             compare(input.text, data.text)
             // the window grows by the error and its spacing
@@ -159,6 +173,20 @@ TestCase {
         compare(input.selectedText, gyTestDir + "/gone.pngx")
         gyNative.keyClick(win, Qt.Key_A, Qt.NoModifier)
         compare(input.text, "a")
+    }
+
+    // the error line tells about the entry of the last attempt
+    function test_errorFollowsTheEntry() {
+        const input = child("textinput")
+        const error = child("errormsg")
+        for (const [text, expected] of [[unsupported, notSupported], [gyTestDir + "/gone.png", missing],
+                                        [unsupported, notSupported]]) {
+            input.text = text
+            gyNative.keyClick(win, Qt.Key_Return, Qt.NoModifier)
+            verify(error.visible)
+            compare(error.text, expected)
+        }
+        compare(loadSpy.count, 0)
     }
 
     function test_showAgainAfterLoad() {

@@ -13,7 +13,7 @@ TestCase {
                 "isQtMultimediaEnabled", "amIOnWindows", "updateTranslation"] },
             { tag: "GYCScriptsFilesPaths", wrapper: GYCScriptsFilesPaths, names: [
                 "cleanPath", "cleanPath_windows", "getBasename", "getFilename", "getDir", "getSuffix", "toPercentEncoding",
-                "fromPercentEncoding", "isFileSupported", "openNewFile", "openInDefault", "deleteTemporaryFiles",
+                "fromPercentEncoding", "isFileSupported", "fileExists", "openNewFile", "openInDefault", "deleteTemporaryFiles",
                 "copyTextToClipboard", "saveImageToTempFile", "toFileUrl"] },
             { tag: "GYCScriptsImages", wrapper: GYCScriptsImages, names: [
                 "isArchive", "isComicBook", "isEpub", "isTextDocument", "isMpvVideo", "isQtVideo", "isPDFDocument", "isSVG",

@@ -18,6 +18,9 @@ private slots:
     void cleanPathWindows();
     void isFileSupported_data();
     void isFileSupported();
+    void shownKindsAreSupported_data();
+    void shownKindsAreSupported();
+    void fileExists();
     void nameParts();
     void percentEncoding();
     void saveImageToTempFile();
@@ -44,6 +47,22 @@ void TestFilesPaths::initTestCase()
     GYTest::makeImage(path("strange.xyzzy"), QSize(4, 4), "png");
     GYTest::writeFile(path("binary.xyzzy"), QByteArray("\x00\x01\x02\xff\xfe\x80\x81\x00\x00\x07garbage", 20));
     GYTest::writeFile(path("doc.pdf"), "%PDF-1.4\n");
+    // text under endings no list holds: known "text/" types by the ending
+    // (Markdown, log) or by the content (a script)
+    GYTest::writeFile(path("README.md"), "# Read me\n\nSome *text*.\n");
+    GYTest::writeFile(path("build.log"), "12:00:01 started\n12:00:02 done\n");
+    GYTest::writeFile(path("tool.xyzzy"), "#!/usr/bin/env python3\nprint('hello')\n");
+    // pictures that only their content makes what they are
+    GYTest::makeGif(path("moving.gif"), 2);
+    QVERIFY(QFile::copy(path("moving.gif"), path("moving.bak")));
+    GYTest::makeImage(path("pano.bak"), QSize(8, 8), "jpeg");
+    GYTest::setXmpAttributes(path("pano.bak"), QStringLiteral("xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" "
+                                                              "GPano:ProjectionType=\"equirectangular\""));
+    GYTest::writeFile(path("book.epub"), "PK\x03\x04");
+    GYTest::writeFile(path("comic.cbz"), "PK\x03\x04");
+    GYTest::writeFile(path("drawing.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+    GYTest::writeFile(path("film.mp4"), QByteArray("\x00\x00\x00\x18" "ftypmp42" "\x00\x00\x00\x00" "mp42isom", 24));
+    GYTest::writeFile(path("song.mp3"), "ID3");
 }
 
 void TestFilesPaths::cleanPath_data()
@@ -119,6 +138,13 @@ void TestFilesPaths::isFileSupported_data()
     QTest::newRow("local page .xhtml") << path("page.xhtml") << true;
     QTest::newRow("encoded file url") << "file://" + QString(path("My File.png")).replace(" ", "%20") << true;
     QTest::newRow("symlink to text") << path("link.txt") << true;
+    QTest::newRow("markdown") << path("README.md") << true;
+    QTest::newRow("log") << path("build.log") << true;
+    QTest::newRow("text type by content, unlisted ending") << path("tool.xyzzy") << true;
+    QTest::newRow("file url of markdown") << "file://" + path("README.md") << true;
+    // a text document by its name, but there is no such file
+    QTest::newRow("missing markdown") << path("missing.md") << false;
+    QTest::newRow("missing log") << path("missing.log") << false;
 }
 
 void TestFilesPaths::isFileSupported()
@@ -126,6 +152,60 @@ void TestFilesPaths::isFileSupported()
     QFETCH(QString, input);
     QFETCH(bool, supported);
     QCOMPARE(GYCScriptsFilesPaths::get().isFileSupported(input), supported);
+}
+
+// What the image area gives a viewer of its own when the file is the
+// start file is also supported when the file is handed over later: the
+// two ask the same kind tests.
+void TestFilesPaths::shownKindsAreSupported_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("markdown") << path("README.md") << "txt";
+    QTest::newRow("log") << path("build.log") << "txt";
+    QTest::newRow("text type by content, unlisted ending") << path("tool.xyzzy") << "txt";
+    QTest::newRow("plain text") << path("target.txt") << "txt";
+    QTest::newRow("animation, unlisted ending") << path("moving.bak") << "ani";
+    QTest::newRow("panorama, unlisted ending") << path("pano.bak") << "sph";
+    QTest::newRow("local page") << path("page.htm") << "url";
+    QTest::newRow("document") << path("doc.pdf") << "doc";
+    QTest::newRow("book") << path("book.epub") << "bok";
+    QTest::newRow("comic book") << path("comic.cbz") << "arc";
+    QTest::newRow("video") << path("film.mp4") << "vid";
+    QTest::newRow("drawing") << path("drawing.svg") << "svg";
+    QTest::newRow("audio") << path("song.mp3") << "aud";
+    QTest::newRow("picture") << path("image.png") << "img";
+}
+
+void TestFilesPaths::shownKindsAreSupported()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
+    // the image area classifies the cleaned path
+    QCOMPARE(GYTest::kindOf(paths.cleanPath(file)), kind);
+    QVERIFY(paths.isFileSupported(file));
+    QVERIFY(paths.isFileSupported(paths.toFileUrl(file)));
+    QVERIFY(paths.fileExists(file));
+}
+
+void TestFilesPaths::fileExists()
+{
+    GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
+    const QList<std::pair<QString, bool>> cases = {
+        {path("binary.xyzzy"), true}, // there, though not supported
+        {"file://" + path("binary.xyzzy"), true},
+        {"file://" + QString(path("My File.png")).replace(" ", "%20"), true},
+        {m_dir.path(), true},
+        {path("missing.md"), false},
+        {path("dangling.txt"), false},
+        {QString(), false},
+        {"https://example.com/a.png", false},
+        {"0::PDF::" + path("doc.pdf"), false},
+    };
+    for (const auto &[text, exists] : cases)
+        QVERIFY2(paths.fileExists(text) == exists, qPrintable(text));
 }
 
 void TestFilesPaths::nameParts()

@@ -55,6 +55,8 @@ void TestScriptsImages::initTestCase()
     GYTest::writeFile(path("notes.md"), "# Notes\n\nSome *text*.\n");
     GYTest::writeFile(path("data.json"), "{\"a\": 1}\n");
     GYTest::writeFile(path("script.noext"), "#!/bin/sh\necho hi\n");
+    GYTest::writeFile(path("build.log"), "12:00:01 started\n");
+    GYTest::writeFile(path("tool.xyzzy"), "#!/usr/bin/env python3\nprint('hello')\n");
     GYTest::writeFile(path("doc.pdf"), "%PDF-1.4\n");
     GYTest::writeFile(path("DOC.PDF"), "%PDF-1.4\n");
     GYTest::writeFile(path("film.mp4"), "");
@@ -83,6 +85,8 @@ void TestScriptsImages::kinds_data()
     QTest::newRow("markdown") << path("notes.md") << "txt";
     QTest::newRow("json") << path("data.json") << "txt";
     QTest::newRow("script by content") << path("script.noext") << "txt";
+    QTest::newRow("log") << path("build.log") << "txt";
+    QTest::newRow("text type by content, unlisted ending") << path("tool.xyzzy") << "txt";
     QTest::newRow("pdf") << path("doc.pdf") << "doc";
     QTest::newRow("upper-case pdf") << path("DOC.PDF") << "doc";
     QTest::newRow("mp4") << path("film.mp4") << "vid";
