@@ -58,6 +58,7 @@ private slots:
     void documentPageFromLaterStart();
     void fitKeepsTheFrameOnScreen();
     void titleBarDoubleClick();
+    void textFilesFromLaterStarts();
 
 private:
     // Starts the program on file (with arguments before it) as the
@@ -93,6 +94,9 @@ void TestDesktop::initTestCase()
     GYTest::solidImage(QSize(150, 400), Qt::green).save(file(QStringLiteral("tall.png")));
     GYTest::makeGif(file(QStringLiteral("animated.gif")), 3, QSize(200, 150));
     GYTest::makePdf(file(QStringLiteral("document.pdf")), 3);
+    // text files the format lists do not name: their type tells
+    GYTest::writeFile(file(QStringLiteral("notes.md")), "# Notes\n\nSome *text*.\n");
+    GYTest::writeFile(file(QStringLiteral("build.log")), "[1/2] compiling\n[2/2] linking\n");
     // a picture only ImageMagick reads, in the decoder process: not
     // decoded ahead at start-up
     Magick::InitializeMagick(nullptr);
@@ -295,6 +299,20 @@ void TestDesktop::titleBarDoubleClick()
                            [&](const WindowInfo &w) { return w.client.x() > normal.x() + 40 && w.client.size() == normal.size(); },
                            &info, 15000),
              qPrintable(describe(info)));
+}
+
+void TestDesktop::textFilesFromLaterStarts()
+{
+    // what the program shows when started on it, it shows when handed over
+    startProgram({file(QStringLiteral("notes.md"))});
+    WindowInfo info;
+    QVERIFY2(waitForWindow(QStringLiteral("notes.md"), [](const WindowInfo &) { return true; }, &info), "no window for notes.md");
+    QCOMPARE(laterStart({file(QStringLiteral("picture.png"))}), 0);
+    QVERIFY2(waitForWindow(QStringLiteral("picture.png"), [](const WindowInfo &) { return true; }, &info), "no window for picture.png");
+    for (const QString &name : {QStringLiteral("build.log"), QStringLiteral("notes.md")}) {
+        QCOMPARE(laterStart({file(name)}), 0);
+        QVERIFY2(waitForWindow(name, [](const WindowInfo &) { return true; }, &info), qPrintable(QStringLiteral("no window for ") + name));
+    }
 }
 
 GY_TEST_MAIN(TestDesktop)
