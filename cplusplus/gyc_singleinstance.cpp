@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +36,16 @@ namespace {
 
 const char *tokenPrefix = "_T_O_K_E_N_";
 
+// The running instance's answer once it has taken a message. A start ends
+// each message with a line break and waits for this answer.
+const QByteArray taken = QByteArrayLiteral("taken\n");
+
 // How long a later start may take to deliver its message.
 constexpr int messageTimeoutMs = 2000;
+
+// How long a later start waits for the instance to take its message: the
+// instance may still be starting up on a slow machine.
+constexpr int answerTimeoutMs = 15000;
 
 // How long a start waits for another one that is becoming the instance.
 constexpr int lockTimeoutMs = 5000;
@@ -60,12 +69,46 @@ void out(const QString &text)
     std::exit(status);
 }
 
-// This start's message has reached the running instance, which acts on it
-// the moment this start hung up: nothing left to wait for.
+// This start's message has reached the running instance, which has taken
+// it: nothing left to wait for.
 [[noreturn]] void handedOver()
 {
     out(QStringLiteral("Running instance of Glimmora detected, connecting to existing instance.\n"));
     finish(0);
+}
+
+// A running instance answered the knock but did not take the message.
+[[noreturn]] void notTaken(const QByteArray &message)
+{
+    const char *what = message == "--quit--" ? "the quit request"
+                       : message == "-"      ? "the request to show its window"
+                                             : "the file";
+    std::fprintf(stderr,
+                 "The running instance of Glimmora did not take %s: it did not answer in time or closed the connection. "
+                 "Nothing was handed over.\n",
+                 what);
+    finish(1);
+}
+
+// Whether a later start's message has arrived whole: a start ends it with a
+// line break after the message itself (the token line comes before).
+bool isWhole(const QByteArray &data)
+{
+    if (!data.endsWith('\n'))
+        return false;
+    const qsizetype start = data.lastIndexOf('\n', data.size() - 2) + 1;
+    return !data.mid(start).startsWith(tokenPrefix);
+}
+
+// Whether the other end of a connection has hung up, once everything it
+// sent has been read.
+bool hasHungUp(QLocalSocket *socket)
+{
+    if (socket->state() != QLocalSocket::ConnectedState)
+        return true;
+    char byte = 0;
+    const ssize_t got = ::recv(int(socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 int toFileNumber(const char *text)
@@ -299,10 +342,14 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv, bool preparedForWin
 
     // (The process ends through exit(), which leaves locals alone: the lock
     // is given up by hand before.)
-    bool nobodyThere = false;
-    if (handOver(message, &nobodyThere)) {
+    const Delivery delivery = handOver(message, &lock);
+    if (delivery == Delivery::Taken) {
         lock.unlock();
         handedOver();
+    }
+    if (delivery == Delivery::NotTaken) {
+        lock.unlock();
+        notTaken(message);
     }
 
     // A quit request with nobody to quit: nothing more to do.
@@ -324,60 +371,75 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv, bool preparedForWin
     // Only this user may connect: the messages name the user's files.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &GYCSingleInstance::newConnection);
-    const bool isInstance = listen(message, locked && nobodyThere);
+    listen(message, locked && delivery == Delivery::NobodyThere, lock);
     lock.unlock();
-    if (!isInstance)
-        handedOver();
 
     GYCScriptsOther::get().setStartupMessage(QString::fromUtf8(message));
 }
 
-bool GYCSingleInstance::handOver(const QByteArray &message, bool *nobodyThere)
+GYCSingleInstance::Delivery GYCSingleInstance::handOver(const QByteArray &message, QLockFile *lock)
 {
     QLocalSocket socket;
     socket.connectToServer(serverName(), QIODevice::ReadWrite);
     if (!socket.waitForConnected(100)) {
         // Only a name that nobody listens on may be taken over: a running
         // instance that is slow to accept keeps it.
-        if (nobodyThere)
-            *nobodyThere = socket.error() == QLocalSocket::ServerNotFoundError
-                           || socket.error() == QLocalSocket::ConnectionRefusedError;
-        return false;
+        const bool nobodyThere = socket.error() == QLocalSocket::ServerNotFoundError
+                                 || socket.error() == QLocalSocket::ConnectionRefusedError;
+        return nobodyThere ? Delivery::NobodyThere : Delivery::NoAnswer;
     }
+    // An instance is there: the other starts waiting for the lock find it
+    // as well.
+    if (lock)
+        lock->unlock();
+
     QList<QByteArray> elements;
     const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
     if (QGuiApplication::platformName() == QLatin1String("wayland") && !token.isEmpty())
         elements << QByteArray(tokenPrefix) + token;
     elements << message;
-    socket.write(elements.join('\n'));
+    // The closing line break tells the instance that the message is whole.
+    socket.write(elements.join('\n') + '\n');
     socket.flush();
-    socket.waitForBytesWritten(messageTimeoutMs);
-    socket.disconnectFromServer();
-    return true;
+
+    // The instance answers once it has taken the message. When this start
+    // gives up waiting, it hangs up without a word, and the instance drops
+    // the message when it comes to it later.
+    QByteArray answer;
+    QElapsedTimer waited;
+    waited.start();
+    while (answer.size() < taken.size() && waited.elapsed() < answerTimeoutMs) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(answerTimeoutMs - waited.elapsed())))
+            break;
+        answer += socket.read(taken.size() - answer.size());
+    }
+    socket.abort();
+    return answer == taken ? Delivery::Taken : Delivery::NotTaken;
 }
 
-// False when the message went to another instance after all.
-bool GYCSingleInstance::listen(const QByteArray &message, bool mayRemoveStale)
+void GYCSingleInstance::listen(const QByteArray &message, bool mayRemoveStale, QLockFile &lock)
 {
     // Holding the lock, a name that refuses connections is left behind by
     // a crash; without the lock, the name may be another start's.
     if (mayRemoveStale)
         QLocalServer::removeServer(serverName());
     if (m_server->listen(serverName()))
-        return true;
+        return;
 
     // The name is taken: hand over to whoever has it, for a short while.
     if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < lockTimeoutMs) {
-            if (handOver(message))
-                return false;
+            const Delivery delivery = handOver(message, &lock);
+            if (delivery == Delivery::Taken)
+                handedOver();
+            if (delivery == Delivery::NotTaken)
+                notTaken(message);
             QThread::msleep(50);
         }
     }
     qWarning() << "Unable to listen for later starts:" << m_server->errorString();
-    return true;
 }
 
 GYCSingleInstance::~GYCSingleInstance()
@@ -391,8 +453,9 @@ GYCSingleInstance::~GYCSingleInstance()
 void GYCSingleInstance::newConnection()
 {
     while (QLocalSocket *connection = m_server->nextPendingConnection()) {
-        // Read until the later start hangs up (or takes too long), so that
-        // a message in several pieces arrives whole; nothing here blocks the
+        // Read until the message is whole (its closing line break, or the
+        // later start hanging up) or the start takes too long, so that a
+        // message in several pieces arrives whole; nothing here blocks the
         // interface. A client that sends more than one start ever does is
         // cut off and its message dropped.
         connection->setReadBufferSize(maxMessageBytes + 1);
@@ -423,27 +486,54 @@ void GYCSingleInstance::newConnection()
             drop("A later start sent more than an instance message may hold: connection cut off, message dropped");
             return false;
         };
-        // A message is whole when its start hangs up.
-        const auto handle = [this, guard, message, take, drop]() {
-            if (message->done || !guard || !take())
-                return;
-            if (guard->state() == QLocalSocket::ConnectedState) {
-                drop("A later start did not finish its message in time: message dropped");
+        // Tells the start that its message was taken, then acts on it.
+        const auto accept = [this, guard, message, drop]() {
+            const bool closed = message->data.endsWith('\n');
+            if (closed && hasHungUp(guard)) {
+                // A start that ends its message waits for the answer, and
+                // one that hung up has given up and said so.
+                drop("A later start gave up waiting for its message to be taken: message dropped");
                 return;
             }
             message->done = true;
-            guard->close();
+            if (closed) {
+                guard->write(taken);
+                guard->flush();
+            }
+            guard->disconnectFromServer();
             guard->deleteLater();
             handleMessage(message->data);
         };
-        connect(connection, &QLocalSocket::readyRead, connection, [guard, message, take]() {
-            if (guard && !message->done)
-                take();
-        });
-        connect(connection, &QLocalSocket::disconnected, this, handle, Qt::QueuedConnection);
-        QTimer::singleShot(messageTimeoutMs, this, handle);
+        // Takes what has arrived and acts once the message is whole.
+        const auto arrived = [guard, message, take, accept]() {
+            if (message->done || !guard || !take())
+                return;
+            if (isWhole(message->data))
+                accept();
+        };
+        // A start that hangs up has sent all it had to say.
+        const auto hungUp = [guard, message, take, accept]() {
+            if (message->done || !guard || !take())
+                return;
+            accept();
+        };
+        // When the time is up, what has already arrived is read first: the
+        // interface may have held up the event loop while the message came.
+        const auto late = [guard, message, take, accept, drop]() {
+            while (guard && !message->done && guard->waitForReadyRead(0)) {
+            }
+            if (message->done || !guard || !take())
+                return;
+            if (isWhole(message->data) || guard->state() != QLocalSocket::ConnectedState)
+                accept();
+            else
+                drop("A later start did not finish its message in time: message dropped");
+        };
+        connect(connection, &QLocalSocket::readyRead, connection, arrived);
+        connect(connection, &QLocalSocket::disconnected, this, hungUp, Qt::QueuedConnection);
+        QTimer::singleShot(messageTimeoutMs, this, late);
         if (connection->state() != QLocalSocket::ConnectedState)
-            QTimer::singleShot(0, this, handle);
+            QTimer::singleShot(0, this, hungUp);
     }
 }
 
@@ -451,7 +541,9 @@ void GYCSingleInstance::handleMessage(const QByteArray &data)
 {
     if (data.isEmpty())
         return;
-    for (const QByteArray &piece : data.split('\n')) {
+    // (the closing line break ends the message, it opens no line)
+    const QByteArray lines = data.endsWith('\n') ? data.chopped(1) : data;
+    for (const QByteArray &piece : lines.split('\n')) {
         if (piece.startsWith(tokenPrefix)) {
             qputenv("XDG_ACTIVATION_TOKEN", piece.mid(qstrlen(tokenPrefix)));
         } else if (piece == "--quit--") {

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLocalServer;
+class QLockFile;
 
 // The application object. Its constructor answers the command line and
 // settles which process shows what was asked for: it either hands this
@@ -45,10 +46,21 @@ private Q_SLOTS:
     void newConnection();
 
 private:
-    // Sends this start's message to a running instance; false when none
-    // answered (nobodyThere: no instance listens on the name at all).
-    static bool handOver(const QByteArray &message, bool *nobodyThere = nullptr);
-    bool listen(const QByteArray &message, bool mayRemoveStale);
+    // What became of a message handed to a running instance.
+    enum class Delivery {
+        Taken,       // the instance answered that it took it
+        NotTaken,    // an instance was reached but did not take it
+        NoAnswer,    // no instance could be reached in time
+        NobodyThere, // no instance listens on the name at all
+    };
+
+    // Sends this start's message to a running instance and waits until it
+    // is taken. The lock, when given, is given up once an instance has been
+    // reached: the wait for the answer holds up no other start.
+    static Delivery handOver(const QByteArray &message, QLockFile *lock = nullptr);
+    // Becomes the running instance; when another start took the name first,
+    // hands the message over to it and ends the process.
+    void listen(const QByteArray &message, bool mayRemoveStale, QLockFile &lock);
     void handleMessage(const QByteArray &data);
 
     QLocalServer *m_server = nullptr;

@@ -437,6 +437,7 @@ Window {
         const msg = GYCScriptsFilesPaths.fromPercentEncoding(received)
         if (msg === "")
             return
+        console.debug("args: later start =", msg)
 
         if (msg === "-") {
             showRaised()

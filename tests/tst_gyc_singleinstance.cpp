@@ -8,13 +8,17 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QThread>
 
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -106,6 +110,72 @@ private:
     bool m_ready = false;
 };
 
+// Two of the processors this test may use, or all when it has fewer: the
+// racing starts and the busy threads below share them, as on a small
+// machine.
+cpu_set_t twoProcessors()
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    sched_getaffinity(0, sizeof(all), &all);
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    }
+    return two;
+}
+
+// Keeps a few threads burning CPU while it exists: a busy machine, on
+// which the program's processes get their turns late.
+class BusyCpu
+{
+public:
+    BusyCpu(int threads, const cpu_set_t &processors)
+    {
+        for (int i = 0; i < threads; ++i) {
+            m_threads.emplace_back([this, processors] {
+                sched_setaffinity(0, sizeof(processors), &processors);
+                unsigned long spins = 0;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    m_spins.store(++spins, std::memory_order_relaxed);
+            });
+        }
+    }
+    ~BusyCpu()
+    {
+        m_stop = true;
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<unsigned long> m_spins{0};
+    std::vector<std::thread> m_threads;
+};
+
+const QByteArray runningInstance("Running instance of Glimmora detected, connecting to existing instance.\n");
+
+// The files a running instance run with --debug received: its own at start
+// and those of later starts, as its log tells.
+QStringList receivedFiles(const QByteArray &log)
+{
+    static const QRegularExpression received(QStringLiteral(": args: (msg|later start) = (.*)$"));
+    QStringList files;
+    for (const QString &line : GYTest::logLines(log)) {
+        const QRegularExpressionMatch match = received.match(line);
+        if (match.hasMatch())
+            files << match.captured(2);
+    }
+    return files;
+}
+
+// Sends data as an older start did: it writes and hangs up without waiting
+// for an answer.
 void sendRaw(const QString &server, const QByteArray &data)
 {
     QLocalSocket socket;
@@ -133,6 +203,7 @@ private slots:
     void startupMessage();
     void secondStartHandsOver();
     void rawClients();
+    void messageInPieces_data();
     void messageInPieces();
     void mayShowWindow_data();
     void mayShowWindow();
@@ -143,6 +214,11 @@ private slots:
     void oversizedClients();
     void lockUnavailable();
     void startsAtTheSameMoment();
+    void racingFirstStartsOnABusyMachine();
+    void messageNotTaken_data();
+    void messageNotTaken();
+    void instanceBusyPastTheDeadline_data();
+    void instanceBusyPastTheDeadline();
     void printingModesWithoutDisplay_data();
     void printingModesWithoutDisplay();
     void platformChoice_data();
@@ -323,10 +399,22 @@ void TestSingleInstance::rawClients()
     QVERIFY(!server.process().readAll().contains("second"));
 }
 
+void TestSingleInstance::messageInPieces_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<bool>("waitsForAnswer"); // else it hangs up after the last piece
+    QTest::newRow("an older start") << QList<QByteArray>{"_T_O_K_E_N_t1\n%2Fpi", "eces%2F", "a.png"} << false;
+    // the token line alone is no message yet
+    QTest::newRow("a start that waits for the answer")
+        << QList<QByteArray>{"_T_O_K_E_N_t1\n", "%2Fpieces%2F", "a.png\n"} << true;
+}
+
 // A message written in several pieces, with pauses between them, is handed
-// on whole and once, when its start hangs up.
+// on whole and once, when it is complete.
 void TestSingleInstance::messageInPieces()
 {
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(bool, waitsForAnswer);
     GYTest::IsolatedEnvironment env;
     Server server(env.processEnvironment());
     QVERIFY(server.ready());
@@ -335,12 +423,17 @@ void TestSingleInstance::messageInPieces()
     QLocalSocket socket;
     socket.connectToServer(name);
     QVERIFY(socket.waitForConnected(5000));
-    for (const QByteArray &piece : {QByteArray("_T_O_K_E_N_t1\n%2Fpi"), QByteArray("eces%2F"), QByteArray("a.png")}) {
+    for (const QByteArray &piece : pieces) {
         socket.write(piece);
         QVERIFY(socket.waitForBytesWritten(5000));
         QTest::qWait(150);
     }
-    socket.disconnectFromServer();
+    if (waitsForAnswer) {
+        QVERIFY(GYTest::waitFor([&] { return socket.bytesAvailable() >= 6 || socket.state() != QLocalSocket::ConnectedState; }, 10000));
+        QCOMPARE(socket.readAll(), QByteArray("taken\n"));
+    } else {
+        socket.disconnectFromServer();
+    }
     QCOMPARE(server.nextLine(), QByteArray("line %2Fpieces%2Fa.png token t1"));
 
     // once: what comes next is the next start's message
@@ -600,6 +693,174 @@ void TestSingleInstance::startsAtTheSameMoment()
     }
 }
 
+// A file manager opening six files at once on a fresh profile, the real
+// program each time, on a busy two-processor machine: every file reaches the
+// one instance, and a start reports success exactly when its file was taken.
+void TestSingleInstance::racingFirstStartsOnABusyMachine()
+{
+    const cpu_set_t processors = twoProcessors();
+    BusyCpu busy(3, processors);
+    QStringList files;
+    for (int i = 0; i < 6; ++i) {
+        files << path(QStringLiteral("racing%1.png").arg(i));
+        GYTest::makeImage(files.last());
+    }
+
+    for (int round = 0; round < 10; ++round) {
+        GYTest::IsolatedEnvironment env;
+        QDir(env.configHome()).removeRecursively();
+        QProcessEnvironment penv = env.processEnvironment();
+        // On a display, as from a desktop, where drawing the window holds up
+        // the instance's event loop now and then.
+        if (!penv.value(QStringLiteral("DISPLAY")).isEmpty()) {
+            penv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            penv.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        }
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (const QString &file : files) {
+            auto process = std::make_unique<QProcess>();
+            process->setProcessEnvironment(penv);
+            process->setChildProcessModifier([processors] { sched_setaffinity(0, sizeof(processors), &processors); });
+            process->start(QStringLiteral(GY_BINARY), {QStringLiteral("--debug"), file});
+            starts.push_back(std::move(process));
+        }
+        for (const auto &p : starts)
+            QVERIFY(p->waitForStarted());
+
+        // all but one end; the one left is the instance
+        const auto isRunning = [](const std::unique_ptr<QProcess> &p) { return p->state() != QProcess::NotRunning; };
+        QVERIFY(GYTest::waitFor([&] { return std::count_if(starts.begin(), starts.end(), isRunning) <= 1; }, 60000));
+        QCOMPARE(std::count_if(starts.begin(), starts.end(), isRunning), 1);
+        QProcess *instance = std::find_if(starts.begin(), starts.end(), isRunning)->get();
+
+        // a quit, handed over like a file, ends it
+        const Result quit = glimmora({QStringLiteral("--quit")}, penv);
+        QCOMPARE(quit.status, 0);
+        QCOMPARE(quit.out, runningInstance);
+        QVERIFY(instance->waitForFinished(30000));
+        QCOMPARE(instance->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(instance->exitCode(), 0);
+        const QByteArray log = instance->readAllStandardError();
+        const QStringList received = receivedFiles(log);
+
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            QProcess &start = *starts[i];
+            const QString file = files.at(int(i));
+            const bool taken = received.count(file) == 1;
+            if (&start == instance) {
+                QVERIFY2(taken, log.constData());
+                continue;
+            }
+            QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+            const QByteArray out = start.readAllStandardOutput();
+            const QByteArray err = start.readAllStandardError();
+            const QByteArray what = "round " + QByteArray::number(round) + ", " + file.toUtf8() + ": status "
+                                    + QByteArray::number(start.exitCode()) + "\n" + out + err;
+            // status 0 exactly when the instance took the file, and a start
+            // whose file was not taken says so
+            QVERIFY2((start.exitCode() == 0) == taken, what.constData());
+            if (taken)
+                QCOMPARE(out, runningInstance);
+            else
+                QVERIFY2(err.contains("did not take the file"), what.constData());
+        }
+        // every file reached it, each once, and nothing was dropped
+        QStringList sortedReceived = received;
+        sortedReceived.sort();
+        QCOMPARE(sortedReceived, files);
+        QVERIFY2(!log.contains("dropped"), log.constData());
+    }
+}
+
+void TestSingleInstance::messageNotTaken_data()
+{
+    QTest::addColumn<bool>("hangsUp"); // after reading the message, without an answer
+    QTest::newRow("an instance that never answers") << false;
+    QTest::newRow("an instance that hangs up without an answer") << true;
+}
+
+// A start whose message the instance does not take ends with status 1 and
+// says so.
+void TestSingleInstance::messageNotTaken()
+{
+    QFETCH(bool, hangsUp);
+    GYTest::IsolatedEnvironment env;
+    QLocalServer instance;
+    QVERIFY2(instance.listen(env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora")), qPrintable(instance.errorString()));
+    QList<QByteArray> messages; // what each connection sent
+    std::vector<std::unique_ptr<QLocalSocket>> connections;
+    QObject::connect(&instance, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket *connection = instance.nextPendingConnection()) {
+            const qsizetype index = messages.size();
+            messages << QByteArray();
+            connections.emplace_back(connection);
+            QObject::connect(connection, &QLocalSocket::readyRead, [&, connection, index] {
+                messages[index] += connection->readAll();
+                if (hangsUp && messages[index].endsWith('\n'))
+                    connection->disconnectFromServer();
+            });
+        }
+    });
+
+    QProcess start;
+    start.setProcessEnvironment(env.processEnvironment());
+    start.start(QStringLiteral(GY_BINARY), {path("pic.png")});
+    QVERIFY(start.waitForStarted());
+    QVERIFY(GYTest::waitFor([&] { return start.state() == QProcess::NotRunning; }, 60000));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    const QByteArray err = start.readAllStandardError();
+    QVERIFY2(start.exitCode() == 1, err.constData());
+    QCOMPARE(start.readAllStandardOutput(), QByteArray());
+    QVERIFY2(err.contains("The running instance of Glimmora did not take the file"), err.constData());
+    // its message came whole, closed by a line break (the start's first
+    // knock says nothing)
+    QVERIFY2(messages.contains(encoded(path("pic.png")) + "\n"), messages.join('|').constData());
+}
+
+void TestSingleInstance::instanceBusyPastTheDeadline_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("waitsForAnswer"); // else it hangs up at once
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a start that waits for the answer") << QByteArray("%2Fbusy.png\n") << true << true;
+    QTest::newRow("an older start that hangs up after writing") << QByteArray("%2Fbusy.png") << false << true;
+    // it told its user that the file was not taken: so it stays
+    QTest::newRow("a start that gave up waiting") << QByteArray("%2Fbusy.png\n") << false << false;
+}
+
+// The instance's interface holds up its event loop past the time a start
+// has for its message, while the message arrives: what arrived whole is
+// still taken, unless its start has given up waiting for the answer.
+void TestSingleInstance::instanceBusyPastTheDeadline()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, waitsForAnswer);
+    QFETCH(bool, taken);
+    GYTest::IsolatedEnvironment env;
+    Server server(env.processEnvironment());
+    QVERIFY(server.ready());
+    const QString name = env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora");
+
+    QLocalSocket start;
+    start.connectToServer(name);
+    QVERIFY(start.waitForConnected(5000));
+    server.process().write("block 3000\n");
+    QCOMPARE(server.nextLine(), QByteArray("blocked"));
+    start.write(sent);
+    QVERIFY(start.waitForBytesWritten(5000));
+    if (waitsForAnswer) {
+        QVERIFY(GYTest::waitFor([&] { return start.bytesAvailable() >= 6 || start.state() != QLocalSocket::ConnectedState; }, 20000));
+        QCOMPARE(start.readAll(), QByteArray("taken\n"));
+    } else {
+        start.disconnectFromServer();
+    }
+    if (taken)
+        QCOMPARE(server.nextLine(), QByteArray("line %2Fbusy.png token"));
+    sendRaw(name, "next");
+    QCOMPARE(server.nextLine(), QByteArray("line next token"));
+    QCOMPARE(server.process().readAllStandardError().contains("dropped"), !taken);
+}
+
 void TestSingleInstance::printingModesWithoutDisplay_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -720,7 +981,10 @@ void TestSingleInstance::showInfo()
 //   --startup ARGS: the application object with ARGS, then print the
 //                   startup message
 //   --serve:        become the running instance and print "line MSG token
-//                   TOKEN" for every line a later start hands over
+//                   TOKEN" for every line a later start hands over; the
+//                   line "block MS" on its standard input holds up its
+//                   event loop for MS milliseconds, after it has taken what
+//                   is waiting (it prints "blocked" then)
 //   --instance ARGS: the application object with ARGS; the running instance
 //                   prints "startup MSG", then "line MSG" for each later
 //                   start
@@ -762,10 +1026,28 @@ int main(int argc, char **argv)
             std::printf("line %s\n", msg.toUtf8().constData());
         std::fflush(stdout);
     });
-    if (withToken)
+    QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
+    commands.setEnabled(withToken);
+    if (withToken) {
+        QObject::connect(&commands, &QSocketNotifier::activated, [&commands] {
+            char line[64] = {};
+            const ssize_t got = ::read(STDIN_FILENO, line, sizeof(line) - 1);
+            if (got <= 0) {
+                commands.setEnabled(false);
+                return;
+            }
+            int ms = 0;
+            if (std::sscanf(line, "block %d", &ms) == 1) {
+                QCoreApplication::processEvents();
+                std::printf("blocked\n");
+                std::fflush(stdout);
+                QThread::msleep(ms);
+            }
+        });
         std::printf("ready\n");
-    else
+    } else {
         std::printf("startup %s\n", startup.constData());
+    }
     std::fflush(stdout);
     return app.exec();
 }
