@@ -61,9 +61,13 @@ private slots:
     void textFilesFromLaterStarts();
 
 private:
-    // Starts the program on file (with arguments before it) as the
-    // running instance.
+    // Starts the program with these arguments; it becomes the running
+    // instance.
     void startProgram(const QStringList &arguments);
+    // Starts the program on a 4:3 picture and waits until its window fits
+    // it: 400 x 300 (or 200 x 150) plus the frame of 5 pixels fitted into
+    // the default 500 x 400, and the top bar, make 500 x 417.
+    bool startFitted(const QString &name, WindowInfo *info);
     // A later start of the program; its exit status.
     int laterStart(const QStringList &arguments);
     // The main window whose title is "<name> | Glimmora", once the window
@@ -128,6 +132,12 @@ void TestDesktop::startProgram(const QStringList &arguments)
     m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_program.start(QStringLiteral(GY_BINARY), arguments);
     QVERIFY(m_program.waitForStarted(10000));
+}
+
+bool TestDesktop::startFitted(const QString &name, WindowInfo *info)
+{
+    startProgram({file(name)});
+    return waitForWindow(name, [](const WindowInfo &w) { return w.client.size() == QSize(500, 417); }, info);
 }
 
 int TestDesktop::laterStart(const QStringList &arguments)
@@ -196,13 +206,8 @@ void TestDesktop::fitAtStart_data()
 void TestDesktop::fitAtStart()
 {
     QFETCH(QString, name);
-    startProgram({file(name)});
-
-    // 400 x 300 (and 200 x 150) plus the frame of 5 pixels fitted into the
-    // default 500 x 400, and the top bar: 500 x 417
     WindowInfo info;
-    QVERIFY2(waitForWindow(name, [](const WindowInfo &w) { return w.client.size() == QSize(500, 417); }, &info),
-             qPrintable(describe(info)));
+    QVERIFY2(startFitted(name, &info), qPrintable(describe(info)));
 
     // the window manager placed it (in the middle of the empty screen), and
     // the fit kept it there, around its centre, with the whole frame on the
@@ -221,11 +226,8 @@ void TestDesktop::fitAtStart()
 
 void TestDesktop::documentPageFromLaterStart()
 {
-    startProgram({file(QStringLiteral("picture.png"))});
     WindowInfo info;
-    QVERIFY2(waitForWindow(QStringLiteral("picture.png"), [](const WindowInfo &w) { return w.client.size() == QSize(500, 417); },
-                           &info),
-             qPrintable(describe(info)));
+    QVERIFY2(startFitted(QStringLiteral("picture.png"), &info), qPrintable(describe(info)));
 
     // the third page of an A4 document: loaded in step, at once, and the
     // window follows the upright page (the narrowest window is 300 wide)
@@ -237,11 +239,8 @@ void TestDesktop::documentPageFromLaterStart()
 
 void TestDesktop::fitKeepsTheFrameOnScreen()
 {
-    startProgram({file(QStringLiteral("picture.png"))});
     WindowInfo info;
-    QVERIFY2(waitForWindow(QStringLiteral("picture.png"), [](const WindowInfo &w) { return w.client.size() == QSize(500, 417); },
-                           &info),
-             qPrintable(describe(info)));
+    QVERIFY2(startFitted(QStringLiteral("picture.png"), &info), qPrintable(describe(info)));
 
     // moved by hand to the top of the screen, its title bar above it
     m_display.run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), info.id, QStringLiteral("100"), QStringLiteral("0")});
@@ -260,11 +259,8 @@ void TestDesktop::fitKeepsTheFrameOnScreen()
 
 void TestDesktop::titleBarDoubleClick()
 {
-    startProgram({file(QStringLiteral("picture.png"))});
     WindowInfo info;
-    QVERIFY2(waitForWindow(QStringLiteral("picture.png"), [](const WindowInfo &w) { return w.client.size() == QSize(500, 417); },
-                           &info),
-             qPrintable(describe(info)));
+    QVERIFY2(startFitted(QStringLiteral("picture.png"), &info), qPrintable(describe(info)));
     const QRect normal = info.client;
 
     // the empty part of the top bar, between the buttons on the left and
