@@ -39,6 +39,14 @@
         <translation>Die angeforderte Datei existiert nicht:</translation>
     </message>
     <message>
+        <source>File not supported.</source>
+        <translation>Datei nicht unterstützt.</translation>
+    </message>
+    <message>
+        <source>The requested file is not supported:</source>
+        <translation>Die angeforderte Datei wird nicht unterstützt:</translation>
+    </message>
+    <message>
         <source>Some of the external applications cannot be started or are not set up correctly.</source>
         <translation>Einige der externen Anwendungen können nicht gestartet werden oder sind nicht richtig eingerichtet.</translation>
     </message>

@@ -452,10 +452,16 @@ Window {
             inside = parts[1]
         }
 
+        // a file that is there but cannot be shown is not called missing
         if (!GYCScriptsFilesPaths.isFileSupported(path)) {
-            if (trayicon.item !== null)
-                trayicon.item.showMessage(qsTr("File does not exist."),
-                                          qsTr("The requested file does not exist:") + " " + path)
+            if (trayicon.item !== null) {
+                if (GYCScriptsFilesPaths.fileExists(path))
+                    trayicon.item.showRequestNotice(qsTr("File not supported."),
+                                                    qsTr("The requested file is not supported:") + " " + path)
+                else
+                    trayicon.item.showRequestNotice(qsTr("File does not exist."),
+                                                    qsTr("The requested file does not exist:") + " " + path)
+            }
             return
         }
 

@@ -480,6 +480,9 @@ void TestMainWindow::laterStarts()
     GYTest::writeFile(readme, "# Read me\n\nSome *text*.\n");
     const QString log = dir.filePath(QStringLiteral("build.log"));
     GYTest::writeFile(log, "12:00:01 started\n12:00:02 done\n");
+    // there, but nothing the program can show
+    const QString data = dir.filePath(QStringLiteral("data.bin"));
+    GYTest::writeFile(data, QByteArray("\x00\x01\x02\xff\xfe\x00\x7f", 7));
 
     MainWindow mw;
     QSignalSpy loads(mw.notify, SIGNAL(loadNewFile(QString)));
@@ -492,14 +495,21 @@ void TestMainWindow::laterStarts()
     QCOMPARE(loads.takeFirst().at(0).toString(), QString());
     QVERIFY(!mw.constants->property("windowMainVisible").toBool());
 
-    // type: the kind the image area took the loaded file for
-    struct Row { QString line; QString loaded; bool shown; QString type; };
+    // type: the kind the image area took the loaded file for; notice: the
+    // tray's notice of a refused file, title and text
+    struct Row { QString line; QString loaded; bool shown; QString type; QStringList notice = {}; };
+    const auto missing = [&](const QString &path) {
+        return QStringList{QStringLiteral("File does not exist."), QStringLiteral("The requested file does not exist: ") + path};
+    };
     const QList<Row> rows = {
         // the empty line after an activation token changes nothing
         {QString(), QString(), false, QString()},
         // a missing file: a notice from the tray and nothing else
-        {percent(dir.filePath(QStringLiteral("gone.png"))), QString(), false, QString()},
-        {percent(dir.filePath(QStringLiteral("gone.md"))), QString(), false, QString()},
+        {percent(dir.filePath(QStringLiteral("gone.png"))), QString(), false, QString(), missing(dir.filePath(QStringLiteral("gone.png")))},
+        {percent(dir.filePath(QStringLiteral("gone.md"))), QString(), false, QString(), missing(dir.filePath(QStringLiteral("gone.md")))},
+        // one that is there is not called missing
+        {percent(data), QString(), false, QString(),
+         {QStringLiteral("File not supported."), QStringLiteral("The requested file is not supported: ") + data}},
         {QStringLiteral("-"), QString(), true, QString()},
         {percent(pdf + QStringLiteral(":/:/:3")), QStringLiteral("3::PDF::") + pdf, true, QStringLiteral("doc")},
         {percent(dir.path() + QStringLiteral("//comic.zip:/:/:p1.png")), QStringLiteral("p1.png::ARC::") + zip, true,
@@ -509,10 +519,13 @@ void TestMainWindow::laterStarts()
         {percent(photo), photo, true, QStringLiteral("img")},
         // only the part before the separator is tested
         {percent(photo + QStringLiteral(":/:/:7")), photo, true, QStringLiteral("img")},
-        {percent(dir.filePath(QStringLiteral("gone.png:/:/:1"))), QString(), false, QString()},
+        {percent(dir.filePath(QStringLiteral("gone.png:/:/:1"))), QString(), false, QString(),
+         missing(dir.filePath(QStringLiteral("gone.png")))},
         {percent(readme), readme, true, QStringLiteral("txt")},
         {percent(log), log, true, QStringLiteral("txt")},
     };
+    // the refusals are told through the tray
+    QVERIFY(GYTest::waitFor([&] { return mw.tray() != nullptr; }));
     for (const Row &row : rows) {
         if (mw.window->isVisible()) {
             mw.window->close();
@@ -520,8 +533,13 @@ void TestMainWindow::laterStarts()
         }
         loads.clear();
         menus.clear();
+        mw.tray()->setProperty("lastNotice", QVariantList());
         laterStart(row.line);
         QVERIFY2(menus.size() >= 1, qPrintable(row.line));
+        const QStringList notice = mw.tray()->property("lastNotice").toStringList();
+        QCOMPARE(notice.mid(0, 2), row.notice);
+        if (!row.notice.isEmpty())
+            QCOMPARE(notice.value(2), QStringLiteral("10000"));
         QCOMPARE(loads.size(), row.loaded.isEmpty() ? 0 : 1);
         if (!row.loaded.isEmpty()) {
             QCOMPARE(loads.at(0).at(0).toString(), row.loaded);

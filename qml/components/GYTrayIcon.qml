@@ -50,6 +50,13 @@ SystemTrayIcon {
         trayicon.showMessage(title, txt, SystemTrayIcon.Information, 5000)
     }
 
+    // A notice with the tray's own icon and time (10 s), for a file that a
+    // later start of the program asked for.
+    function showRequestNotice(title, txt) {
+        lastNotice = [title, txt, 10000]
+        trayicon.showMessage(title, txt)
+    }
+
     property Connections notifyconnection: Connections {
         target: GYCNotify
         function onTrayiconShowNotification(title, txt) { trayicon.showNotice(title, txt) }
