@@ -44,8 +44,11 @@ const QByteArray taken = QByteArrayLiteral("taken\n");
 constexpr int messageTimeoutMs = 2000;
 
 // How long a later start waits for the instance to take its message: the
-// instance may still be starting up on a slow machine.
-constexpr int answerTimeoutMs = 15000;
+// instance answers once its event loop runs, and it may still be loading its
+// window on a slow, busy machine. (A start that gives up at the very moment
+// the answer is written reports a failure for a file that is shown; the
+// wide margin keeps that moment far from any ordinary start.)
+constexpr int answerTimeoutMs = 30000;
 
 // How long a start waits for another one that is becoming the instance.
 constexpr int lockTimeoutMs = 5000;

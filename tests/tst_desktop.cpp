@@ -86,13 +86,14 @@ private:
 
 void TestDesktop::initTestCase()
 {
+    // all of them come with the set-up: a missing one is a fault of it
     for (const char *tool : {"xdotool", "xwininfo", "xprop"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+            QFAIL(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
     }
     const QString failure = m_display.start(QSize(1280, 1024), true);
     if (!failure.isEmpty())
-        QSKIP(qPrintable(failure));
+        QFAIL(qPrintable(failure));
 
     GYTest::solidImage(QSize(400, 300), Qt::red).save(file(QStringLiteral("picture.png")));
     GYTest::solidImage(QSize(150, 400), Qt::green).save(file(QStringLiteral("tall.png")));
@@ -217,7 +218,8 @@ void TestDesktop::fitAtStart()
     const QRect middle(screen.width() / 3, screen.height() / 3, screen.width() / 3, screen.height() / 3);
     QVERIFY2(screen.contains(info.framed()), qPrintable(describe(info)));
     QVERIFY2(middle.contains(info.client.center()), qPrintable(describe(info)));
-    // and it stays so (no late move to the screen's edge)
+    // and it stays so: no late move to the screen's edge (a move would
+    // follow the fit at once; nothing can be waited on for its absence)
     QTest::qWait(1000);
     info = window(name);
     QCOMPARE(info.client.size(), QSize(500, 417));

@@ -729,7 +729,7 @@ void TestSingleInstance::racingFirstStartsOnABusyMachine()
 
         // all but one end; the one left is the instance
         const auto isRunning = [](const std::unique_ptr<QProcess> &p) { return p->state() != QProcess::NotRunning; };
-        QVERIFY(GYTest::waitFor([&] { return std::count_if(starts.begin(), starts.end(), isRunning) <= 1; }, 60000));
+        QVERIFY(GYTest::waitFor([&] { return std::count_if(starts.begin(), starts.end(), isRunning) <= 1; }, 90000));
         QCOMPARE(std::count_if(starts.begin(), starts.end(), isRunning), 1);
         QProcess *instance = std::find_if(starts.begin(), starts.end(), isRunning)->get();
 
@@ -806,7 +806,7 @@ void TestSingleInstance::messageNotTaken()
     start.setProcessEnvironment(env.processEnvironment());
     start.start(QStringLiteral(GY_BINARY), {path("pic.png")});
     QVERIFY(start.waitForStarted());
-    QVERIFY(GYTest::waitFor([&] { return start.state() == QProcess::NotRunning; }, 60000));
+    QVERIFY(GYTest::waitFor([&] { return start.state() == QProcess::NotRunning; }, 90000));
     QCOMPARE(start.exitStatus(), QProcess::NormalExit);
     const QByteArray err = start.readAllStandardError();
     QVERIFY2(start.exitCode() == 1, err.constData());
