@@ -80,7 +80,8 @@ QStringList GYCScriptsExternalTools::streamUrlArguments(const QString &url)
             break;
         }
     }
-    args << prepared;
+    // after "--": no address is ever read as an option
+    args << QStringLiteral("--") << prepared;
     return args;
 }
 
@@ -151,7 +152,7 @@ void GYCScriptsExternalTools::ytdlpRequestIsSupportedStream(QString url)
             ended();
     });
     limit->start(supportTimeLimitMs);
-    process->start(program(), {QStringLiteral("--simulate"), prepareAddress(url)});
+    process->start(program(), {QStringLiteral("--simulate"), QStringLiteral("--"), prepareAddress(url)});
 }
 
 void GYCScriptsExternalTools::ytdlpRequestStreamURL(QString url)
@@ -190,5 +191,5 @@ void GYCScriptsExternalTools::ytdlpRequestStreamTitle(QString url)
         Q_EMIT ytdlpReceivedStreamTitle(text);
     });
     process->start(program(), {QStringLiteral("--simulate"), QStringLiteral("--print"), QStringLiteral("%(title)s"),
-                               prepareAddress(url)});
+                               QStringLiteral("--"), prepareAddress(url)});
 }

@@ -63,7 +63,7 @@ void TestExternalTools::supportTest()
     tools.ytdlpRequestIsSupportedStream(QStringLiteral("https://example.com/v&list=PL1&index=3"));
     QVERIFY(spy.wait(5000));
     QCOMPARE(spy.takeFirst().at(0).toBool(), true);
-    QCOMPARE(logLines(), QStringList({"--simulate|https://example.com/v"}));
+    QCOMPARE(logLines(), QStringList({"--simulate|--|https://example.com/v"}));
 
     tools.ytdlpRequestIsSupportedStream(QStringLiteral("https://example.com/unsupported"));
     QVERIFY(spy.wait(5000));
@@ -137,10 +137,10 @@ void TestExternalTools::streamArguments()
     QCOMPARE(GYCScriptsExternalTools::prepareAddress(QStringLiteral("https://x/watch?v=1&index=4&list=PL")),
              QStringLiteral("https://x/watch?v=1"));
     QCOMPARE(GYCScriptsExternalTools::streamUrlArguments(QStringLiteral("https://example.com/v")),
-             QStringList({"-g", "-f", "best[protocol^=http]/best", "--user-agent", userAgent, "https://example.com/v"}));
+             QStringList({"-g", "-f", "best[protocol^=http]/best", "--user-agent", userAgent, "--", "https://example.com/v"}));
     QCOMPARE(GYCScriptsExternalTools::streamUrlArguments(QStringLiteral("https://youtu.be/abc&list=x")),
              QStringList({"-g", "-f", "best[protocol^=http]/best", "--user-agent", userAgent, "--referer",
-                          "https://www.youtube.com/", "https://youtu.be/abc"}));
+                          "https://www.youtube.com/", "--", "https://youtu.be/abc"}));
 
     // what the program really got
     QFile::remove(log());
@@ -149,7 +149,13 @@ void TestExternalTools::streamArguments()
     tools.ytdlpRequestStreamURL(QStringLiteral("https://vimeo.com/1&index=2"));
     QVERIFY(finished.wait(10000));
     QCOMPARE(logLines(), QStringList({"-g|-f|best[protocol^=http]/best|--user-agent|" + userAgent
-                                      + "|--referer|https://www.vimeo.com/|https://vimeo.com/1"}));
+                                      + "|--referer|https://www.vimeo.com/|--|https://vimeo.com/1"}));
+
+    // an address that looks like an option stays an address
+    QFile::remove(log());
+    tools.ytdlpRequestStreamURL(QStringLiteral("--exec=touch x"));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(logLines(), QStringList({"-g|-f|best[protocol^=http]/best|--user-agent|" + userAgent + "|--|--exec=touch x"}));
 }
 
 void TestExternalTools::title()
@@ -160,7 +166,7 @@ void TestExternalTools::title()
     tools.ytdlpRequestStreamTitle(QStringLiteral("https://example.com/v&list=1"));
     QVERIFY(spy.wait(5000));
     QCOMPARE(spy.first().at(0).toString(), QStringLiteral("The Title"));
-    QCOMPARE(logLines(), QStringList({"--simulate|--print|%(title)s|https://example.com/v"}));
+    QCOMPARE(logLines(), QStringList({"--simulate|--print|%(title)s|--|https://example.com/v"}));
 }
 
 void TestExternalTools::replacedRunIsSilent()
