@@ -91,7 +91,7 @@ void prepareForWebViews()
 }
 
 QByteArray epubPackageDocument(const QString &title, const QStringList &items, const QStringList &spine,
-                               const QString &metadata)
+                               const QString &metadata, const QStringList &guide)
 {
     QString manifest;
     for (const QString &item : items)
@@ -100,11 +100,14 @@ QByteArray epubPackageDocument(const QString &title, const QStringList &items, c
     QString itemrefs;
     for (const QString &id : spine)
         itemrefs += QStringLiteral("<itemref idref=\"%1\"/>").arg(id);
+    QString references;
+    for (const QString &href : guide)
+        references += QStringLiteral("<reference type=\"text\" href=\"%1\"/>").arg(href);
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\">"
                           "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>%1</dc:title>%2</metadata>"
-                          "<manifest>%3</manifest><spine toc=\"ncx\">%4</spine></package>\n")
-        .arg(title, metadata, manifest, itemrefs)
+                          "<manifest>%3</manifest><spine toc=\"ncx\">%4</spine>%5</package>\n")
+        .arg(title, metadata, manifest, itemrefs, guide.isEmpty() ? QString() : QStringLiteral("<guide>%1</guide>").arg(references))
         .toUtf8();
 }
 

@@ -94,9 +94,9 @@ bool waitFor(const std::function<bool()> &cond, int timeoutMs = 15000);
 void prepareForWebViews();
 
 // An e-book's package document: the title, manifest items as "id=href",
-// the spine's ids and more metadata.
+// the spine's ids, more metadata and the guide's references (hrefs).
 QByteArray epubPackageDocument(const QString &title, const QStringList &items, const QStringList &spine,
-                               const QString &metadata = {});
+                               const QString &metadata = {}, const QStringList &guide = {});
 
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &content);

@@ -255,9 +255,9 @@ void GYCScriptsImages::analyzeEpubMetaData(QString baseDir, QString opfText, QSt
             }
             idToFile.insert(id, inBook(href));
         } else if (element == u"itemref") {
+            // (the guide's references name places in the book, by file:
+            // they take no chapter out of the reading order)
             spine << attribute("idref");
-        } else if (element == u"reference") {
-            spine.removeOne(attribute("href"));
         } else if (element == u"meta") {
             if (attribute("name") == QLatin1String("cover")) {
                 coverId = attribute("content");

@@ -349,6 +349,18 @@ TestCase {
 
     // ---- the bars
 
+    // a guide names places in the book: it takes no chapter away, also where
+    // the chapters' ids are their files' names
+    function test_guideKeepsChapters() {
+        const reader = open("guided", "")
+        waitForChapter(reader, 0)
+        compare(reader.chapterPaths.length, 2)
+        compare(part(reader, "counter").text, "1 / 2")
+        click(part(reader, "nextbuttonicon"))
+        waitForChapter(reader, 1)
+        compare(part(reader, "counter").text, "2 / 2")
+    }
+
     function test_barButtons() {
         const reader = open("plain", "")
         const view = waitForChapter(reader, 0)

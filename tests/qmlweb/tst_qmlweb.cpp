@@ -68,6 +68,13 @@ QVariantMap makeBooks(const QString &dir)
              + QList<ArchiveEntry>{{QStringLiteral("OEBPS/s.xhtml"),
                                     chapter(QStringLiteral("quiet"), {}, QStringLiteral("document.title = 'script ran';"))}});
     make(QStringLiteral("empty"), frame(GYTest::epubPackageDocument(QStringLiteral("Nothing Inside"), {}, {})));
+    // ids that are the files' names, and a guide that lists every file
+    const QStringList named = {QStringLiteral("one.xhtml"), QStringLiteral("three.xhtml")};
+    make(QStringLiteral("guided"),
+         frame(GYTest::epubPackageDocument(QStringLiteral("A Guided Book"),
+                                           {QStringLiteral("one.xhtml=one.xhtml"), QStringLiteral("three.xhtml=three.xhtml")},
+                                           named, {}, named))
+             + chapters);
 
     const QString garbage = dir + QStringLiteral("/not a zip.epub");
     GYTest::writeFile(garbage, QByteArray("This is no archive at all.\n").repeated(20));

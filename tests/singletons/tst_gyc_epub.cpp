@@ -353,7 +353,13 @@ void TestEpub::analysis_data()
         << "<meta name=\"cover\" content=\"img\"/><meta property=\"cover\" content=\"no\"/>"
            "<itemref idref=\"a\"/><itemref idref=\"b\"/><itemref idref=\"c\"/><itemref idref=\"b\"/>"
            "<reference href=\"b\" type=\"toc\"/><reference href=\"c.xhtml\"/>"
-        << "" << "img" << none << QStringList({"img", "a", "c", "b"});
+        << "" << "img" << none << QStringList({"img", "a", "b", "c", "b"});
+    QTest::newRow("ids that are file names, a guide listing every file")
+        << ""
+        << "<item id=\"a.xhtml\" href=\"a.xhtml\"/><item id=\"b.xhtml\" href=\"b.xhtml\"/>"
+           "<itemref idref=\"a.xhtml\"/><itemref idref=\"b.xhtml\"/>"
+           "<guide><reference type=\"cover\" href=\"a.xhtml\"/><reference type=\"text\" href=\"b.xhtml\"/></guide>"
+        << "" << "" << QStringList({"a.xhtml=a.xhtml", "b.xhtml=b.xhtml"}) << QStringList({"a.xhtml", "b.xhtml"});
     QTest::newRow("prefixes ignored, names case-sensitive")
         << ""
         << "<opf:item xmlns:opf=\"urn:x\" id=\"x\" href=\"x.xhtml\"/><Item id=\"y\" href=\"y.xhtml\"/>"
