@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +47,15 @@ bool copyInPlace(const QString &source, const QString &target, bool makeWritable
 } // namespace
 
 namespace GYCStartup {
+
+void allowWebEngineAsRoot()
+{
+    if (::geteuid() != 0)
+        return;
+    if (qEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX") != QLatin1String("1"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qWarning() << "Running as root: web pages and e-books are shown without the web engine's sandbox";
+}
 
 bool prepareFolders()
 {

@@ -7,6 +7,12 @@ class QUrl;
 
 namespace GYCStartup {
 
+// The web engine refuses to start as root with its sandbox, which would
+// end the program at the first web page or e-book. Run as root (containers,
+// live systems), it is started without the sandbox, and a warning says so
+// once; any other user keeps the sandbox.
+void allowWebEngineAsRoot();
+
 // Creates the configuration directory (and the cache directory) when
 // missing. Returns false, after logging, when the configuration directory
 // cannot be created: the program cannot go on without it.

@@ -34,8 +34,10 @@ int main(int argc, char *argv[])
     // prints or hands its file to the running instance shows no window and
     // goes without that shared context, whose driver takes long to load.
     const bool mayShowWindow = GYCSingleInstance::mayShowWindow(argc, argv);
-    if (mayShowWindow)
+    if (mayShowWindow) {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        GYCStartup::allowWebEngineAsRoot();
+    }
 
     if (!GYCStartup::prepareFolders())
         std::exit(1);

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace {
 
 const QByteArray kSettings = "[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n";
@@ -59,6 +61,8 @@ private slots:
     void fitKeepsTheFrameOnScreen();
     void titleBarDoubleClick();
     void textFilesFromLaterStarts();
+    void webPagesAsRoot_data();
+    void webPagesAsRoot();
 
 private:
     // Starts the program with these arguments; it becomes the running
@@ -102,6 +106,19 @@ void TestDesktop::initTestCase()
     // text files the format lists do not name: their type tells
     GYTest::writeFile(file(QStringLiteral("notes.md")), "# Notes\n\nSome *text*.\n");
     GYTest::writeFile(file(QStringLiteral("build.log")), "[1/2] compiling\n[2/2] linking\n");
+    // a web page and an e-book, each all of one colour
+    GYTest::writeFile(file(QStringLiteral("page.html")),
+                      "<!DOCTYPE html><html><head><title>green</title></head>"
+                      "<body style=\"background:#00c000;margin:0;height:100vh\"></body></html>");
+    GYTest::makeArchive(
+        file(QStringLiteral("book.epub")),
+        {{QStringLiteral("mimetype"), "application/epub+zip"},
+         {QStringLiteral("META-INF/container.xml"), "<?xml version=\"1.0\"?><container version=\"1.0\"/>"},
+         {QStringLiteral("OEBPS/content.opf"),
+          GYTest::epubPackageDocument(QStringLiteral("A Blue Book"), {QStringLiteral("c1=one.xhtml")}, {QStringLiteral("c1")})},
+         {QStringLiteral("OEBPS/one.xhtml"),
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>one</title></head>"
+          "<body style=\"background:#0000c0;margin:0;height:100vh\"></body></html>"}});
     // a picture only ImageMagick reads, in the decoder process: not
     // decoded ahead at start-up
     Magick::InitializeMagick(nullptr);
@@ -311,6 +328,47 @@ void TestDesktop::textFilesFromLaterStarts()
         QCOMPARE(laterStart({file(name)}), 0);
         QVERIFY2(waitForWindow(name, [](const WindowInfo &) { return true; }, &info), qPrintable(QStringLiteral("no window for ") + name));
     }
+}
+
+void TestDesktop::webPagesAsRoot_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("web page") << QStringLiteral("page.html") << QColor(0, 0xc0, 0);
+    QTest::newRow("e-book") << QStringLiteral("book.epub") << QColor(0, 0, 0xc0);
+}
+
+// Run as root (as here) with nothing in the environment about the web
+// engine's sandbox: the program itself starts the engine so that it runs,
+// and stays up.
+void TestDesktop::webPagesAsRoot()
+{
+    QFETCH(QString, name);
+    QFETCH(QColor, colour);
+    if (::geteuid() != 0)
+        QSKIP("not run as root");
+
+    QProcessEnvironment env = m_display.environment(m_environment.processEnvironment());
+    env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    m_program.setProcessEnvironment(env);
+    m_program.setProcessChannelMode(QProcess::SeparateChannels);
+    m_program.start(QStringLiteral(GY_BINARY), {file(name)});
+    QVERIFY(m_program.waitForStarted(10000));
+
+    // a large area of the page's colour on the screen
+    const auto shown = [&] {
+        const QImage shot = m_display.screenshot();
+        int count = 0;
+        for (int y = 0; y < shot.height(); y += 4)
+            for (int x = 0; x < shot.width(); x += 4)
+                count += QColor(shot.pixel(x, y)) == colour;
+        return count > 2000;
+    };
+    QVERIFY2(GYTest::waitFor([&] { return m_program.state() != QProcess::Running || shown(); }, 60000),
+             "the page never showed");
+    const QByteArray log = m_program.readAllStandardError();
+    QVERIFY2(m_program.state() == QProcess::Running, log.right(2000).constData());
+    QVERIFY2(log.contains("without the web engine's sandbox"), log.right(2000).constData());
 }
 
 GY_TEST_MAIN(TestDesktop)
