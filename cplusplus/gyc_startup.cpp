@@ -50,11 +50,8 @@ namespace GYCStartup {
 
 void allowWebEngineAsRoot()
 {
-    if (::geteuid() != 0)
-        return;
-    if (qEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX") != QLatin1String("1"))
+    if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qWarning() << "Running as root: web pages and e-books are shown without the web engine's sandbox";
 }
 
 bool prepareFolders()
@@ -121,7 +118,11 @@ void prepareEngine(QQmlApplicationEngine &engine)
     qmlRegisterSingletonInstance("GYCFileFormats", 1, 0, "GYCFileFormats", &GYCFileFormats::get());
     engine.addImageProvider(QStringLiteral("full"), new GYCProviderFull);
     engine.addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
-    // the interface reads local files only (rendered Markdown names web images too)
+    restrictToLocalContent(engine);
+}
+
+void restrictToLocalContent(QQmlEngine &engine)
+{
     static GYCLocalNetworkFactory localNetwork;
     engine.setNetworkAccessManagerFactory(&localNetwork);
 }

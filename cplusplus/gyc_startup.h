@@ -2,6 +2,7 @@
 
 class QObject;
 class QQmlApplicationEngine;
+class QQmlEngine;
 class QQuickWindow;
 class QUrl;
 
@@ -9,8 +10,8 @@ namespace GYCStartup {
 
 // The web engine refuses to start as root with its sandbox, which would
 // end the program at the first web page or e-book. Run as root (containers,
-// live systems), it is started without the sandbox, and a warning says so
-// once; any other user keeps the sandbox.
+// live systems), it is started without the sandbox (the first web view
+// says so in a warning); any other user keeps the sandbox.
 void allowWebEngineAsRoot();
 
 // Creates the configuration directory (and the cache directory) when
@@ -31,8 +32,14 @@ bool prepareFormatDatabase();
 void decodeStartupFileAhead();
 
 // What the engine offers the interface besides the module: the format
-// database object and the image providers "full" and "svg".
+// database object, the image providers "full" and "svg", and the network
+// access that reads local content only.
 void prepareEngine(QQmlApplicationEngine &engine);
+
+// The engine's network access: local files, resources and "data:"
+// addresses, nothing from the network (rendered Markdown names web images
+// too).
+void restrictToLocalContent(QQmlEngine &engine);
 
 // Loads the main window from url into the engine and hands the engine to
 // the configuration helpers; a failure to create it ends the event loop

@@ -34,15 +34,16 @@ int main(int argc, char *argv[])
     // prints or hands its file to the running instance shows no window and
     // goes without that shared context, whose driver takes long to load.
     const bool mayShowWindow = GYCSingleInstance::mayShowWindow(argc, argv);
-    if (mayShowWindow) {
+    if (mayShowWindow)
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        GYCStartup::allowWebEngineAsRoot();
-    }
 
     if (!GYCStartup::prepareFolders())
         std::exit(1);
     if (!GYCStartup::prepareFormatDatabase())
         std::exit(1);
+    // (the engine reads its switches when the first web view starts it)
+    if (mayShowWindow)
+        GYCStartup::allowWebEngineAsRoot();
 
     // The panorama needs OpenGL and the window is translucent: both have
     // to be chosen before the first window exists.

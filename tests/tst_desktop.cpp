@@ -249,9 +249,12 @@ void TestDesktop::documentPageFromLaterStart()
     QVERIFY2(startFitted(QStringLiteral("picture.png"), &info), qPrintable(describe(info)));
 
     // the third page of an A4 document: loaded in step, at once, and the
-    // window follows the upright page (the narrowest window is 300 wide)
+    // window follows the upright page (the narrowest window is 300 wide, as
+    // high as the default 400 and the bar allow; the page's rendering may
+    // round its height by a pixel)
     QCOMPARE(laterStart({QStringLiteral("--file-num"), QStringLiteral("2"), file(QStringLiteral("document.pdf"))}), 0);
-    QVERIFY2(waitForWindow(QStringLiteral("document.pdf"), [](const WindowInfo &w) { return w.client.size() == QSize(300, 440); },
+    QVERIFY2(waitForWindow(QStringLiteral("document.pdf"),
+                           [](const WindowInfo &w) { return w.client.width() == 300 && qAbs(w.client.height() - 440) <= 2; },
                            &info),
              qPrintable(describe(info)));
 }

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <unistd.h>
+
 namespace {
 
 const char *const libraryFileName = "libglimmora_web.so";
@@ -16,6 +18,10 @@ using InstallFunction = void (*)(const QString &);
 
 bool loadAndInstall()
 {
+    // (start-up switched the sandbox off for root, where the engine cannot
+    // keep it)
+    if (::geteuid() == 0)
+        qWarning() << "Running as root: web pages and e-books are shown without the web engine's sandbox";
     for (const QString &candidate : GYCWebViews::libraryCandidates()) {
         if (!QFileInfo::exists(candidate))
             continue;
