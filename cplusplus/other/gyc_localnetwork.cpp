@@ -38,7 +38,9 @@ protected:
 
 bool GYCLocalNetworkAccessManager::isLocalScheme(const QString &scheme)
 {
-    return scheme == QLatin1String("file") || scheme == QLatin1String("qrc") || scheme.isEmpty();
+    // a "data:" address carries its content itself (an e-book's cover)
+    return scheme == QLatin1String("file") || scheme == QLatin1String("qrc") || scheme == QLatin1String("data")
+           || scheme.isEmpty();
 }
 
 QNetworkReply *GYCLocalNetworkAccessManager::createRequest(Operation op, const QNetworkRequest &request,

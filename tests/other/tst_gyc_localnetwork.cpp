@@ -66,7 +66,8 @@ private slots:
         QTest::newRow("http") << "http" << false;
         QTest::newRow("https") << "https" << false;
         QTest::newRow("ftp") << "ftp" << false;
-        QTest::newRow("data") << "data" << false;
+        // the content is in the address itself: no file, no network
+        QTest::newRow("data") << "data" << true;
     }
 
     void schemes()

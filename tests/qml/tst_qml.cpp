@@ -4,7 +4,7 @@
 
 #include "files/gyc_providerfull.h"
 #include "files/gyc_providersvg.h"
-#include "other/gyc_localnetwork.h"
+#include "gyc_startup.h"
 #include "singletons/gyc_scriptsother.h"
 
 #include <QClipboard>
@@ -317,7 +317,8 @@ public slots:
         m_nativeEmitter.setProvider(full);
         engine->addImageProvider(QStringLiteral("full"), full);
         engine->addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
-        engine->setNetworkAccessManagerFactory(&m_localNetwork);
+        // what the interface may read, as the program has it
+        GYCStartup::restrictToLocalContent(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestImage"), root + QStringLiteral("/picture one.png"));
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestZip"), root + QStringLiteral("/comic.zip"));
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestDir"), root);
@@ -382,7 +383,6 @@ private:
     }
 
     NativeEmitter m_nativeEmitter;
-    GYCLocalNetworkFactory m_localNetwork;
     std::unique_ptr<GYTest::HttpServer> m_http;
     bool m_fixturesMade = false;
     QString m_motionDir;

@@ -113,6 +113,10 @@ TestCase {
             // the cover fits the reader with its shape kept (60 x 90)
             fuzzyCompare(cover.paintedHeight, 300, 1)
             fuzzyCompare(cover.paintedWidth, 200, 1)
+            // and shows the cover's own dark red
+            const shot = grabImage(cover)
+            const middle = shot.pixel(Math.floor(shot.width / 2), Math.floor(shot.height / 2))
+            verify(middle.r > 0.4 && middle.r < 0.6 && middle.g < 0.1 && middle.b < 0.1, String(middle))
             compare(reader.scrollToWhenSetup, -1)
         } else {
             waitForChapter(reader, data.chapter)

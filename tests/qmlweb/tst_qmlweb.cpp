@@ -4,6 +4,7 @@
 #include "gytesthelper.h"
 
 #include "files/gyc_providersvg.h"
+#include "gyc_startup.h"
 
 #include <QCoreApplication>
 #include <QQmlContext>
@@ -95,6 +96,8 @@ public slots:
             m_books = makeBooks(m_environment.root());
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
+        // what the interface may read, as the program has it
+        GYCStartup::restrictToLocalContent(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("gyBooks"), m_books);
     }
 
