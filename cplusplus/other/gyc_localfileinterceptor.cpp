@@ -77,6 +77,20 @@ bool GYCLocalFileInterceptor::allows(const QUrl &requestUrl, const QUrl &firstPa
     // A file address with a host names a file on another machine: refused.
     if (!requestUrl.host().isEmpty())
         return false;
+    // Only what the page itself shows loads: its pictures, style sheets,
+    // fonts, scripts and media. A script's own reads (XMLHttpRequest,
+    // fetch), frames and everything else would hand it a file's content.
+    switch (type) {
+    case QWebEngineUrlRequestInfo::ResourceTypeImage:
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+    case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+    case QWebEngineUrlRequestInfo::ResourceTypeScript:
+    case QWebEngineUrlRequestInfo::ResourceTypeMedia:
+    case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
+        break;
+    default:
+        return false;
+    }
     // toLocalFile() decodes the percent-encoding once, as the engine does.
     const QString file = resolved(requestUrl.toLocalFile());
     if (file.isEmpty())

@@ -86,42 +86,50 @@ private slots:
         const QString epub = GYCScriptsImages::epubFolder();
 
         QTest::newRow("own image") << file("page/own.png") << page << int(RT::ResourceTypeImage) << true;
-        QTest::newRow("own file by script") << file("page/own.txt") << page << int(RT::ResourceTypeXhr) << true;
-        QTest::newRow("sub folder") << file("page/sub/deeper.txt") << page << int(RT::ResourceTypeXhr) << true;
-        QTest::newRow("percent-encoded name") << raw("page/100%25%20sure.txt") << page << int(RT::ResourceTypeXhr)
+        QTest::newRow("own style sheet") << file("page/own.txt") << page << int(RT::ResourceTypeStylesheet) << true;
+        QTest::newRow("own script") << file("page/own.txt") << page << int(RT::ResourceTypeScript) << true;
+        QTest::newRow("own font") << file("page/own.txt") << page << int(RT::ResourceTypeFontResource) << true;
+        // a script's own reads get no file's content, the page's own neither
+        QTest::newRow("own file by script") << file("page/own.txt") << page << int(RT::ResourceTypeXhr) << false;
+        QTest::newRow("file below by script") << file("page/sub/deeper.txt") << page << int(RT::ResourceTypeXhr) << false;
+        QTest::newRow("own file in a frame") << file("page/own.txt") << page << int(RT::ResourceTypeSubFrame) << false;
+        QTest::newRow("own file as an object") << file("page/own.txt") << page << int(RT::ResourceTypeObject) << false;
+        QTest::newRow("own file, other kind") << file("page/own.txt") << page << int(RT::ResourceTypeSubResource) << false;
+        QTest::newRow("sub folder") << file("page/sub/deeper.txt") << page << int(RT::ResourceTypeImage) << true;
+        QTest::newRow("percent-encoded name") << raw("page/100%25%20sure.txt") << page << int(RT::ResourceTypeImage)
                                               << true;
-        QTest::newRow("file outside") << file("secret.txt") << page << int(RT::ResourceTypeXhr) << false;
+        QTest::newRow("file outside") << file("secret.txt") << page << int(RT::ResourceTypeImage) << false;
         QTest::newRow("image outside") << file("other/foreign.png") << page << int(RT::ResourceTypeImage) << false;
         QTest::newRow("system file") << QUrl(QStringLiteral("file:///etc/passwd")) << page
-                                     << int(RT::ResourceTypeXhr) << false;
+                                     << int(RT::ResourceTypeImage) << false;
         QTest::newRow("dot dot") << QUrl(QStringLiteral("file://") + at("page") + QStringLiteral("/../secret.txt"))
-                                 << page << int(RT::ResourceTypeXhr) << false;
-        QTest::newRow("encoded dot dot") << raw("page/%2e%2e/secret.txt") << page << int(RT::ResourceTypeXhr) << false;
-        QTest::newRow("encoded slash") << raw("page/..%2fsecret.txt") << page << int(RT::ResourceTypeXhr) << false;
+                                 << page << int(RT::ResourceTypeImage) << false;
+        QTest::newRow("encoded dot dot") << raw("page/%2e%2e/secret.txt") << page << int(RT::ResourceTypeImage) << false;
+        QTest::newRow("encoded slash") << raw("page/..%2fsecret.txt") << page << int(RT::ResourceTypeImage) << false;
         QTest::newRow("symlink to a file outside") << file("page/link-to-secret.txt") << page
-                                                   << int(RT::ResourceTypeXhr) << false;
+                                                   << int(RT::ResourceTypeImage) << false;
         QTest::newRow("symlink to a folder outside") << file("page/link-to-other/secret.txt") << page
-                                                     << int(RT::ResourceTypeXhr) << false;
+                                                     << int(RT::ResourceTypeImage) << false;
         QTest::newRow("link outside to own file") << file("other/link-to-own.txt") << page
-                                                  << int(RT::ResourceTypeXhr) << true;
+                                                  << int(RT::ResourceTypeImage) << true;
         QTest::newRow("folder named like the page's") << file("page-not/secret.txt") << page
-                                                      << int(RT::ResourceTypeXhr) << false;
-        QTest::newRow("missing file") << file("page/missing.txt") << page << int(RT::ResourceTypeXhr) << false;
+                                                      << int(RT::ResourceTypeImage) << false;
+        QTest::newRow("missing file") << file("page/missing.txt") << page << int(RT::ResourceTypeImage) << false;
         QTest::newRow("frame outside") << file("secret.txt") << page << int(RT::ResourceTypeSubFrame) << false;
         QTest::newRow("navigation of the page") << file("secret.txt") << page << int(RT::ResourceTypeMainFrame)
                                                 << true;
         QTest::newRow("remote host") << QUrl(QStringLiteral("file://server") + at("page/own.txt")) << page
-                                     << int(RT::ResourceTypeXhr) << false;
+                                     << int(RT::ResourceTypeImage) << false;
         QTest::newRow("web page asks for a file") << file("page/own.txt")
                                                   << QUrl(QStringLiteral("https://example.org/"))
-                                                  << int(RT::ResourceTypeXhr) << false;
+                                                  << int(RT::ResourceTypeImage) << false;
         QTest::newRow("web address") << QUrl(QStringLiteral("https://example.org/a.png")) << page
                                      << int(RT::ResourceTypeImage) << true;
         QTest::newRow("e-book file") << QUrl::fromLocalFile(epub + QStringLiteral("/OEBPS/images/cover.jpg")) << page
                                      << int(RT::ResourceTypeImage) << true;
         QTest::newRow("out of the e-book folder")
             << QUrl::fromLocalFile(epub + QStringLiteral("/../../../secret.txt")) << page
-            << int(RT::ResourceTypeXhr) << false;
+            << int(RT::ResourceTypeImage) << false;
     }
 
     void rule()
@@ -134,15 +142,19 @@ private slots:
                  allowed);
     }
 
-    // A page that tries its own image and file, and files elsewhere, and
-    // tells in its title what it could read.
+    // A page that shows its own image and style sheet, and whose script
+    // tries to read files beside and below it: it tells in its title what
+    // it could do.
     void realPage()
     {
+        GYTest::writeFile(at("page/secret.txt"), "secret beside the page");
+        GYTest::writeFile(at("page/sub/secret.txt"), "secret below the page");
+        GYTest::writeFile(at("page/style.css"), "#box { width: 123px; }");
         GYTest::writeFile(at("page/reads.html"), R"(<!DOCTYPE html>
-<html><head><title>loading</title></head><body>
-<img id="own" src="own.png"><img id="foreign" src="../other/foreign.png">
+<html><head><title>loading</title><link rel="stylesheet" href="style.css"></head><body>
+<div id="box"></div><img id="own" src="own.png"><img id="foreign" src="../other/foreign.png">
 <script>
-function read(u) {
+function xhr(u) {
   return new Promise(function (done) {
     var x = new XMLHttpRequest();
     x.onload = function () { done(x.responseText.length > 0 ? 'read' : 'empty'); };
@@ -150,24 +162,33 @@ function read(u) {
     try { x.open('GET', u); x.send(); } catch (e) { done('blocked'); }
   });
 }
+function fetched(u) {
+  return fetch(u).then(function (r) { return r.text(); })
+                 .then(function (t) { return t.length > 0 ? 'read' : 'empty'; }, function () { return 'blocked'; });
+}
 window.addEventListener('load', async function () {
   var r = [];
   r.push(document.getElementById('own').naturalWidth > 0 ? 'img' : 'noimg');
   r.push(document.getElementById('foreign').naturalWidth > 0 ? 'img' : 'noimg');
-  r.push(await read('own.txt'));
-  r.push(await read('../secret.txt'));
-  r.push(await read('link-to-secret.txt'));
+  r.push(getComputedStyle(document.getElementById('box')).width === '123px' ? 'css' : 'nocss');
+  r.push(await xhr('secret.txt'));
+  r.push(await xhr('sub/secret.txt'));
+  r.push(await xhr('../secret.txt'));
+  r.push(await fetched('secret.txt'));
+  r.push(await fetched('sub/secret.txt'));
   document.title = 'done ' + r.join(' ');
 });
 </script></body></html>)");
 
-        // the engine's defaults let the page read any file: without the
-        // interceptor all of it comes through
-        QCOMPARE(titleOfPage(at("page/reads.html")), QStringLiteral("done img img read read read"));
+        // the engine's defaults let the page's script read files: without
+        // the interceptor they come through
+        const QString open = titleOfPage(at("page/reads.html"));
+        QVERIFY2(open.startsWith(QStringLiteral("done img img css read read read")), qPrintable(open));
 
         // installed the way the program does it with its first web view
         QVERIFY(GYCWebViews::prepare());
-        QCOMPARE(titleOfPage(at("page/reads.html")), QStringLiteral("done img noimg read blocked blocked"));
+        QCOMPARE(titleOfPage(at("page/reads.html")),
+                 QStringLiteral("done img noimg css blocked blocked blocked blocked blocked"));
     }
 };
 
