@@ -344,16 +344,10 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv, bool preparedForWin
         qWarning() << "Unable to lock" << lock.fileName() << "- going on without it";
 
     // (The process ends through exit(), which leaves locals alone: the lock
-    // is given up by hand before.)
+    // is given up by hand before; handOver does so once it reaches an
+    // instance.)
     const Delivery delivery = handOver(message, &lock);
-    if (delivery == Delivery::Taken) {
-        lock.unlock();
-        handedOver();
-    }
-    if (delivery == Delivery::NotTaken) {
-        lock.unlock();
-        notTaken(message);
-    }
+    endIfReached(delivery, message);
 
     // A quit request with nobody to quit: nothing more to do.
     if (quit) {
@@ -420,6 +414,14 @@ GYCSingleInstance::Delivery GYCSingleInstance::handOver(const QByteArray &messag
     return answer == taken ? Delivery::Taken : Delivery::NotTaken;
 }
 
+void GYCSingleInstance::endIfReached(Delivery delivery, const QByteArray &message)
+{
+    if (delivery == Delivery::Taken)
+        handedOver();
+    if (delivery == Delivery::NotTaken)
+        notTaken(message);
+}
+
 void GYCSingleInstance::listen(const QByteArray &message, bool mayRemoveStale, QLockFile &lock)
 {
     // Holding the lock, a name that refuses connections is left behind by
@@ -434,11 +436,7 @@ void GYCSingleInstance::listen(const QByteArray &message, bool mayRemoveStale, Q
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < lockTimeoutMs) {
-            const Delivery delivery = handOver(message, &lock);
-            if (delivery == Delivery::Taken)
-                handedOver();
-            if (delivery == Delivery::NotTaken)
-                notTaken(message);
+            endIfReached(handOver(message, &lock), message);
             QThread::msleep(50);
         }
     }

@@ -58,6 +58,9 @@ private:
     // is taken. The lock, when given, is given up once an instance has been
     // reached: the wait for the answer holds up no other start.
     static Delivery handOver(const QByteArray &message, QLockFile *lock = nullptr);
+    // Ends the process when the message reached an instance: status 0 when
+    // it was taken, 1 when not. Returns when no instance was reached.
+    static void endIfReached(Delivery delivery, const QByteArray &message);
     // Becomes the running instance; when another start took the name first,
     // hands the message over to it and ends the process.
     void listen(const QByteArray &message, bool mayRemoveStale, QLockFile &lock);
