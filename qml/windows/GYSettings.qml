@@ -195,6 +195,7 @@ GYSubWindow {
             objectName: "set_tools"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            onResetFocus: settings_top.catchKeyPress.forceActiveFocus()
         }
     }
 }

@@ -30,11 +30,7 @@ Flickable {
     }
 
     // the keys go back to the settings window's key catcher
-    function focusCatcher() {
-        const wdw = set_tools.Window.window
-        if (wdw && wdw.catchKeyPress)
-            wdw.catchKeyPress.forceActiveFocus()
-    }
+    signal resetFocus()
 
     GYExecutableDialog {
         id: selectExe
@@ -45,7 +41,7 @@ Flickable {
             ytdlpedit.text = path
             ytdlpedit.text = Qt.binding(() => GYCSettings.executableYtDlp)
         }
-        onClosed: set_tools.focusCatcher()
+        onClosed: set_tools.resetFocus()
     }
 
     Column {
@@ -76,7 +72,7 @@ Flickable {
             text: qsTr("Process URLs with yt-dlp.")
             checked: GYCSettings.processUrlWithYtdlp
             onCheckedChanged: {
-                set_tools.focusCatcher()
+                set_tools.resetFocus()
                 if (GYCSettings.processUrlWithYtdlp !== checked)
                     GYCSettings.processUrlWithYtdlp = checked
                 checked = Qt.binding(() => GYCSettings.processUrlWithYtdlp)
