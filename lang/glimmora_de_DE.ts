@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>GYCWebViews</name>
+    <message>
+        <source>The web engine cannot start: its helper program QtWebEngineProcess is missing. Web pages and e-books cannot be shown.</source>
+        <translation>Die Web-Engine kann nicht starten: ihr Hilfsprogramm QtWebEngineProcess fehlt. Webseiten und E-Books können nicht angezeigt werden.</translation>
+    </message>
+    <message>
+        <source>The web engine cannot start: its resources are missing. Web pages and e-books cannot be shown.</source>
+        <translation>Die Web-Engine kann nicht starten: ihre Ressourcen fehlen. Webseiten und E-Books können nicht angezeigt werden.</translation>
+    </message>
+</context>
+<context>
     <name>GYCFileFormats</name>
     <message>
         <source>ERROR getting default image formats</source>

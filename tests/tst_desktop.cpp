@@ -63,6 +63,8 @@ private slots:
     void textFilesFromLaterStarts();
     void webPagesAsRoot_data();
     void webPagesAsRoot();
+    void webEngineMissing_data();
+    void webEngineMissing();
 
 private:
     // Starts the program with these arguments; it becomes the running
@@ -372,6 +374,47 @@ void TestDesktop::webPagesAsRoot()
     const QByteArray log = m_program.readAllStandardError();
     QVERIFY2(m_program.state() == QProcess::Running, log.right(2000).constData());
     QVERIFY2(log.contains("without the web engine's sandbox"), log.right(2000).constData());
+}
+
+void TestDesktop::webEngineMissing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("variable");
+    QTest::newRow("web page, no helper program") << QStringLiteral("page.html") << QByteArray("QTWEBENGINEPROCESS_PATH");
+    QTest::newRow("e-book, no helper program") << QStringLiteral("book.epub") << QByteArray("QTWEBENGINEPROCESS_PATH");
+    QTest::newRow("web page, no resources") << QStringLiteral("page.html") << QByteArray("QTWEBENGINE_RESOURCES_PATH");
+}
+
+// A web engine that cannot start would end the whole program: the viewer
+// says why instead, and the next file shows.
+void TestDesktop::webEngineMissing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, variable);
+
+    QProcessEnvironment env = m_display.environment(m_environment.processEnvironment());
+    env.insert(QString::fromLatin1(variable), file(QStringLiteral("nowhere/QtWebEngineProcess")));
+    m_program.setProcessEnvironment(env);
+    m_program.setProcessChannelMode(QProcess::SeparateChannels);
+    m_program.start(QStringLiteral(GY_BINARY), {file(name)});
+    QVERIFY(m_program.waitForStarted(10000));
+
+    QByteArray log;
+    QVERIFY2(GYTest::waitFor(
+                 [&] {
+                     log += m_program.readAllStandardError();
+                     return m_program.state() != QProcess::Running || log.contains("The web engine cannot start");
+                 },
+                 60000),
+             "the viewer never told the problem");
+    QVERIFY2(m_program.state() == QProcess::Running, log.right(2000).constData());
+
+    QCOMPARE(laterStart({file(QStringLiteral("picture.png"))}), 0);
+    WindowInfo info;
+    QVERIFY2(waitForWindow(QStringLiteral("picture.png"), [](const WindowInfo &) { return true; }, &info),
+             "no window for picture.png");
+    log += m_program.readAllStandardError();
+    QVERIFY2(m_program.state() == QProcess::Running, log.right(2000).constData());
 }
 
 GY_TEST_MAIN(TestDesktop)

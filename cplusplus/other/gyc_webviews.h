@@ -25,6 +25,12 @@ public:
     // profile, once per run; true when the guard is in place.
     Q_INVOKABLE static bool prepare();
 
+    // Why the web engine cannot start here, as a sentence for the user, or
+    // "" when it can. The engine ends the whole program when it misses its
+    // helper program or its resources, so the viewers ask this first and
+    // show the sentence in place of the page.
+    Q_INVOKABLE static QString startProblem();
+
     // Where the library is looked for, in this order: beside the program,
     // one folder up (the tests) and the installed library folder.
     static QStringList libraryCandidates();

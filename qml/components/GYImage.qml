@@ -229,6 +229,9 @@ Item {
         }
         GYCConstants.currentType = code
         console.debug("detected type:", code)
+        // a web engine that cannot start would end the program
+        if (code === "bok" && GYCWebViews.startProblem() !== "")
+            viewer = "imageitems/GYWebUnavailable.qml"
 
         imageloader.active = true
         imageloader.setSource(Qt.resolvedUrl(viewer), { imageParent: image })

@@ -8,6 +8,7 @@
 #include "singletons/gyc_scriptsimages.h"
 
 #include <QFile>
+#include <QLibraryInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -145,6 +146,43 @@ private slots:
     // A page that shows its own image and style sheet, and whose script
     // tries to read files beside and below it: it tells in its title what
     // it could do.
+    // The engine's own files, looked for where the engine looks: a variable
+    // set names the only place; unset, the installed Qt's are found.
+    void startProblem_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("starts");
+        const QString helper = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
+        const QString resources = QLibraryInfo::path(QLibraryInfo::DataPath) + QStringLiteral("/resources");
+        QTest::newRow("installed") << QByteArray() << QString() << true;
+        QTest::newRow("helper named") << QByteArray("QTWEBENGINEPROCESS_PATH") << helper << true;
+        QTest::newRow("helper missing") << QByteArray("QTWEBENGINEPROCESS_PATH") << at("nowhere/QtWebEngineProcess") << false;
+        QTest::newRow("resources named") << QByteArray("QTWEBENGINE_RESOURCES_PATH") << resources << true;
+        QTest::newRow("resources missing") << QByteArray("QTWEBENGINE_RESOURCES_PATH") << at("page") << false;
+    }
+
+    void startProblem()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QString, value);
+        QFETCH(bool, starts);
+        const QByteArray before = variable.isEmpty() ? QByteArray() : qgetenv(variable.constData());
+        const bool wasSet = !variable.isEmpty() && qEnvironmentVariableIsSet(variable.constData());
+        if (!variable.isEmpty())
+            qputenv(variable.constData(), value.toLocal8Bit());
+        const QString problem = GYCWebViews::startProblem();
+        if (!variable.isEmpty()) {
+            if (wasSet)
+                qputenv(variable.constData(), before);
+            else
+                qunsetenv(variable.constData());
+        }
+        QCOMPARE(problem.isEmpty(), starts);
+        if (!starts)
+            QVERIFY2(problem.startsWith(QStringLiteral("The web engine cannot start")), qPrintable(problem));
+    }
+
     void realPage()
     {
         GYTest::writeFile(at("page/secret.txt"), "secret beside the page");

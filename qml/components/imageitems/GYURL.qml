@@ -67,8 +67,21 @@ Item {
         objectName: "websiteloader"
         anchors.fill: parent
         active: url_top.isWebsite !== ""
-        sourceComponent: GYWebsiteView {
+        // a web engine that cannot start would end the program
+        sourceComponent: GYCWebViews.startProblem() === "" ? websiteview : unavailable
+    }
+
+    Component {
+        id: websiteview
+        GYWebsiteView {
             url: url_top.isWebsite
+        }
+    }
+
+    Component {
+        id: unavailable
+        GYWebUnavailable {
+            imageParent: url_top.imageParent
         }
     }
 
