@@ -17,6 +17,7 @@
 #include <QMutexLocker>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <condition_variable>
@@ -221,9 +222,18 @@ QString GYCDecoderClient::stop(const QString &why)
     return reason;
 }
 
-bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &img, QString &reason, bool &timedOut)
+bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &img, QString &reason, bool &timedOut,
+                                Allowance *allowance)
 {
     timedOut = false;
+    // the decoder's start counts as well: its libraries load meanwhile
+    QElapsedTimer timer;
+    timer.start();
+    const auto spend = qScopeGuard([&] {
+        if (allowance != nullptr)
+            allowance->spend(timer.elapsed());
+    });
+    const qint64 limit = allowance != nullptr ? std::min<qint64>(m_timeLimit, allowance->left()) : qint64(m_timeLimit);
     if (m_pid == 0 && !start(reason))
         return false;
 
@@ -241,14 +251,12 @@ bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &
         sent += n;
     }
 
-    QElapsedTimer timer;
-    timer.start();
     qsizetype newline = -1;
     while ((newline = m_pending.indexOf('\n')) < 0) {
-        const qint64 left = m_timeLimit - timer.elapsed();
+        const qint64 left = limit - timer.elapsed();
         if (left <= 0) {
             timedOut = true;
-            reason = stop(QStringLiteral("no answer within %1 ms, stopped").arg(m_timeLimit));
+            reason = stop(QStringLiteral("no answer within %1 ms, stopped").arg(limit));
             return false;
         }
         pollfd watch{m_socket, POLLIN, 0};
@@ -321,7 +329,8 @@ QString GYCDecoderClient::hangKey(const QString &path)
            + QFileInfo(GYCLoadHelpers::containerFile(path)).absoluteFilePath();
 }
 
-bool GYCDecoderClient::request(const Request &request, Answer &answer, QImage &img, const char *what)
+bool GYCDecoderClient::request(const Request &request, Answer &answer, QImage &img, const char *what,
+                               Allowance *allowance)
 {
     const QString key = hangKey(request.path);
     if (m_hung.contains(key)) {
@@ -329,9 +338,14 @@ bool GYCDecoderClient::request(const Request &request, Answer &answer, QImage &i
                              << "- it did not finish in time before";
         return false;
     }
+    if (allowance != nullptr && allowance->left() <= 0) {
+        qWarning().noquote() << "The decoder is not asked again to" << what << request.path
+                             << "- the attempts on it have used up its time";
+        return false;
+    }
     QString reason;
     bool timedOut = false;
-    if (exchange(request, answer, img, reason, timedOut))
+    if (exchange(request, answer, img, reason, timedOut, allowance))
         return true;
     qWarning().noquote() << "The decoder failed to" << what << request.path << "-" << reason;
     if (timedOut)
@@ -340,7 +354,8 @@ bool GYCDecoderClient::request(const Request &request, Answer &answer, QImage &i
 }
 
 QString GYCDecoderClient::decode(const QString &filename, const QSize &maxSize, const QStringList &loaders,
-                                 const QStringList &magickCodecs, QSize &origSize, QImage &img, bool &held)
+                                 const QStringList &magickCodecs, QSize &origSize, QImage &img, bool &held,
+                                 Allowance *allowance)
 {
     Request request;
     request.op = QStringLiteral("decode");
@@ -356,7 +371,7 @@ QString GYCDecoderClient::decode(const QString &filename, const QSize &maxSize, 
     Answer answer;
     QImage picture;
     held = false;
-    if (!this->request(request, answer, picture, "decode"))
+    if (!this->request(request, answer, picture, "decode", allowance))
         return failureText();
     held = answer.held;
     if (answer.origSize.isValid())

@@ -31,12 +31,32 @@ public:
     // The error text of a request the decoder did not live through.
     static QString failureText() { return QStringLiteral("Unable to decode the file"); }
 
+    // The decoder's time that all the attempts on one file may use
+    // together: a library that crashes or hangs on it does not give every
+    // later library a full time limit of its own. Waiting for another
+    // file's request to finish does not count.
+    class Allowance
+    {
+    public:
+        explicit Allowance(qint64 milliseconds)
+            : m_left(milliseconds)
+        {
+        }
+        qint64 left() const { return m_left; }
+        void spend(qint64 milliseconds) { m_left -= milliseconds; }
+
+    private:
+        qint64 m_left;
+    };
+
     // Runs `loaders` (in order, until one gives an image or refuses the
     // file as too large) on filename; the loader's text, as the dispatch's
     // loaders answer. `held`: the decoder keeps the full decode for
-    // cached() to rescale.
+    // cached() to rescale. With an allowance, the request waits no longer
+    // than what is left of it, and none is made once it is used up.
     QString decode(const QString &filename, const QSize &maxSize, const QStringList &loaders,
-                   const QStringList &magickCodecs, QSize &origSize, QImage &img, bool &held);
+                   const QStringList &magickCodecs, QSize &origSize, QImage &img, bool &held,
+                   Allowance *allowance = nullptr);
 
     // The picture at maxSize from the decoder's last full decode of
     // filename; false (and nothing changed) when it no longer holds one.
@@ -63,6 +83,7 @@ public:
     qint64 processId();
     // The time limit of one request in milliseconds (20 s by default).
     void setTimeLimit(int milliseconds);
+    int timeLimit() const { return m_timeLimit; }
 
     // Ends the decoder when the previewer ends: it gets the end of its
     // input and a moment to clean up, then it is stopped.
@@ -78,7 +99,7 @@ private:
     // with the reason when the decoder could not be started or did not
     // answer (it is then gone).
     bool exchange(const GYCDecoderProtocol::Request &request, GYCDecoderProtocol::Answer &answer, QImage &img,
-                  QString &reason, bool &timedOut);
+                  QString &reason, bool &timedOut, Allowance *allowance);
     bool start(QString &reason);
     // Ends the decoder (killing it when it still runs) and tells why.
     QString stop(const QString &why);
@@ -86,14 +107,15 @@ private:
     // A request the decoder did not answer in time; once the time limit
     // killed it on a file, that file is not tried again until it changes.
     bool request(const GYCDecoderProtocol::Request &request, GYCDecoderProtocol::Answer &answer, QImage &img,
-                 const char *what);
+                 const char *what, Allowance *allowance = nullptr);
     static QString hangKey(const QString &path);
 
     QMutex m_mutex;
     // Read without the lock by processId().
     std::atomic<qint64> m_pid{0};
     int m_socket = -1;
-    int m_timeLimit = 20000;
+    // read without the lock by timeLimit()
+    std::atomic<int> m_timeLimit{20000};
     QByteArray m_pending;
     QSet<QString> m_hung;
 };

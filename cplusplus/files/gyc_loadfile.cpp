@@ -12,8 +12,23 @@
 #include <QMimeDatabase>
 #include <QMutexLocker>
 
+#include <QScopeGuard>
+#include <QSet>
+
 #include <functional>
 #include <optional>
+
+namespace {
+
+// Beyond one time limit of the decoder, the attempts on one file get this
+// much for a library that comes after one that crashed or hung.
+constexpr qint64 decoderMarginMs = 3000;
+
+// The decoder's time left for the file being loaded on this thread; an
+// archive's member, loaded on the way, draws on its archive's.
+thread_local GYCDecoderClient::Allowance *currentAllowance = nullptr;
+
+} // namespace
 
 GYCLoadFile &GYCLoadFile::get()
 {
@@ -74,6 +89,16 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     bool heldByDecoder = false;
     const GYCFileFormats &formats = GYCFileFormats::get();
 
+    GYCDecoderClient::Allowance ownAllowance(GYCDecoderClient::get().timeLimit() + decoderMarginMs);
+    GYCDecoderClient::Allowance *const outerAllowance = currentAllowance;
+    if (outerAllowance == nullptr)
+        currentAllowance = &ownAllowance;
+    const auto restoreAllowance = qScopeGuard([outerAllowance] { currentAllowance = outerAllowance; });
+    GYCDecoderClient::Allowance *const allowance = currentAllowance;
+
+    // An answer no other library is asked to better.
+    bool final = false;
+
     // The steps in their fixed order; each knows its lists and its loader.
     struct Step
     {
@@ -98,7 +123,8 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
                 codecs = GYCLoadHelpers::magickCodecNames(QFileInfo(filename).suffix(), mime(), formats.getMagick(),
                                                           formats.getMagickMimeType());
             }
-            return GYCDecoderClient::get().decode(filename, maxSize, {loader}, codecs, origSize, img, heldByDecoder);
+            return GYCDecoderClient::get().decode(filename, maxSize, {loader}, codecs, origSize, img, heldByDecoder,
+                                                  allowance);
         };
     };
     // ImageMagick is also the last resort, which never takes a video.
@@ -112,7 +138,13 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         {"raw", formats.getAllFormatsLibRaw(), formats.getAllMimeTypesLibRaw(),
          decoder(QStringLiteral("raw"))},
         {"archive", formats.getAllFormatsLibArchive(), formats.getAllMimeTypesLibArchive(),
-         [&] { return GYCLoadFileArchive::load(filename, maxSize, origSize, img, fullImg); }},
+         [&] {
+             const QString answer = GYCLoadFileArchive::load(filename, maxSize, origSize, img, fullImg);
+             // its member crashed or outlasted the decoder: nothing else
+             // reads the archive's picture
+             final = answer == GYCDecoderClient::failureText();
+             return answer;
+         }},
         {"xcf", formats.getAllFormatsXCFTools(), formats.getAllMimeTypesXCFTools(),
          [&] { return GYCLoadFileXCF::load(filename, maxSize, origSize, img); }},
         {"magick", formats.getAllFormatsMagick(), formats.getAllMimeTypesMagick(), magick},
@@ -127,12 +159,20 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     // Suffix pass. libvips also gets its turn after a loader that gave an
     // image together with an error text. A file refused as too large goes
     // to no other library: the next one might not look before it decodes.
+    // No library reads one file twice: it would only answer the same again,
+    // after the same crash or the same wait.
     const QString suffix = asGiven.suffix().toLower();
-    const auto refused = [&text] { return GYCLoadHelpers::isTooLargeText(text); };
+    const auto refused = [&text, &final] { return final || GYCLoadHelpers::isTooLargeText(text); };
+    QSet<QString> tried;
+    const auto attempt = [&](const char *name, const std::function<QString()> &run) {
+        tried.insert(QLatin1String(name));
+        text = GYCLoadHelpers::guarded(QLatin1String(name), run);
+    };
+    const auto untried = [&tried](const char *name) { return !tried.contains(QLatin1String(name)); };
     for (const Step &step : steps) {
         const bool turn = img.isNull() || (step.libvips && !text.isEmpty());
-        if (turn && !refused() && step.endings.contains(suffix))
-            text = GYCLoadHelpers::guarded(QLatin1String(step.name), step.run);
+        if (turn && !refused() && untried(step.name) && step.endings.contains(suffix))
+            attempt(step.name, step.run);
     }
 
     // MIME pass, by name and content.
@@ -140,15 +180,15 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         const QString &type = mime();
         if (!type.isEmpty() && type != QLatin1String("application/octet-stream")) {
             for (const Step &step : steps) {
-                if (img.isNull() && !refused() && step.mimeTypes.contains(type))
-                    text = GYCLoadHelpers::guarded(QLatin1String(step.name), step.run);
+                if (img.isNull() && !refused() && untried(step.name) && step.mimeTypes.contains(type))
+                    attempt(step.name, step.run);
             }
         }
     }
 
-    if (img.isNull() && !refused() && !videoEndings.contains(suffix)) {
+    if (img.isNull() && !refused() && untried("magick") && !videoEndings.contains(suffix)) {
         qDebug() << "null image, try magick";
-        text = GYCLoadHelpers::guarded(QStringLiteral("magick"), magick);
+        attempt("magick", magick);
     }
 
     {

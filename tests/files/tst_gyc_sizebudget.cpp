@@ -247,11 +247,11 @@ void TestSizeBudget::dispatch_data()
                                       << QRegularExpression::escape(tooLarge(30000, 30000)) << QSize()
                                       << QStringList{"qt"};
     // ImageMagick's own policy limit is no verdict on the budget: the
-    // others may try (each checks the size before it decodes), and the
-    // last resort fails the same way
+    // others may try (each checks the size before it decodes); ImageMagick,
+    // the last resort, has had its turn and is not asked again
     QTest::newRow("miff beyond ImageMagick's policy")
         << "claim.miff" << miffClaiming(30000, 30000) << full << "^Failed to read image$" << QSize()
-        << QStringList{"magick", "magick"};
+        << QStringList{"magick"};
     // a too large member ends the archive's turn, and the chain
     QTest::newRow("png in a zip") << "p.png::ARC::" << QByteArray() << full
                                   << QRegularExpression::escape(tooLarge(30000, 30000)) << QSize()
@@ -416,7 +416,7 @@ void TestSizeBudget::processOnly()
         QVERIFY(!QFileInfo::exists(tmp));
         return;
     }
-    QCOMPARE(program.code, 0);
+    QVERIFY2(program.code == 0, err.right(3000).constData());
     QVERIFY(program.out.contains(("tmp path: " + tmp).toUtf8()));
     // rendered, within the budget and not much below it
     const QSize rendered = QImageReader(tmp).size();

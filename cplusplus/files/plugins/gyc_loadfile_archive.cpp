@@ -1,6 +1,7 @@
 #include "files/plugins/gyc_loadfile_archive.h"
 
 #include "files/gyc_archivereader.h"
+#include "files/gyc_decoderclient.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_configfiles.h"
@@ -74,9 +75,38 @@ void releaseMember(const QString &folder, const QString &member)
     QDir().rmdir(folder);
 }
 
+// Members that crashed the decoder or outlasted its time limit, by the
+// archive's time and path and the member's name: each is extracted under a
+// new name, which the decoder's own record of such files never sees.
+QMutex failedMembersMutex;
+QSet<QString> failedMembers;
+
+QString memberKey(const QString &archive, const QString &member)
+{
+    return QString::number(GYCLoadHelpers::containerModified(archive).toMSecsSinceEpoch()) + QLatin1Char(':')
+           + QFileInfo(archive).absoluteFilePath() + QStringLiteral("::") + member;
+}
+
+bool memberFailedBefore(const QString &archive, const QString &member)
+{
+    QMutexLocker lock(&failedMembersMutex);
+    return failedMembers.contains(memberKey(archive, member));
+}
+
+// True (and the member remembered) when text says the decoder did not live
+// through the member or did not finish it in time.
+bool memberFailed(const QString &archive, const QString &member, const QString &text)
+{
+    if (text != GYCDecoderClient::failureText())
+        return false;
+    QMutexLocker lock(&failedMembersMutex);
+    failedMembers.insert(memberKey(archive, member));
+    return true;
+}
+
 // The member through RARLAB's unrar, into a folder of its own; null when
-// nothing usable came out.
-QImage loadWithUnrar(const QString &archive, const QString &member, QSize &origSize)
+// nothing usable came out, with the dispatch's text in text.
+QImage loadWithUnrar(const QString &archive, const QString &member, QSize &origSize, QString &text)
 {
     qDebug() << "loading archive with unrar";
     QDir().mkpath(GYCConfigFiles::get().getCacheDir());
@@ -91,7 +121,7 @@ QImage loadWithUnrar(const QString &archive, const QString &member, QSize &origS
     const QString extracted = QDir::cleanPath(folder + member);
     if (!extracted.startsWith(folder) || !QFileInfo(extracted).isFile())
         return {};
-    return decodeExtracted(extracted, origSize);
+    return decodeExtracted(extracted, origSize, &text);
 }
 
 } // namespace
@@ -129,19 +159,28 @@ QString GYCLoadFileArchive::load(QString filename, QSize maxSize, QSize &origSiz
     if (!QFileInfo::exists(parts.archive))
         return GYCLoadHelpers::failQuoted(QStringLiteral("File doesn't seem to exist..."));
 
+    if (memberFailedBefore(parts.archive, parts.member)) {
+        qWarning().noquote() << "Not decoding again the member" << parts.member << "of" << parts.archive
+                             << "- the decoder did not get through it before";
+        return GYCDecoderClient::failureText();
+    }
+
     const QString suffix = QFileInfo(parts.archive).suffix().toLower();
     if ((suffix == QLatin1String("cbr") || suffix == QLatin1String("rar")) && !parts.member.isEmpty()) {
         if (!GYCArchive::realUnrarInstalled()) {
             qWarning() << "unrar was not found in system path";
         } else {
             // When unrar fails, times out or leaves nothing, libarchive has
-            // its turn.
-            img = loadWithUnrar(parts.archive, parts.member, origSize);
+            // its turn; a member the decoder did not get through is done.
+            QString text;
+            img = loadWithUnrar(parts.archive, parts.member, origSize, text);
             if (!img.isNull()) {
                 fullImg = img;
                 GYCLoadHelpers::fitImage(img, origSize, maxSize);
                 return {};
             }
+            if (memberFailed(parts.archive, parts.member, text))
+                return text;
         }
     }
 
@@ -185,8 +224,9 @@ QString GYCLoadFileArchive::load(QString filename, QSize maxSize, QSize &origSiz
             }
         }
         releaseMember(folder, member);
-        // A member too large to decode is the archive's answer as well.
-        if (GYCLoadHelpers::isTooLargeText(text))
+        // A member too large to decode is the archive's answer as well, and
+        // so is one the decoder did not get through.
+        if (GYCLoadHelpers::isTooLargeText(text) || memberFailed(parts.archive, name, text))
             return text;
         break;
     }
