@@ -30,12 +30,24 @@ private:
 void TestHostile::initTestCase()
 {
     GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_dir.path()});
+    // a decoder that reads its request and never answers (what its
+    // libraries are, the real one tells)
+    const QString hanging = m_dir.filePath(QStringLiteral("hanging-decoder"));
+    GYTest::writeFile(hanging, "#!/bin/sh\n[ \"$1\" = --facts ] && exec '" + qgetenv("GLIMMORA_DECODER")
+                                   + "' \"$@\"\nIFS= read -r line\nexec sleep 600\n");
+    QVERIFY(QFile::setPermissions(hanging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 void TestHostile::files_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("shown");
+    // a member the decoder does not get through is given up after one
+    // time limit, not extracted and tried again
+    for (const char *way : {"window", "process-only"})
+        QTest::newRow(qPrintable(QStringLiteral("hangs-member.cbz, decoder hangs ") + QLatin1String(way)))
+            << QStringLiteral("hangs-member.cbz") << QString::fromLatin1(way) << QStringLiteral("Unable to decode the file");
     const QStringList names = {
         QStringLiteral("declares-65500.jpg"), QStringLiteral("declares-30000.gif"), QStringLiteral("truncated-64.png"),
         QStringLiteral("damaged-resources.psd"), QStringLiteral("notes.text"), QStringLiteral("huge-page.pdf"),
@@ -43,7 +55,8 @@ void TestHostile::files_data()
     };
     for (const QString &name : names) {
         for (const char *way : {"window", "process-only"})
-            QTest::newRow(qPrintable(name + QLatin1Char(' ') + QLatin1String(way))) << name << QString::fromLatin1(way);
+            QTest::newRow(qPrintable(name + QLatin1Char(' ') + QLatin1String(way))) << name << QString::fromLatin1(way)
+                                                                                    << QString();
     }
 }
 
@@ -51,6 +64,7 @@ void TestHostile::files()
 {
     QFETCH(QString, name);
     QFETCH(QString, way);
+    QFETCH(QString, shown);
     const QString file = m_dir.filePath(name);
 
     GYTest::IsolatedEnvironment env;
@@ -60,6 +74,8 @@ void TestHostile::files()
     QVERIFY(QDir().mkpath(tmp));
     penv.insert(QStringLiteral("TMPDIR"), tmp);
     penv.insert(QStringLiteral("MAGICK_TMPDIR"), tmp);
+    if (name == QLatin1String("hangs-member.cbz"))
+        penv.insert(QStringLiteral("GLIMMORA_DECODER"), m_dir.filePath(QStringLiteral("hanging-decoder")));
 
     // A library that hangs is stopped after 20 s, once per file.
     const int limit = 40000;
@@ -72,6 +88,10 @@ void TestHostile::files()
     QVERIFY2(outcome.peakKiB < 1536 * 1024, qPrintable(QStringLiteral("peak %1 MiB").arg(outcome.peakKiB / 1024)));
     if (way == QLatin1String("window"))
         QVERIFY2(outcome.out.contains("image: ") || outcome.out.contains("text: "), outcome.out.constData());
+    if (!shown.isEmpty()) {
+        const QByteArray said = way == QLatin1String("window") ? outcome.out : outcome.err;
+        QVERIFY2(said.contains(shown.toUtf8()), (outcome.out + outcome.err).right(1500).constData());
+    }
     QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
