@@ -200,6 +200,9 @@ Rectangle {
                 // without them the text is laid out in about half the time
                 font.preferShaping: false
                 font.kerning: false
+                // the font's own glyphs: a first screen of text is drawn
+                // without making glyph fields for it first
+                renderType: TextEdit.NativeRendering
                 font.pointSize: txt_top.fontSize
                 textFormat: TextEdit.PlainText
                 readOnly: true
