@@ -5,11 +5,15 @@
 //       DIR/photo-24mp.jpg (6000x4000) and DIR/screen-1080p.png (1920x1080):
 //       a noisy background with a large red block in the middle;
 //       DIR/handover-1080p.png the same with a green block.
-//   glimmora-bench paint red|green TIMEOUT_MS PROGRAM [ARGS...]
+//   glimmora-bench textlog PATH MB
+//       PATH: a system log of MB megabytes (lines like a syslog's).
+//   glimmora-bench paint red|green|text TIMEOUT_MS PROGRAM [ARGS...]
 //       starts PROGRAM and polls the X screen ($DISPLAY) until a large area
-//       of the colour is visible; prints "<pid> <milliseconds>" and leaves
-//       the program running (the caller ends it). Prints "<pid> timeout"
-//       when the colour did not show in time.
+//       of the colour is visible, or for "text" many glyph edges (dark
+//       pixels beside light ones, as lines of dark text on a light page
+//       give); prints "<pid> <milliseconds>" and leaves the program
+//       running (the caller ends it). Prints "<pid> timeout" when it did
+//       not show in time.
 //   glimmora-bench run TIMEOUT_MS PROGRAM [ARGS...]
 //       starts PROGRAM and prints the milliseconds until it ended.
 
@@ -68,6 +72,39 @@ void writePicture(const QString &path, int width, int height, QRgb block, int qu
     }
 }
 
+// Lines like a system log's, 60 to 120 bytes each.
+void writeLog(const QString &path, qint64 megabytes)
+{
+    FILE *out = std::fopen(qPrintable(path), "w");
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    static const char *const services[] = {"sshd", "kernel", "systemd", "cron", "NetworkManager", "dbus-daemon"};
+    static const char *const words[] = {"connection", "accepted", "from", "port", "session", "opened", "closed",
+                                        "for", "user", "started", "finished", "unit", "failed", "link", "timeout"};
+    uint32_t state = 0x2545F491u;
+    const auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    const qint64 total = megabytes * 1024 * 1024;
+    qint64 written = 0;
+    for (qint64 i = 0; written < total; ++i) {
+        char line[256];
+        int n = std::snprintf(line, sizeof line, "Dec %2d %02d:%02d:%02d host %s[%u]:", int(1 + i / 86400 % 28),
+                              int(i / 3600 % 24), int(i / 60 % 60), int(i % 60), services[next() % 6], next() % 99999);
+        for (int w = 4 + int(next() % 9); w > 0; --w)
+            n += std::snprintf(line + n, sizeof line - n, " %s", words[next() % 15]);
+        line[n++] = '\n';
+        std::fwrite(line, 1, size_t(n), out);
+        written += n;
+    }
+    std::fclose(out);
+}
+
 pid_t launch(char **argv)
 {
     const pid_t pid = fork();
@@ -90,7 +127,21 @@ bool isColour(uint32_t pixel, bool red)
     return red ? (r > 200 && g < 50 && b < 50) : (g > 200 && r < 50 && b < 50);
 }
 
-int paint(bool red, int timeoutMs, char **argv)
+// Glyph edges in a row: an inked pixel right after a light one (glyphs
+// are smoothed, so their ink is grey as often as black).
+int textEdges(const uint32_t *line, int width)
+{
+    const auto light = [](uint32_t p) { return ((p >> 16) & 0xff) > 200 && ((p >> 8) & 0xff) > 200 && (p & 0xff) > 200; };
+    const auto dark = [](uint32_t p) { return ((p >> 16) & 0xff) < 160 && ((p >> 8) & 0xff) < 160 && (p & 0xff) < 160; };
+    int edges = 0;
+    for (int x = 1; x < width; ++x)
+        edges += light(line[x - 1]) && dark(line[x]);
+    return edges;
+}
+
+enum class Look { Red, Green, Text };
+
+int paint(Look look, int timeoutMs, char **argv)
 {
     Display *display = XOpenDisplay(nullptr);
     if (!display || !XShmQueryExtension(display)) {
@@ -110,9 +161,11 @@ int paint(bool red, int timeoutMs, char **argv)
     XSync(display, False);
     shmctl(shm.shmid, IPC_RMID, nullptr);
 
-    // A block of at least 120 x 80 screen pixels.
+    // A block of at least 120 x 80 screen pixels; for text, a few lines
+    // of it (every other row of a 500 x 400 window of text has about 800
+    // edges, Glimmora's bar of icons about 200, a picture none).
     constexpr int stride = 8;
-    constexpr int needed = (120 / stride) * (80 / stride);
+    const int needed = look == Look::Text ? 500 : (120 / stride) * (80 / stride);
 
     const double start = nowMs();
     const pid_t pid = launch(argv);
@@ -120,10 +173,14 @@ int paint(bool red, int timeoutMs, char **argv)
     while (nowMs() - start < timeoutMs) {
         XShmGetImage(display, root, image, 0, 0, AllPlanes);
         int count = 0;
-        for (int y = 0; y < height && count < needed; y += stride) {
+        for (int y = 0; y < height && count < needed; y += look == Look::Text ? 2 : stride) {
             const auto *line = reinterpret_cast<const uint32_t *>(image->data + size_t(y) * image->bytes_per_line);
+            if (look == Look::Text) {
+                count += textEdges(line, width);
+                continue;
+            }
             for (int x = 0; x < width; x += stride)
-                count += isColour(line[x], red);
+                count += isColour(line[x], look == Look::Red);
         }
         if (count >= needed) {
             seen = true;
@@ -172,11 +229,17 @@ int main(int argc, char **argv)
         writePicture(dir + QStringLiteral("/handover-1080p.png"), 1920, 1080, qRgb(20, 230, 20), -1);
         return 0;
     }
-    if (argc >= 5 && std::strcmp(argv[1], "paint") == 0)
-        return paint(std::strcmp(argv[2], "red") == 0, std::atoi(argv[3]), argv + 4);
+    if (argc >= 4 && std::strcmp(argv[1], "textlog") == 0) {
+        writeLog(QString::fromLocal8Bit(argv[2]), std::atoll(argv[3]));
+        return 0;
+    }
+    if (argc >= 5 && std::strcmp(argv[1], "paint") == 0) {
+        const Look look = std::strcmp(argv[2], "red") == 0 ? Look::Red : std::strcmp(argv[2], "text") == 0 ? Look::Text : Look::Green;
+        return paint(look, std::atoi(argv[3]), argv + 4);
+    }
     if (argc >= 4 && std::strcmp(argv[1], "run") == 0)
         return run(std::atoi(argv[2]), argv + 3);
-    std::fprintf(stderr, "usage: glimmora-bench fixtures DIR | paint red|green TIMEOUT_MS PROGRAM [ARGS...] | "
+    std::fprintf(stderr, "usage: glimmora-bench fixtures DIR | textlog PATH MB | paint red|green|text TIMEOUT_MS PROGRAM [ARGS...] | "
                          "run TIMEOUT_MS PROGRAM [ARGS...]\n");
     return 2;
 }

@@ -146,6 +146,10 @@
 <context>
     <name>GYTxt</name>
     <message>
+        <source>Showing the first %1 of %2</source>
+        <translation>Angezeigt werden die ersten %1 von %2</translation>
+    </message>
+    <message>
         <source>Copy selection</source>
         <translation>Auswahl kopieren</translation>
     </message>

@@ -8,8 +8,13 @@
 # (time from exec until the picture's red block is visible on screen),
 # resident memory 3 s after the paint, the hand-over of a second file to
 # the running instance (exec of the second start until its green block is
-# visible), and the time of "--process-only" on the JPEG. Every series runs
-# in fresh HOME/XDG folders of its own; no instance is left behind.
+# visible), and the time of "--process-only" on the JPEG. Text rows: first
+# text of a 10 MB and a 200 MB log (exec until lines of text are on
+# screen), memory 3 s after it (also after a 1 GB log, sparse past its
+# first megabyte, since only the beginning is read), and the hand-over of
+# the picture to the instance that shows the log; beside mousepad's first
+# text when mousepad is installed. Every series runs in fresh HOME/XDG
+# folders of its own; no instance is left behind.
 # Needs the build in build/ (or GLIMMORA_BUILD_DIR); builds the helper.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -49,6 +54,11 @@ trap cleanup EXIT
 jpg="$work/pictures/photo-24mp.jpg"
 png="$work/pictures/screen-1080p.png"
 second="$work/pictures/handover-1080p.png"
+mkdir -p "$work/text"
+"$probe" textlog "$work/text/ten.log" 10
+"$probe" textlog "$work/text/two-hundred.log" 200
+"$probe" textlog "$work/text/gigabyte.log" 1
+truncate -s 1G "$work/text/gigabyte.log"
 
 # A private X server; -displayfd picks a free display number.
 Xvfb -displayfd 9 -screen 0 1920x1080x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
@@ -107,9 +117,11 @@ painted() { cat "$work/painted"; }
 
 have_feh=0
 command -v feh >/dev/null && have_feh=1
+have_mousepad=0
+command -v mousepad >/dev/null && have_mousepad=1
 
 declare -A home
-for s in gy_jpg gy_png feh_jpg feh_png handover processonly; do home[$s]="$(series_home "$s")"; done
+for s in gy_jpg gy_png feh_jpg feh_png handover processonly gy_text mp_text; do home[$s]="$(series_home "$s")"; done
 
 record() { echo "$2" >>"$work/$1"; }
 
@@ -141,6 +153,29 @@ one_round() {
     stop "$instance"
     t=$(in_home "${home[processonly]}" "$probe" run "$timeout_ms" "$glimmora" --process-only "$jpg" 2>>"$work/log" | tail -n1)
     [ "$keep" = 1 ] && record processonly "$t"
+    # text: first lines of a log, memory at rest, then a picture handed over
+    for size in 10 200; do
+        local log="$work/text/ten.log"; [ "$size" = 200 ] && log="$work/text/two-hundred.log"
+        t=$(paint "${home[gy_text]}" text "$glimmora" "$log")
+        [ "$keep" = 1 ] && record "gy_text$size" "$t"
+        local instance
+        instance="$(painted)"
+        sleep 3
+        [ "$keep" = 1 ] && record "gy_text${size}_rss" "$(rss_mb "$instance")"
+        t=$(paint "${home[gy_text]}" green "$glimmora" "$second")
+        [ "$keep" = 1 ] && record "text${size}_handover" "$t"
+        stop "$(painted)"
+        stop "$instance"
+        if [ "$have_mousepad" = 1 ]; then
+            t=$(paint "${home[mp_text]}" text mousepad "$log")
+            [ "$keep" = 1 ] && record "mp_text$size" "$t"
+            stop "$(painted)"
+        fi
+    done
+    t=$(paint "${home[gy_text]}" text "$glimmora" "$work/text/gigabyte.log")
+    sleep 3
+    [ "$keep" = 1 ] && record gy_text1g_rss "$(rss_mb "$(painted)")"
+    stop "$(painted)"
     return 0
 }
 
@@ -171,6 +206,22 @@ printf '%-34s %10s %10s\n' "resident MB, 24 MP JPEG" "$rss_jpg" "$(median feh_jp
 printf '%-34s %10s %10s\n' "resident MB, 1080p PNG" "$rss_png" "$(median feh_png_rss)"
 printf '%-34s %10s %10s %8s\n' "hand-over to the running instance" "$ho" "" "$(ratio "$ho" "$gp")"
 printf '%-34s %10s\n' "--process-only, 24 MP JPEG" "$po"
+gt10=$(median gy_text10); gt200=$(median gy_text200); mt10=$(median mp_text10); mt200=$(median mp_text200)
+ho10=$(median text10_handover); ho200=$(median text200_handover)
+peer="mousepad"
+[ "$have_mousepad" = 1 ] || peer="(mousepad not installed)"
+echo
+printf '%-34s %10s %10s %8s\n' "" "Glimmora" "mousepad" "ratio"
+printf '%-34s %10s %10s %8s\n' "first text, 10 MB log" "$gt10" "$mt10" "$(ratio "$gt10" "$mt10")"
+printf '%-34s %10s %10s %8s\n' "first text, 200 MB log" "$gt200" "$mt200" "$(ratio "$gt200" "$mt200")"
+printf '%-34s %10s\n' "resident MB, 10 MB log" "$(median gy_text10_rss)"
+printf '%-34s %10s\n' "resident MB, 200 MB log" "$(median gy_text200_rss)"
+printf '%-34s %10s\n' "resident MB, 1 GB log" "$(median gy_text1g_rss)"
+printf '%-34s %10s %10s %8s\n' "hand-over after the 10 MB log" "$ho10" "" "$(ratio "$ho10" "$ho")"
+printf '%-34s %10s %10s %8s\n' "hand-over after the 200 MB log" "$ho200" "" "$(ratio "$ho200" "$ho")"
+[ "$have_mousepad" = 1 ] || echo "mousepad is not installed: no peer figures"
+echo "(hand-over ratios: to the hand-over after a picture above)"
+
 echo
 echo "Targets"
 echo "  JPEG first paint <= 1.0 x feh:  $(verdict "$(ratio "$gj" "$fj")" 1.0)"
@@ -178,3 +229,7 @@ echo "  PNG first paint  <= 2.0 x feh:  $(verdict "$(ratio "$gp" "$fp")" 2.0)"
 echo "  hand-over <= 0.6 x fresh start: $(verdict "$(ratio "$ho" "$gp")" 0.6)"
 echo "  resident memory (PNG) < 140 MB: $(verdict "$rss_png" 139)"
 echo "  --process-only: compare with the figure of the earlier build (target: at most 60 %)"
+echo "  first text, 10 MB log <= 1.0 x $peer: $(verdict "$(ratio "$gt10" "$mt10")" 1.0)"
+echo "  first text, 200 MB log <= 1000 ms: $(verdict "$gt200" 1000)"
+echo "  hand-over after a large text <= after a picture (10 % for noise): $(verdict "$(ratio "$ho200" "$ho")" 1.1)"
+echo "  resident memory after a 1 GB log < 300 MB: $(verdict "$(median gy_text1g_rss)" 299)"

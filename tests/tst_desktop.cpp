@@ -61,6 +61,8 @@ private slots:
     void fitKeepsTheFrameOnScreen();
     void titleBarDoubleClick();
     void textFilesFromLaterStarts();
+    void largeTextThenPicture_data();
+    void largeTextThenPicture();
     void webPagesAsRoot_data();
     void webPagesAsRoot();
     void webEngineMissing_data();
@@ -333,6 +335,41 @@ void TestDesktop::textFilesFromLaterStarts()
         QCOMPARE(laterStart({file(name)}), 0);
         QVERIFY2(waitForWindow(name, [](const WindowInfo &) { return true; }, &info), qPrintable(QStringLiteral("no window for ") + name));
     }
+}
+
+void TestDesktop::largeTextThenPicture_data()
+{
+    QTest::addColumn<bool>("wrap");
+    QTest::newRow("lines wrapped") << true;
+    QTest::newRow("lines not wrapped") << false;
+}
+
+// A log of 50 MB opens, and the next file handed over shows: neither
+// reading and laying out the whole text nor laying it out again while the
+// viewer goes may keep the program waiting (a hang shows as the bound
+// reached).
+void TestDesktop::largeTextThenPicture()
+{
+    QFETCH(bool, wrap);
+    const QString log = file(QStringLiteral("large.log"));
+    if (!QFileInfo::exists(log)) {
+        QByteArray content;
+        content.reserve(50 * 1024 * 1024 + 200);
+        for (int i = 0; content.size() < 50 * 1024 * 1024; ++i)
+            content += "Jan  1 00:00:00 host service[" + QByteArray::number(i)
+                       + "]: connection accepted from port, session opened for user, unit started\n";
+        GYTest::writeFile(log, content);
+    }
+    m_environment.writeSettings(kSettings + (wrap ? "textWordWrap=true\n" : "textWordWrap=false\n"));
+
+    startProgram({log});
+    WindowInfo info;
+    QVERIFY2(waitForWindow(QStringLiteral("large.log"), [](const WindowInfo &) { return true; }, &info, 60000),
+             "no window for large.log");
+    QCOMPARE(laterStart({file(QStringLiteral("picture.png"))}), 0);
+    QVERIFY2(waitForWindow(QStringLiteral("picture.png"), [](const WindowInfo &w) { return w.client.size() == QSize(500, 417); },
+                           &info, 60000),
+             qPrintable(describe(info)));
 }
 
 void TestDesktop::webPagesAsRoot_data()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 // Classifies files for the interface: the kind tests decide which viewer
 // shows a file. They answer from the file's name wherever they can and open
@@ -66,9 +67,44 @@ public:
     // Pages of a document (a page path counts as its document); 0 when it
     // cannot be loaded.
     int getDocumentPageCount(QString path);
-    // The whole text of a file ("" when missing or unreadable; a very large
-    // file is cut).
+    // How much of a text file the text viewer shows: laying out, wrapping
+    // anew, drawing or searching more text than this keeps the interface
+    // waiting for longer than a person does. The cost grows with the bytes,
+    // with the lines, and with the length of the lines drawn at once (a
+    // line is drawn whole even where only a part of it is in view).
+    static constexpr qint64 maxTextBytes = qint64(512) * 1024;
+    static constexpr qsizetype maxTextLines = 10000;
+    // lines longer than longTextLine together hold no more than
+    // maxLongLineUnits bytes (or characters)
+    static constexpr qsizetype longTextLine = 4096;
+    static constexpr qsizetype maxLongLineUnits = 128 * 1024;
+    // The beginning of a text file: all of it when it is within the bounds
+    // above (maxBytes in place of maxTextBytes), else the longest
+    // beginning within them, cut after a line break where the bound allows
+    // (after the last one of the first maxBytes bytes, unless that lies in
+    // their first half), else after the last whole character. Decoded as
+    // UTF-8 unless a byte-order mark says otherwise. With maxChars not
+    // negative, no more than that many characters. shownBytes counts the
+    // bytes of the file that the text holds.
+    struct TextExcerpt
+    {
+        QString text;
+        qint64 shownBytes = 0;
+        qint64 fileBytes = 0;
+    };
+    TextExcerpt readTextExcerpt(const QString &path, qint64 maxBytes, qsizetype maxChars = -1);
+    // The text of a file up to maxTextBytes ("" when missing or
+    // unreadable).
     QString getTextFileContents(QString path);
+    // The same for the text viewer, with what it tells about the cut:
+    // "text", "shownBytes", "fileBytes", "cut" (less than the whole file is
+    // shown), "shownSize" and "fileSize" (the two sizes for a person to
+    // read), and "maxChars" and "maxLines", the bounds for a text made of
+    // it (maxTextBytes, maxTextLines). maxChars as for readTextExcerpt.
+    QVariantMap getTextFileExcerpt(QString path, int maxChars = -1);
+    // A size for a person to read: "812 bytes", "4.0 MB", "200 MB"; one
+    // decimal below ten of a unit, and the next unit from 1000 of one on.
+    static QString sizeText(qint64 bytes);
     // The first "cover.jpg/jpeg/png" beside the file, by name ignoring case.
     QString findCoverImageNextToFile(QString path);
 

@@ -10,18 +10,86 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
+#include <QLocale>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace {
 
 // Files read whole into memory are bounded.
 constexpr qint64 maxPhotoBytes = qint64(512) * 1024 * 1024;
-constexpr qint64 maxTextChars = qint64(64) * 1024 * 1024;
 
 // The start of an MP4 file type box of 24 bytes (brand mp42) or of 28
 // bytes (brand isom).
 const QByteArray signatureMp42 = QByteArray::fromHex("00000018667479706d703432");
 const QByteArray signatureIsom = QByteArray::fromHex("0000001c6674797069736f6d");
+
+// The length of a byte-order mark of the encoding.
+qsizetype bomLength(QStringConverter::Encoding encoding)
+{
+    switch (encoding) {
+    case QStringConverter::Utf8:
+        return 3;
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE:
+        return 2;
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// How long the beginning of a text (UTF-8 bytes or UTF-16 characters) may
+// be: no more than maxTextLines lines and maxLongLineUnits units in long
+// lines, and, when the text is itself a cut beginning of a file, ending
+// after its last line break unless that lies in its first half. The end
+// may still fall inside a character.
+template <typename Text, typename Unit>
+qsizetype boundedLength(const Text &text, Unit lineBreak, bool whole)
+{
+    const qsizetype size = text.size();
+    qsizetype lines = 0;
+    qsizetype lineStart = 0;
+    qsizetype longUnits = 0;
+    while (lineStart < size) {
+        const qsizetype lineBreakAt = text.indexOf(lineBreak, lineStart);
+        const qsizetype lineEnd = lineBreakAt < 0 ? size : lineBreakAt + 1;
+        const qsizetype length = lineEnd - lineStart;
+        if (length > GYCScriptsImages::longTextLine) {
+            if (longUnits + length > GYCScriptsImages::maxLongLineUnits)
+                return lineStart + (GYCScriptsImages::maxLongLineUnits - longUnits);
+            longUnits += length;
+        }
+        if (lineBreakAt < 0)
+            break;
+        if (++lines == GYCScriptsImages::maxTextLines)
+            return lineEnd;
+        lineStart = lineEnd;
+    }
+    if (!whole && lineStart < size && lineStart >= size / 2)
+        return lineStart;
+    return size;
+}
+
+// The end of whole UTF-8 characters at or before end.
+qsizetype utf8CharacterEnd(const QByteArray &data, qsizetype end)
+{
+    if (end < data.size()) {
+        while (end > 0 && (uchar(data.at(end)) & 0xc0) == 0x80)
+            --end;
+        return end;
+    }
+    qsizetype start = end - 1;
+    while (start > 0 && (uchar(data.at(start)) & 0xc0) == 0x80)
+        --start;
+    if (start < 0)
+        return 0;
+    const uchar lead = uchar(data.at(start));
+    const qsizetype length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : (lead & 0xf8) == 0xf0 ? 4 : 1;
+    return start + length <= end ? end : start;
+}
 
 } // namespace
 
@@ -99,29 +167,106 @@ int GYCScriptsImages::getDocumentPageCount(QString path)
     return GYCDecoderClient::get().pageCount(path);
 }
 
-QString GYCScriptsImages::getTextFileContents(QString path)
+GYCScriptsImages::TextExcerpt GYCScriptsImages::readTextExcerpt(const QString &path, qint64 maxBytes, qsizetype maxChars)
 {
-    qDebug() << "args: path =" << path;
-
+    TextExcerpt excerpt;
     QFile file(path);
     if (!file.exists()) {
         qWarning() << "File does not exist:" << path;
-        return {};
+        return excerpt;
     }
     if (GYCLoadHelpers::isSpecialFile(path)) {
         qWarning().noquote() << GYCLoadHelpers::notRegularText(path);
-        return {};
+        return excerpt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << "Unable to open file for reading:" << path;
-        return {};
+        return excerpt;
     }
-    QTextStream stream(&file);
-    if (file.size() > maxTextChars) {
-        qWarning() << "File too large to show whole, showing its start:" << path;
-        return stream.read(maxTextChars);
+
+    // Only the bytes that can be shown are read, so a file of any size
+    // costs no more than its beginning.
+    excerpt.fileBytes = file.size();
+    QByteArray data = file.read(qMax<qint64>(0, qMin(excerpt.fileBytes, maxBytes)));
+    const bool whole = data.size() >= excerpt.fileBytes;
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(data);
+    const QStringConverter::Encoding encoding = marked.value_or(QStringConverter::Utf8);
+    const qsizetype bom = marked ? bomLength(encoding) : 0;
+
+    if (encoding == QStringConverter::Utf8) {
+        // bytes can be counted before decoding: a line break is one byte,
+        // and never part of another character
+        const qsizetype length = bom + boundedLength(QByteArrayView(data).sliced(bom), '\n', whole);
+        if (length < data.size() || !whole)
+            data.truncate(utf8CharacterEnd(data, length));
+        QStringDecoder decoder(encoding);
+        excerpt.text = decoder.decode(data);
+        excerpt.shownBytes = data.size();
+        if (maxChars >= 0 && maxChars < excerpt.text.size()) {
+            excerpt.text.truncate(maxChars);
+            if (maxChars > 0 && excerpt.text.back().isHighSurrogate())
+                excerpt.text.chop(1);
+            excerpt.shownBytes = bom + excerpt.text.toUtf8().size();
+        }
+    } else {
+        // whole code units only (the mark's length is that of one unit)
+        if (!whole)
+            data.truncate(data.size() - (data.size() - bom) % bom);
+        QStringDecoder decoder(encoding);
+        excerpt.text = decoder.decode(data);
+        qsizetype keep = boundedLength(excerpt.text, QLatin1Char('\n'), whole);
+        if (maxChars >= 0)
+            keep = qMin<qsizetype>(keep, maxChars);
+        if (keep > 0 && (keep < excerpt.text.size() || !whole) && excerpt.text.at(keep - 1).isHighSurrogate())
+            --keep;
+        if (keep == excerpt.text.size() && whole) {
+            excerpt.shownBytes = excerpt.fileBytes;
+        } else {
+            excerpt.text.truncate(keep);
+            QStringEncoder encoder(encoding);
+            excerpt.shownBytes = bom + QByteArray(encoder.encode(excerpt.text)).size();
+        }
     }
-    return stream.readAll();
+    excerpt.text.squeeze();
+    if (excerpt.shownBytes < excerpt.fileBytes)
+        qDebug() << "showing the first" << excerpt.shownBytes << "of" << excerpt.fileBytes << "bytes of" << path;
+    return excerpt;
+}
+
+QString GYCScriptsImages::getTextFileContents(QString path)
+{
+    qDebug() << "args: path =" << path;
+    return readTextExcerpt(path, maxTextBytes).text;
+}
+
+QVariantMap GYCScriptsImages::getTextFileExcerpt(QString path, int maxChars)
+{
+    qDebug() << "args: path =" << path;
+    const TextExcerpt excerpt = readTextExcerpt(path, maxTextBytes, maxChars);
+    return {{QStringLiteral("text"), excerpt.text},
+            {QStringLiteral("shownBytes"), excerpt.shownBytes},
+            {QStringLiteral("fileBytes"), excerpt.fileBytes},
+            {QStringLiteral("cut"), excerpt.shownBytes < excerpt.fileBytes},
+            {QStringLiteral("shownSize"), sizeText(excerpt.shownBytes)},
+            {QStringLiteral("fileSize"), sizeText(excerpt.fileBytes)},
+            {QStringLiteral("maxChars"), maxTextBytes},
+            {QStringLiteral("maxLines"), maxTextLines}};
+}
+
+QString GYCScriptsImages::sizeText(qint64 bytes)
+{
+    static const char *const units[] = {"KB", "MB", "GB", "TB", "PB"};
+    if (bytes < 1000)
+        return QStringLiteral("%1 bytes").arg(bytes);
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    // 999.7 KB reads as 1.0 MB, not as 1000 KB
+    while (value >= 999.5 && unit < 4) {
+        value /= 1024;
+        ++unit;
+    }
+    const int decimals = value < 9.95 ? 1 : 0;
+    return QLocale().toString(value, 'f', decimals) + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
 QString GYCScriptsImages::findCoverImageNextToFile(QString path)

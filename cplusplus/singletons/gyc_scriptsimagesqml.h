@@ -37,6 +37,10 @@ public:
     Q_INVOKABLE int getExifOrientation(QString path) { return GYCScriptsImages::get().getExifOrientation(path); }
     Q_INVOKABLE int getDocumentPageCount(QString path) { return GYCScriptsImages::get().getDocumentPageCount(path); }
     Q_INVOKABLE QString getTextFileContents(QString path) { return GYCScriptsImages::get().getTextFileContents(path); }
+    Q_INVOKABLE QVariantMap getTextFileExcerpt(QString path, int maxChars = -1)
+    {
+        return GYCScriptsImages::get().getTextFileExcerpt(path, maxChars);
+    }
     Q_INVOKABLE QString findCoverImageNextToFile(QString path)
     {
         return GYCScriptsImages::get().findCoverImageNextToFile(path);

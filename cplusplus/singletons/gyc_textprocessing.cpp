@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-QString GYCTextProcessing::prettifyJSON(QString json) const
+QString GYCTextProcessing::prettifyJSON(QString json, int maxChars, int maxLines) const
 {
     while (json.contains(QLatin1String("  ")))
         json.replace(QLatin1String("  "), QLatin1String(" "));
@@ -22,6 +22,7 @@ QString GYCTextProcessing::prettifyJSON(QString json) const
     // ending in a bracket opens one level for the array's contents.
     QString result;
     int level = -1;
+    int lines = 0;
     const QStringList parts = json.split(QLatin1Char('\n'));
     for (const QString &untrimmed : parts) {
         const QString part = untrimmed.trimmed();
@@ -35,6 +36,10 @@ QString GYCTextProcessing::prettifyJSON(QString json) const
         else if (closesObject || part == QLatin1String("]"))
             --level;
 
+        if ((maxChars >= 0 && result.size() + part.length() + 4 * qMax(0, level) + 1 > maxChars)
+            || (maxLines >= 0 && lines == maxLines))
+            break;
+        ++lines;
         result += part.rightJustified(part.length() + 4 * level, QLatin1Char(' '));
         result += QLatin1Char('\n');
 
@@ -44,4 +49,19 @@ QString GYCTextProcessing::prettifyJSON(QString json) const
             --level;
     }
     return result;
+}
+
+int GYCTextProcessing::jsonSourceLength(QString json, QString prettified) const
+{
+    qsizetype shown = 0;
+    for (const QChar c : std::as_const(prettified))
+        shown += !c.isSpace();
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        if (json.at(i).isSpace())
+            continue;
+        if (shown == 0)
+            return int(i);
+        --shown;
+    }
+    return int(json.size());
 }

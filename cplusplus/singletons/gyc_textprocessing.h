@@ -21,5 +21,13 @@ public:
     // everything after a comma, goes onto a line of its own, indented four
     // blanks per level. The text is not parsed, only rewritten, so the same
     // happens inside strings and to text that is not JSON at all.
-    Q_INVOKABLE QString prettifyJSON(QString json) const;
+    // With maxChars or maxLines not negative, only the lines that fit into
+    // that many characters or lines: the lay-out makes the text longer,
+    // deep nesting many times longer.
+    Q_INVOKABLE QString prettifyJSON(QString json, int maxChars = -1, int maxLines = -1) const;
+    // The length of the beginning of json that prettified (a text that
+    // prettifyJSON made of json) shows: the lay-out changes only blanks, so
+    // the characters that are not blank tell. All of json when prettified
+    // shows all of them.
+    Q_INVOKABLE int jsonSourceLength(QString json, QString prettified) const;
 };

@@ -283,6 +283,138 @@ TestCase {
         compare(focusSpy.count, 1)
     }
 
+    // A log of count lines of 100 bytes each, numbered; words holds lines
+    // of its own by their numbers.
+    function log(count, words) {
+        const lines = []
+        for (let i = 0; i < count; ++i) {
+            const line = (words && words[i]) ? words[i] : "line " + i
+            lines.push(line + " ".repeat(99 - line.length))
+        }
+        return lines.join("\n") + "\n"
+    }
+
+    // Files larger than the bound (512 KB, 10000 lines) show their
+    // beginning, in whole lines, and say so above the text.
+    function test_cutNotice_data() {
+        return [
+            { tag: "small file", lines: 20 },
+            { tag: "6000 lines of 100 bytes", lines: 6000, notice: "Showing the first 512 KB of 586 KB", shownLines: 5242 },
+            { tag: "12000 lines of 3 bytes", lines: 12000, short: true, notice: "Showing the first 29 KB of 35 KB", shownLines: 10000 }
+        ]
+    }
+
+    function test_cutNotice(data) {
+        const content = data.short ? "ab\n".repeat(data.lines) : log(data.lines)
+        const viewer = open(write("notice.log", content))
+        const notice = part(viewer, "cutnotice")
+        const text = part(viewer, "imageitem")
+        const flick = part(viewer, "flickme")
+        tryCompare(flick, "height", 350 - notice.height)
+        if (!data.notice) {
+            compare(notice.visible, false)
+            compare(notice.height, 0)
+            compare(text.text, content)
+            compare(flick.y, 0)
+            return
+        }
+        compare(notice.visible, true)
+        compare(part(viewer, "cutnotice_txt").text, data.notice)
+        // the file's beginning in whole lines
+        compare(text.text.split("\n").length - 1, data.shownLines)
+        verify(content.startsWith(text.text))
+        // the notice lies above the text, within the area
+        verify(notice.height > 0)
+        compare(flick.y, notice.height)
+        compare(viewer.height, 350)
+        const shot = grabImage(viewer)
+        let drawn = false
+        for (let x = 5; x < 200 && !drawn; ++x)
+            drawn = !Qt.colorEqual(shot.pixel(x, notice.height / 2), notice.color)
+        verify(drawn, "the notice is drawn")
+        // "Copy all content" copies what is shown
+        part(viewer, "copyall").triggered()
+        compare(GYCScriptsOther.getClipboardContents(), text.text)
+    }
+
+    function test_searchInWhatIsShown() {
+        // line 5241 is the last one shown
+        const viewer = open(write("search.log", log(6000, { 5230: "needle near the end", 5900: "beyond the cut" })))
+        const text = part(viewer, "imageitem")
+        const flick = part(viewer, "flickme")
+        const box = part(viewer, "searchrect")
+        tryCompare(flick, "height", 350 - part(viewer, "cutnotice").height)
+        startSearch(viewer, "needle")
+        keyClick(Qt.Key_Return)
+        compare(box.notFound, false)
+        compare(text.selectionStart, 5230 * 100)
+        tryVerify(() => flick.contentY > flick.contentHeight / 2, 2000)
+
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        type("beyond")
+        keyClick(Qt.Key_Return)
+        compare(box.notFound, true)
+        // the notice stays
+        compare(part(viewer, "cutnotice").visible, true)
+    }
+
+    // The formatted views are made of the same beginning.
+    function test_formattedViewsFollowTheBound_data() {
+        const entries = []
+        for (let i = 0; i < 12000; ++i)
+            entries.push("{\"id\": " + i + ", \"name\": \"entry " + i + "\"}")
+        return [
+            { tag: "Markdown", name: "large.md", content: log(7000, { 0: "# Heading" }), markdown: true },
+            { tag: "JSON", name: "large.json", content: "[" + entries.join(", ") + "]", markdown: false }
+        ]
+    }
+
+    function test_formattedViewsFollowTheBound(data) {
+        const viewer = open(write(data.name, data.content))
+        const text = part(viewer, "imageitem")
+        const notice = part(viewer, "cutnotice_txt")
+        const raw = text.text
+        const rawNotice = notice.text
+        verify(raw.length < data.content.length)
+        verify(data.content.startsWith(raw))
+        compare(part(viewer, "cutnotice").visible, true)
+
+        keyClick(Qt.Key_R, Qt.ControlModifier)
+        compare(part(viewer, "cutnotice").visible, true)
+        if (data.markdown) {
+            compare(part(viewer, "htmldisplay").visible, true)
+            verify(part(viewer, "htmldisplay_txt").text === raw)
+            compare(notice.text, rawNotice)
+        } else {
+            // laid out, the same beginning takes more lines than may be
+            // shown: fewer bytes of the file are shown, and the notice says so
+            const shown = text.text.split("\n").length - 1
+            verify(shown <= 10000 && shown > 9000, shown)
+            compare(text.text, GYCTextProcessing.prettifyJSON(raw, -1, shown))
+            verify(notice.text !== rawNotice, notice.text)
+            verify(notice.text.startsWith("Showing the first "), notice.text)
+        }
+    }
+
+    // The image area hides a viewer before destroying it, and the window
+    // changes its size for the next file: a hidden viewer lays nothing out.
+    function test_hiddenViewerKeepsItsWidth() {
+        const viewer = open(write("hidden.log", log(3000)))
+        const text = part(viewer, "imageitem")
+        tryCompare(part(viewer, "flickme"), "width", 480)
+        const width = text.width
+        const bar = part(viewer, "vBar")
+        verify(bar.visible)
+        verify(width < 480 - 10)
+
+        viewer.visible = false
+        GYCConstants.imageAvailableSize = Qt.size(300, 200)
+        compare(text.width, width)
+
+        viewer.visible = true
+        tryCompare(text, "width", 300 - 10 - bar.width)
+    }
+
     // Opens the search box with Ctrl+F and types term into it.
     function startSearch(viewer, term) {
         keyClick(Qt.Key_F, Qt.ControlModifier)

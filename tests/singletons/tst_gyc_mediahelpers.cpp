@@ -24,6 +24,10 @@ private slots:
     void orientation();
     void pageCount();
     void textContents();
+    void textExcerpt_data();
+    void textExcerpt();
+    void sizeText_data();
+    void sizeText();
     void cover();
 
 private:
@@ -127,8 +131,97 @@ void TestMediaHelpers::textContents()
     QCOMPARE(GYCScriptsImages::get().getTextFileContents(m_dir.filePath(QStringLiteral("utf8.txt"))), text);
     QCOMPARE(GYCScriptsImages::get().getTextFileContents(m_dir.filePath(QStringLiteral("utf16.txt"))), text);
 
+    // a large UTF-16 file is cut after a line break too: whole characters,
+    // two bytes each after the mark
+    QString lines;
+    for (int i = 0; i < 6000; ++i)
+        lines += QString::number(i).leftJustified(49, QLatin1Char('.')) + QLatin1Char('\n');
+    QStringEncoder utf16big(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+    GYTest::writeFile(m_dir.filePath(QStringLiteral("utf16big.txt")), utf16big.encode(lines));
+    const QVariantMap cut = GYCScriptsImages::get().getTextFileExcerpt(m_dir.filePath(QStringLiteral("utf16big.txt")));
+    const qsizetype chars = (GYCScriptsImages::maxTextBytes - 2) / 2 / 50 * 50;
+    QVERIFY(cut.value(QStringLiteral("text")).toString() == lines.left(chars));
+    QCOMPARE(cut.value(QStringLiteral("shownBytes")).toLongLong(), 2 + 2 * chars);
+    QCOMPARE(cut.value(QStringLiteral("cut")).toBool(), true);
+
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^File does not exist: ")));
     QCOMPARE(GYCScriptsImages::get().getTextFileContents(m_dir.filePath(QStringLiteral("nothing.txt"))), QString());
+}
+
+void TestMediaHelpers::textExcerpt_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    // the bytes of the file that are shown; the text is their decoding
+    QTest::addColumn<qint64>("shown");
+    QTest::addColumn<int>("maxChars");
+
+    using S = GYCScriptsImages;
+    // count lines of width bytes, numbered so that no two are alike
+    const auto lines = [](int count, int width) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += QByteArray::number(i).leftJustified(width - 1, '.') + '\n';
+        return text;
+    };
+    QTest::newRow("small file") << QByteArray("one\ntwo\n") << qint64(8) << -1;
+    QTest::newRow("empty file") << QByteArray() << qint64(0) << -1;
+    QTest::newRow("exactly the byte bound") << lines(int(S::maxTextBytes / 64), 64) << S::maxTextBytes << -1;
+    QTest::newRow("log over the byte bound: whole lines") << lines(6000, 100) << S::maxTextBytes / 100 * 100 << -1;
+    QTest::newRow("short lines over the line bound") << QByteArray("x\n").repeated(S::maxTextLines + 5)
+                                                     << qint64(S::maxTextLines) * 2 << -1;
+    // 26 lines of 5000 bytes fill all but 1072 bytes of what long lines may hold
+    QTest::newRow("long lines") << lines(40, 5000) << qint64(S::maxLongLineUnits) << -1;
+    // "aé€" is 6 bytes; the bound ends one byte into an "é"
+    QTest::newRow("one line of characters of one to three bytes")
+        << QString::fromUtf8("aé€").repeated(60000).toUtf8() << qint64(S::maxLongLineUnits / 6 * 6 + 1) << -1;
+    QTest::newRow("UTF-8 mark") << QByteArray("\xef\xbb\xbf", 3) + lines(6000, 100)
+                                << 3 + (S::maxTextBytes - 3) / 100 * 100 << -1;
+    QTest::newRow("characters asked for") << QString::fromUtf8("aé€\n").repeated(10).toUtf8() << qint64(1 + 2 + 3 + 1 + 1) << 5;
+    QTest::newRow("characters asked for, all of them") << QByteArray("abc\n") << qint64(4) << 4;
+}
+
+void TestMediaHelpers::textExcerpt()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, shown);
+    QFETCH(int, maxChars);
+    const QString path = m_dir.filePath(QStringLiteral("excerpt.txt"));
+    GYTest::writeFile(path, content);
+
+    const QVariantMap excerpt = GYCScriptsImages::get().getTextFileExcerpt(path, maxChars);
+    const QString expected = QString::fromUtf8(content.left(shown));
+    QCOMPARE(excerpt.value(QStringLiteral("shownBytes")).toLongLong(), shown);
+    QCOMPARE(excerpt.value(QStringLiteral("fileBytes")).toLongLong(), qint64(content.size()));
+    QCOMPARE(excerpt.value(QStringLiteral("cut")).toBool(), shown < content.size());
+    QCOMPARE(excerpt.value(QStringLiteral("text")).toString().size(), expected.size());
+    QVERIFY(excerpt.value(QStringLiteral("text")).toString() == expected);
+    QCOMPARE(excerpt.value(QStringLiteral("shownSize")).toString(), GYCScriptsImages::sizeText(shown));
+    QCOMPARE(excerpt.value(QStringLiteral("fileSize")).toString(), GYCScriptsImages::sizeText(content.size()));
+    if (maxChars < 0)
+        QVERIFY(GYCScriptsImages::get().getTextFileContents(path) == expected);
+}
+
+void TestMediaHelpers::sizeText_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << qint64(0) << "0 bytes";
+    QTest::newRow("below a thousand") << qint64(999) << "999 bytes";
+    QTest::newRow("a thousand") << qint64(1000) << "1.0 KB";
+    QTest::newRow("one and a half KB") << qint64(1536) << "1.5 KB";
+    QTest::newRow("just below the bound") << qint64(524200) << "512 KB";
+    QTest::newRow("just below 1 MB") << qint64(1048500) << "1.0 MB";
+    QTest::newRow("ten MB") << qint64(10) * 1024 * 1024 << "10 MB";
+    QTest::newRow("rounds up to ten") << qint64(9.97 * 1024 * 1024) << "10 MB";
+    QTest::newRow("200 MB log") << qint64(209715284) << "200 MB";
+    QTest::newRow("1.5 GB") << qint64(1536) * 1024 * 1024 << "1.5 GB";
+}
+
+void TestMediaHelpers::sizeText()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(GYCScriptsImages::sizeText(bytes), text);
 }
 
 void TestMediaHelpers::cover()

@@ -9,6 +9,9 @@ class TestTextProcessing : public QObject
 private slots:
     void prettifyJSON_data();
     void prettifyJSON();
+    void prettifyJSONCut_data();
+    void prettifyJSONCut();
+    void deepNestingStaysWithinTheBound();
 };
 
 namespace {
@@ -82,6 +85,60 @@ void TestTextProcessing::prettifyJSON()
 
     GYCTextProcessing processing;
     QCOMPARE(processing.prettifyJSON(json), expected);
+}
+
+void TestTextProcessing::prettifyJSONCut_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<int>("maxLines");
+    // the whole lines of the full lay-out that are kept
+    QTest::addColumn<int>("kept");
+    // where the rest of the source starts: what the kept lines show of it
+    QTest::addColumn<QString>("rest");
+
+    const QString objects = QStringLiteral("[{\"a\": 1}, {\"b\": 2}]");
+    QTest::newRow("no bound") << objects << -1 << -1 << 8 << QString();
+    QTest::newRow("four lines") << objects << -1 << 4 << 4 << QStringLiteral("{\"b\": 2}]");
+    QTest::newRow("no lines") << objects << -1 << 0 << 0 << objects;
+    // "[\n" and "    {\n" take 8 characters, the next line 15 more
+    QTest::newRow("characters, within a line") << objects << 20 << -1 << 2 << QStringLiteral("\"a\": 1}, {\"b\": 2}]");
+    QTest::newRow("characters, on the line's end") << objects << 23 << -1 << 3 << QStringLiteral("}, {\"b\": 2}]");
+    QTest::newRow("both, the lines first") << objects << 1000 << 1 << 1 << QStringLiteral("{\"a\": 1}, {\"b\": 2}]");
+    QTest::newRow("blanks around the cut") << QStringLiteral("[  1 ,\n  2 ,  3 ]  \n") << -1 << 2 << 2 << QStringLiteral("2 ,  3 ]  \n");
+}
+
+void TestTextProcessing::prettifyJSONCut()
+{
+    QFETCH(QString, json);
+    QFETCH(int, maxChars);
+    QFETCH(int, maxLines);
+    QFETCH(int, kept);
+    QFETCH(QString, rest);
+
+    GYCTextProcessing processing;
+    const QStringList full = processing.prettifyJSON(json).split(QLatin1Char('\n'));
+    QString expected;
+    for (int i = 0; i < kept; ++i)
+        expected += full.at(i) + QLatin1Char('\n');
+    const QString cut = processing.prettifyJSON(json, maxChars, maxLines);
+    QCOMPARE(cut, expected);
+    if (maxChars >= 0)
+        QVERIFY(cut.size() <= maxChars);
+    QCOMPARE(json.mid(processing.jsonSourceLength(json, cut)), rest);
+}
+
+void TestTextProcessing::deepNestingStaysWithinTheBound()
+{
+    // each bracket opens a level: laid out whole, 200000 of them would need
+    // tens of gigabytes
+    const QString json = QString(200000, QLatin1Char('['));
+    GYCTextProcessing processing;
+    const QString cut = processing.prettifyJSON(json, 100000, 10000);
+    QVERIFY(cut.size() <= 100000);
+    QVERIFY(cut.size() > 90000);
+    QVERIFY(cut.endsWith(QLatin1String("[\n")));
+    QCOMPARE(processing.jsonSourceLength(json, cut), int(cut.count(QLatin1Char('['))));
 }
 
 GY_TEST_MAIN(TestTextProcessing)

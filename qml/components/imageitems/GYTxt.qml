@@ -3,9 +3,10 @@ import QtQuick.Controls
 import Glimmora 1.0
 import "GYTxtSearch.js" as Search
 
-// A text or source file: the whole file as read-only monospace text, coloured
-// by its syntax where the build can, with search, font size and line
-// wrapping. JSON can be shown prettified and Markdown rendered.
+// A text or source file as read-only monospace text, coloured by its syntax
+// where the build can, with search, font size and line wrapping. JSON can be
+// shown prettified and Markdown rendered. Of a large file only the
+// beginning is read, and a line above the text says so.
 Rectangle {
     id: txt_top
     objectName: "GYTxt"
@@ -19,17 +20,43 @@ Rectangle {
     readonly property bool wrap: GYCSettings.textWordWrap
     readonly property bool formatted: htmldisplay.visible
 
+    // The widths the text and the rendered Markdown are laid out at. They
+    // stay as they are while the viewer is hidden: the image area hides a
+    // viewer before it destroys it, and the scroll bar leaves with it, so a
+    // width that followed would lay the whole text out again for nothing.
+    readonly property real viewTextWidth: flickme.width - 10 - ((vBar.visible || barExpected) ? vBar.width : 0)
+    readonly property real viewMarkdownWidth: width - 10
+    // The text has more lines than the view has room for, so the scroll
+    // bar will show: its room is kept from the start, and the text is not
+    // laid out once more when the bar appears.
+    property int textLines: 0
+    readonly property bool barExpected: textLines * textMetrics.height > flickme.height
+    FontMetrics { id: textMetrics; font: imageitem.font }
+    property real textWidth: 0
+    property real markdownWidth: 0
+    onViewTextWidthChanged: followWidths()
+    onViewMarkdownWidthChanged: followWidths()
+    onVisibleChanged: followWidths()
+    function followWidths() {
+        if (!visible && textWidth > 0)
+            return
+        textWidth = viewTextWidth
+        markdownWidth = viewMarkdownWidth
+    }
+
     x: 0
     y: (GYCConstants.imageAvailableSize.height - height) / 2
     width: flickme.width
-    height: flickme.height
+    height: cutnotice.height + flickme.height
     color: colorPalette.window
 
     Component.onCompleted: {
-        GYCConstants.imagePaintedSize = Qt.binding(() => Qt.size(flickme.width, flickme.height))
+        GYCConstants.imagePaintedSize = Qt.binding(() => Qt.size(width, height))
         GYCConstants.imageAsynchronous = false
         // before the text: colouring a text already shown takes long
         highlighter.chooseDefinition(GYCConstants.currentSource)
+        // and the text is laid out once, at the width it is shown at
+        followWidths()
         loadText()
     }
     Component.onDestruction: GYCConstants.menuIsOpen = false
@@ -38,11 +65,21 @@ Rectangle {
     function loadText() {
         imageitem.text = ""
         GYCConstants.mainwindowOverrideTitleSuffix = formatbut.formatText ? " (processed)" : ""
-        let txt = GYCScriptsImages.getTextFileContents(GYCConstants.currentSource)
+        let excerpt = GYCScriptsImages.getTextFileExcerpt(GYCConstants.currentSource)
+        let txt = excerpt.text
         const suffix = GYCScriptsFilesPaths.getSuffix(GYCConstants.currentSource)
         formatbut.formatAllowed = suffix === "json" || suffix === "md"
-        if (suffix === "json" && formatbut.formatText)
-            txt = GYCTextProcessing.prettifyJSON(txt)
+        if (suffix === "json" && formatbut.formatText) {
+            // the lay-out makes the text longer: it is cut to the same
+            // bound, and the notice tells how much of the file it shows
+            txt = GYCTextProcessing.prettifyJSON(txt, excerpt.maxChars, excerpt.maxLines)
+            const used = GYCTextProcessing.jsonSourceLength(excerpt.text, txt)
+            if (used < excerpt.text.length)
+                excerpt = GYCScriptsImages.getTextFileExcerpt(GYCConstants.currentSource, used)
+        }
+        cutnotice.cut = excerpt.cut
+        cutnotice.shownSize = excerpt.shownSize
+        cutnotice.fileSize = excerpt.fileSize
         if (suffix === "md") {
             if (formatbut.formatText) {
                 htmldisplay_txt.text = txt
@@ -51,7 +88,16 @@ Rectangle {
                 htmldisplay_txt.text = ""
             }
         }
+        textLines = countLines(txt, 2000)
         imageitem.text = txt
+    }
+
+    // The lines of txt, but no more than most.
+    function countLines(txt, most) {
+        let lines = 1
+        for (let i = txt.indexOf("\n"); i >= 0 && lines < most; i = txt.indexOf("\n", i + 1))
+            ++lines
+        return lines
     }
 
     Rectangle {
@@ -78,8 +124,9 @@ Rectangle {
         readonly property int defw: Math.max(50, GYCSettings.defaultWindowWidth)
         readonly property int defh: Math.max(50, GYCSettings.defaultWindowHeight)
 
+        y: cutnotice.height
         width: defw
-        height: defh
+        height: defh - cutnotice.height
         clip: true
         contentHeight: txt_top.formatted ? cont.height : cont.height + hBar.height
         contentWidth: (txt_top.formatted || txt_top.wrap) ? width : cont.width + vBar.width
@@ -107,7 +154,11 @@ Rectangle {
             id: cont
             objectName: "cont"
             width: txt_top.formatted ? htmldisplay.width : imageitem.x + imageitem.width
-            height: txt_top.formatted ? htmldisplay.height : imageitem.height
+            // at least as high as the view; the text item itself keeps the
+            // height of its text, since every change of a height set on it
+            // lays the whole text out again
+            height: txt_top.formatted ? htmldisplay.height
+                                      : Math.max(hBar.visible ? flickme.height - hBar.height : flickme.height, imageitem.height)
 
             Rectangle {
                 id: htmldisplay
@@ -122,7 +173,7 @@ Rectangle {
                     objectName: "htmldisplay_txt"
                     x: 5
                     y: 5
-                    width: txt_top.width - 10
+                    width: txt_top.markdownWidth
                     height: contentHeight
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     font.pointSize: txt_top.fontSize
@@ -145,14 +196,20 @@ Rectangle {
                 visible: !txt_top.formatted
                 color: colorPalette.text
                 font.family: "Monospace"
+                // a monospace font needs neither kerning nor ligatures;
+                // without them the text is laid out in about half the time
+                font.preferShaping: false
+                font.kerning: false
+                // the font's own glyphs: a first screen of text is drawn
+                // without making glyph fields for it first
+                renderType: TextEdit.NativeRendering
                 font.pointSize: txt_top.fontSize
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
                 wrapMode: txt_top.wrap ? TextEdit.WrapAtWordBoundaryOrAnywhere : TextEdit.NoWrap
                 // unwrapped, the text keeps its natural width
-                width: txt_top.wrap ? flickme.width - 10 - (vBar.visible ? vBar.width : 0) : undefined
-                height: Math.max(hBar.visible ? flickme.height - hBar.height : flickme.height, contentHeight)
+                width: txt_top.wrap ? txt_top.textWidth : undefined
 
                 Component.onCompleted: {
                     GYCConstants.imageStatus = Image.Ready
@@ -195,13 +252,15 @@ Rectangle {
                             restart()
                         } else {
                             flickme.width = Qt.binding(() => GYCConstants.imageAvailableSize.width)
-                            flickme.height = Qt.binding(() => GYCConstants.imageAvailableSize.height)
+                            flickme.height = Qt.binding(() => GYCConstants.imageAvailableSize.height - cutnotice.height)
                         }
                     }
                 }
 
+                // the whole view, also below a short text
                 MouseArea {
-                    anchors.fill: parent
+                    width: parent.width
+                    height: cont.height
                     acceptedButtons: Qt.RightButton
                     onClicked: contextmenu.popup()
                 }
@@ -290,6 +349,33 @@ Rectangle {
             return
         }
         GYCNotify.mainwindowKeyPress(modifiers, key)
+    }
+
+    // Said above the text while it holds only the beginning of the file.
+    Rectangle {
+        id: cutnotice
+        objectName: "cutnotice"
+
+        property bool cut: false
+        property string shownSize: ""
+        property string fileSize: ""
+
+        width: flickme.width
+        height: cut ? cutnotice_txt.implicitHeight + 8 : 0
+        visible: cut
+        color: colorPalette.alternateBase
+
+        Text {
+            id: cutnotice_txt
+            objectName: "cutnotice_txt"
+            x: 5
+            width: parent.width - 10
+            anchors.verticalCenter: parent.verticalCenter
+            elide: Text.ElideRight
+            color: colorPalette.text
+            font.italic: true
+            text: qsTr("Showing the first %1 of %2").arg(cutnotice.shownSize).arg(cutnotice.fileSize)
+        }
     }
 
     // The viewer's own shortcuts, from whichever item had the key.
@@ -402,7 +488,7 @@ Rectangle {
             animContX.from = flickme.contentX
             animContX.to = Math.max(0, Math.min(imageitem.width - flickme.width, rect.x - 0.8 * flickme.width))
             animContY.from = flickme.contentY
-            animContY.to = Math.max(0, Math.min(imageitem.height - flickme.height, rect.y - 0.8 * flickme.height))
+            animContY.to = Math.max(0, Math.min(cont.height - flickme.height, rect.y - 0.8 * flickme.height))
             animContX.start()
             animContY.start()
         }
