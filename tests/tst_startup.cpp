@@ -8,9 +8,12 @@
 #include <QQuickImageProvider>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryFile>
 #include <QTimer>
 
 namespace {
@@ -93,6 +96,133 @@ void writeCurrentSettings(const GYTest::IsolatedEnvironment &env, const QByteArr
     env.writeSettings("[General]\nversion=" + version + "\n");
 }
 
+// Runs statements on a database file; false when one fails.
+bool runSql(const QString &path, const QStringList &statements)
+{
+    bool ok = true;
+    {
+        QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sql"));
+        sql.setDatabaseName(path);
+        ok = sql.open();
+        for (const QString &statement : statements) {
+            QSqlQuery query(sql);
+            if (ok && !query.exec(statement)) {
+                qWarning() << statement << query.lastError().text();
+                ok = false;
+            }
+        }
+        sql.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sql"));
+    return ok;
+}
+
+// One row of a format database: its enabled flag and its description.
+struct FormatRow
+{
+    int enabled = -1;
+    QString description;
+};
+
+// The rows of a format database by identifier; empty when it cannot be read.
+QMap<qint64, FormatRow> rowsById(const QString &path)
+{
+    QMap<qint64, FormatRow> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("byid"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(QStringLiteral("SELECT uniqueid, enabled, description FROM imageformats"), db);
+            while (query.next())
+                rows.insert(query.value(0).toLongLong(), {query.value(1).toInt(), query.value(2).toString()});
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("byid"));
+    return rows;
+}
+
+// The built-in database with every enabled flag turned over, as a user with
+// a view on every format might keep it: each flag carried over from it
+// shows in a fresh database.
+bool writeOpinionatedDatabase(const QString &path)
+{
+    QFile::remove(path);
+    return QFile::copy(QStringLiteral(GY_BUILT_FORMATS_DB), path)
+           && QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+           && runSql(path, {QStringLiteral("UPDATE imageformats SET enabled=1-enabled")});
+}
+
+// The size of the pages of an SQLite file, from its header.
+qint64 pageSize(const QByteArray &file)
+{
+    const int size = (quint8(file.at(16)) << 8) | quint8(file.at(17));
+    return size == 1 ? 65536 : size;
+}
+
+// The lines of the format database's own warnings and critical messages.
+QStringList databaseWarnings(const QStringList &lines)
+{
+    return lines.filter(QRegularExpression(QStringLiteral(R"(\[[WC]\] gyc_fileformats\w*\.cpp::)")));
+}
+
+// Starts the program on its profile and ends it once the main window runs;
+// lines is what it logged. False when the window did not show while the
+// program stayed up.
+bool runUntilWindowShows(const GYTest::IsolatedEnvironment &env, QStringList &lines)
+{
+    Program program(env.processEnvironment(), {QStringLiteral("--debug")});
+    QByteArray log;
+    const bool shown = GYTest::waitFor(
+        [&] {
+            log += program.process().readAllStandardError();
+            return log.contains("args: msg =");
+        },
+        30000);
+    const bool running = program.process().state() == QProcess::Running;
+    program.stop();
+    log += program.process().readAllStandardError();
+    lines = GYTest::logLines(log);
+    return shown && running;
+}
+
+// Makes a folder read-only for the programs a test starts, also when they
+// run as root (then through the immutable attribute); undone when the
+// object goes. error() says why it could not be done.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &path)
+        : m_path(path)
+    {
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        if (writable())
+            m_immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
+        if (writable())
+            m_error = QStringLiteral("no read-only folder here: run as root where chattr +i does not work");
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_immutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+        QFile::setPermissions(m_path, QFile::permissions(m_path) | QFileDevice::WriteOwner);
+    }
+
+    QString error() const { return m_error; }
+
+private:
+    bool writable() const
+    {
+        QTemporaryFile probe(m_path + QStringLiteral("/probe_XXXXXX"));
+        return probe.open();
+    }
+
+    QString m_path;
+    bool m_immutable = false;
+    QString m_error;
+};
+
 } // namespace
 
 class TestStartup : public QObject
@@ -108,6 +238,10 @@ private slots:
     void upgradeReconcilesDatabase_data();
     void upgradeReconcilesDatabase();
     void upgradeIsDoneOnce();
+    void damagedDatabaseIsReplaced_data();
+    void damagedDatabaseIsReplaced();
+    void damagedDatabaseInReadOnlyFolder();
+    void olderDatabaseIsNotDamaged();
     void configFolderCannotBeCreated();
     void mainWindowLoads();
     void mainWindowThatFailsToCreate();
@@ -273,6 +407,250 @@ void TestStartup::upgradeIsDoneOnce()
     QCOMPARE(again.process().state(), QProcess::Running);
     // no second reconciliation
     QCOMPARE(formatRows(db).filter(QStringLiteral("11485")).value(0), edited);
+}
+
+namespace {
+enum Damage { RandomBytes, ForeignTable, NoIdentifierColumn, BrokenIndexPage, BrokenTablePage, CutShort };
+}
+
+void TestStartup::damagedDatabaseIsReplaced_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::addColumn<bool>("keptBefore"); // a damaged file was kept aside before
+
+    QTest::newRow("random bytes") << int(RandomBytes) << false;
+    QTest::newRow("random bytes, one kept before") << int(RandomBytes) << true;
+    QTest::newRow("a foreign table") << int(ForeignTable) << false;
+    QTest::newRow("no identifier column") << int(NoIdentifierColumn) << false;
+    QTest::newRow("broken index page") << int(BrokenIndexPage) << false;
+    QTest::newRow("broken table page") << int(BrokenTablePage) << false;
+    QTest::newRow("cut short") << int(CutShort) << false;
+}
+
+// A damaged database is kept aside and a fresh one written, once, with the
+// enabled flags that can still be read from it: the second start finds
+// nothing to complain about.
+void TestStartup::damagedDatabaseIsReplaced()
+{
+    QFETCH(int, damage);
+    QFETCH(bool, keptBefore);
+
+    GYTest::IsolatedEnvironment env;
+    writeCurrentSettings(env);
+    const QString db = env.appConfigDir() + QStringLiteral("/fileformats.db");
+    const QMap<qint64, FormatRow> builtin = rowsById(QStringLiteral(GY_BUILT_FORMATS_DB));
+    QCOMPARE(builtin.size(), 167);
+
+    // Which rows' flags can still be read: none, all, or those whose bytes
+    // lie outside the part that was destroyed.
+    enum { None, All, OutsideLost } readable = All;
+    QByteArray before; // the file before the damage
+    qint64 lostFrom = 0;
+    qint64 lostTo = 0;
+    const auto destroy = [&](qint64 from, qint64 to) {
+        QByteArray bytes = GYTest::readFile(db);
+        before = bytes;
+        bytes.replace(from, to - from, QByteArray(to - from, char(0xff)));
+        GYTest::writeFile(db, bytes);
+        lostFrom = from;
+        lostTo = to;
+    };
+    switch (damage) {
+    case RandomBytes: {
+        QByteArray bytes(64 * 1024, Qt::Uninitialized);
+        QRandomGenerator(42).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        GYTest::writeFile(db, bytes);
+        readable = None;
+        break;
+    }
+    case ForeignTable:
+        QVERIFY(runSql(db, {QStringLiteral("CREATE TABLE notes (text TEXT)"),
+                            QStringLiteral("INSERT INTO notes VALUES('not formats')")}));
+        readable = None;
+        break;
+    case NoIdentifierColumn:
+        // rows that only their endings name
+        QVERIFY(writeOpinionatedDatabase(db));
+        QVERIFY(runSql(db, {QStringLiteral("ALTER TABLE imageformats RENAME TO old"),
+                            QStringLiteral("CREATE TABLE imageformats AS SELECT endings, mimetypes, description, "
+                                           "category, enabled, qt, libvips, imagemagick, im_gm_magick, "
+                                           "qt_formatname FROM old"),
+                            QStringLiteral("DROP TABLE old")}));
+        break;
+    case BrokenIndexPage: {
+        // Every row readable, and so is the count: SQLite counts the rows on
+        // the smaller index, that of the identifiers. Only an integrity check
+        // finds the broken index of the endings.
+        QVERIFY(writeOpinionatedDatabase(db));
+        qint64 page = 0;
+        {
+            QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("index"));
+            sql.setDatabaseName(db);
+            QVERIFY(sql.open());
+            QSqlQuery query(QStringLiteral("SELECT rootpage FROM sqlite_master, pragma_index_info(sqlite_master.name) "
+                                           "WHERE type='index' AND tbl_name='imageformats' "
+                                           "AND pragma_index_info.name='endings'"),
+                            sql);
+            QVERIFY(query.next());
+            page = query.value(0).toLongLong();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("index"));
+        const qint64 size = pageSize(GYTest::readFile(db));
+        destroy((page - 1) * size, page * size);
+        break;
+    }
+    case BrokenTablePage:
+    case CutShort: {
+        // the page of the JPEG row goes: the rows before it and behind it stay
+        QVERIFY(writeOpinionatedDatabase(db));
+        const QByteArray bytes = GYTest::readFile(db);
+        const qint64 size = pageSize(bytes);
+        const qint64 jpeg = bytes.indexOf(builtin.value(11485).description.toUtf8());
+        QVERIFY(jpeg > 0);
+        const qint64 from = jpeg / size * size;
+        if (damage == BrokenTablePage) {
+            destroy(from, from + size);
+        } else {
+            before = bytes;
+            GYTest::writeFile(db, bytes.left(from));
+            lostFrom = from;
+            lostTo = bytes.size();
+        }
+        readable = OutsideLost;
+        break;
+    }
+    }
+    const QByteArray damaged = GYTest::readFile(db);
+    const QString earlier = db + QStringLiteral(".damaged");
+    if (keptBefore)
+        GYTest::writeFile(earlier, "kept before");
+    const QString aside = keptBefore ? db + QStringLiteral(".damaged.2") : earlier;
+
+    // What the fresh database must hold for each row it can tell: the
+    // flag turned over where it could be read, else the built-in one.
+    QMap<qint64, int> expected;
+    int lost = 0;
+    for (auto it = builtin.cbegin(); it != builtin.cend(); ++it) {
+        bool carried = readable == All;
+        if (readable == OutsideLost) {
+            // a description found only outside the lost part, or only in it
+            const QByteArray text = it->description.toUtf8();
+            bool inside = false;
+            bool outside = false;
+            for (qint64 at = before.indexOf(text); at >= 0; at = before.indexOf(text, at + 1))
+                (at >= lostFrom && at + text.size() <= lostTo ? inside : outside) = true;
+            if (inside == outside)
+                continue;
+            carried = outside;
+            lost += inside ? 1 : 0;
+        }
+        expected.insert(it.key(), carried ? 1 - it->enabled : it->enabled);
+    }
+    if (readable == OutsideLost) {
+        QVERIFY(lost > 0);
+        QVERIFY(expected.size() - lost > 50);
+    }
+
+    QStringList first;
+    QVERIFY2(runUntilWindowShows(env, first), qPrintable(first.join(QLatin1Char('\n')).right(3000)));
+
+    QCOMPARE(GYTest::readFile(aside), damaged);
+    if (keptBefore)
+        QCOMPARE(GYTest::readFile(earlier), QByteArray("kept before"));
+    const QMap<qint64, FormatRow> fresh = rowsById(db);
+    QCOMPARE(fresh.size(), builtin.size());
+    int turnedOver = 0;
+    for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
+        QCOMPARE(it->description, builtin.value(it.key()).description);
+        if (expected.contains(it.key()))
+            QVERIFY2(it->enabled == expected.value(it.key()), qPrintable(it->description));
+        turnedOver += it->enabled != builtin.value(it.key()).enabled ? 1 : 0;
+    }
+    if (readable == All)
+        QCOMPARE(turnedOver, builtin.size());
+    QCOMPARE(GYTest::modeOf(db), mode_t(0644));
+    QCOMPARE(QDir(env.appConfigDir()).entryList({QStringLiteral("*.part*"), QStringLiteral("*-journal")}, QDir::Files),
+             QStringList());
+
+    const QString told = QStringLiteral("The damaged format database was kept aside as \"%1\" and a fresh one was "
+                                        "written from the built-in copy, carrying over the enabled flag of %2 of its "
+                                        "%3 formats")
+                             .arg(aside)
+                             .arg(turnedOver)
+                             .arg(builtin.size());
+    const QStringList warnings = databaseWarnings(first);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(QRegularExpression(GYTest::logLinePattern('W', told)).match(warnings.first()).hasMatch(),
+             qPrintable(warnings.first()));
+
+    // Read from the file again, not from the lists kept from the first start.
+    QVERIFY(QFile::remove(env.appCacheDir() + QStringLiteral("/fileformats-lists.bin")));
+    QStringList second;
+    QVERIFY2(runUntilWindowShows(env, second), qPrintable(second.join(QLatin1Char('\n')).right(3000)));
+    QCOMPARE(databaseWarnings(second), QStringList());
+    QCOMPARE(GYTest::readFile(aside), damaged);
+    QVERIFY(!QFileInfo::exists(db + (keptBefore ? QStringLiteral(".damaged.3") : QStringLiteral(".damaged.2"))));
+    QCOMPARE(rowsById(db).size(), builtin.size());
+}
+
+// Where no fresh database can be written, the damaged file stays as it is
+// and the program starts on the built-in one.
+void TestStartup::damagedDatabaseInReadOnlyFolder()
+{
+    GYTest::IsolatedEnvironment env;
+    writeCurrentSettings(env);
+    const QString db = env.appConfigDir() + QStringLiteral("/fileformats.db");
+    const QByteArray damaged = QByteArray("no database, just text\n").repeated(500);
+    GYTest::writeFile(db, damaged);
+    const QStringList files = QDir(env.appConfigDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    ReadOnlyFolder folder(env.appConfigDir());
+    if (!folder.error().isEmpty())
+        QSKIP(qPrintable(folder.error()));
+
+    QStringList lines;
+    QVERIFY2(runUntilWindowShows(env, lines), qPrintable(lines.join(QLatin1Char('\n')).right(3000)));
+    QCOMPARE(GYTest::readFile(db), damaged);
+    QCOMPARE(QDir(env.appConfigDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), files);
+
+    const QStringList warnings = databaseWarnings(lines);
+    QCOMPARE(warnings.size(), 3);
+    // the line goes on with the name of the fresh file and why it could not be written
+    QString notReplaced = GYTest::logLinePattern(
+        'W', QStringLiteral("Unable to replace the damaged format database, which stays as it is: cannot write %1.")
+                 .arg(db));
+    notReplaced.chop(1); // "$"
+    QVERIFY2(QRegularExpression(notReplaced).match(warnings.at(0)).hasMatch(), qPrintable(warnings.at(0)));
+    QVERIFY2(warnings.at(1).contains(QStringLiteral("[W] gyc_fileformats.cpp::"))
+                 && warnings.at(1).contains(QStringLiteral(": ERROR opening database: ")),
+             qPrintable(warnings.at(1)));
+    QVERIFY2(QRegularExpression(
+                 GYTest::logLinePattern('W', QStringLiteral("Will load built-in read-only database of imageformats")))
+                 .match(warnings.at(2))
+                 .hasMatch(),
+             qPrintable(warnings.at(2)));
+}
+
+// A database of an older version lacks columns, but not those that name a
+// row: it is reconciled after the upgrade, not replaced.
+void TestStartup::olderDatabaseIsNotDamaged()
+{
+    GYTest::IsolatedEnvironment env;
+    writeCurrentSettings(env, "4.2");
+    const QString db = env.appConfigDir() + QStringLiteral("/fileformats.db");
+    QVERIFY(runSql(db, {QStringLiteral("CREATE TABLE imageformats (endings TEXT NOT NULL UNIQUE, uniqueid INTEGER NOT "
+                                       "NULL UNIQUE, mimetypes TEXT, description TEXT, category TEXT, enabled INTEGER, "
+                                       "qt INTEGER)"),
+                        QStringLiteral("INSERT INTO imageformats VALUES('jpeg,jpg,jpe,jif',11485,'image/jpeg','old',"
+                                       "'img',0,1)")}));
+
+    QStringList lines;
+    QVERIFY2(runUntilWindowShows(env, lines), qPrintable(lines.join(QLatin1Char('\n')).right(3000)));
+    QCOMPARE(databaseWarnings(lines), QStringList());
+    QCOMPARE(QDir(env.appConfigDir()).entryList({QStringLiteral("*.damaged*")}), QStringList());
+    const QMap<qint64, FormatRow> rows = rowsById(db);
+    QCOMPARE(rows.size(), 167);
+    QCOMPARE(rows.value(11485).enabled, 0);
 }
 
 void TestStartup::configFolderCannotBeCreated()

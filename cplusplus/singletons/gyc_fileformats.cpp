@@ -30,26 +30,6 @@ namespace {
 
 const QString builtinDatabase = GYCConfigFiles::getBuiltinFileFormatsDb();
 
-// A connection of the SQLite driver ("QSQLITE3" preferred); an invalid
-// handle when no SQLite driver is there.
-QSqlDatabase addSqliteConnection(const QString &name)
-{
-    if (QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE3")))
-        return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE3"), name);
-    if (QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-        return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    return {};
-}
-
-void closeAndRemoveConnection(QSqlDatabase &db)
-{
-    const QString name = db.connectionName();
-    db.close();
-    db = QSqlDatabase();
-    if (!name.isEmpty())
-        QSqlDatabase::removeDatabase(name);
-}
-
 // The codec names of im_gm_magick that this ImageMagick can read, as the
 // decoder process told.
 QStringList readableCodecs(const QString &names)
@@ -70,15 +50,89 @@ QStringList readableCodecs(const QString &names)
 
 // The number of rows of the format table, -1 (with the error) when it
 // cannot be read.
-int countFormats(const QSqlDatabase &db, QString *error = nullptr)
+int countFormats(const QSqlDatabase &db, QString *error = nullptr, QSqlError *sqlError = nullptr)
 {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT count(*) FROM imageformats")) || !query.next()) {
         if (error)
             *error = query.lastError().text();
+        if (sqlError)
+            *sqlError = query.lastError();
         return -1;
     }
     return query.value(0).toInt();
+}
+
+// SQLite's primary result codes (sqlite3.h) that blame a file's content.
+enum SqliteResult {
+    sqliteError = 1,         // SQLITE_ERROR: among others, no such table or column
+    sqliteCorrupt = 11,      // SQLITE_CORRUPT
+    sqliteNotADatabase = 26, // SQLITE_NOTADB
+};
+
+// Whether a failed query blames the file's content (not a database, a
+// broken page, a table or column missing) rather than the access to it (a
+// busy or locked file, one that cannot be read).
+bool blamesContent(const QSqlError &error)
+{
+    // the low byte is the primary code also where an extended one is given
+    switch (error.nativeErrorCode().toInt() & 0xff) {
+    case sqliteError:
+    case sqliteCorrupt:
+    case sqliteNotADatabase:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What keeps an open file from serving as the format database, "" when
+// nothing does. damaged tells whether its content is to blame.
+QString formatTableProblem(const QSqlDatabase &db, bool &damaged)
+{
+    damaged = false;
+    QString error;
+    QSqlError sqlError;
+    const int formats = countFormats(db, &error, &sqlError);
+    if (formats < 0) {
+        damaged = blamesContent(sqlError);
+        return error;
+    }
+    // Without at least one format it is no use.
+    if (formats == 0) {
+        damaged = true;
+        return QStringLiteral("the table imageformats holds no formats");
+    }
+
+    // The columns that name a row: without them the rows can be neither
+    // listed nor reconciled (an older file may lack any other column).
+    QSqlQuery columns(db);
+    if (!columns.exec(QStringLiteral("PRAGMA table_info(imageformats)"))) {
+        damaged = blamesContent(columns.lastError());
+        return columns.lastError().text();
+    }
+    QStringList names;
+    while (columns.next())
+        names << columns.value(1).toString();
+    for (const QString &needed : {QStringLiteral("endings"), QStringLiteral("uniqueid")}) {
+        if (!names.contains(needed)) {
+            damaged = true;
+            return QStringLiteral("the table imageformats has no column %1").arg(needed);
+        }
+    }
+
+    // The count reads only some of the pages.
+    QSqlQuery integrity(db);
+    if (!integrity.exec(QStringLiteral("PRAGMA integrity_check")) || !integrity.next()) {
+        damaged = blamesContent(integrity.lastError());
+        return integrity.lastError().text();
+    }
+    const QString verdict = integrity.value(0).toString();
+    if (verdict != QLatin1String("ok")) {
+        damaged = true;
+        return QStringLiteral("the integrity check found: %1").arg(verdict);
+    }
+    return {};
 }
 
 void appendToMap(QVariantMap &map, const QString &key, const QStringList &values)
@@ -243,17 +297,36 @@ bool GYCFileFormats::isImageMimeType(const QString &mimeType) const
 
 GYCFileFormats &GYCFileFormats::get()
 {
-    static GYCFileFormats instance(GYCConfigFiles::get().getFileFormatsDb(), QStringLiteral("imageformats"), true);
+    static GYCFileFormats instance(GYCConfigFiles::get().getFileFormatsDb(), QStringLiteral("imageformats"),
+                                   KeepListsInCache | ReplaceDamaged);
     return instance;
 }
 
-GYCFileFormats::GYCFileFormats(const QString &databasePath, const QString &connectionName, bool keepListsInCache)
+QSqlDatabase GYCFileFormats::addSqliteConnection(const QString &name)
+{
+    if (QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE3")))
+        return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE3"), name);
+    if (QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    return {};
+}
+
+void GYCFileFormats::closeAndRemoveConnection(QSqlDatabase &db)
+{
+    const QString name = db.connectionName();
+    db.close();
+    db = QSqlDatabase();
+    if (!name.isEmpty())
+        QSqlDatabase::removeDatabase(name);
+}
+
+GYCFileFormats::GYCFileFormats(const QString &databasePath, const QString &connectionName, Options options)
     : m_databasePath(databasePath)
     , m_connectionName(connectionName)
-    , m_keepListsInCache(keepListsInCache)
+    , m_options(options)
 {
     // Unchanged since the last start: no SQLite at all.
-    if (m_keepListsInCache && restoreLists())
+    if (m_options.testFlag(KeepListsInCache) && restoreLists())
         return;
     readFromDatabase();
 }
@@ -268,8 +341,18 @@ bool GYCFileFormats::ensureOpen()
     m_db.setDatabaseName(m_databasePath);
 
     QString error;
-    if (QFileInfo::exists(m_databasePath) && openUsable(error))
+    bool damaged = false;
+    if (QFileInfo::exists(m_databasePath) && openUsable(error, damaged))
         return true;
+
+    // A damaged file is replaced once; a start goes on with the fresh one.
+    if (damaged && m_options.testFlag(ReplaceDamaged)) {
+        QString failure;
+        if (replaceDamaged(failure) && openUsable(error, damaged))
+            return true;
+        if (!failure.isEmpty())
+            qWarning().noquote() << "Unable to replace the damaged format database, which stays as it is:" << failure;
+    }
 
     // A missing, unopenable or unreadable file: never create an empty one
     // at the configured path, use a read-only copy of the built-in one.
@@ -284,19 +367,18 @@ GYCFileFormats::~GYCFileFormats()
     closeAndRemoveConnection(m_db);
 }
 
-bool GYCFileFormats::openUsable(QString &error)
+bool GYCFileFormats::openUsable(QString &error, bool &damaged)
 {
+    damaged = false;
     if (!m_db.open()) {
         error = m_db.lastError().text();
         return false;
     }
     // A file that opens is not yet a format database: it may be corrupt,
-    // foreign or empty. Without at least one format it is no use.
-    const int formats = countFormats(m_db, &error);
-    if (formats > 0)
+    // foreign or empty.
+    error = formatTableProblem(m_db, damaged);
+    if (error.isEmpty())
         return true;
-    if (formats == 0)
-        error = QStringLiteral("the table imageformats holds no formats");
     m_db.close();
     return false;
 }
@@ -359,7 +441,7 @@ void GYCFileFormats::readFromDatabase()
     const QMimeDatabase mimeDatabase;
 
     // Taken before the read: a change while it runs makes these lists old.
-    const QByteArray key = m_keepListsInCache && !m_readingBuiltin ? listsKey() : QByteArray();
+    const QByteArray key = m_options.testFlag(KeepListsInCache) && !m_readingBuiltin ? listsKey() : QByteArray();
 
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("SELECT * FROM imageformats ORDER BY description ASC")))

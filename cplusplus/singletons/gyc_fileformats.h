@@ -43,16 +43,32 @@ public:
         };
     };
 
+    // What an object does besides reading its database file.
+    enum Option {
+        NoOption = 0x0,
+        // The lists read are also kept in the cache folder
+        // ("fileformats-lists.bin"), and a later start takes them from there
+        // without opening the database, as long as the database file, this
+        // program, Qt's image readers, the MIME database and what the decoder
+        // process told are the same.
+        KeepListsInCache = 0x1,
+        // A damaged file (not a database, no formats, no column that names a
+        // row, a failed integrity check) is kept aside under a name that
+        // says so, and a fresh copy of the built-in database takes its place,
+        // with the enabled flags that can still be read from it. When the
+        // fresh copy cannot be written the file stays as it is and the
+        // built-in database is read instead, as for a file that cannot be
+        // opened.
+        ReplaceDamaged = 0x2,
+    };
+    Q_DECLARE_FLAGS(Options, Option)
+
     static GYCFileFormats &get();
 
     // Opens the database file at databasePath through a connection of the
     // given name and reads it; get() uses the user's file and the
-    // connection "imageformats". With keepListsInCache the lists read are
-    // also kept in the cache folder ("fileformats-lists.bin"), and a later
-    // start takes them from there without opening the database, as long as
-    // the database file, this program, Qt's image readers, the MIME
-    // database and what the decoder process told are the same.
-    GYCFileFormats(const QString &databasePath, const QString &connectionName, bool keepListsInCache = false);
+    // connection "imageformats", with both options.
+    GYCFileFormats(const QString &databasePath, const QString &connectionName, Options options = NoOption);
     ~GYCFileFormats() override;
 
     void readFromDatabase();
@@ -123,11 +139,23 @@ public:
     Q_INVOKABLE QVariantMap getMagickMimeType() const { return m_magickMimeType; }
 
 private:
+    // A connection of the SQLite driver ("QSQLITE3" preferred); an invalid
+    // handle when no SQLite driver is there.
+    static QSqlDatabase addSqliteConnection(const QString &name);
+    static void closeAndRemoveConnection(QSqlDatabase &db);
+
     // Opens the database when not yet done: the user's file, else the
     // built-in copy. False when neither could be opened.
     bool ensureOpen();
-    bool openUsable(QString &error);
+    // Opens the file and makes sure it is a format database; damaged tells
+    // a file whose content is to blame from one that could not be read for
+    // another reason (busy, not readable), which is left alone.
+    bool openUsable(QString &error, bool &damaged);
     bool openReadOnlyBuiltin();
+    // Keeps the damaged file aside and puts a fresh copy of the built-in
+    // database in its place (see ReplaceDamaged); false, with why, when the
+    // file is left as it was.
+    bool replaceDamaged(QString &failure);
     // The lists as a start that keeps them finds them in the cache folder.
     QString listsCacheFile() const;
     QByteArray listsKey() const;
@@ -137,7 +165,7 @@ private:
 
     const QString m_databasePath;
     const QString m_connectionName;
-    const bool m_keepListsInCache;
+    const Options m_options;
     bool m_openTried = false;
     bool m_readingBuiltin = false;
     QSqlDatabase m_db;
@@ -156,3 +184,5 @@ private:
     QVariantMap m_magick;
     QVariantMap m_magickMimeType;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(GYCFileFormats::Options)

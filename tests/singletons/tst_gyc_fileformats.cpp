@@ -497,13 +497,13 @@ void TestFileFormats::keptListsSpareTheDatabase()
                && f.getMagickMimeType() == m_formats->getMagickMimeType();
     };
     {
-        GYCFileFormats first(path, QStringLiteral("kept1"), true);
+        GYCFileFormats first(path, QStringLiteral("kept1"), GYCFileFormats::KeepListsInCache);
         QVERIFY(QSqlDatabase::contains(QStringLiteral("kept1")));
         QVERIFY(sameLists(first));
         QVERIFY(QFileInfo::exists(kept));
     }
     {
-        GYCFileFormats second(path, QStringLiteral("kept2"), true);
+        GYCFileFormats second(path, QStringLiteral("kept2"), GYCFileFormats::KeepListsInCache);
         QVERIFY(!QSqlDatabase::contains(QStringLiteral("kept2")));
         QVERIFY(sameLists(second));
         // asked to read again, it reads the database
@@ -517,7 +517,7 @@ void TestFileFormats::keptListsSpareTheDatabase()
     GYTest::writeFile(kept, whole.left(whole.size() / 2));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Ignoring the damaged list of formats")));
     {
-        GYCFileFormats third(path, QStringLiteral("kept3"), true);
+        GYCFileFormats third(path, QStringLiteral("kept3"), GYCFileFormats::KeepListsInCache);
         QVERIFY(QSqlDatabase::contains(QStringLiteral("kept3")));
         QVERIFY(sameLists(third));
     }
@@ -531,7 +531,7 @@ void TestFileFormats::keptListsSpareTheDatabase()
     }
     QCOMPARE(QFileInfo(path).size(), size);
     {
-        GYCFileFormats fourth(path, QStringLiteral("kept4"), true);
+        GYCFileFormats fourth(path, QStringLiteral("kept4"), GYCFileFormats::KeepListsInCache);
         QVERIFY(QSqlDatabase::contains(QStringLiteral("kept4")));
         QVERIFY(m_formats->getAllFormatsQt().contains(QStringLiteral("png")));
         QVERIFY(!fourth.getAllFormatsQt().contains(QStringLiteral("png")));
@@ -543,7 +543,7 @@ void TestFileFormats::keptListsSpareTheDatabase()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ERROR opening database: ")));
     QTest::ignoreMessage(QtWarningMsg, "Will load built-in read-only database of imageformats");
     {
-        GYCFileFormats fallback(path, QStringLiteral("kept5"), true);
+        GYCFileFormats fallback(path, QStringLiteral("kept5"), GYCFileFormats::KeepListsInCache);
         QVERIFY(sameLists(fallback));
     }
     QCOMPARE(GYTest::readFile(kept), fromFourth);
