@@ -180,6 +180,17 @@ QString coderByContent(const QString &path)
     return coder;
 }
 
+std::string onePage(Magick::Image &image, const std::string &path, size_t page)
+{
+    image.subImage(page);
+    image.subRange(1);
+    // ImageMagick takes "[...]" after a name ending in "]" for part of the
+    // name.
+    if (!path.empty() && path.back() == ']')
+        return path;
+    return path + '[' + std::to_string(page) + ']';
+}
+
 void resize(Magick::Image &image, const QSize &target)
 {
     Magick::Geometry geometry(size_t(target.width()), size_t(target.height()));
