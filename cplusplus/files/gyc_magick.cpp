@@ -57,10 +57,18 @@ bool isVideoDpx(const Magick::Image &image)
     return videoCurves.contains(QString::fromStdString(transfer));
 }
 
+// ImageMagick 6's DjVu coder labels colour pages RGB, in the sense the
+// label had before it came to mean linear light; DjVu holds gamma-coded
+// colour, as ddjvu shows it.
+bool isDjvu(const Magick::Image &image)
+{
+    return image.magick() == "DJVU";
+}
+
 // PFM holds floating-point linear light, which ImageMagick 6 labels sRGB.
 bool holdsLinearLight(const Magick::Image &image)
 {
-    return labelledLinear(image) ? !isVideoDpx(image) : image.magick() == "PFM";
+    return labelledLinear(image) ? !isVideoDpx(image) && !isDjvu(image) : image.magick() == "PFM";
 }
 
 // The embedded profile as Qt takes it, when it describes RGB (the colour

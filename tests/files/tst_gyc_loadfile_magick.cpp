@@ -494,6 +494,7 @@ void TestLoadFileMagick::makePages()
           {QSize(30, 30), QColor(Qt::green)}}},
         {"claims.djvu", {{QSize(64, 48), QColor(Qt::red)}, {QSize(16000, 16000)}}},
         {"single.djvu", {{QSize(50, 20), QColor(Qt::blue)}}},
+        {"brown.djvu", {{QSize(40, 30), QColor(128, 64, 32)}}},
     };
     for (const auto &document : documents) {
         GYTest::makeDjvu(path(QLatin1String(document.first)), document.second);
@@ -531,6 +532,8 @@ void TestLoadFileMagick::pages_data()
     QTest::newRow("page after a huge one") << "3::PDF::pages.djvu" << QSize(20, 20) << "" << QSize(20, 20)
                                            << QColor(Qt::green) << true;
     QTest::newRow("one page") << "single.djvu" << full << "" << QSize(50, 20) << QColor(Qt::blue) << true;
+    // colour as DjVu holds it (gamma-coded), no brighter
+    QTest::newRow("colour of the page") << "brown.djvu" << full << "" << QSize(40, 30) << QColor(128, 64, 32) << true;
     QTest::newRow("name ending in a bracket") << "scan]" << full << "" << QSize(64, 48) << QColor(Qt::red) << true;
     QTest::newRow("page past the end") << "9::PDF::pages.djvu" << full << failed << QSize() << QColor() << true;
     QTest::newRow("page beyond the budget")
