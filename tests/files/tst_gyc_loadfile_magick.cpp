@@ -119,6 +119,8 @@ private slots:
     void deepAndLinear_data();
     void deepAndLinear();
     void refusedByQt();
+    void colourModels_data();
+    void colourModels();
     void temporaryFiles();
     void pages_data();
     void pages();
@@ -453,6 +455,47 @@ void TestLoadFileMagick::refusedByQt()
     QImageReader::setAllocationLimit(limit);
     QVERIFY(!text.isEmpty());
     QVERIFY(img.isNull());
+}
+
+void TestLoadFileMagick::colourModels_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("colourSpace"); // MagickCore::ColorspaceType
+    QTest::addColumn<QColor>("expected");
+
+    const QColor orange(255, 128, 0);
+    QTest::newRow("cmyk") << "orange-cmyk.miff" << int(MagickCore::CMYKColorspace) << orange;
+    QTest::newRow("cmyk tiff") << "orange-cmyk.tif" << int(MagickCore::CMYKColorspace) << orange;
+    QTest::newRow("lab") << "orange-lab.miff" << int(MagickCore::LabColorspace) << orange;
+    QTest::newRow("ycbcr") << "orange-ycbcr.miff" << int(MagickCore::YCbCrColorspace) << orange;
+    QTest::newRow("grey") << "grey.miff" << int(MagickCore::GRAYColorspace) << QColor(128, 128, 128);
+    QTest::newRow("linear grey") << "grey-linear.miff" << int(MagickCore::LinearGRAYColorspace)
+                                 << QColor(128, 128, 128);
+}
+
+// Whatever colour model ImageMagick holds a picture in, Qt gets its sRGB
+// colours.
+void TestLoadFileMagick::colourModels()
+{
+    QFETCH(QString, file);
+    QFETCH(int, colourSpace);
+    QFETCH(QColor, expected);
+
+    Magick::Image image(Magick::Geometry(40, 30), Magick::Color(expected.name().toStdString()));
+    image.colorSpace(MagickCore::ColorspaceType(colourSpace));
+    image.write(path(file).toStdString());
+    Magick::Image check(path(file).toStdString());
+    QCOMPARE(int(check.colorSpace()), colourSpace);
+
+    QSize orig;
+    QImage img;
+    Magick::Image magickImg;
+    QCOMPARE(GYTest::magickLoad(path(file), QSize(-1, -1), orig, img, magickImg), QString());
+    QCOMPARE(img.size(), QSize(40, 30));
+    const QString difference = colourDifference(centre(img), expected, 3);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    // the image kept for other sizes is as read
+    QCOMPARE(int(magickImg.colorSpace()), colourSpace);
 }
 
 void TestLoadFileMagick::temporaryFiles()

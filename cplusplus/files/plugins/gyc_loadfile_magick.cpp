@@ -27,10 +27,10 @@ QStringList GYCLoadFileMagick::candidates(const QString &suffix, const QString &
 namespace {
 
 // What a decode holds at once, in budget copies: ImageMagick's own pixels
-// (four samples of a Quantum each) and the PPM handed to Qt with Qt's
-// image of it (twice as large above 8 bits a sample). A resize works on a
-// smaller copy; the copy for the transfer shares the pixels unless they
-// change (linear light), which the transfer's margin covers.
+// (four samples of a Quantum each) and the transfer to Qt, with a margin
+// that grows above 8 bits a sample. A resize works on a smaller copy; the
+// copy for the transfer shares the pixels unless they change (linear
+// light, another colour model), which the transfer's margin covers.
 double heldCopies(const Magick::Image &pinged)
 {
     const double own = 4.0 * sizeof(MagickCore::Quantum) / 4.0;
