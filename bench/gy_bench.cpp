@@ -16,6 +16,11 @@
 //       not show in time.
 //   glimmora-bench run TIMEOUT_MS PROGRAM [ARGS...]
 //       starts PROGRAM and prints the milliseconds until it ended.
+//   glimmora-bench measure TIMEOUT_MS PROGRAM [ARGS...]
+//       runs PROGRAM to its end and prints "<exit status> <milliseconds>
+//       <peak MB of PROGRAM> <peak MB of its largest child>" (the child
+//       being glimmora-decoder); "timeout" in place of the status when it
+//       was killed.
 
 #include <QDir>
 #include <QImage>
@@ -32,10 +37,13 @@
 #include <unistd.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -217,6 +225,69 @@ int run(int timeoutMs, char **argv)
     return 0;
 }
 
+// Peak resident memory (VmHWM) of a process in KiB, 0 when it has gone.
+long peakKiB(pid_t pid)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/%d/status", int(pid));
+    FILE *status = std::fopen(name, "r");
+    if (!status)
+        return 0;
+    long kib = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmHWM: %ld", &kib) == 1)
+            break;
+    }
+    std::fclose(status);
+    return kib;
+}
+
+// The children of a process, from each of its threads' lists.
+std::vector<pid_t> childrenOf(pid_t pid)
+{
+    std::vector<pid_t> children;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        FILE *list = std::fopen(qPrintable(tasks.filePath(task) + QStringLiteral("/children")), "r");
+        if (!list)
+            continue;
+        int child = 0;
+        while (std::fscanf(list, "%d", &child) == 1)
+            children.push_back(pid_t(child));
+        std::fclose(list);
+    }
+    return children;
+}
+
+int measure(int timeoutMs, char **argv)
+{
+    const double start = nowMs();
+    const pid_t pid = launch(argv);
+    long own = 0;
+    std::map<pid_t, long> children;
+    while (nowMs() - start < timeoutMs) {
+        // VmHWM only grows: the last sample before a process ends is its peak.
+        own = std::max(own, peakKiB(pid));
+        for (const pid_t child : childrenOf(pid))
+            children[child] = std::max(children[child], peakKiB(child));
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            long largest = 0;
+            for (const auto &child : children)
+                largest = std::max(largest, child.second);
+            std::printf("%d %.0f %ld %ld\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                        nowMs() - start, own / 1024, largest / 1024);
+            return 0;
+        }
+        usleep(1000);
+    }
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    std::printf("timeout %d - -\n", timeoutMs);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -239,7 +310,9 @@ int main(int argc, char **argv)
     }
     if (argc >= 4 && std::strcmp(argv[1], "run") == 0)
         return run(std::atoi(argv[2]), argv + 3);
+    if (argc >= 4 && std::strcmp(argv[1], "measure") == 0)
+        return measure(std::atoi(argv[2]), argv + 3);
     std::fprintf(stderr, "usage: glimmora-bench fixtures DIR | textlog PATH MB | paint red|green|text TIMEOUT_MS PROGRAM [ARGS...] | "
-                         "run TIMEOUT_MS PROGRAM [ARGS...]\n");
+                         "run|measure TIMEOUT_MS PROGRAM [ARGS...]\n");
     return 2;
 }

@@ -2,7 +2,8 @@
 # Start-up benchmark: how soon Glimmora's picture is on screen, measured on
 # a private virtual X server, beside feh when feh is installed.
 #
-#   scripts/bench.sh [ROUNDS]      (default 8 rounds after one warm-up)
+#   scripts/bench.sh [ROUNDS] [djvu]   (default 8 rounds after one warm-up;
+#                                       "djvu": the DjVu documents only)
 #
 # Per round, interleaved: first paint of a 24 MP JPEG and of a 1080p PNG
 # (time from exec until the picture's red block is visible on screen),
@@ -15,11 +16,16 @@
 # the picture to the instance that shows the log; beside mousepad's first
 # text when mousepad is installed. Every series runs in fresh HOME/XDG
 # folders of its own; no instance is left behind.
+# Then, when Debian's libdjvulibre-dev has put its DjVu documents in
+# /usr/share/doc, "--process-only" on each of them beside its first page
+# saved alone (djvused, package djvulibre-bin): time, status and the
+# decoder's peak memory.
 # Needs the build in build/ (or GLIMMORA_BUILD_DIR); builds the helper.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${GLIMMORA_BUILD_DIR:-$repo/build}"
 rounds="${1:-8}"
+only="${2:-}"
 timeout_ms=15000
 
 # A desktop has a session bus: without one Qt looks for a way to start one
@@ -121,7 +127,7 @@ have_mousepad=0
 command -v mousepad >/dev/null && have_mousepad=1
 
 declare -A home
-for s in gy_jpg gy_png feh_jpg feh_png handover processonly gy_text mp_text; do home[$s]="$(series_home "$s")"; done
+for s in gy_jpg gy_png feh_jpg feh_png handover processonly gy_text mp_text djvu; do home[$s]="$(series_home "$s")"; done
 
 record() { echo "$2" >>"$work/$1"; }
 
@@ -187,6 +193,77 @@ median() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a+0 > 0 && b+0 > 0) printf "%.2f", a/b; else print "-" }'; }
 verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { if (v == "-" || v == "timeout") print "n/a"; else print (v+0 <= limit+0 ? "met" : "NOT met") }'; }
 
+# DjVu documents: a document of many pages costs what its first page alone
+# costs.
+djvu_documents() {
+    djvu_dir=/usr/share/doc/libdjvulibre-dev
+    djvu_docs=()
+    for name in djvu2spec djvu3spec djvulibre-book-en djvulibre-book-ru lizard2002 lizard2007; do
+        if [ -f "$djvu_dir/$name.djvu" ]; then djvu_docs+=("$name"); fi
+    done
+    if ((${#djvu_docs[@]} == 0)) || ! command -v djvused >/dev/null; then
+        echo
+        echo "DjVu documents: skipped (needs libdjvulibre-dev's documents and djvused of djvulibre-bin)"
+        return 0
+    fi
+    mkdir -p "$work/djvu"
+    for name in "${djvu_docs[@]}"; do
+        djvused "$djvu_dir/$name.djvu" -e "select 1; save-page-with $work/djvu/$name-page1.djvu"
+    done
+    # measure NAME FILE: one "--process-only" run, recorded as NAME_status,
+    # NAME_ms and NAME_mb (the decoder's peak)
+    measure() {
+        local out status ms own child
+        # longer than the decoder's own time limit
+        out=$(in_home "${home[djvu]}" "$probe" measure 60000 "$glimmora" --process-only "$2" 2>>"$work/log" | tail -n1)
+        read -r status ms own child <<<"$out"
+        record "$1_status" "$status"
+        if [ "$status" = timeout ]; then ms=timeout; fi
+        record "$1_ms" "$ms"
+        record "$1_mb" "${child:--}"
+    }
+    echo "DjVu documents ..." >&2
+    for keep in 0 $(seq "$rounds"); do
+        for name in "${djvu_docs[@]}"; do
+            if [ "$keep" = 0 ]; then
+                measure warmup "$djvu_dir/$name.djvu"
+                continue
+            fi
+            measure "djvu_$name" "$djvu_dir/$name.djvu"
+            measure "page_$name" "$work/djvu/$name-page1.djvu"
+        done
+    done
+    largest() { sort -n "$work/$1" | tail -n1; }
+    statuses() { sort -u "$work/$1" | paste -sd, -; }
+    echo
+    echo "DjVu documents, --process-only (medians of $rounds rounds; decoder peak the largest seen)"
+    printf '%-24s %6s %11s %7s %9s %13s %6s %11s\n' "document" "pages" "page size" "status" "ms" "page 1 alone" "ratio" "decoder MB"
+    worst_ratio=0
+    worst_mb=0
+    all_shown=1
+    for name in "${djvu_docs[@]}"; do
+        pages=$(djvused "$djvu_dir/$name.djvu" -e n)
+        size=$(djvused "$djvu_dir/$name.djvu" -e 'select 1; size' | sed -E 's/width=([0-9]+) height=([0-9]+).*/\1x\2/')
+        ms=$(median "djvu_${name}_ms"); alone=$(median "page_${name}_ms"); mb=$(largest "djvu_${name}_mb")
+        status=$(statuses "djvu_${name}_status")
+        r=$(ratio "$ms" "$alone")
+        printf '%-24s %6s %11s %7s %9s %13s %6s %11s\n' "$name" "$pages" "$size" "$status" "$ms" "$alone" "$r" "$mb"
+        [ "$status" = 0 ] || all_shown=0
+        worst_ratio=$(awk -v a="$worst_ratio" -v b="$r" 'BEGIN { print (b == "-" ? 99 : (b + 0 > a + 0 ? b : a)) }')
+        worst_mb=$(awk -v a="$worst_mb" -v b="$mb" 'BEGIN { print (b == "-" ? 99999 : (b + 0 > a + 0 ? b : a)) }')
+    done
+    echo
+    echo "Targets"
+    echo "  every document shown (status 0):              $( [ "$all_shown" = 1 ] && echo met || echo 'NOT met')"
+    echo "  document <= 1.2 x its first page alone:       $(verdict "$worst_ratio" 1.2)"
+    echo "  decoder resident memory < 300 MB:             $(verdict "$worst_mb" 299)"
+}
+
+if [ "$only" = djvu ]; then
+    djvu_documents
+    exit 0
+fi
+
 echo "warm-up round ..." >&2
 one_round 0
 for r in $(seq "$rounds"); do
@@ -233,3 +310,5 @@ echo "  first text, 10 MB log <= 1.0 x $peer: $(verdict "$(ratio "$gt10" "$mt10"
 echo "  first text, 200 MB log <= 1000 ms: $(verdict "$gt200" 1000)"
 echo "  hand-over after a large text <= after a picture (10 % for noise): $(verdict "$(ratio "$ho200" "$ho")" 1.1)"
 echo "  resident memory after a 1 GB log < 300 MB: $(verdict "$(median gy_text1g_rss)" 299)"
+
+djvu_documents

@@ -632,6 +632,64 @@ void makeIlbm(const QString &path, const QSize &size, const QColor &colour)
     QVERIFY(QFileInfo(path).size() > 0);
 }
 
+namespace {
+
+// A DjVu page of nothing but its INFO chunk: size, version 26, 300 dpi,
+// gamma 2.2, upright.
+QByteArray blankDjvuPage(const QSize &size)
+{
+    QByteArray info;
+    QDataStream out(&info, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::BigEndian);
+    out << quint16(size.width()) << quint16(size.height()) << quint8(26) << quint8(0);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint16(300) << quint8(22) << quint8(1);
+    const QByteArray chunk = "INFO" + QByteArray::fromHex("0000000a") + info;
+    QByteArray form;
+    QDataStream length(&form, QIODevice::WriteOnly);
+    length.setByteOrder(QDataStream::BigEndian);
+    length << quint32(4 + chunk.size());
+    return "AT&TFORM" + form + "DJVU" + chunk;
+}
+
+} // namespace
+
+void makeDjvu(const QString &path, const QList<DjvuPage> &pages)
+{
+    // they come with the set-up (scripts/packages.txt): a missing one is a
+    // fault of it
+    for (const char *tool : {"c44", "djvm"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            QFAIL(qPrintable(QStringLiteral("%1 is not installed (package djvulibre-bin)").arg(QLatin1String(tool))));
+    }
+    QVERIFY(!pages.isEmpty());
+    QTemporaryDir dir;
+    QStringList files;
+    for (const DjvuPage &page : pages) {
+        const QString file = dir.filePath(QStringLiteral("page%1.djvu").arg(files.size()));
+        if (page.colour.isValid()) {
+            const QString picture = dir.filePath(QStringLiteral("page.ppm"));
+            QVERIFY(solidImage(page.size, page.colour).save(picture, "PPM"));
+            QProcess c44;
+            c44.start(QStringLiteral("c44"), {picture, file});
+            QVERIFY(c44.waitForFinished(30000));
+            QVERIFY2(c44.exitCode() == 0, c44.readAllStandardError().constData());
+        } else {
+            writeFile(file, blankDjvuPage(page.size));
+        }
+        files << file;
+    }
+    QFile::remove(path);
+    if (files.size() == 1) {
+        QVERIFY(QFile::copy(files.first(), path));
+        return;
+    }
+    QProcess djvm;
+    djvm.start(QStringLiteral("djvm"), QStringList{QStringLiteral("-c"), path} + files);
+    QVERIFY(djvm.waitForFinished(30000));
+    QVERIFY2(djvm.exitCode() == 0, djvm.readAllStandardError().constData());
+}
+
 HttpServer::HttpServer()
 {
     m_server.listen(QHostAddress::LocalHost);

@@ -214,6 +214,17 @@ void makeDng(const QString &path, const QStringList &options);
 void makeXcf(const QString &path, const QSize &size, const QColor &colour);
 // An ILBM picture in one colour (netpbm's ppmmake | ppmtoilbm).
 void makeIlbm(const QString &path, const QSize &size, const QColor &colour);
+// One page of a DjVu document: a picture of one colour, or (with no
+// colour) a page that only claims its size and holds nothing to draw.
+struct DjvuPage
+{
+    QSize size;
+    QColor colour = {};
+};
+// A DjVu document of these pages, in order: one page as c44 (package
+// djvulibre-bin) writes it, several bundled with djvm. Without those
+// programs the calling test fails.
+void makeDjvu(const QString &path, const QList<DjvuPage> &pages);
 
 // The set-up object of a Qt Quick test runner: the isolated environment
 // and the web engine's needs before the application object exists, the

@@ -131,6 +131,8 @@ void TestProcessOnly::initTestCase()
     // larger
     writeNoise(path("noise-small.xyzzy"), QSize(64, 64));
     writeNoise(path("noise-large.xyzzy"), QSize(400, 400));
+    // a page beyond any budget after the first
+    GYTest::makeDjvu(path("pages.djvu"), {{QSize(64, 48), QColor(Qt::red)}, {QSize(30000, 30000)}});
 }
 
 void TestProcessOnly::report_data()
@@ -183,6 +185,10 @@ void TestProcessOnly::report_data()
                                            "file name: " + QString::fromLatin1(name)}
                             << QColor(255, 128, 0) << 0;
     }
+    QTest::newRow("djvu of several pages") << QStringList{path("pages.djvu")}
+                                           << QStringList{"display mime: image/jpeg", "source mime: %mime",
+                                                          "tmp path: %tmp", "file name: pages.djvu"}
+                                           << QColor(Qt::red) << 0;
     QTest::newRow("sun raster") << QStringList{path("sun.rs")}
                                 << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
                                                "file name: sun.rs"}

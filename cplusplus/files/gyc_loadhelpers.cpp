@@ -241,6 +241,17 @@ QString containerFile(const QString &name)
     return file;
 }
 
+QPair<QString, int> documentPage(const QString &name)
+{
+    static const QString marker = QStringLiteral("::PDF::");
+    const qsizetype at = name.indexOf(marker);
+    if (at < 0)
+        return {name, 0};
+    bool number = false;
+    const int page = name.left(at).toInt(&number);
+    return {name.mid(at + marker.size()), number && page >= 0 ? page : -1};
+}
+
 void fitImage(QImage &img, const QSize &origSize, const QSize &maxSize)
 {
     if (img.isNull() || (maxSize.width() == -1 && maxSize.height() == -1))

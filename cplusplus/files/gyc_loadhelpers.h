@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QImageReader>
+#include <QPair>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -81,6 +82,11 @@ QString notRegularText(const QString &path);
 // ("2::PDF::/a/b.pdf"), the archive of a member path ("p.jpg::ARC::/a/c.zip"),
 // or the name itself.
 QString containerFile(const QString &name);
+
+// The document and page a document page path names ("2::PDF::/a/b.djvu":
+// /a/b.djvu and 2); any other name is the first page (0) of itself. The
+// page is -1 when the part before the marker is no page number.
+QPair<QString, int> documentPage(const QString &name);
 
 // A re-request answered from a kept full-size decode: the full size, and
 // the picture fitted into maxSize. False (nothing changed) for a request

@@ -5,6 +5,10 @@
 #include <QColorSpace>
 #include <QDebug>
 #include <QFile>
+#include <QImageReader>
+
+#include <algorithm>
+#include <vector>
 
 namespace GYCMagick {
 
@@ -19,9 +23,6 @@ QByteArray policyXml()
     xml += "</policymap>";
     return xml;
 }
-
-// Qt reads PPM samples of up to 16 bits.
-constexpr size_t maxTransferDepth = 16;
 
 // ImageMagick 6 names linear RGB "RGB", 7 names it "LinearRGB"; both keep
 // it as RGBColorspace.
@@ -57,15 +58,23 @@ bool isVideoDpx(const Magick::Image &image)
     return videoCurves.contains(QString::fromStdString(transfer));
 }
 
+// ImageMagick 6's DjVu coder labels colour pages RGB, in the sense the
+// label had before it came to mean linear light; DjVu holds gamma-coded
+// colour, as ddjvu shows it.
+bool isDjvu(const Magick::Image &image)
+{
+    return image.magick() == "DJVU";
+}
+
 // PFM holds floating-point linear light, which ImageMagick 6 labels sRGB.
 bool holdsLinearLight(const Magick::Image &image)
 {
-    return labelledLinear(image) ? !isVideoDpx(image) : image.magick() == "PFM";
+    return labelledLinear(image) ? !isVideoDpx(image) && !isDjvu(image) : image.magick() == "PFM";
 }
 
 // The embedded profile as Qt takes it, when it describes RGB (the colour
-// model in bytes 16 to 19 of its header): the PPM handed to Qt is RGB,
-// whatever ImageMagick read.
+// model in bytes 16 to 19 of its header): the pixels handed to Qt are
+// RGB, whatever ImageMagick read.
 QColorSpace rgbProfile(const Magick::Image &image)
 {
     const Magick::Blob blob = image.iccColorProfile();
@@ -73,6 +82,46 @@ QColorSpace rgbProfile(const Magick::Image &image)
     if (icc.size() < 128 || icc.mid(16, 4) != "RGB ")
         return {};
     return QColorSpace::fromIccProfile(icc);
+}
+
+// Whether the pixels go to Qt as they are: sRGB, grey, and RGB labelled
+// linear that is not linear light (a profile describes it, a DPX of video
+// or a DjVu page is gamma-coded). Other colour models (CMYK, Lab, YCbCr,
+// linear grey) are converted to sRGB first.
+bool heldAsRgb(const Magick::Image &image)
+{
+    const MagickCore::ColorspaceType colourSpace = image.colorSpace();
+    return colourSpace == MagickCore::sRGBColorspace || colourSpace == MagickCore::GRAYColorspace
+           || labelledLinear(image);
+}
+
+// The red, green and blue samples as a QImage of 8 bits a sample, taken
+// from ImageMagick's pixels a few lines at a time: no encoded copy in
+// between, and nothing changes in `image`, which may share its pixels with
+// the decode kept for other sizes (a change would copy all of them). Null
+// beyond the limit Qt's readers keep for one image, or without memory.
+QImage rgbPixels(Magick::Image &image)
+{
+    const QSize size(int(image.columns()), int(image.rows()));
+    const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+    if (size.isEmpty() || (limit > 0 && qint64(size.width()) * size.height() * 4 > limit))
+        return {};
+    QImage img(size, QImage::Format_RGB32);
+    if (img.isNull())
+        return {};
+    constexpr int linesAtOnce = 64;
+    std::vector<unsigned char> samples(size_t(size.width()) * 3 * linesAtOnce);
+    for (int top = 0; top < size.height(); top += linesAtOnce) {
+        const int lines = std::min(linesAtOnce, size.height() - top);
+        image.write(0, top, image.columns(), size_t(lines), "RGB", Magick::CharPixel, samples.data());
+        const unsigned char *sample = samples.data();
+        for (int y = top; y < top + lines; ++y) {
+            auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+            for (int x = 0; x < size.width(); ++x, sample += 3)
+                line[x] = qRgb(sample[0], sample[1], sample[2]);
+        }
+    }
+    return img;
 }
 
 } // namespace
@@ -180,6 +229,17 @@ QString coderByContent(const QString &path)
     return coder;
 }
 
+std::string onePage(Magick::Image &image, const std::string &path, size_t page)
+{
+    image.subImage(page);
+    image.subRange(1);
+    // ImageMagick takes "[...]" after a name ending in "]" for part of the
+    // name.
+    if (!path.empty() && path.back() == ']')
+        return path;
+    return path + '[' + std::to_string(page) + ']';
+}
+
 void resize(Magick::Image &image, const QSize &target)
 {
     Magick::Geometry geometry(size_t(target.width()), size_t(target.height()));
@@ -200,18 +260,10 @@ QString toQImage(Magick::Image &image, QImage &img)
         if (!profile.isValid() && holdsLinearLight(image)) {
             setLabel(image, MagickCore::RGBColorspace);
             image.colorSpace(MagickCore::sRGBColorspace);
-        } else if (labelledLinear(image)) {
-            // The pixels go as they are (the profile describes them, or a
-            // DPX of video is gamma-coded already); ImageMagick's writer
-            // would convert them from linear.
-            setLabel(image, MagickCore::sRGBColorspace);
+        } else if (!heldAsRgb(image)) {
+            image.colorSpace(MagickCore::sRGBColorspace);
         }
-        if (image.depth() > maxTransferDepth)
-            image.depth(maxTransferDepth);
-
-        Magick::Blob blob;
-        image.write(&blob, "PPM");
-        img = QImage::fromData(QByteArrayView(static_cast<const char *>(blob.data()), qsizetype(blob.length())));
+        img = rgbPixels(image);
         if (!img.isNull() && profile.isValid())
             img.setColorSpace(profile);
     } catch (const Magick::Exception &e) {
@@ -219,7 +271,7 @@ QString toQImage(Magick::Image &image, QImage &img)
         return GYCLoadHelpers::fail(QString::fromLocal8Bit(e.what()));
     }
     if (img.isNull())
-        return GYCLoadHelpers::fail(QStringLiteral("Qt could not read the image decoded by ImageMagick"));
+        return GYCLoadHelpers::fail(QStringLiteral("Qt could not take the image decoded by ImageMagick"));
     return {};
 }
 

@@ -51,16 +51,28 @@ bool readAllowed(const QString &coder);
 // ImageMagick would otherwise take an unknown ending for a coder's name.
 QString coderByContent(const QString &path);
 
+// Makes the next ping or read into `image` look at one page of the file
+// only (a document's page, an animation's frame, the first image of a
+// layered file): unless told which, ImageMagick reads every page, and
+// Magick++ keeps the first. Returns the name to ping or read: the path
+// with the page in ImageMagick's scene syntax ("path[2]"), which every
+// coder honours (some read the pages before it, ImageMagick then keeps
+// the page asked for), or the path itself where a name ending in "]"
+// leaves no room for it (the page then goes by the image's options,
+// which the first page always follows).
+std::string onePage(Magick::Image &image, const std::string &path, size_t page);
+
 // Resizes to exactly `target`: scaling for anything larger than 299
 // pixels on a side, the cheaper thumbnail (which also drops metadata, but
 // keeps the colour profile) below. Throws Magick::Exception.
 void resize(Magick::Image &image, const QSize &target);
 
-// The image as Qt sees it, handed over as an in-memory PPM of at most 16
-// bits a sample; linear light becomes sRGB on the way, an RGB colour
-// profile goes along as the QImage's colour space (and the pixels as they
-// are). "" when `img` holds the image, otherwise the logged error text
-// and a null `img`.
+// The image as Qt sees it, its pixels copied into a QImage of 8 bits a
+// sample (Format_RGB32); linear light and other colour models become sRGB
+// on the way, an RGB colour profile goes along as the QImage's colour
+// space (and the pixels as they are). Within the limit Qt's readers keep
+// for one image. "" when `img` holds the image, otherwise the logged error
+// text and a null `img`.
 QString toQImage(Magick::Image &image, QImage &img);
 
 } // namespace GYCMagick

@@ -103,6 +103,9 @@ void TestDecoderClient::initTestCase()
     GYTest::makePdf(path("two.pdf"), 2);
     GYTest::makeDng(path("photo.dng"), {"--raw", "320x240", "--preview", "160x120"});
     GYTest::makeIlbm(path("flat.iff"), QSize(30, 20), QColor(10, 120, 200));
+    GYTest::makeDjvu(path("pages.djvu"), {{QSize(64, 48), QColor(Qt::red)},
+                                          {QSize(40, 80), QColor(Qt::blue)},
+                                          {QSize(30000, 30000)}});
 }
 
 void TestDecoderClient::sameAsInProcess_data()
@@ -119,6 +122,8 @@ void TestDecoderClient::sameAsInProcess_data()
         {"devil", "quarters.png"},   {"devil", "flat.iff"},      {"raw", "photo.dng"},
         {"pdf", "two.pdf"},          {"pdf", "1::PDF::two.pdf"}, {"magick", "missing.miff"},
         {"pdf", "7::PDF::two.pdf"},
+        // the first page, one named, and one beyond the budget named
+        {"magick", "pages.djvu"},    {"magick", "1::PDF::pages.djvu"}, {"magick", "2::PDF::pages.djvu"},
     };
     for (const Case &c : cases) {
         const QString file = QString::fromLatin1(c.file);

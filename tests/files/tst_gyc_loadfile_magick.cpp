@@ -1,4 +1,5 @@
 #include "files/gyc_loadfile.h"
+#include "files/gyc_loadhelpers.h"
 #include "files/gyc_magick.h"
 #include "files/gyc_providerfull.h"
 #include "files/plugins/gyc_loadfile_magick.h"
@@ -118,12 +119,20 @@ private slots:
     void deepAndLinear_data();
     void deepAndLinear();
     void refusedByQt();
+    void colourModels_data();
+    void colourModels();
     void temporaryFiles();
+    void pages_data();
+    void pages();
 
 private:
+    // Documents and animations of several pages, made on first use.
+    void makePages();
+
     // The ProPhoto fixtures' colour read by Qt from a PNG and converted to
     // sRGB, as every other profiled image is shown.
     QColor m_proPhotoExpected;
+    bool m_pagesMade = false;
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QTemporaryDir m_dir;
 };
@@ -448,6 +457,47 @@ void TestLoadFileMagick::refusedByQt()
     QVERIFY(img.isNull());
 }
 
+void TestLoadFileMagick::colourModels_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("colourSpace"); // MagickCore::ColorspaceType
+    QTest::addColumn<QColor>("expected");
+
+    const QColor orange(255, 128, 0);
+    QTest::newRow("cmyk") << "orange-cmyk.miff" << int(MagickCore::CMYKColorspace) << orange;
+    QTest::newRow("cmyk tiff") << "orange-cmyk.tif" << int(MagickCore::CMYKColorspace) << orange;
+    QTest::newRow("lab") << "orange-lab.miff" << int(MagickCore::LabColorspace) << orange;
+    QTest::newRow("ycbcr") << "orange-ycbcr.miff" << int(MagickCore::YCbCrColorspace) << orange;
+    QTest::newRow("grey") << "grey.miff" << int(MagickCore::GRAYColorspace) << QColor(128, 128, 128);
+    QTest::newRow("linear grey") << "grey-linear.miff" << int(MagickCore::LinearGRAYColorspace)
+                                 << QColor(128, 128, 128);
+}
+
+// Whatever colour model ImageMagick holds a picture in, Qt gets its sRGB
+// colours.
+void TestLoadFileMagick::colourModels()
+{
+    QFETCH(QString, file);
+    QFETCH(int, colourSpace);
+    QFETCH(QColor, expected);
+
+    Magick::Image image(Magick::Geometry(40, 30), Magick::Color(expected.name().toStdString()));
+    image.colorSpace(MagickCore::ColorspaceType(colourSpace));
+    image.write(path(file).toStdString());
+    Magick::Image check(path(file).toStdString());
+    QCOMPARE(int(check.colorSpace()), colourSpace);
+
+    QSize orig;
+    QImage img;
+    Magick::Image magickImg;
+    QCOMPARE(GYTest::magickLoad(path(file), QSize(-1, -1), orig, img, magickImg), QString());
+    QCOMPARE(img.size(), QSize(40, 30));
+    const QString difference = colourDifference(centre(img), expected, 3);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    // the image kept for other sizes is as read
+    QCOMPARE(int(magickImg.colorSpace()), colourSpace);
+}
+
 void TestLoadFileMagick::temporaryFiles()
 {
     // ImageMagick reads SVG through a delegate it hands a link to the file,
@@ -473,6 +523,115 @@ void TestLoadFileMagick::temporaryFiles()
     QCOMPARE(QFileInfo(folder).absolutePath(), GYCConfigFiles::get().getCacheDir());
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(GYTest::modeOf(folder) & 0777, mode_t(0700));
+}
+
+void TestLoadFileMagick::makePages()
+{
+    if (m_pagesMade)
+        return;
+    // a page beyond any budget and beyond ImageMagick's limits between the
+    // others: read with them, it takes every page down
+    const QList<QPair<const char *, QList<GYTest::DjvuPage>>> documents = {
+        {"pages.djvu",
+         {{QSize(64, 48), QColor(Qt::red)}, {QSize(40, 80), QColor(Qt::blue)}, {QSize(30000, 30000)},
+          {QSize(30, 30), QColor(Qt::green)}}},
+        {"claims.djvu", {{QSize(64, 48), QColor(Qt::red)}, {QSize(16000, 16000)}}},
+        {"single.djvu", {{QSize(50, 20), QColor(Qt::blue)}}},
+        {"brown.djvu", {{QSize(40, 30), QColor(128, 64, 32)}}},
+    };
+    for (const auto &document : documents) {
+        GYTest::makeDjvu(path(QLatin1String(document.first)), document.second);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // a name ImageMagick cannot add a page selection to
+    QVERIFY(QFile::copy(path("pages.djvu"), path("scan]")));
+
+    std::vector<Magick::Image> pages;
+    for (const char *colour : {"red", "blue", "lime"})
+        pages.emplace_back(Magick::Geometry(24, 16), Magick::Color(colour));
+    Magick::writeImages(pages.begin(), pages.end(), path("pages.tif").toStdString());
+    GYTest::makeGif(path("frames.gif"), 3, QSize(20, 10));
+    m_pagesMade = true;
+}
+
+void TestLoadFileMagick::pages_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("request");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("shown"); // invalid: no picture
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("dispatch"); // ImageMagick is the only library for it
+
+    const QSize full(-1, -1);
+    const QString failed = QStringLiteral("Failed to read image");
+    QTest::newRow("first of many pages") << "pages.djvu" << full << "" << QSize(64, 48) << QColor(Qt::red) << true;
+    QTest::newRow("first of many pages, in a box")
+        << "pages.djvu" << QSize(32, 32) << "" << QSize(32, 24) << QColor(Qt::red) << true;
+    QTest::newRow("first page named") << "0::PDF::pages.djvu" << full << "" << QSize(64, 48) << QColor(Qt::red) << true;
+    QTest::newRow("second page named") << "1::PDF::pages.djvu" << full << "" << QSize(40, 80) << QColor(Qt::blue)
+                                       << true;
+    QTest::newRow("page after a huge one") << "3::PDF::pages.djvu" << QSize(20, 20) << "" << QSize(20, 20)
+                                           << QColor(Qt::green) << true;
+    QTest::newRow("one page") << "single.djvu" << full << "" << QSize(50, 20) << QColor(Qt::blue) << true;
+    // colour as DjVu holds it (gamma-coded), no brighter
+    QTest::newRow("colour of the page") << "brown.djvu" << full << "" << QSize(40, 30) << QColor(128, 64, 32) << true;
+    QTest::newRow("name ending in a bracket") << "scan]" << full << "" << QSize(64, 48) << QColor(Qt::red) << true;
+    QTest::newRow("page past the end") << "9::PDF::pages.djvu" << full << failed << QSize() << QColor() << true;
+    QTest::newRow("page beyond the budget")
+        << "1::PDF::claims.djvu" << full << GYCLoadHelpers::tooLargeText(QSize(16000, 16000)) << QSize() << QColor()
+        << true;
+    QTest::newRow("no page number") << "x::PDF::pages.djvu" << full
+                                    << "Unable to read page of x::PDF::" + path("pages.djvu") << QSize() << QColor()
+                                    << false;
+    // coders that read the pages before the one named
+    QTest::newRow("tiff, first page") << "pages.tif" << full << "" << QSize(24, 16) << QColor(Qt::red) << false;
+    QTest::newRow("tiff, third page") << "2::PDF::pages.tif" << full << "" << QSize(24, 16) << QColor(Qt::green)
+                                      << false;
+    QTest::newRow("gif, second frame") << "1::PDF::frames.gif" << full << "" << QSize(20, 10)
+                                       << GYTest::gifFrameColour(1, 3) << false;
+}
+
+// Of a file of many pages only the page shown is read: the first, or the
+// one named, whatever the other pages are.
+void TestLoadFileMagick::pages()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, request);
+    QFETCH(QString, text);
+    QFETCH(QSize, shown);
+    QFETCH(QColor, colour);
+    QFETCH(bool, dispatch);
+
+    makePages();
+    if (QTest::currentTestFailed())
+        return;
+    const qsizetype marker = name.indexOf(QLatin1String("::PDF::"));
+    const QString file = marker < 0 ? path(name) : name.left(marker + 7) + path(name.mid(marker + 7));
+
+    QSize orig;
+    QImage img;
+    Magick::Image magickImg;
+    QCOMPARE(GYTest::magickLoad(file, request, orig, img, magickImg), text);
+    QCOMPARE(img.isNull() ? QSize() : img.size(), shown);
+    if (!shown.isValid())
+        return;
+    // (DjVu's wavelets move a pure colour a little)
+    QString difference = colourDifference(centre(img), colour, 40);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    // that page alone is held
+    QCOMPARE(QSize(int(magickImg.columns()), int(magickImg.rows())), orig);
+    QVERIFY(!orig.isEmpty() && orig.width() < 100 && orig.height() < 100);
+
+    if (!dispatch)
+        return;
+    // the whole dispatch, through the decoder process
+    img = QImage();
+    QCOMPARE(GYCLoadFile::get().load(file, request, orig, img), text);
+    QCOMPARE(img.size(), shown);
+    difference = colourDifference(centre(img), colour, 40);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 GY_TEST_MAIN(TestLoadFileMagick)

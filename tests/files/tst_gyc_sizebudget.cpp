@@ -246,12 +246,17 @@ void TestSizeBudget::dispatch_data()
     QTest::newRow("png 30000 square") << "claim.png" << GYTest::pngClaiming(30000, 30000) << box
                                       << QRegularExpression::escape(tooLarge(30000, 30000)) << QSize()
                                       << QStringList{"qt"};
-    // ImageMagick's own policy limit is no verdict on the budget: the
-    // others may try (each checks the size before it decodes); ImageMagick,
-    // the last resort, has had its turn and is not asked again
+    // ImageMagick's own policy limit (16000 pixels a side here) is no
+    // verdict on the budget: the others may try (each checks the size
+    // before it decodes); ImageMagick, the last resort, has had its turn
+    // and is not asked again
     QTest::newRow("miff beyond ImageMagick's policy")
-        << "claim.miff" << miffClaiming(30000, 30000) << full << "^Failed to read image$" << QSize()
+        << "claim.miff" << miffClaiming(20000, 100) << full << "^Failed to read image$" << QSize()
         << QStringList{"magick"};
+    // its header, looked at for the first image alone, tells the size
+    QTest::newRow("miff 30000 square") << "claim.miff" << miffClaiming(30000, 30000) << full
+                                       << QRegularExpression::escape(tooLarge(30000, 30000)) << QSize()
+                                       << QStringList{"magick"};
     // a too large member ends the archive's turn, and the chain
     QTest::newRow("png in a zip") << "p.png::ARC::" << QByteArray() << full
                                   << QRegularExpression::escape(tooLarge(30000, 30000)) << QSize()

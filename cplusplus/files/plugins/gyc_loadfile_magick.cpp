@@ -27,10 +27,10 @@ QStringList GYCLoadFileMagick::candidates(const QString &suffix, const QString &
 namespace {
 
 // What a decode holds at once, in budget copies: ImageMagick's own pixels
-// (four samples of a Quantum each) and the PPM handed to Qt with Qt's
-// image of it (twice as large above 8 bits a sample). A resize works on a
-// smaller copy; the copy for the transfer shares the pixels unless they
-// change (linear light), which the transfer's margin covers.
+// (four samples of a Quantum each) and the transfer to Qt, with a margin
+// that grows above 8 bits a sample. A resize works on a smaller copy; the
+// copy for the transfer shares the pixels unless they change (linear
+// light, another colour model), which the transfer's margin covers.
 double heldCopies(const Magick::Image &pinged)
 {
     const double own = 4.0 * sizeof(MagickCore::Quantum) / 4.0;
@@ -48,7 +48,12 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, const QStringLi
 
     gycInitImageLibraries();
 
-    const QFileInfo info(filename);
+    // A document page path names the page shown; anything else shows its
+    // first page.
+    const auto [document, page] = GYCLoadHelpers::documentPage(filename);
+    if (page < 0)
+        return GYCLoadHelpers::fail(QStringLiteral("Unable to read page of %1").arg(filename));
+    const QFileInfo info(document);
 
     // ImageMagick reads a leading "coder:" or "@" in a name as an
     // instruction; an absolute path starts with neither.
@@ -58,7 +63,7 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, const QStringLi
     bool read = false;
     for (const QString &candidate : codecs) {
         // Read without a coder, ImageMagick would fall back to the ending.
-        const QString codec = candidate.isEmpty() ? GYCMagick::coderByContent(filename) : candidate;
+        const QString codec = candidate.isEmpty() ? GYCMagick::coderByContent(document) : candidate;
         if (codec.isEmpty()) {
             qWarning() << "ImageMagick finds no format in the content of" << filename;
             continue;
@@ -70,17 +75,21 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, const QStringLi
         try {
             Magick::Image attempt;
             Magick::Image header;
+            std::string name;
             for (Magick::Image *each : {&attempt, &header}) {
                 // Warnings (an unknown tag, a short read) still give an image.
                 each->quiet(true);
                 each->magick(codec.toUpper().toStdString());
+                // One page is shown, one is looked at and read: a document
+                // of many pages costs what one of them costs.
+                name = GYCMagick::onePage(*each, path, size_t(page));
             }
             // The header first: a file beyond the budget is never decoded.
-            header.ping(path);
+            header.ping(name);
             const QSize declared(int(header.columns()), int(header.rows()));
             if (header.isValid() && !GYCLoadHelpers::withinBudget(declared, heldCopies(header)))
                 return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(declared));
-            attempt.read(path);
+            attempt.read(name);
             if (attempt.isValid()) {
                 image = attempt;
                 read = true;

@@ -12,6 +12,9 @@
 // the file's ending and MIME type are tried one after the other, then the
 // coder ImageMagick finds in the content. The image as read goes to the
 // dispatch's cache in magickImg, so that other sizes need no second read.
+// Of a file of many pages (a DjVu document, a TIFF of several pages, an
+// animation) only the page shown is looked at and read: the first, or the
+// one a document page path names ("2::PDF::/a/b.djvu", counted from 0).
 class GYCLoadFileMagick
 {
 public:
