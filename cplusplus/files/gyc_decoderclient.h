@@ -17,8 +17,8 @@ struct Answer;
 
 // The previewer's side of the decoder process ("glimmora-decoder", found
 // beside the program): the libraries that decode what Qt does not
-// (ImageMagick, DevIL, libvips, LibRaw) and Qt PDF run there, so that a
-// hostile file can crash, hang or exhaust only that process. It is
+// (ImageMagick, DevIL, libvips, LibRaw), Qt PDF and Qt SVG run there, so
+// that a hostile file can crash, hang or exhaust only that process. It is
 // started on first need and reused; a request that outlives the time limit
 // kills it (and the file is not tried again until it changes), and a
 // decoder that died is started afresh for the next request. Requests from

@@ -8,6 +8,7 @@
 #include "files/plugins/gyc_loadfile_devil.h"
 #include "files/plugins/gyc_loadfile_libvips.h"
 #include "files/plugins/gyc_loadfile_qtpdf.h"
+#include "files/plugins/gyc_loadfile_qtsvg.h"
 #include "files/plugins/gyc_loadfile_raw.h"
 #include "gyc_imagelibraries.h"
 #include "singletons/gyc_configfiles.h"
@@ -59,6 +60,8 @@ QString inProcess(const QString &loader, const QString &file, const QSize &maxSi
         return GYCLoadFileLibVips::load(file, maxSize, orig, img, full);
     if (loader == QLatin1String("devil"))
         return GYCLoadFileDevil::load(file, maxSize, orig, img);
+    if (loader == QLatin1String("svg"))
+        return GYCLoadFileQtSVG::load(file, maxSize, orig, img);
     Magick::Image magickImg;
     return GYTest::magickLoad(file, maxSize, orig, img, magickImg);
 }
@@ -103,6 +106,12 @@ void TestDecoderClient::initTestCase()
     GYTest::makePdf(path("two.pdf"), 2);
     GYTest::makeDng(path("photo.dng"), {"--raw", "320x240", "--preview", "160x120"});
     GYTest::makeIlbm(path("flat.iff"), QSize(30, 20), QColor(10, 120, 200));
+    GYTest::writeFile(path("drawing.svg"), GYTest::svgDrawing(QSize(64, 48), QColor(200, 30, 90)));
+    GYTest::writeFile(path("drawing.svgz"), GYTest::gzipped(GYTest::svgDrawing(QSize(30, 60), Qt::blue)));
+    // text needs the fonts of a GUI application
+    GYTest::writeFile(path("words.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"40\">"
+                                         "<text x=\"4\" y=\"30\" font-size=\"24\">Glimmora</text></svg>");
+    GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_dir.path(), QStringLiteral("inflates-1gib.svgz")});
 }
 
 void TestDecoderClient::sameAsInProcess_data()
@@ -118,7 +127,8 @@ void TestDecoderClient::sameAsInProcess_data()
         {"magick", "quarters.miff"}, {"magick", "quarters.png"}, {"libvips", "quarters.png"},
         {"devil", "quarters.png"},   {"devil", "flat.iff"},      {"raw", "photo.dng"},
         {"pdf", "two.pdf"},          {"pdf", "1::PDF::two.pdf"}, {"magick", "missing.miff"},
-        {"pdf", "7::PDF::two.pdf"},
+        {"pdf", "7::PDF::two.pdf"},  {"svg", "drawing.svg"},     {"svg", "drawing.svgz"},
+        {"svg", "words.svg"},        {"svg", "inflates-1gib.svgz"}, {"svg", "quarters.png"},
     };
     for (const Case &c : cases) {
         const QString file = QString::fromLatin1(c.file);
