@@ -8,6 +8,8 @@
 #include <functional>
 #include <QStandardPaths>
 
+#include <signal.h>
+
 namespace {
 
 bool isRed(QRgb pixel)
@@ -48,6 +50,7 @@ private slots:
     void topBarOverPicture();
     void damagedPicture_data();
     void damagedPicture();
+    void quitWhileDecoding();
     void testPatternVideo();
 
 private:
@@ -358,6 +361,54 @@ void TestShowPicture::damagedPicture()
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+}
+
+// A later start's quit request ends the program at once, also while the
+// decoder works on the file shown (here a decoder that never answers,
+// long within its time limit): nothing at the end waits for the decode.
+void TestShowPicture::quitWhileDecoding()
+{
+    m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
+    const QString drawing = m_environment.root() + QStringLiteral("/waiting.svg");
+    GYTest::writeFile(drawing, GYTest::svgDrawing(QSize(200, 100), Qt::red));
+    const QString marker = m_environment.root() + QStringLiteral("/silent.pid");
+    const QString silent = m_environment.root() + QStringLiteral("/silent-decoder");
+    // what the program asks of its decoder's libraries, the real one tells
+    QByteArray realDecoder = qgetenv("GLIMMORA_DECODER");
+    if (realDecoder.isEmpty())
+        realDecoder = QFile::encodeName(QFileInfo(QStringLiteral(GY_BINARY)).absolutePath() + QStringLiteral("/glimmora-decoder"));
+    GYTest::writeFile(silent, "#!/bin/sh\nif [ \"$1\" = --facts ]; then exec '" + realDecoder + "' --facts; fi\necho $$ > '"
+                                  + QFile::encodeName(marker) + "'\nexec sleep 600\n");
+    QVERIFY(QFile::setPermissions(silent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment environment = displayEnvironment();
+    environment.insert(QStringLiteral("GLIMMORA_DECODER"), silent);
+    const auto silentPid = [&marker] { return GYTest::readFile(marker).trimmed().toLongLong(); };
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(GY_BINARY), {drawing});
+    QVERIFY(program.waitForStarted());
+    const auto cleanUp = qScopeGuard([&] {
+        program.kill();
+        program.waitForFinished(5000);
+        if (silentPid() > 0)
+            ::kill(pid_t(silentPid()), SIGKILL);
+    });
+    // the drawing's request has reached the decoder, which keeps it
+    QVERIFY(GYTest::waitFor([&] { return program.state() == QProcess::NotRunning || silentPid() > 0; }, 40000));
+    QVERIFY2(program.state() == QProcess::Running,
+             qPrintable(QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program.readAllStandardError().right(2000))));
+
+    QProcess quit;
+    quit.setProcessEnvironment(environment);
+    quit.start(QStringLiteral(GY_BINARY), {QStringLiteral("--quit")});
+    QVERIFY(quit.waitForFinished(20000));
+    QCOMPARE(quit.exitCode(), 0);
+    QVERIFY2(program.waitForFinished(10000), "still running after the quit request");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    // the decoder was stopped with it
+    QCOMPARE(::kill(pid_t(silentPid()), 0), -1);
 }
 
 // The colour bars of a test-pattern video (white, yellow, cyan, green,

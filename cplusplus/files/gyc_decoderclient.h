@@ -64,6 +64,12 @@ public:
     // The time limit of one request in milliseconds (20 s by default).
     void setTimeLimit(int milliseconds);
 
+    // For the end of the program, from any thread and without waiting: a
+    // request that waits for the decoder fails at once (the decoder is
+    // stopped), and so does every later one, without a decoder. Nothing
+    // that ends with the program then waits for a decode.
+    void abandon();
+
     // Ends the decoder when the previewer ends: it gets the end of its
     // input and a moment to clean up, then it is stopped.
     ~GYCDecoderClient();
@@ -72,7 +78,7 @@ public:
     GYCDecoderClient &operator=(const GYCDecoderClient &) = delete;
 
 private:
-    GYCDecoderClient() = default;
+    GYCDecoderClient();
 
     // One request and its answer, with the picture mapped into img; false
     // with the reason when the decoder could not be started or did not
@@ -94,6 +100,9 @@ private:
     std::atomic<qint64> m_pid{0};
     int m_socket = -1;
     int m_timeLimit = 20000;
+    // abandon(): the flag, and an event that wakes a waiting request
+    std::atomic<bool> m_abandoned{false};
+    int m_abandonEvent = -1;
     QByteArray m_pending;
     QSet<QString> m_hung;
 };

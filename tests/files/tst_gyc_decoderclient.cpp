@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
 #include <cstdio>
 #include <thread>
 
@@ -86,6 +87,8 @@ private slots:
     void timeLimit();
     void pageCount();
     void factsAreCached();
+    // last: the client stays abandoned
+    void abandonEndsEveryRequest();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -334,6 +337,65 @@ void TestDecoderClient::factsAreCached()
     });
     QCOMPARE(version(), real);
     QCOMPARE(version(), real);
+}
+
+// At the end of the program nothing waits for the decoder: a request
+// waiting for a decoder that does not answer fails at once (long before
+// the time limit), the decoder is stopped, and every later request fails
+// without starting one.
+void TestDecoderClient::abandonEndsEveryRequest()
+{
+    GYCDecoderClient &client = GYCDecoderClient::get();
+    const QString marker = path("silent.pid");
+    const QString silent = path("silent-decoder");
+    GYTest::writeFile(silent, "#!/bin/sh\necho $$ > '" + QFile::encodeName(marker) + "'\nexec sleep 600\n");
+    QVERIFY(QFile::setPermissions(silent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray realDecoder = qgetenv("GLIMMORA_DECODER");
+    qputenv("GLIMMORA_DECODER", QFile::encodeName(silent));
+    client.setTimeLimit(120000);
+    const auto reset = qScopeGuard([&] {
+        qputenv("GLIMMORA_DECODER", realDecoder);
+        client.setTimeLimit(20000);
+    });
+
+    // the real decoder of the tests before goes, so that the silent one starts
+    QSize orig;
+    QImage img;
+    bool held = false;
+    if (client.processId() > 0) {
+        QCOMPARE(::kill(pid_t(client.processId()), SIGKILL), 0);
+        QCOMPARE(client.decode(path("quarters.png"), QSize(10, 10), {QStringLiteral("devil")}, {}, orig, img, held),
+                 GYCDecoderClient::failureText());
+    }
+    QCOMPARE(client.processId(), 0);
+
+    std::atomic<bool> done{false};
+    QString text;
+    std::thread request([&] {
+        QSize o;
+        QImage i;
+        bool h = false;
+        text = client.decode(path("drawing.svg"), QSize(100, 100), {QStringLiteral("svg")}, {}, o, i, h);
+        done = true;
+    });
+    const auto join = qScopeGuard([&request] { request.join(); });
+    QVERIFY(GYTest::waitFor([&] { return GYTest::readFile(marker).trimmed().toLongLong() > 0; }));
+    const pid_t silentPid = pid_t(GYTest::readFile(marker).trimmed().toLongLong());
+    QCOMPARE(qint64(silentPid), client.processId());
+    QVERIFY(!done);
+
+    client.abandon();
+    QVERIFY2(GYTest::waitFor([&] { return done.load(); }, 10000), "the request still waits");
+    QCOMPARE(text, GYCDecoderClient::failureText());
+    QCOMPARE(client.processId(), 0);
+    QCOMPARE(::kill(silentPid, 0), -1); // stopped and collected
+
+    QVERIFY(QFile::remove(marker));
+    QCOMPARE(client.decode(path("drawing.svg"), QSize(100, 100), {QStringLiteral("svg")}, {}, orig, img, held),
+             GYCDecoderClient::failureText());
+    QCOMPARE(client.pageCount(path("two.pdf")), 0);
+    QCOMPARE(client.processId(), 0);
+    QVERIFY(!QFileInfo::exists(marker));
 }
 
 // Child role of factsAreCached: prints ImageMagick's version as the
