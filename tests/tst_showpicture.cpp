@@ -104,6 +104,10 @@ QString TestShowPicture::showRedPicture(QProcess &program, QImage *shot, QRect *
         for (int i = 0; i < 200 * 100; ++i)
             pam.append("\xff\x00\x00", 3);
         GYTest::writeFile(picture, pam);
+    } else if (name.endsWith(QLatin1String(".svg"))) {
+        GYTest::writeFile(picture, GYTest::svgDrawing(QSize(200, 100), Qt::red));
+    } else if (name.endsWith(QLatin1String(".svgz"))) {
+        GYTest::writeFile(picture, GYTest::gzipped(GYTest::svgDrawing(QSize(200, 100), Qt::red)));
     } else if (!GYTest::solidImage(QSize(200, 100), Qt::red).save(picture)) {
         return QStringLiteral("the picture could not be written");
     }
@@ -156,6 +160,9 @@ void TestShowPicture::redPicture_data()
 
     QTest::newRow("PNG, read by Qt in the previewer") << QStringLiteral("red.png");
     QTest::newRow("PAM, read by ImageMagick in the decoder process") << QStringLiteral("red.pam");
+    // drawn for the image area by Qt SVG in the decoder process
+    QTest::newRow("SVG") << QStringLiteral("red.svg");
+    QTest::newRow("SVGZ") << QStringLiteral("red.svgz");
 }
 
 void TestShowPicture::redPicture()
@@ -303,9 +310,11 @@ void TestShowPicture::topBarOverPicture()
 void TestShowPicture::damagedPicture_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("hostile"); // written by make_hostile.py
 
-    QTest::newRow("JPEG that claims 65500 x 65500 pixels") << QStringLiteral("declares-65500.jpg");
-    QTest::newRow("PNG signature followed by noise") << QStringLiteral("png_with_noise_after_signature.png");
+    QTest::newRow("JPEG that claims 65500 x 65500 pixels") << QStringLiteral("declares-65500.jpg") << true;
+    QTest::newRow("PNG signature followed by noise") << QStringLiteral("png_with_noise_after_signature.png") << false;
+    QTest::newRow("SVGZ that inflates to 1 GiB") << QStringLiteral("inflates-1gib.svgz") << true;
 }
 
 // A picture that cannot be decoded, named at start-up (and so decoded while
@@ -314,9 +323,10 @@ void TestShowPicture::damagedPicture_data()
 void TestShowPicture::damagedPicture()
 {
     QFETCH(QString, name);
+    QFETCH(bool, hostile);
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
     const QString file = m_environment.root() + QLatin1Char('/') + name;
-    if (name.endsWith(QLatin1String(".jpg"))) {
+    if (hostile) {
         GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_environment.root(), name});
     } else {
         QByteArray noise(8192, '\0');
