@@ -1,3 +1,4 @@
+#include "files/gyc_decoderclient.h"
 #include "files/gyc_loadhelpers.h"
 #include "gyc_messagehandler.h"
 #include "gyc_singleinstance.h"
@@ -74,6 +75,9 @@ int main(int argc, char *argv[])
         GYCStartup::prepareEngine(engine);
         result = GYCStartup::runMainWindow(engine, app,
                                            QUrl(QStringLiteral("qrc:/qt/qml/Glimmora/qml/GYMainWindow.qml")));
+        // The engine waits for its image thread as it goes: a decode still
+        // running there ends at once.
+        GYCDecoderClient::get().abandon();
     }
     return result;
 }

@@ -15,6 +15,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <lcms2.h>
+#include <zlib.h>
 
 #include <QDataStream>
 #include <QBuffer>
@@ -461,6 +462,32 @@ QByteArray imageBytes(const QSize &size, const QColor &colour, const char *forma
     buffer.open(QIODevice::WriteOnly);
     solidImage(size, colour).save(&buffer, format);
     return bytes;
+}
+
+QByteArray gzipped(const QByteArray &data)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? out : QByteArray();
+}
+
+QByteArray svgDrawing(const QSize &size, const QColor &colour)
+{
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">"
+                          "<rect width=\"%1\" height=\"%2\" fill=\"%3\"/></svg>\n")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(colour.name())
+        .toUtf8();
 }
 
 QByteArray pngBytes(const QSize &size, const QColor &colour)

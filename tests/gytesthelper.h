@@ -186,6 +186,10 @@ WatchedRun runWatchingMemory(const QString &program, const QStringList &args, co
 QImage solidImage(const QSize &size, const QColor &colour);
 QByteArray imageBytes(const QSize &size, const QColor &colour, const char *format);
 QByteArray pngBytes(const QSize &size, const QColor &colour);
+// data compressed as gzip writes it (one member), as in an ".svgz" file.
+QByteArray gzipped(const QByteArray &data);
+// An SVG drawing of one rectangle in one colour, filling its width x height.
+QByteArray svgDrawing(const QSize &size, const QColor &colour);
 // A small image in the format its ending names (Qt's writers).
 void makeImage(const QString &path, const QSize &size = QSize(16, 12), const char *format = nullptr);
 // A PDF of blank A4 pages (Qt's writer).

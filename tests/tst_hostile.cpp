@@ -52,6 +52,7 @@ void TestHostile::files_data()
         QStringLiteral("declares-65500.jpg"), QStringLiteral("declares-30000.gif"), QStringLiteral("truncated-64.png"),
         QStringLiteral("damaged-resources.psd"), QStringLiteral("notes.text"), QStringLiteral("huge-page.pdf"),
         QStringLiteral("x.png"), QStringLiteral("nested-100000.svg"), QStringLiteral("page-tree-loop.pdf"),
+        QStringLiteral("inflates-1gib.svgz"),
     };
     for (const QString &name : names) {
         for (const char *way : {"window", "process-only"})

@@ -79,6 +79,8 @@ private slots:
     void missingPath();
     void failedWrite_data();
     void failedWrite();
+    void inflatingDrawing_data();
+    void inflatingDrawing();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -109,6 +111,8 @@ void TestProcessOnly::initTestCase()
     GYTest::writeFile(path("drawing.xml"), "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
                                            "width=\"40\" height=\"30\"><rect width=\"40\" height=\"30\" fill=\"#0000ff\"/></svg>\n");
     GYTest::writeFile(path(sneakyName), GYTest::pngBytes(QSize(8, 8), Qt::red));
+    GYTest::writeFile(path("drawing.svg"), GYTest::svgDrawing(QSize(40, 30), Qt::red));
+    GYTest::writeFile(path("drawing.svgz"), GYTest::gzipped(GYTest::svgDrawing(QSize(40, 30), Qt::red)));
     // linear light of sRGB #ff8000, written byte by byte: a float map
     // (rows bottom up, little-endian) and a flat Radiance file
     QByteArray pfm = "PF\n2 2\n-1.0\n";
@@ -150,6 +154,14 @@ void TestProcessOnly::report_data()
                                   << QStringList{"display mime: image/gif", "source mime: image/gif", "tmp path: " + path("moving.gif"),
                                                  "file name: moving.gif", "animated: yes"}
                                   << QColor() << 0;
+    // drawings Qt reads (their size asked of the decoder) go as they are
+    for (const char *name : {"drawing.svg", "drawing.svgz"}) {
+        const QString mime = QMimeDatabase().mimeTypeForFile(path(name)).name();
+        QTest::newRow(name) << QStringList{path(name)}
+                            << QStringList{"display mime: " + mime, "source mime: " + mime, "tmp path: " + path(name),
+                                           "file name: " + QString::fromLatin1(name)}
+                            << QColor() << 0;
+    }
     QTest::newRow("video") << QStringList{path("film.mp4")}
                            << QStringList{"display mime: video/mp4", "source mime: video/mp4", "tmp path: " + path("film.mp4"),
                                           "file name: film.mp4", "video: yes"}
@@ -380,6 +392,38 @@ void TestProcessOnly::failedWrite()
             QVERIFY(cached.removeAll(name) == 1);
         QCOMPARE(cached, QStringList());
     }
+}
+
+void TestProcessOnly::inflatingDrawing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("svgz") << "inflates-1gib.svgz";
+    QTest::newRow("gzip data named png") << "inflates-1gib.png";
+}
+
+// A file of 1 MB that inflates to 1 GiB: refused as too large (status 1),
+// long before the decoder's time limit, with the program's memory small.
+void TestProcessOnly::inflatingDrawing()
+{
+    QFETCH(QString, name);
+    if (!QFileInfo::exists(path("inflates-1gib.svgz")))
+        GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_dir.path(), QStringLiteral("inflates-1gib.svgz")});
+    if (!QFileInfo::exists(path(name)))
+        QVERIFY(QFile::copy(path("inflates-1gib.svgz"), path(name)));
+
+    GYTest::IsolatedEnvironment env;
+    // the decoder's time limit is 20 s
+    const GYTest::WatchedRun run = GYTest::runWatchingMemory(
+        QStringLiteral(GY_BINARY), {QStringLiteral("--process-only"), path(name)}, env.processEnvironment(), 20000);
+    QVERIFY2(run.finished, qPrintable(QStringLiteral("still running after %1 ms").arg(run.ms)));
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.code, 1);
+    QVERIFY(run.out.isEmpty());
+    const QByteArray refusal = "Unable to render " + QFile::encodeName(path(name))
+                               + " - Image too large: the drawing inflates to more than 64 MiB";
+    QVERIFY2(run.err.contains(refusal), run.err.right(2000).constData());
+    QVERIFY2(run.peakKiB < 1024 * 1024, qPrintable(QStringLiteral("peak %1 MiB").arg(run.peakKiB / 1024)));
+    QVERIFY(!QFileInfo::exists(env.appCacheDir() + QStringLiteral("/tmpfile.jpg")));
 }
 
 GY_TEST_MAIN(TestProcessOnly)

@@ -8,6 +8,8 @@
 #include <functional>
 #include <QStandardPaths>
 
+#include <signal.h>
+
 namespace {
 
 bool isRed(QRgb pixel)
@@ -48,6 +50,7 @@ private slots:
     void topBarOverPicture();
     void damagedPicture_data();
     void damagedPicture();
+    void quitWhileDecoding();
     void testPatternVideo();
 
 private:
@@ -101,6 +104,10 @@ QString TestShowPicture::showRedPicture(QProcess &program, QImage *shot, QRect *
         for (int i = 0; i < 200 * 100; ++i)
             pam.append("\xff\x00\x00", 3);
         GYTest::writeFile(picture, pam);
+    } else if (name.endsWith(QLatin1String(".svg"))) {
+        GYTest::writeFile(picture, GYTest::svgDrawing(QSize(200, 100), Qt::red));
+    } else if (name.endsWith(QLatin1String(".svgz"))) {
+        GYTest::writeFile(picture, GYTest::gzipped(GYTest::svgDrawing(QSize(200, 100), Qt::red)));
     } else if (!GYTest::solidImage(QSize(200, 100), Qt::red).save(picture)) {
         return QStringLiteral("the picture could not be written");
     }
@@ -153,6 +160,9 @@ void TestShowPicture::redPicture_data()
 
     QTest::newRow("PNG, read by Qt in the previewer") << QStringLiteral("red.png");
     QTest::newRow("PAM, read by ImageMagick in the decoder process") << QStringLiteral("red.pam");
+    // drawn for the image area by Qt SVG in the decoder process
+    QTest::newRow("SVG") << QStringLiteral("red.svg");
+    QTest::newRow("SVGZ") << QStringLiteral("red.svgz");
 }
 
 void TestShowPicture::redPicture()
@@ -300,9 +310,11 @@ void TestShowPicture::topBarOverPicture()
 void TestShowPicture::damagedPicture_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("hostile"); // written by make_hostile.py
 
-    QTest::newRow("JPEG that claims 65500 x 65500 pixels") << QStringLiteral("declares-65500.jpg");
-    QTest::newRow("PNG signature followed by noise") << QStringLiteral("png_with_noise_after_signature.png");
+    QTest::newRow("JPEG that claims 65500 x 65500 pixels") << QStringLiteral("declares-65500.jpg") << true;
+    QTest::newRow("PNG signature followed by noise") << QStringLiteral("png_with_noise_after_signature.png") << false;
+    QTest::newRow("SVGZ that inflates to 1 GiB") << QStringLiteral("inflates-1gib.svgz") << true;
 }
 
 // A picture that cannot be decoded, named at start-up (and so decoded while
@@ -311,9 +323,10 @@ void TestShowPicture::damagedPicture_data()
 void TestShowPicture::damagedPicture()
 {
     QFETCH(QString, name);
+    QFETCH(bool, hostile);
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
     const QString file = m_environment.root() + QLatin1Char('/') + name;
-    if (name.endsWith(QLatin1String(".jpg"))) {
+    if (hostile) {
         GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_environment.root(), name});
     } else {
         QByteArray noise(8192, '\0');
@@ -358,6 +371,54 @@ void TestShowPicture::damagedPicture()
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+}
+
+// A later start's quit request ends the program at once, also while the
+// decoder works on the file shown (here a decoder that never answers,
+// long within its time limit): nothing at the end waits for the decode.
+void TestShowPicture::quitWhileDecoding()
+{
+    m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
+    const QString drawing = m_environment.root() + QStringLiteral("/waiting.svg");
+    GYTest::writeFile(drawing, GYTest::svgDrawing(QSize(200, 100), Qt::red));
+    const QString marker = m_environment.root() + QStringLiteral("/silent.pid");
+    const QString silent = m_environment.root() + QStringLiteral("/silent-decoder");
+    // what the program asks of its decoder's libraries, the real one tells
+    QByteArray realDecoder = qgetenv("GLIMMORA_DECODER");
+    if (realDecoder.isEmpty())
+        realDecoder = QFile::encodeName(QFileInfo(QStringLiteral(GY_BINARY)).absolutePath() + QStringLiteral("/glimmora-decoder"));
+    GYTest::writeFile(silent, "#!/bin/sh\nif [ \"$1\" = --facts ]; then exec '" + realDecoder + "' --facts; fi\necho $$ > '"
+                                  + QFile::encodeName(marker) + "'\nexec sleep 600\n");
+    QVERIFY(QFile::setPermissions(silent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment environment = displayEnvironment();
+    environment.insert(QStringLiteral("GLIMMORA_DECODER"), silent);
+    const auto silentPid = [&marker] { return GYTest::readFile(marker).trimmed().toLongLong(); };
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(GY_BINARY), {drawing});
+    QVERIFY(program.waitForStarted());
+    const auto cleanUp = qScopeGuard([&] {
+        program.kill();
+        program.waitForFinished(5000);
+        if (silentPid() > 0)
+            ::kill(pid_t(silentPid()), SIGKILL);
+    });
+    // the drawing's request has reached the decoder, which keeps it
+    QVERIFY(GYTest::waitFor([&] { return program.state() == QProcess::NotRunning || silentPid() > 0; }, 40000));
+    QVERIFY2(program.state() == QProcess::Running,
+             qPrintable(QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program.readAllStandardError().right(2000))));
+
+    QProcess quit;
+    quit.setProcessEnvironment(environment);
+    quit.start(QStringLiteral(GY_BINARY), {QStringLiteral("--quit")});
+    QVERIFY(quit.waitForFinished(20000));
+    QCOMPARE(quit.exitCode(), 0);
+    QVERIFY2(program.waitForFinished(10000), "still running after the quit request");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    // the decoder was stopped with it
+    QCOMPARE(::kill(pid_t(silentPid()), 0), -1);
 }
 
 // The colour bars of a test-pattern video (white, yellow, cyan, green,

@@ -17,7 +17,7 @@ namespace GYCDecoderProtocol {
 inline const QStringList &loaderNames()
 {
     static const QStringList names = {QStringLiteral("pdf"), QStringLiteral("raw"), QStringLiteral("magick"),
-                                      QStringLiteral("libvips"), QStringLiteral("devil")};
+                                      QStringLiteral("libvips"), QStringLiteral("devil"), QStringLiteral("svg")};
     return names;
 }
 

@@ -10,6 +10,7 @@
 #include "files/plugins/gyc_loadfile_libvips.h"
 #include "files/plugins/gyc_loadfile_magick.h"
 #include "files/plugins/gyc_loadfile_qtpdf.h"
+#include "files/plugins/gyc_loadfile_qtsvg.h"
 #include "files/plugins/gyc_loadfile_raw.h"
 #include "gyc_imagelibraries.h"
 
@@ -81,6 +82,7 @@ QString GYCDecoderServer::decode(const Request &request, QSize &origSize, QImage
          }},
         {QStringLiteral("libvips"), [&] { return GYCLoadFileLibVips::load(filename, maxSize, origSize, img, fullImg); }},
         {QStringLiteral("devil"), [&] { return GYCLoadFileDevil::load(filename, maxSize, origSize, img); }},
+        {QStringLiteral("svg"), [&] { return GYCLoadFileQtSVG::load(filename, maxSize, origSize, img); }},
     };
 
     for (const QString &name : request.loaders) {

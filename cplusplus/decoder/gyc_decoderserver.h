@@ -10,9 +10,9 @@
 #include <QString>
 
 // The decoder process's side of a request: runs the loaders that may not
-// run in the previewer (ImageMagick, DevIL, libvips, LibRaw, Qt PDF) and
-// keeps the last full decode (a full-size image, or ImageMagick's image
-// as read), so that another size of the same unchanged file is only
+// run in the previewer (ImageMagick, DevIL, libvips, LibRaw, Qt PDF, Qt
+// SVG) and keeps the last full decode (a full-size image, or ImageMagick's
+// image as read), so that another size of the same unchanged file is only
 // rescaled.
 class GYCDecoderServer
 {

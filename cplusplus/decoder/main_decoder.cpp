@@ -14,7 +14,7 @@
 #include "gyc_messagehandler.h"
 
 #include <QColorSpace>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDebug>
 #include <QJsonDocument>
 
@@ -111,7 +111,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setOrganizationDomain(QStringLiteral("glimmora.org"));
-    QCoreApplication app(argc, argv);
+    // Text in a drawing needs Qt's fonts, and so a GUI application; it
+    // never shows anything, whatever display the previewer has.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     qInstallMessageHandler(gycMessageHandler);
 
     if (factsOnly) {

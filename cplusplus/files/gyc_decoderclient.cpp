@@ -31,6 +31,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -121,6 +122,11 @@ GYCDecoderClient &GYCDecoderClient::get()
     return instance;
 }
 
+GYCDecoderClient::GYCDecoderClient()
+    : m_abandonEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
 GYCDecoderClient::~GYCDecoderClient()
 {
     QMutexLocker lock(&m_mutex);
@@ -144,6 +150,16 @@ void GYCDecoderClient::setTimeLimit(int milliseconds)
 {
     QMutexLocker lock(&m_mutex);
     m_timeLimit = milliseconds;
+}
+
+void GYCDecoderClient::abandon()
+{
+    // (the lock may be held by the request that waits)
+    m_abandoned = true;
+    if (m_abandonEvent >= 0) {
+        const eventfd_t one = 1;
+        ::eventfd_write(m_abandonEvent, one);
+    }
 }
 
 bool GYCDecoderClient::start(QString &reason)
@@ -226,6 +242,10 @@ bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &
                                 Allowance *allowance)
 {
     timedOut = false;
+    if (m_abandoned) {
+        reason = stop(QStringLiteral("the program is ending"));
+        return false;
+    }
     // the decoder's start counts as well: its libraries load meanwhile
     QElapsedTimer timer;
     timer.start();
@@ -259,10 +279,14 @@ bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &
             reason = stop(QStringLiteral("no answer within %1 ms, stopped").arg(limit));
             return false;
         }
-        pollfd watch{m_socket, POLLIN, 0};
-        const int ready = ::poll(&watch, 1, int(left));
+        pollfd watch[2] = {{m_socket, POLLIN, 0}, {m_abandonEvent, POLLIN, 0}};
+        const int ready = ::poll(watch, m_abandonEvent >= 0 ? 2 : 1, int(left));
         if (ready < 0 && errno == EINTR)
             continue;
+        if (m_abandoned) {
+            reason = stop(QStringLiteral("the program is ending, stopped"));
+            return false;
+        }
         if (ready <= 0)
             continue;
         char buffer[65536];

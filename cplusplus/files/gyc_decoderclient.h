@@ -17,8 +17,8 @@ struct Answer;
 
 // The previewer's side of the decoder process ("glimmora-decoder", found
 // beside the program): the libraries that decode what Qt does not
-// (ImageMagick, DevIL, libvips, LibRaw) and Qt PDF run there, so that a
-// hostile file can crash, hang or exhaust only that process. It is
+// (ImageMagick, DevIL, libvips, LibRaw), Qt PDF and Qt SVG run there, so
+// that a hostile file can crash, hang or exhaust only that process. It is
 // started on first need and reused; a request that outlives the time limit
 // kills it (and the file is not tried again until it changes), and a
 // decoder that died is started afresh for the next request. Requests from
@@ -85,6 +85,12 @@ public:
     void setTimeLimit(int milliseconds);
     int timeLimit() const { return m_timeLimit; }
 
+    // For the end of the program, from any thread and without waiting: a
+    // request that waits for the decoder fails at once (the decoder is
+    // stopped), and so does every later one, without a decoder. Nothing
+    // that ends with the program then waits for a decode.
+    void abandon();
+
     // Ends the decoder when the previewer ends: it gets the end of its
     // input and a moment to clean up, then it is stopped.
     ~GYCDecoderClient();
@@ -93,7 +99,7 @@ public:
     GYCDecoderClient &operator=(const GYCDecoderClient &) = delete;
 
 private:
-    GYCDecoderClient() = default;
+    GYCDecoderClient();
 
     // One request and its answer, with the picture mapped into img; false
     // with the reason when the decoder could not be started or did not
@@ -116,6 +122,9 @@ private:
     int m_socket = -1;
     // read without the lock by timeLimit()
     std::atomic<int> m_timeLimit{20000};
+    // abandon(): the flag, and an event that wakes a waiting request
+    std::atomic<bool> m_abandoned{false};
+    int m_abandonEvent = -1;
     QByteArray m_pending;
     QSet<QString> m_hung;
 };

@@ -309,6 +309,13 @@ bool readsDocument(QImageReader &reader)
     return reader.format() == "pdf";
 }
 
+bool readsDrawing(QImageReader &reader)
+{
+    // the plug-in's own names, or a MIME type's name set as the format
+    static const QList<QByteArray> names = {"svg", "svgz", "svg+xml", "svg+xml-compressed"};
+    return names.contains(reader.format().toLower());
+}
+
 QDateTime containerModified(const QString &name)
 {
     return QFileInfo(containerFile(name)).fileTime(QFileDevice::FileModificationTime);

@@ -65,6 +65,11 @@ QSize budgetedReadSize(QImageReader &reader, const QSize &stored, const QSize &t
 // hostile file, and documents are rendered by the decoder process only.
 // Looks at the first bytes only.
 bool readsDocument(QImageReader &reader);
+// Whether `reader` would read its file through Qt SVG's plug-in, which
+// takes any gzip data for a compressed drawing and inflates it without a
+// bound: drawings are rendered by the decoder process only. Looks at the
+// first bytes only.
+bool readsDrawing(QImageReader &reader);
 
 // The size `source` is shown at inside `box`: scaled down with its aspect
 // ratio kept when it is wider or taller, never enlarged. A box of (-1, -1)

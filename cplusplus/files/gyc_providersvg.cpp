@@ -1,5 +1,6 @@
 #include "files/gyc_providersvg.h"
 
+#include "files/gyc_decoderclient.h"
 #include "files/gyc_loadhelpers.h"
 
 #include <QPainter>
@@ -19,6 +20,19 @@ QImage GYCProviderSVG::requestImage(const QString &url, QSize *size, const QSize
         QImage empty(1, 1, QImage::Format_ARGB32);
         empty.fill(Qt::transparent);
         return empty;
+    }
+
+    // Anything but the program's own icons is drawn by the decoder
+    // process, within its bounds.
+    if (!url.startsWith(QLatin1String(":/"))) {
+        const QSize box = (requestedSize.width() < 2 || requestedSize.height() < 2) ? QSize(-1, -1) : requestedSize;
+        QSize drawingSize;
+        QImage img;
+        bool held = false;
+        GYCDecoderClient::get().decode(url, box, {QStringLiteral("svg")}, {}, drawingSize, img, held);
+        if (size && !img.isNull())
+            *size = drawingSize;
+        return img;
     }
 
     QSvgRenderer renderer;

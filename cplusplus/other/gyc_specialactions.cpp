@@ -1,5 +1,6 @@
 #include "other/gyc_specialactions.h"
 
+#include "files/gyc_decoderclient.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_configfiles.h"
@@ -107,8 +108,24 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
     // and only within the budget; a larger one is rendered at a reduced
     // size, or refused.
     QImageReader reader(path);
-    const bool readable = !isDocument && !isArchive && !GYCLoadHelpers::readsDocument(reader);
-    const QSize declared = readable ? reader.size() : QSize();
+    bool readable = !isDocument && !isArchive && !GYCLoadHelpers::readsDocument(reader);
+    QSize declared;
+    if (readable && GYCLoadHelpers::readsDrawing(reader)) {
+        // Qt SVG reads a whole drawing to know its size: the decoder
+        // process does, within its bounds, drawing it at a token size.
+        QImage token;
+        bool held = false;
+        const QString error = GYCDecoderClient::get().decode(path, QSize(16, 16), {QStringLiteral("svg")}, {},
+                                                             declared, token, held);
+        if (GYCLoadHelpers::isTooLargeText(error)) {
+            qCritical().noquote() << "Unable to render" << escaped(path) << "-" << error;
+            return false;
+        }
+        // one the decoder cannot draw is rendered by whatever can
+        readable = !token.isNull();
+    } else if (readable) {
+        declared = reader.size();
+    }
     if (readable && formats.getAllFormatsQt().contains(suffix) && reader.canRead()
         && (!declared.isValid() || GYCLoadHelpers::withinBudget(declared, GYCLoadHelpers::copiesPerPixel(reader.imageFormat())))) {
         plainLines();

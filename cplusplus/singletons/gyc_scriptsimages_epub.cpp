@@ -4,6 +4,7 @@
 #include "singletons/gyc_scriptsimages.h"
 
 #include "files/gyc_archivereader.h"
+#include "files/gyc_decoderclient.h"
 #include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_configfiles.h"
 
@@ -67,18 +68,26 @@ QString jpegAsBase64(const QString &imageFile)
     QImageReader reader(imageFile);
     if (GYCLoadHelpers::readsDocument(reader))
         return {};
-    // A size known only once decoded leaves Qt's allocation limit as the bound.
-    const QSize stored = reader.size();
-    if (stored.isValid()) {
-        const QSize size = GYCLoadHelpers::budgetedReadSize(reader, stored, stored);
-        if (!size.isValid()) {
-            qWarning().noquote() << GYCLoadHelpers::tooLargeText(stored) << imageFile;
-            return {};
+    QImage image;
+    if (GYCLoadHelpers::readsDrawing(reader)) {
+        // drawn by the decoder process, within its bounds
+        QSize drawingSize;
+        bool held = false;
+        GYCDecoderClient::get().decode(imageFile, QSize(-1, -1), {QStringLiteral("svg")}, {}, drawingSize, image, held);
+    } else {
+        // A size known only once decoded leaves Qt's allocation limit as the bound.
+        const QSize stored = reader.size();
+        if (stored.isValid()) {
+            const QSize size = GYCLoadHelpers::budgetedReadSize(reader, stored, stored);
+            if (!size.isValid()) {
+                qWarning().noquote() << GYCLoadHelpers::tooLargeText(stored) << imageFile;
+                return {};
+            }
+            if (size != stored)
+                reader.setScaledSize(size);
         }
-        if (size != stored)
-            reader.setScaledSize(size);
+        image = reader.read();
     }
-    const QImage image = reader.read();
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPEG"))

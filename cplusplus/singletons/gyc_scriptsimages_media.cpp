@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLocale>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTextStream>
 
 namespace {
 
@@ -274,7 +276,12 @@ QString GYCScriptsImages::findCoverImageNextToFile(QString path)
     const QDir folder(QFileInfo(path).absolutePath());
     static const QStringList endings = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png")};
     for (const QFileInfo &entry : folder.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
-        if (entry.baseName().toLower() == QLatin1String("cover") && endings.contains(entry.suffix().toLower()))
+        if (entry.baseName().toLower() != QLatin1String("cover") || !endings.contains(entry.suffix().toLower()))
+            continue;
+        // The viewer's image reads it in this process: never through Qt
+        // SVG (gzip data under a picture's name) or Qt PDF.
+        QImageReader reader(entry.absoluteFilePath());
+        if (!GYCLoadHelpers::readsDrawing(reader) && !GYCLoadHelpers::readsDocument(reader))
             return entry.absoluteFilePath();
     }
     return {};

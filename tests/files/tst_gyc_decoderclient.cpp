@@ -8,6 +8,7 @@
 #include "files/plugins/gyc_loadfile_devil.h"
 #include "files/plugins/gyc_loadfile_libvips.h"
 #include "files/plugins/gyc_loadfile_qtpdf.h"
+#include "files/plugins/gyc_loadfile_qtsvg.h"
 #include "files/plugins/gyc_loadfile_raw.h"
 #include "gyc_imagelibraries.h"
 #include "singletons/gyc_configfiles.h"
@@ -22,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
 #include <cstdio>
 #include <thread>
 
@@ -59,6 +61,8 @@ QString inProcess(const QString &loader, const QString &file, const QSize &maxSi
         return GYCLoadFileLibVips::load(file, maxSize, orig, img, full);
     if (loader == QLatin1String("devil"))
         return GYCLoadFileDevil::load(file, maxSize, orig, img);
+    if (loader == QLatin1String("svg"))
+        return GYCLoadFileQtSVG::load(file, maxSize, orig, img);
     Magick::Image magickImg;
     return GYTest::magickLoad(file, maxSize, orig, img, magickImg);
 }
@@ -83,6 +87,8 @@ private slots:
     void timeLimit();
     void pageCount();
     void factsAreCached();
+    // last: the client stays abandoned
+    void abandonEndsEveryRequest();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -106,6 +112,12 @@ void TestDecoderClient::initTestCase()
     GYTest::makeDjvu(path("pages.djvu"), {{QSize(64, 48), QColor(Qt::red)},
                                           {QSize(40, 80), QColor(Qt::blue)},
                                           {QSize(30000, 30000)}});
+    GYTest::writeFile(path("drawing.svg"), GYTest::svgDrawing(QSize(64, 48), QColor(200, 30, 90)));
+    GYTest::writeFile(path("drawing.svgz"), GYTest::gzipped(GYTest::svgDrawing(QSize(30, 60), Qt::blue)));
+    // text needs the fonts of a GUI application
+    GYTest::writeFile(path("words.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"40\">"
+                                         "<text x=\"4\" y=\"30\" font-size=\"24\">Glimmora</text></svg>");
+    GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_dir.path(), QStringLiteral("inflates-1gib.svgz")});
 }
 
 void TestDecoderClient::sameAsInProcess_data()
@@ -121,7 +133,8 @@ void TestDecoderClient::sameAsInProcess_data()
         {"magick", "quarters.miff"}, {"magick", "quarters.png"}, {"libvips", "quarters.png"},
         {"devil", "quarters.png"},   {"devil", "flat.iff"},      {"raw", "photo.dng"},
         {"pdf", "two.pdf"},          {"pdf", "1::PDF::two.pdf"}, {"magick", "missing.miff"},
-        {"pdf", "7::PDF::two.pdf"},
+        {"pdf", "7::PDF::two.pdf"},  {"svg", "drawing.svg"},     {"svg", "drawing.svgz"},
+        {"svg", "words.svg"},        {"svg", "inflates-1gib.svgz"}, {"svg", "quarters.png"},
         // the first page, one named, and one beyond the budget named
         {"magick", "pages.djvu"},    {"magick", "1::PDF::pages.djvu"}, {"magick", "2::PDF::pages.djvu"},
     };
@@ -329,6 +342,65 @@ void TestDecoderClient::factsAreCached()
     });
     QCOMPARE(version(), real);
     QCOMPARE(version(), real);
+}
+
+// At the end of the program nothing waits for the decoder: a request
+// waiting for a decoder that does not answer fails at once (long before
+// the time limit), the decoder is stopped, and every later request fails
+// without starting one.
+void TestDecoderClient::abandonEndsEveryRequest()
+{
+    GYCDecoderClient &client = GYCDecoderClient::get();
+    const QString marker = path("silent.pid");
+    const QString silent = path("silent-decoder");
+    GYTest::writeFile(silent, "#!/bin/sh\necho $$ > '" + QFile::encodeName(marker) + "'\nexec sleep 600\n");
+    QVERIFY(QFile::setPermissions(silent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray realDecoder = qgetenv("GLIMMORA_DECODER");
+    qputenv("GLIMMORA_DECODER", QFile::encodeName(silent));
+    client.setTimeLimit(120000);
+    const auto reset = qScopeGuard([&] {
+        qputenv("GLIMMORA_DECODER", realDecoder);
+        client.setTimeLimit(20000);
+    });
+
+    // the real decoder of the tests before goes, so that the silent one starts
+    QSize orig;
+    QImage img;
+    bool held = false;
+    if (client.processId() > 0) {
+        QCOMPARE(::kill(pid_t(client.processId()), SIGKILL), 0);
+        QCOMPARE(client.decode(path("quarters.png"), QSize(10, 10), {QStringLiteral("devil")}, {}, orig, img, held),
+                 GYCDecoderClient::failureText());
+    }
+    QCOMPARE(client.processId(), 0);
+
+    std::atomic<bool> done{false};
+    QString text;
+    std::thread request([&] {
+        QSize o;
+        QImage i;
+        bool h = false;
+        text = client.decode(path("drawing.svg"), QSize(100, 100), {QStringLiteral("svg")}, {}, o, i, h);
+        done = true;
+    });
+    const auto join = qScopeGuard([&request] { request.join(); });
+    QVERIFY(GYTest::waitFor([&] { return GYTest::readFile(marker).trimmed().toLongLong() > 0; }));
+    const pid_t silentPid = pid_t(GYTest::readFile(marker).trimmed().toLongLong());
+    QCOMPARE(qint64(silentPid), client.processId());
+    QVERIFY(!done);
+
+    client.abandon();
+    QVERIFY2(GYTest::waitFor([&] { return done.load(); }, 10000), "the request still waits");
+    QCOMPARE(text, GYCDecoderClient::failureText());
+    QCOMPARE(client.processId(), 0);
+    QCOMPARE(::kill(silentPid, 0), -1); // stopped and collected
+
+    QVERIFY(QFile::remove(marker));
+    QCOMPARE(client.decode(path("drawing.svg"), QSize(100, 100), {QStringLiteral("svg")}, {}, orig, img, held),
+             GYCDecoderClient::failureText());
+    QCOMPARE(client.pageCount(path("two.pdf")), 0);
+    QCOMPARE(client.processId(), 0);
+    QVERIFY(!QFileInfo::exists(marker));
 }
 
 // Child role of factsAreCached: prints ImageMagick's version as the

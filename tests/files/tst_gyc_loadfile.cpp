@@ -61,6 +61,8 @@ private slots:
     void hugeClaimFailsFast();
     void svgSizes_data();
     void svgSizes();
+    void inflatingDrawings_data();
+    void inflatingDrawings();
     void pdfPageSizeTable_data();
     void pdfPageSizeTable();
     void pdfLoader();
@@ -89,6 +91,9 @@ void TestLoadFile::initTestCase()
     GYTest::writeFile(path("drawing.svg"),
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\"><rect width=\"100\" height=\"50\" fill=\"red\"/></svg>");
     GYTest::writeFile(path("broken.svg"), "<svg this is not");
+    // Qt's readers take any gzip data for a compressed drawing
+    GYTest::writeFile(path("drawing_gzipped_named_png.png"),
+                      GYTest::gzipped(GYTest::readFile(path("drawing.svg"))));
     writePdf(path("letter.pdf"), 3);
 }
 
@@ -202,6 +207,8 @@ void TestLoadFile::qtLoader_data()
     QTest::newRow("svg at no scaling") << path("drawing.svg") << QSize(-1, -1) << QSize(100, 50) << QSize(100, 50) << false;
     QTest::newRow("svg in a tiny box") << path("drawing.svg") << QSize(5, 5) << QSize(100, 50) << QSize(100, 50) << false;
     QTest::newRow("svg 6x5") << path("drawing.svg") << QSize(6, 5) << QSize(6, 3) << QSize(100, 50) << false;
+    QTest::newRow("compressed drawing named png")
+        << path("drawing_gzipped_named_png.png") << QSize(800, 600) << QSize(800, 400) << QSize(100, 50) << false;
 }
 
 void TestLoadFile::qtLoader()
@@ -280,13 +287,42 @@ void TestLoadFile::svgSizes()
     QSize orig;
     QImage img;
     QImage full;
-    if (!ok)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".")));
+    // (drawn, and warned about, by the decoder process)
     const QString text = GYCLoadFileQt::load(file, QSize(200, 200), orig, img, full);
     QCOMPARE(text.isEmpty(), ok);
     QCOMPARE(img.isNull(), !ok);
     if (!ok)
         QCOMPARE(text, QStringLiteral("Error: invalid svg file"));
+}
+
+void TestLoadFile::inflatingDrawings_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("svgz") << "inflates-1gib.svgz";
+    QTest::newRow("gzip data named png") << "inflates-1gib.png";
+    QTest::newRow("gzip data named jpg") << "inflates-1gib.jpg";
+}
+
+// A small file that inflates to 1 GiB, under the name of a drawing or of a
+// picture Qt reads: refused as too large by the dispatch, and this process
+// never holds the inflated drawing.
+void TestLoadFile::inflatingDrawings()
+{
+    QFETCH(QString, name);
+    const QString bomb = path("inflates-1gib.svgz");
+    if (!QFileInfo::exists(bomb))
+        GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_dir.path(), QFileInfo(bomb).fileName()});
+    if (!QFileInfo::exists(path(name)))
+        QVERIFY(QFile::copy(bomb, path(name)));
+
+    const qint64 before = GYTest::peakMemoryKiB(QCoreApplication::applicationPid());
+    QSize orig;
+    QImage img;
+    const QString text = GYCLoadFile::get().load(path(name), QSize(800, 600), orig, img);
+    QCOMPARE(text, QStringLiteral("Image too large: the drawing inflates to more than 64 MiB"));
+    QVERIFY(img.isNull());
+    const qint64 grown = GYTest::peakMemoryKiB(QCoreApplication::applicationPid()) - before;
+    QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(grown)));
 }
 
 void TestLoadFile::pdfPageSizeTable_data()

@@ -110,8 +110,8 @@ TestCase {
         // not during the resize
         compare(inner.sourceSize, Qt.size(490, 350))
         tryCompare(inner, "sourceSize", Qt.size(690, 550), 1500)
-        // on the GUI thread from now on
-        verify(!inner.asynchronous)
+        // still beside the GUI thread: the decoder may take up to its time limit
+        verify(inner.asynchronous)
         tryCompare(inner, "implicitWidth", 550, 2000)
     }
 

@@ -162,6 +162,36 @@ TestCase {
         compare(text.text, md)
     }
 
+    // Pictures beside the file, in a folder whose name needs escaping: each
+    // is decoded by the "full" provider, so a drawing is drawn by the
+    // decoder process and one that inflates to 1 GiB is refused there.
+    function test_markdownPictures() {
+        const folder = dir + "/notes 100% #1"
+        verify(gyNative.makeFolder(folder))
+        verify(gyNative.writeGzip(folder + "/green.svgz",
+                                  '<svg xmlns="http://www.w3.org/2000/svg" width="60" height="40">'
+                                  + '<rect width="60" height="40" fill="#00ff00"/></svg>'))
+        const md = "# Pictures\n\n![green](green.svgz)\n\n![bomb](../inflates-1gib.svgz)\n"
+        gyNative.writeFile(folder + "/pictures.md", md)
+        const viewer = open(folder + "/pictures.md")
+        const html = part(viewer, "htmldisplay")
+        ignoreWarning(/Failed to get image from provider: image:\/\/full\/.*inflates-1gib\.svgz/)
+        gyNative.clearProviderRequests()
+        keyClick(Qt.Key_R, Qt.ControlModifier)
+        compare(html.visible, true)
+        const requests = gyNative.providerRequests().map(u => decodeURIComponent(u))
+        verify(requests.some(u => u.endsWith(folder + "/green.svgz")), JSON.stringify(requests))
+        verify(requests.some(u => u.endsWith(dir + "/inflates-1gib.svgz")), JSON.stringify(requests))
+        // the drawing is shown, 60 x 40 below the heading
+        waitForRendering(viewer)
+        const shot = grabImage(html)
+        let green = 0
+        for (let y = 0; y < shot.height; ++y)
+            for (let x = 0; x < 100; ++x)
+                green += Qt.colorEqual(shot.pixel(x, y), "#00ff00") ? 1 : 0
+        compare(green, 60 * 40)
+    }
+
     function test_fontSize_data() {
         return [
             { tag: "Ctrl+Plus", start: 10, key: Qt.Key_Plus, mods: Qt.ControlModifier, stored: 11 },

@@ -5,6 +5,7 @@
 #include "files/gyc_providerfull.h"
 #include "files/gyc_providersvg.h"
 #include "gyc_startup.h"
+#include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsother.h"
 
 #include <QClipboard>
@@ -191,6 +192,7 @@ public slots:
     // The colour of one frame of the generated GIFs.
     QColor gifFrameColour(int frame, int frames) { return GYTest::gifFrameColour(frame, frames); }
     bool exists(const QString &path) { return QFileInfo::exists(path); }
+    bool makeFolder(const QString &path) { return QDir().mkpath(path); }
     // Real key presses and clicks for a window of its own (a secondary
     // window is not the test's window).
     void keyClick(QObject *window, int key, int modifiers)
@@ -357,6 +359,10 @@ private:
                                  QStringLiteral("xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" "
                                                 "GPano:ProjectionType=\"equirectangular\""));
         GYTest::writeFile(root + QStringLiteral("/notes.zzq"), "Plain words in a file whose ending nobody lists.\n");
+        GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {root, QStringLiteral("inflates-1gib.svgz")});
+        // The format database (here the built-in one, with the warnings that
+        // there is no other) is open before any test decodes, as in the program.
+        GYCFileFormats::get().getAllFormatsQt();
         // the web server of the download tests (made here, where the
         // application object exists): a video of 1000 bytes, one without a
         // length, one that stalls at half of 1000 bytes, one that sends

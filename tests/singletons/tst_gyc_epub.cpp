@@ -87,6 +87,7 @@ private slots:
     void corruptData();
     void cannotOpen();
     void sizeBounds();
+    void inflatingCover();
     void analysis_data();
     void analysis();
 
@@ -151,6 +152,13 @@ void TestEpub::books_data()
         << book({{"OEBPS/content.opf", GYTest::epubPackageDocument("T", {"c1=c1.xhtml"}, {"c1"})},
                  {"OEBPS/Images/COVER.JPG", image(coverJpg)},
                  {"OEBPS/_cover_image_.jpeg", image(QSize(8, 8))}},
+                {"OEBPS/c1.xhtml"})
+        << "T" << coverJpg << QStringList({"OEBPS/c1.xhtml"}) << QStringList();
+    // gzip data, which Qt's readers take for a compressed drawing: drawn
+    // by the decoder process
+    QTest::newRow("compressed drawing named like a cover")
+        << book({{"OEBPS/content.opf", GYTest::epubPackageDocument("T", {"c1=c1.xhtml"}, {"c1"})},
+                 {"OEBPS/cover.jpg", GYTest::gzipped(GYTest::svgDrawing(coverJpg, Qt::darkRed))}},
                 {"OEBPS/c1.xhtml"})
         << "T" << coverJpg << QStringList({"OEBPS/c1.xhtml"}) << QStringList();
     QTest::newRow("malformed package document keeps what came before")
@@ -304,6 +312,24 @@ void TestEpub::sizeBounds()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The book unpacks to more than 1 GiB: "));
     QTest::ignoreMessage(QtWarningMsg, "EPUB cannot be displayed!");
     QCOMPARE(load(large, "pax"), QVariantList());
+}
+
+// A cover of 1 MB that inflates to 1 GiB: no cover, the book is shown,
+// and this process never holds the inflated drawing.
+void TestEpub::inflatingCover()
+{
+    GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_dir.path(), QStringLiteral("inflates-1gib.svgz")});
+    const QByteArray bomb = GYTest::readFile(m_dir.filePath(QStringLiteral("inflates-1gib.svgz")));
+    QVERIFY(bomb.size() > 0);
+    const qint64 before = GYTest::peakMemoryKiB(QCoreApplication::applicationPid());
+    const QVariantList result = load(book({{"OEBPS/content.opf", GYTest::epubPackageDocument("T", {"c1=c1.xhtml"}, {"c1"})},
+                                           {"OEBPS/cover.jpg", bomb}},
+                                          {"OEBPS/c1.xhtml"}));
+    QVERIFY(result.size() >= 2);
+    QCOMPARE(result.at(1).toString(), QString());
+    QCOMPARE(::chapters(result), below(folder(), {"OEBPS/c1.xhtml"}));
+    const qint64 grown = GYTest::peakMemoryKiB(QCoreApplication::applicationPid()) - before;
+    QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(grown)));
 }
 
 void TestEpub::analysis_data()

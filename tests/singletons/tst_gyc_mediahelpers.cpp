@@ -240,6 +240,16 @@ void TestMediaHelpers::cover()
     GYTest::writeFile(other.filePath(QStringLiteral("folder.jpg")), "x");
     QVERIFY(QDir().mkpath(other.filePath(QStringLiteral("cover.jpg"))));
     QCOMPARE(GYCScriptsImages::get().findCoverImageNextToFile(other.filePath(QStringLiteral("song.mp3"))), QString());
+
+    // the viewer reads the cover in the program itself: gzip data, which
+    // Qt's readers take for a compressed drawing, is no cover
+    QTemporaryDir disguised;
+    GYTest::writeFile(disguised.filePath(QStringLiteral("song.mp3")), "");
+    GYTest::writeFile(disguised.filePath(QStringLiteral("cover.jpg")),
+                      GYTest::gzipped(GYTest::svgDrawing(QSize(8, 8), Qt::red)));
+    GYTest::writeFile(disguised.filePath(QStringLiteral("cover.png")), GYTest::pngBytes(QSize(8, 8), Qt::red));
+    QCOMPARE(GYCScriptsImages::get().findCoverImageNextToFile(disguised.filePath(QStringLiteral("song.mp3"))),
+             disguised.filePath(QStringLiteral("cover.png")));
 }
 
 GY_TEST_MAIN(TestMediaHelpers)

@@ -1,13 +1,12 @@
 #include "files/plugins/gyc_loadfile_qt.h"
 
+#include "files/gyc_decoderclient.h"
 #include "files/gyc_loadhelpers.h"
 
 #include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QMimeDatabase>
-#include <QPainter>
-#include <QSvgRenderer>
 
 QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg)
 {
@@ -16,24 +15,13 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
 
     const QString suffix = QFileInfo(filename).suffix().toLower();
 
-    if (suffix == QLatin1String("svg") || suffix == QLatin1String("svgz")) {
-        QSvgRenderer renderer;
-        if (!renderer.load(filename) || !renderer.isValid())
-            return GYCLoadHelpers::failQuoted(QStringLiteral("Error: invalid svg file"));
-        origSize = renderer.defaultSize();
-        QSize size = origSize;
-        if (maxSize.width() >= 6 || maxSize.height() >= 6)
-            size = origSize.scaled(maxSize, Qt::KeepAspectRatio);
-        size = GYCLoadHelpers::clampToBudget(size);
-        img = QImage(size, QImage::Format_ARGB32);
-        if (img.isNull())
-            return GYCLoadHelpers::failQuoted(QStringLiteral("Not enough memory to render the svg file"));
-        img.fill(Qt::transparent);
-        QPainter painter(&img);
-        renderer.render(&painter);
-        painter.end();
-        return {};
-    }
+    // Drawings: Qt SVG in the decoder process, within its bounds.
+    const auto drawing = [&] {
+        bool held = false;
+        return GYCDecoderClient::get().decode(filename, maxSize, {QStringLiteral("svg")}, {}, origSize, img, held);
+    };
+    if (suffix == QLatin1String("svg") || suffix == QLatin1String("svgz"))
+        return drawing();
 
     if (suffix != QLatin1String("icns"))
         GYCLoadHelpers::raiseAllocationLimit();
@@ -50,6 +38,9 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
         reader.setFormat(parts.last().toUtf8());
     if (GYCLoadHelpers::readsDocument(reader))
         return GYCLoadHelpers::fail(QStringLiteral("A document is no picture for Qt's readers"));
+    // (any gzip data under another name, too)
+    if (GYCLoadHelpers::readsDrawing(reader))
+        return drawing();
 
     reader.setAutoTransform(true);
 

@@ -5,7 +5,7 @@
 #include <QString>
 
 // Files Qt's image plug-ins read, and SVG drawings rendered at the
-// requested size.
+// requested size by Qt SVG in the decoder process (GYCLoadFileQtSVG).
 class GYCLoadFileQt
 {
 public:

@@ -3,8 +3,10 @@ import Glimmora 1.0
 
 // An SVG drawing, rendered by the decoder for the settled size of the image
 // area (turned with the view), so that it is drawn sharp at the size it is
-// shown. A new settled size or a turn renders it again. It takes no keys
-// and no mouse input of its own.
+// shown. A new settled size or a turn renders it again, always beside the
+// interface: a drawing may keep the decoder process busy up to its time
+// limit, and the window must go on answering (and quitting) meanwhile. It
+// takes no keys and no mouse input of its own.
 GYViewerItem {
     id: svg_top
     objectName: "GYSVG"
@@ -16,8 +18,9 @@ GYViewerItem {
         objectName: "imageitem"
         // always the settled size, whatever the window does
         windowFit: false
-        // decodes on the loading thread until the area's size first settles
+        // decodes on the loading thread, also once the area's size settles
         asyncOffAtReady: false
+        alwaysAsync: true
         // every render is made for one size; none is kept for later
         cache: false
         source: GYCConstants.currentSource === ""

@@ -178,7 +178,13 @@ Rectangle {
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     font.pointSize: txt_top.fontSize
                     textFormat: Text.MarkdownText
-                    baseUrl: "file://" + GYCScriptsFilesPaths.getDir(GYCConstants.currentSource) + "/"
+                    // Relative pictures resolve against the file's folder and
+                    // are decoded as every picture is, by the "full" provider:
+                    // read straight from the file, a drawing (or gzip data
+                    // under a picture's name) would reach Qt SVG here.
+                    baseUrl: "image://full/"
+                             + GYCScriptsFilesPaths.toPercentEncoding(GYCScriptsFilesPaths.getDir(GYCConstants.currentSource))
+                                   .replace(/%2F/g, "/") + "/"
                 }
 
                 // no menu over the rendered text

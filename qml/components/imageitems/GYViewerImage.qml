@@ -13,6 +13,8 @@ Image {
     property bool windowFit: true
     // stop loading asynchronously once the first image is ready
     property bool asyncOffAtReady: false
+    // always load asynchronously, whatever setImageAsync says
+    property bool alwaysAsync: false
 
     // the default window size as a request
     readonly property size defaultRequest: Rules.defaultRequest(GYCSettings.defaultWindowWidth,
@@ -35,7 +37,7 @@ Image {
     // The picture decoded ahead at start-up comes at once: loaded in step,
     // it is in the window's first frame. Everything else loads beside the
     // interface (and so does, in step, a file changed in the meantime).
-    asynchronous: !GYCScriptsImages.isDecodedAhead(source, sourceSize)
+    asynchronous: alwaysAsync || !GYCScriptsImages.isDecodedAhead(source, sourceSize)
     // a file changed on disk must show its new pixels when loaded again
     cache: false
     fillMode: Image.PreserveAspectFit
@@ -60,6 +62,6 @@ Image {
 
     Connections {
         target: GYCNotify
-        function onSetImageAsync(async) { inner.asynchronous = async }
+        function onSetImageAsync(async) { inner.asynchronous = async || inner.alwaysAsync }
     }
 }
