@@ -26,6 +26,12 @@
 
 namespace {
 
+// The instance's socket for a program run in env.
+QString instanceSocket(const GYTest::IsolatedEnvironment &env)
+{
+    return env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora");
+}
+
 const QByteArray usage = GYTest::readFile(QStringLiteral(GY_TESTS_SOURCE_DIR "/data/usage.txt"));
 
 struct Result
@@ -370,7 +376,7 @@ void TestSingleInstance::rawClients()
     GYTest::IsolatedEnvironment env;
     Server server(env.processEnvironment());
     QVERIFY(server.ready());
-    const QString name = env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora");
+    const QString name = instanceSocket(env);
 
     // a token line sets the token; only the message is passed on
     sendRaw(name, "_T_O_K_E_N_abc123\n%2Fx%2Fy.png");
@@ -418,7 +424,7 @@ void TestSingleInstance::messageInPieces()
     GYTest::IsolatedEnvironment env;
     Server server(env.processEnvironment());
     QVERIFY(server.ready());
-    const QString name = env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora");
+    const QString name = instanceSocket(env);
 
     QLocalSocket socket;
     socket.connectToServer(name);
@@ -488,7 +494,7 @@ void TestSingleInstance::mayShowWindow()
 void TestSingleInstance::instanceGoneDuringHandOver()
 {
     GYTest::IsolatedEnvironment env;
-    const QByteArray name = QFile::encodeName(env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora"));
+    const QByteArray name = QFile::encodeName(instanceSocket(env));
 
     // an instance that takes one connection and is gone at once
     sockaddr_un address{};
@@ -533,7 +539,7 @@ void TestSingleInstance::instanceGoneDuringHandOver()
 void TestSingleInstance::staleSocketAndItsPlace()
 {
     GYTest::IsolatedEnvironment env;
-    const QString name = env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora");
+    const QString name = instanceSocket(env);
     // left behind by an instance that crashed
     GYTest::writeFile(name, "stale");
 
@@ -571,7 +577,7 @@ void TestSingleInstance::oversizedClients()
     GYTest::IsolatedEnvironment env;
     Server server(env.processEnvironment());
     QVERIFY(server.ready());
-    const QString name = env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora");
+    const QString name = instanceSocket(env);
     const qint64 before = GYTest::peakMemoryKiB(server.process().processId());
     QVERIFY(before > 0);
 
@@ -786,7 +792,7 @@ void TestSingleInstance::messageNotTaken()
     QFETCH(bool, hangsUp);
     GYTest::IsolatedEnvironment env;
     QLocalServer instance;
-    QVERIFY2(instance.listen(env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora")), qPrintable(instance.errorString()));
+    QVERIFY2(instance.listen(instanceSocket(env)), qPrintable(instance.errorString()));
     QList<QByteArray> messages; // what each connection sent
     std::vector<std::unique_ptr<QLocalSocket>> connections;
     QObject::connect(&instance, &QLocalServer::newConnection, [&] {
@@ -839,7 +845,7 @@ void TestSingleInstance::instanceBusyPastTheDeadline()
     GYTest::IsolatedEnvironment env;
     Server server(env.processEnvironment());
     QVERIFY(server.ready());
-    const QString name = env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora");
+    const QString name = instanceSocket(env);
 
     QLocalSocket start;
     start.connectToServer(name);
@@ -945,7 +951,7 @@ void TestSingleInstance::quitWithoutInstance()
     QProcessEnvironment penv = env.processEnvironment();
     const Result result = glimmora({QStringLiteral("--quit")}, penv);
     QCOMPARE(result.status, 0);
-    QVERIFY(!QFileInfo::exists(env.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora")));
+    QVERIFY(!QFileInfo::exists(instanceSocket(env)));
 }
 
 void TestSingleInstance::showInfo()
