@@ -1,19 +1,29 @@
-// Helper of scripts/bench.sh: writes the benchmark's pictures and measures
+// Helper of scripts/bench.sh: writes the benchmark's files and measures
 // the time from starting a program until its picture is on screen.
 //
 //   glimmora-bench fixtures DIR
-//       DIR/photo-24mp.jpg (6000x4000) and DIR/screen-1080p.png (1920x1080):
+//       DIR/noise-24mp.jpg (6000x4000) and DIR/screen-1080p.png (1920x1080):
 //       a noisy background with a large red block in the middle;
-//       DIR/handover-1080p.png the same with a green block.
+//       DIR/photo-24mp.jpg (6000x4000): the block on a picture like a
+//       photograph (smooth light and shapes, a little fine texture);
+//       DIR/handover-1080p.png the noise with a green block;
+//       DIR/document-1page.pdf: an A4 page of text around a red block;
+//       DIR/animation-800x600.gif: eight frames of a landscape with a
+//       moving ball, the red block in each of them.
 //   glimmora-bench textlog PATH MB
 //       PATH: a system log of MB megabytes (lines like a syslog's).
 //   glimmora-bench paint red|green|text TIMEOUT_MS PROGRAM [ARGS...]
-//       starts PROGRAM and polls the X screen ($DISPLAY) until a large area
-//       of the colour is visible, or for "text" many glyph edges (dark
-//       pixels beside light ones, as lines of dark text on a light page
-//       give); prints "<pid> <milliseconds>" and leaves the program
-//       running (the caller ends it). Prints "<pid> timeout" when it did
-//       not show in time.
+//       waits until the screen ($DISPLAY) is back to its background (one
+//       colour everywhere: the previous window has gone), starts PROGRAM
+//       and polls the screen until a large area of the colour is visible,
+//       or for "text" many glyph edges (dark pixels beside light ones, as
+//       lines of dark text on a light page give); prints "<pid>
+//       <milliseconds>" and leaves the program running (the caller ends
+//       it). Prints "<pid> timeout" when it did not show in time, and "-
+//       unclear" without starting anything when the screen did not clear.
+//   glimmora-bench handover red|green|text TIMEOUT_MS PROGRAM [ARGS...]
+//       the same, but before the start it only waits until the colour (or
+//       text) looked for is gone: a running instance's window stays.
 //   glimmora-bench run TIMEOUT_MS PROGRAM [ARGS...]
 //       starts PROGRAM and prints the milliseconds until it ended.
 //   glimmora-bench measure TIMEOUT_MS PROGRAM [ARGS...]
@@ -21,9 +31,17 @@
 //       <peak MB of PROGRAM> <peak MB of its largest child>" (the child
 //       being glimmora-decoder); "timeout" in place of the status when it
 //       was killed.
+//   With $DISPLAY set, run and measure too start only once the screen is
+//   back to its background, and print "unclear" when it did not clear.
 
 #include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -38,14 +56,19 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace {
+
+// How long the screen may take to clear before a start.
+constexpr double clearTimeoutMs = 10000;
 
 double nowMs()
 {
@@ -54,29 +77,312 @@ double nowMs()
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
+constexpr QRgb red = qRgb(230, 20, 20);
+constexpr QRgb green = qRgb(20, 230, 20);
+
+[[noreturn]] void cannotWrite(const QString &path)
+{
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    std::exit(1);
+}
+
+uint32_t xorshift(uint32_t &state)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
 // Noise that never passes for the block's colour, even after scaling.
-void writePicture(const QString &path, int width, int height, QRgb block, int quality)
+QImage noise(int width, int height)
 {
     QImage img(width, height, QImage::Format_RGB32);
     uint32_t state = 0x9E3779B9u;
     for (int y = 0; y < height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            line[x] = qRgb(60 + (state & 0x7f), 60 + ((state >> 8) & 0x7f), 60 + ((state >> 16) & 0x7f));
+            const uint32_t n = xorshift(state);
+            line[x] = qRgb(60 + (n & 0x7f), 60 + ((n >> 8) & 0x7f), 60 + ((n >> 16) & 0x7f));
         }
     }
+    return img;
+}
+
+struct Colour {
+    double r, g, b;
+};
+
+Colour mix(Colour a, Colour b, double t)
+{
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+double smoothstep(double from, double to, double x)
+{
+    const double t = std::clamp((x - from) / (to - from), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+// A landscape as a photograph shows one: a sky that lightens towards the
+// hills, soft clouds, a sun, fields with rows of a crop that darken
+// towards the viewer, and the fine grain of a camera (stronger in the
+// grass). `ball` (0 to 1) puts a blue ball at that point of its way across
+// the field, a negative one none. No colour of it passes for the red or
+// the green block.
+QImage landscape(int width, int height, double ball)
+{
+    QImage img(width, height, QImage::Format_RGB32);
+    const double aspect = double(width) / height;
+    std::vector<double> hillLine(static_cast<size_t>(width)), fieldLine(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        const double u = (x + 0.5) / width;
+        hillLine[size_t(x)] = 0.52 + 0.05 * std::sin(u * 5.1 + 0.4) + 0.02 * std::sin(u * 13.7);
+        fieldLine[size_t(x)] = 0.70 + 0.06 * std::sin(u * 3.3 + 2.0);
+    }
+    struct Cloud {
+        double u, v, rx, ry;
+    };
+    static const Cloud clouds[] = {{0.18, 0.16, 0.16, 0.05}, {0.42, 0.26, 0.22, 0.06}, {0.62, 0.10, 0.12, 0.04}};
+    const double ballU = 0.1 + 0.8 * ball, ballV = 0.84, ballR = 0.06;
+    uint32_t state = 0x85EBCA6Bu;
+    for (int y = 0; y < height; ++y) {
+        const double v = (y + 0.5) / height;
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double u = (x + 0.5) / width;
+            const double horizon = hillLine[size_t(x)], fields = fieldLine[size_t(x)];
+            Colour c;
+            double grain = 3;
+            if (v < horizon) {
+                c = mix({38, 88, 168}, {178, 206, 232}, v / horizon);
+                for (const Cloud &cloud : clouds) {
+                    const double d = std::hypot((u - cloud.u) / cloud.rx, (v - cloud.v) / cloud.ry);
+                    if (d < 1)
+                        c = mix(c, {244, 246, 250}, 0.85 * (1 - smoothstep(0.3, 1.0, d)));
+                }
+                const double sun = std::hypot((u - 0.8) * aspect, v - 0.17);
+                if (sun < 0.3)
+                    c = mix(c, {250, 236, 190}, 0.35 * (1 - smoothstep(0.07, 0.3, sun)));
+                c = mix(c, {255, 246, 220}, 1 - smoothstep(0.05, 0.06, sun));
+            } else if (v < fields) {
+                c = mix({96, 130, 104}, {72, 114, 60}, (v - horizon) / (fields - horizon));
+                grain = 5;
+            } else {
+                const double t = (v - fields) / (1 - fields);
+                c = mix({108, 152, 62}, {50, 84, 30}, t);
+                // rows of a crop, running towards the hills
+                const double rows = 0.5 + 0.5 * std::sin((u - 0.5) / (v - 0.45) * 90);
+                c = mix(c, {c.r * 0.82, c.g * 0.86, c.b * 0.8}, rows * (0.3 + 0.4 * t));
+                grain = 6 + 10 * t;
+            }
+            if (ball >= 0) {
+                const double d = std::hypot((u - ballU) * aspect, v - ballV);
+                if (d < ballR * 1.1) {
+                    const double shade = 1.15 - 0.6 * d / ballR;
+                    c = mix(c, {40 * shade, 72 * shade, 200 * shade}, 1 - smoothstep(ballR * 0.95, ballR * 1.05, d));
+                }
+            }
+            const double n = (int(xorshift(state) & 0xff) - 127.5) / 127.5 * grain;
+            const auto channel = [n](double value) { return std::clamp(int(std::lround(value + n)), 0, 255); };
+            line[x] = qRgb(channel(c.r), channel(c.g), channel(c.b));
+        }
+    }
+    return img;
+}
+
+// The marker the probe looks for: a block of 2/5 of each side, centred.
+void drawBlock(QImage &img, QRgb block)
+{
+    const int width = img.width(), height = img.height();
     const int bw = width * 2 / 5, bh = height * 2 / 5;
     for (int y = (height - bh) / 2; y < (height + bh) / 2; ++y) {
         auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
         for (int x = (width - bw) / 2; x < (width + bw) / 2; ++x)
             line[x] = block;
     }
-    if (!img.save(path, nullptr, quality)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
+}
+
+void writePicture(const QString &path, QImage img, QRgb block, int quality)
+{
+    drawBlock(img, block);
+    if (!img.save(path, nullptr, quality))
+        cannotWrite(path);
+}
+
+// An A4 page of a report: a title, paragraphs of text, and the red block
+// (half the page wide, a third high) between them.
+void writeDocument(const QString &path)
+{
+    QPdfWriter pdf(path);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    pdf.setResolution(300);
+    pdf.setTitle(QStringLiteral("Quarterly report"));
+    QPainter painter;
+    if (!painter.begin(&pdf))
+        cannotWrite(path);
+    const double width = pdf.width(), height = pdf.height();
+    const QString paragraph = QStringLiteral(
+        "The figures of the quarter follow the plan in most regions. Deliveries rose by a tenth against the same "
+        "quarter of last year, while the cost of transport fell slightly after the new contracts took effect. "
+        "Stock levels stayed within the agreed range; two warehouses reported short delays in the first weeks, "
+        "which the teams made up by the end of the month. The table below summarises the results by region. ");
+    QFont title = painter.font();
+    title.setPointSizeF(20);
+    title.setBold(true);
+    QFont body = painter.font();
+    body.setPointSizeF(10.5);
+    painter.setPen(QColor(30, 30, 30));
+    painter.setFont(title);
+    painter.drawText(QRectF(0, 0, width, height * 0.06), Qt::AlignLeft | Qt::AlignVCenter, pdf.title());
+    painter.setFont(body);
+    painter.drawText(QRectF(0, height * 0.08, width, height * 0.22), Qt::TextWordWrap, paragraph.repeated(3));
+    painter.fillRect(QRectF(width * 0.2, height * 0.32, width * 0.6, height * 0.36), QColor(red));
+    painter.drawText(QRectF(0, height * 0.71, width, height * 0.29), Qt::TextWordWrap, paragraph.repeated(4));
+    if (!painter.end())
+        cannotWrite(path);
+}
+
+// GIF's LZW coding of one frame of 8-bit palette indices, as giflib codes
+// it: after each code the width grows once the next free code needs it,
+// and the table starts afresh when it is full.
+QByteArray lzw(const std::vector<uint8_t> &pixels)
+{
+    constexpr int clearCode = 256, endCode = 257, lastCode = 4095;
+    QByteArray out;
+    uint32_t bits = 0;
+    int held = 0, width = 9, next = endCode + 1;
+    const auto put = [&](int code) {
+        bits |= uint32_t(code) << held;
+        held += width;
+        while (held >= 8) {
+            out.append(char(bits & 0xff));
+            bits >>= 8;
+            held -= 8;
+        }
+        if (next >= (1 << width) && width < 12)
+            ++width;
+    };
+    std::unordered_map<uint32_t, int> table;
+    table.reserve(lastCode);
+    put(clearCode);
+    int prefix = pixels.front();
+    for (size_t i = 1; i < pixels.size(); ++i) {
+        const uint32_t key = uint32_t(prefix) << 8 | pixels[i];
+        const auto found = table.find(key);
+        if (found != table.end()) {
+            prefix = found->second;
+            continue;
+        }
+        put(prefix);
+        prefix = pixels[i];
+        if (next >= lastCode) {
+            put(clearCode);
+            table.clear();
+            next = endCode + 1;
+            width = 9;
+        } else {
+            table.emplace(key, next++);
+        }
+    }
+    put(prefix);
+    put(endCode);
+    if (held > 0)
+        out.append(char(bits & 0xff));
+    return out;
+}
+
+// An animated GIF like one made from a clip: FRAMES full frames of the
+// landscape at 12.5 frames a second, the ball moving, the red block in
+// every frame; colours dithered (4x4 Bayer) to a 6x7x6 cube, the block's
+// colour an entry of its own. Read back to check the coding.
+void writeAnimation(const QString &path, int width, int height, int frames)
+{
+    QVector<QRgb> palette(256, qRgb(0, 0, 0));
+    for (int r = 0; r < 6; ++r) {
+        for (int g = 0; g < 7; ++g) {
+            for (int b = 0; b < 6; ++b)
+                palette[r * 42 + g * 6 + b] = qRgb(r * 255 / 5, g * 255 / 6, b * 255 / 5);
+        }
+    }
+    constexpr int blockIndex = 252;
+    palette[blockIndex] = red;
+    static const int bayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+
+    QByteArray gif("GIF89a");
+    const auto bytes = [&gif](std::initializer_list<int> list) {
+        for (const int byte : list)
+            gif.append(char(byte));
+    };
+    const auto word = [&bytes](int value) { bytes({value & 0xff, value >> 8}); };
+    word(width);
+    word(height);
+    bytes({0xF7, 0, 0}); // a global table of 256 colours
+    for (const QRgb colour : palette)
+        bytes({qRed(colour), qGreen(colour), qBlue(colour)});
+    bytes({0x21, 0xFF, 11});
+    gif.append("NETSCAPE2.0");
+    bytes({3, 1, 0, 0, 0}); // loop for ever
+
+    std::vector<std::vector<uint8_t>> coded;
+    for (int f = 0; f < frames; ++f) {
+        QImage scene = landscape(width, height, double(f) / std::max(1, frames - 1));
+        drawBlock(scene, red);
+        std::vector<uint8_t> pixels(size_t(width) * height);
+        for (int y = 0; y < height; ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(scene.constScanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const QRgb p = line[x];
+                uint8_t &index = pixels[size_t(y) * width + x];
+                if (p == red) {
+                    index = blockIndex;
+                    continue;
+                }
+                const double t = (bayer[(y & 3) * 4 + (x & 3)] + 0.5) / 16;
+                const auto level = [t](int value, int levels) {
+                    return std::min(levels - 1, int(value * (levels - 1) / 255.0 + t));
+                };
+                index = uint8_t(level(qRed(p), 6) * 42 + level(qGreen(p), 7) * 6 + level(qBlue(p), 6));
+            }
+        }
+        bytes({0x21, 0xF9, 4, 0x04}); // graphic control: the frame stays until the next
+        word(8);
+        bytes({0, 0});
+        bytes({0x2C});
+        word(0);
+        word(0);
+        word(width);
+        word(height);
+        bytes({0, 8});
+        const QByteArray data = lzw(pixels);
+        for (qsizetype at = 0; at < data.size(); at += 255) {
+            const qsizetype n = std::min<qsizetype>(255, data.size() - at);
+            bytes({int(n)});
+            gif.append(data.constData() + at, n);
+        }
+        bytes({0});
+        coded.push_back(std::move(pixels));
+    }
+    bytes({0x3B});
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(gif) != gif.size() || !file.flush())
+        cannotWrite(path);
+    file.close();
+
+    QImageReader reader(path);
+    for (int f = 0; f < frames; ++f) {
+        const QImage frame = reader.read().convertToFormat(QImage::Format_RGB32);
+        bool same = frame.size() == QSize(width, height);
+        for (int y = 0; same && y < height; ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(frame.constScanLine(y));
+            for (int x = 0; same && x < width; ++x)
+                same = (line[x] & 0xffffff) == (palette[coded[size_t(f)][size_t(y) * width + x]] & 0xffffff);
+        }
+        if (!same) {
+            std::fprintf(stderr, "%s: frame %d does not read back as written\n", qPrintable(path), f);
+            std::exit(1);
+        }
     }
 }
 
@@ -92,12 +398,7 @@ void writeLog(const QString &path, qint64 megabytes)
     static const char *const words[] = {"connection", "accepted", "from", "port", "session", "opened", "closed",
                                         "for", "user", "started", "finished", "unit", "failed", "link", "timeout"};
     uint32_t state = 0x2545F491u;
-    const auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+    const auto next = [&] { return xorshift(state); };
     const qint64 total = megabytes * 1024 * 1024;
     qint64 written = 0;
     for (qint64 i = 0; written < total; ++i) {
@@ -148,49 +449,134 @@ int textEdges(const uint32_t *line, int width)
 }
 
 enum class Look { Red, Green, Text };
+// What must be gone from the screen before the start: everything but the
+// background, or only the marker looked for (a hand-over to a running
+// instance, whose window stays).
+enum class Before { Background, Marker };
 
-int paint(Look look, int timeoutMs, char **argv)
+// A block of at least 120 x 80 screen pixels, sampled every 8 pixels; for
+// text, a few lines of it (every other row of a 500 x 400 window of text
+// has about 800 edges, Glimmora's bar of icons about 200, a picture none).
+constexpr int stride = 8;
+int neededFor(Look look) { return look == Look::Text ? 500 : (120 / stride) * (80 / stride); }
+
+// The marker's count on the screen, up to `enough`.
+int markerCount(const XImage *image, Look look, int enough)
 {
-    Display *display = XOpenDisplay(nullptr);
-    if (!display || !XShmQueryExtension(display)) {
+    int count = 0;
+    for (int y = 0; y < image->height && count < enough; y += look == Look::Text ? 2 : stride) {
+        const auto *line = reinterpret_cast<const uint32_t *>(image->data + size_t(y) * image->bytes_per_line);
+        if (look == Look::Text) {
+            count += textEdges(line, image->width);
+            continue;
+        }
+        for (int x = 0; x < image->width; x += stride)
+            count += isColour(line[x], look == Look::Red);
+    }
+    return count;
+}
+
+// One colour everywhere (sampled every 4 pixels): no window is on screen.
+bool isBackground(const XImage *image)
+{
+    const uint32_t background = *reinterpret_cast<const uint32_t *>(image->data) & 0xffffff;
+    for (int y = 0; y < image->height; y += 4) {
+        const auto *line = reinterpret_cast<const uint32_t *>(image->data + size_t(y) * image->bytes_per_line);
+        for (int x = 0; x < image->width; x += 4) {
+            if ((line[x] & 0xffffff) != background)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The screen of $DISPLAY, read whole through shared memory.
+class Screen
+{
+public:
+    Screen() = default;
+    Screen(const Screen &) = delete;
+    Screen &operator=(const Screen &) = delete;
+    ~Screen()
+    {
+        if (m_image) {
+            XShmDetach(m_display, &m_shm);
+            shmdt(m_shm.shmaddr);
+        }
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    bool open()
+    {
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display || !XShmQueryExtension(m_display))
+            return false;
+        const int screen = DefaultScreen(m_display);
+        m_root = RootWindow(m_display, screen);
+        const int width = DisplayWidth(m_display, screen), height = DisplayHeight(m_display, screen);
+        m_image = XShmCreateImage(m_display, DefaultVisual(m_display, screen), DefaultDepth(m_display, screen),
+                                  ZPixmap, nullptr, &m_shm, width, height);
+        m_shm.shmid = shmget(IPC_PRIVATE, size_t(m_image->bytes_per_line) * height, IPC_CREAT | 0600);
+        m_shm.shmaddr = m_image->data = static_cast<char *>(shmat(m_shm.shmid, nullptr, 0));
+        m_shm.readOnly = False;
+        XShmAttach(m_display, &m_shm);
+        XSync(m_display, False);
+        shmctl(m_shm.shmid, IPC_RMID, nullptr);
+        return true;
+    }
+
+    const XImage *grab()
+    {
+        XShmGetImage(m_display, m_root, m_image, 0, 0, AllPlanes);
+        return m_image;
+    }
+
+    // Before a start: the previous program's window may still be closing,
+    // and a frame of it must neither pass for the new one nor its end
+    // cost the new start time. False when `clear` did not come true in time.
+    template<typename Clear>
+    bool waitUntil(Clear clear)
+    {
+        const double start = nowMs();
+        while (!clear(grab())) {
+            if (nowMs() - start > clearTimeoutMs)
+                return false;
+            usleep(10000);
+        }
+        return true;
+    }
+
+private:
+    Display *m_display = nullptr;
+    Window m_root = 0;
+    XImage *m_image = nullptr;
+    XShmSegmentInfo m_shm{};
+};
+
+int paint(Look look, Before before, int timeoutMs, char **argv)
+{
+    Screen screen;
+    if (!screen.open()) {
         std::fprintf(stderr, "no X display with MIT-SHM\n");
         return 1;
     }
-    const int screen = DefaultScreen(display);
-    const Window root = RootWindow(display, screen);
-    const int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
-    XShmSegmentInfo shm{};
-    XImage *image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
-                                    nullptr, &shm, width, height);
-    shm.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * height, IPC_CREAT | 0600);
-    shm.shmaddr = image->data = static_cast<char *>(shmat(shm.shmid, nullptr, 0));
-    shm.readOnly = False;
-    XShmAttach(display, &shm);
-    XSync(display, False);
-    shmctl(shm.shmid, IPC_RMID, nullptr);
-
-    // A block of at least 120 x 80 screen pixels; for text, a few lines
-    // of it (every other row of a 500 x 400 window of text has about 800
-    // edges, Glimmora's bar of icons about 200, a picture none).
-    constexpr int stride = 8;
-    const int needed = look == Look::Text ? 500 : (120 / stride) * (80 / stride);
+    const int needed = neededFor(look);
+    const bool cleared = screen.waitUntil([&](const XImage *image) {
+        if (before == Before::Background)
+            return isBackground(image);
+        return markerCount(image, look, needed) < (look == Look::Text ? needed / 5 : 1);
+    });
+    if (!cleared) {
+        std::printf("- unclear\n");
+        return 0;
+    }
 
     const double start = nowMs();
     const pid_t pid = launch(argv);
     bool seen = false;
     while (nowMs() - start < timeoutMs) {
-        XShmGetImage(display, root, image, 0, 0, AllPlanes);
-        int count = 0;
-        for (int y = 0; y < height && count < needed; y += look == Look::Text ? 2 : stride) {
-            const auto *line = reinterpret_cast<const uint32_t *>(image->data + size_t(y) * image->bytes_per_line);
-            if (look == Look::Text) {
-                count += textEdges(line, width);
-                continue;
-            }
-            for (int x = 0; x < width; x += stride)
-                count += isColour(line[x], look == Look::Red);
-        }
-        if (count >= needed) {
+        if (markerCount(screen.grab(), look, needed) >= needed) {
             seen = true;
             break;
         }
@@ -201,14 +587,25 @@ int paint(Look look, int timeoutMs, char **argv)
         std::printf("%d %.0f\n", int(pid), nowMs() - start);
     else
         std::printf("%d timeout\n", int(pid));
-    XShmDetach(display, &shm);
-    shmdt(shm.shmaddr);
-    XCloseDisplay(display);
     return 0;
+}
+
+// For the programs that show nothing: on a screen ($DISPLAY set), the
+// previous window has gone before the start, as for paint.
+bool screenClear()
+{
+    if (!std::getenv("DISPLAY"))
+        return true;
+    Screen screen;
+    return !screen.open() || screen.waitUntil(isBackground);
 }
 
 int run(int timeoutMs, char **argv)
 {
+    if (!screenClear()) {
+        std::printf("unclear\n");
+        return 0;
+    }
     const double start = nowMs();
     const pid_t pid = launch(argv);
     while (nowMs() - start < timeoutMs) {
@@ -262,6 +659,10 @@ std::vector<pid_t> childrenOf(pid_t pid)
 
 int measure(int timeoutMs, char **argv)
 {
+    if (!screenClear()) {
+        std::printf("unclear - - -\n");
+        return 0;
+    }
     const double start = nowMs();
     const pid_t pid = launch(argv);
     long own = 0;
@@ -293,26 +694,33 @@ int measure(int timeoutMs, char **argv)
 int main(int argc, char **argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "fixtures") == 0) {
+        // the document's fonts need the application, but no screen
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
         const QString dir = QString::fromLocal8Bit(argv[2]);
         QDir().mkpath(dir);
-        writePicture(dir + QStringLiteral("/photo-24mp.jpg"), 6000, 4000, qRgb(230, 20, 20), 90);
-        writePicture(dir + QStringLiteral("/screen-1080p.png"), 1920, 1080, qRgb(230, 20, 20), -1);
-        writePicture(dir + QStringLiteral("/handover-1080p.png"), 1920, 1080, qRgb(20, 230, 20), -1);
+        writePicture(dir + QStringLiteral("/noise-24mp.jpg"), noise(6000, 4000), red, 90);
+        writePicture(dir + QStringLiteral("/photo-24mp.jpg"), landscape(6000, 4000, -1), red, 90);
+        writePicture(dir + QStringLiteral("/screen-1080p.png"), noise(1920, 1080), red, -1);
+        writePicture(dir + QStringLiteral("/handover-1080p.png"), noise(1920, 1080), green, -1);
+        writeDocument(dir + QStringLiteral("/document-1page.pdf"));
+        writeAnimation(dir + QStringLiteral("/animation-800x600.gif"), 800, 600, 8);
         return 0;
     }
     if (argc >= 4 && std::strcmp(argv[1], "textlog") == 0) {
         writeLog(QString::fromLocal8Bit(argv[2]), std::atoll(argv[3]));
         return 0;
     }
-    if (argc >= 5 && std::strcmp(argv[1], "paint") == 0) {
+    const bool handover = argc >= 5 && std::strcmp(argv[1], "handover") == 0;
+    if (handover || (argc >= 5 && std::strcmp(argv[1], "paint") == 0)) {
         const Look look = std::strcmp(argv[2], "red") == 0 ? Look::Red : std::strcmp(argv[2], "text") == 0 ? Look::Text : Look::Green;
-        return paint(look, std::atoi(argv[3]), argv + 4);
+        return paint(look, handover ? Before::Marker : Before::Background, std::atoi(argv[3]), argv + 4);
     }
     if (argc >= 4 && std::strcmp(argv[1], "run") == 0)
         return run(std::atoi(argv[2]), argv + 3);
     if (argc >= 4 && std::strcmp(argv[1], "measure") == 0)
         return measure(std::atoi(argv[2]), argv + 3);
-    std::fprintf(stderr, "usage: glimmora-bench fixtures DIR | textlog PATH MB | paint red|green|text TIMEOUT_MS PROGRAM [ARGS...] | "
-                         "run|measure TIMEOUT_MS PROGRAM [ARGS...]\n");
+    std::fprintf(stderr, "usage: glimmora-bench fixtures DIR | textlog PATH MB | paint|handover red|green|text TIMEOUT_MS "
+                         "PROGRAM [ARGS...] | run|measure TIMEOUT_MS PROGRAM [ARGS...]\n");
     return 2;
 }
