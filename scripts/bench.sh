@@ -1,32 +1,46 @@
 #!/usr/bin/env bash
-# Start-up benchmark: how soon Glimmora's picture is on screen, measured on
-# a private virtual X server, beside feh when feh is installed.
+# Start-up benchmark: how soon Glimmora shows a file and how much memory it
+# then keeps, measured on a private virtual X server, beside other viewers
+# where they are installed (none of them is a dependency).
 #
 #   scripts/bench.sh [ROUNDS] [djvu]   (default 8 rounds after one warm-up;
 #                                       "djvu": the DjVu documents only)
 #
-# Per round, interleaved: first paint of a 24 MP JPEG and of a 1080p PNG
-# (time from exec until the picture's red block is visible on screen),
-# resident memory 3 s after the paint, the hand-over of a second file to
-# the running instance (exec of the second start until its green block is
-# visible), and the time of "--process-only" on the JPEG. Text rows: first
-# text of a 10 MB and a 200 MB log (exec until lines of text are on
-# screen), memory 3 s after it (also after a 1 GB log, sparse past its
-# first megabyte, since only the beginning is read), and the hand-over of
-# the picture to the instance that shows the log; beside mousepad's first
-# text when mousepad is installed. Every series runs in fresh HOME/XDG
-# folders of its own; no instance is left behind.
+# First paint: the time from exec until the file's marker is visible on
+# screen (a large red block, or lines of text), for a 24 MP JPEG of noise, a
+# 24 MP photo-like JPEG, a 1080p PNG (beside "feh -F"), the first page of a
+# one-page PDF (beside zathura and mupdf), the first frame of an 800x600
+# animated GIF (beside "nsxiv -a"), and the first text of a 10 MB and a
+# 200 MB log (beside mousepad). Before every start the helper waits until
+# the screen is back to its background, so that the previous window is gone
+# and a frame of it cannot pass for the new one. In each row the order of
+# the programs rotates: round k starts with program k mod n.
+# Memory at rest: the resident memory 3 s after the paint, summed over the
+# program's processes (for Glimmora its glimmora-decoder child too; the
+# output names the processes summed); also after a 1 GB log, sparse past
+# its first megabyte, since only the beginning is read.
+# Also per round: the hand-over of a second picture to the running instance
+# (exec of the second start until its green block is visible), the same
+# after each log, and the time of "--process-only" on the noise JPEG.
+# Printed: medians over the rounds; beside a peer both the ratio of the
+# medians and the paired ratio (the median over rounds of each round's
+# Glimmora/peer ratio, on which the verdicts rest); then the targets.
+# Every series runs in fresh HOME/XDG folders of its own; no instance is
+# left behind.
 # Then, when Debian's libdjvulibre-dev has put its DjVu documents in
 # /usr/share/doc, "--process-only" on each of them beside its first page
 # saved alone (djvused, package djvulibre-bin): time, status and the
 # decoder's peak memory.
 # Needs the build in build/ (or GLIMMORA_BUILD_DIR); builds the helper.
+# GLIMMORA_PROGRAM=/path/to/glimmora measures another build (an older one,
+# with its glimmora-decoder beside it), so that a session can measure
+# before and after.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${GLIMMORA_BUILD_DIR:-$repo/build}"
 rounds="${1:-8}"
 only="${2:-}"
-timeout_ms=15000
+timeout_ms=30000
 
 # A desktop has a session bus: without one Qt looks for a way to start one
 # at every start, which a desktop user never waits for.
@@ -34,8 +48,6 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/n
     exec dbus-run-session -- "$0" "$@"
 fi
 
-# GLIMMORA_PROGRAM measures another build of the program (e.g. an older
-# one, with its glimmora-decoder beside it).
 if [ -n "${GLIMMORA_PROGRAM:-}" ]; then
     ninja -C "$build" -j3 glimmora-bench >/dev/null
 else
@@ -56,10 +68,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$probe" fixtures "$work/pictures"
-jpg="$work/pictures/photo-24mp.jpg"
-png="$work/pictures/screen-1080p.png"
-second="$work/pictures/handover-1080p.png"
+touch "$work/started"
+mkdir -m 700 "$work/runtime"
+XDG_RUNTIME_DIR="$work/runtime" "$probe" fixtures "$work/files"
+noise_jpg="$work/files/noise-24mp.jpg"
+photo_jpg="$work/files/photo-24mp.jpg"
+png="$work/files/screen-1080p.png"
+second="$work/files/handover-1080p.png"
+pdf="$work/files/document-1page.pdf"
+gif="$work/files/animation-800x600.gif"
 mkdir -p "$work/text"
 "$probe" textlog "$work/text/ten.log" 10
 "$probe" textlog "$work/text/two-hundred.log" 200
@@ -73,125 +90,196 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER
 
-# Fresh folders for one series: sets HOME and the XDG folders.
+# Fresh folders for one series (once): HOME and the XDG folders.
+declare -A home
 series_home() {
-    local home="$work/home-$1"
-    mkdir -p "$home"/{config,cache,data,runtime}
-    chmod 700 "$home/runtime"
-    printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$home/.asoundrc"
+    [ -z "${home[$1]:-}" ] || return 0
+    local dir="$work/home-$1"
+    mkdir -p "$dir"/{config,cache,data,runtime}
+    chmod 700 "$dir/runtime"
+    printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$dir/.asoundrc"
     # a user who has run it before: no welcome window over the picture
-    mkdir -p "$home/config/Glimmora"
-    printf '[General]\nversion=5.0\n' >"$home/config/Glimmora/settings"
-    echo "$home"
+    mkdir -p "$dir/config/Glimmora"
+    printf '[General]\nversion=5.0\n' >"$dir/config/Glimmora/settings"
+    home[$1]="$dir"
 }
 in_home() {
-    local home="$1"; shift
-    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-        XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" "$@"
+    local dir="$1"; shift
+    HOME="$dir" XDG_CONFIG_HOME="$dir/config" XDG_CACHE_HOME="$dir/cache" \
+        XDG_DATA_HOME="$dir/data" XDG_RUNTIME_DIR="$dir/runtime" "$@"
 }
 
-# Resident memory in MB of a process and its children.
-rss_mb() {
-    local total=0 pid kb
-    [ -n "$1" ] || { echo 0; return; }
-    for pid in "$1" $(pgrep -P "$1" || true); do
-        kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
-        total=$((total + ${kb:-0}))
+# rss PID: "<MB> <names>": resident memory summed over the process and all
+# its descendants, and their names joined by "+" (e.g.
+# "glimmora+glimmora-decoder"); "- gone" when the process has ended.
+rss() {
+    [[ "$1" =~ ^[0-9]+$ ]] && kill -0 "$1" 2>/dev/null || { echo "- gone"; return; }
+    local pids=("$1") i=0 pid kb name total=0 names=()
+    while ((i < ${#pids[@]})); do
+        pids+=($(pgrep -P "${pids[i]}" || true))
+        i=$((i + 1))
     done
-    echo $((total / 1024))
+    for pid in "${pids[@]}"; do
+        kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+        [ -n "$kb" ] || continue # ended meanwhile, or a zombie
+        total=$((total + kb))
+        name=$(readlink "/proc/$pid/exe" 2>/dev/null) || name=$(cat "/proc/$pid/comm" 2>/dev/null) || name="?"
+        names+=("${name##*/}")
+    done
+    echo "$((total / 1024)) $(printf '%s\n' "${names[@]}" | awk '
+        { if (!n[$0]++) order[++k] = $0 }
+        END { for (i = 1; i <= k; i++) printf "%s%s%s", (i > 1 ? "+" : ""), order[i], (n[order[i]] > 1 ? "x" n[order[i]] : "") }')"
 }
 
 stop() {
-    [ -n "$1" ] || return 0
+    [[ "${1:-}" =~ ^[0-9]+$ ]] || return 0
     kill -TERM -- "-$1" 2>/dev/null || true
     for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.02; done
     kill -KILL -- "-$1" 2>/dev/null || true
+    sed -i "/^$1\$/d" "$work/started"
 }
 
-# paint HOME COLOUR PROGRAM ARGS...: prints the milliseconds until the
-# colour showed and keeps the program's pid in $work/painted (it runs in a
-# command substitution, whose variables do not come back).
-paint() {
-    local home="$1" colour="$2"; shift 2
-    local out
-    out=$(in_home "$home" "$probe" paint "$colour" "$timeout_ms" "$@" 2>>"$work/log")
-    echo "${out%% *}" >"$work/painted"
-    echo "${out%% *}" >>"$work/started"
+# paint HOME LOOK PROGRAM ARGS...: waits until the screen is back to its
+# background, starts the program and prints the milliseconds until LOOK
+# (red, green or text) showed ("timeout", or "unclear" when the screen did
+# not clear); keeps the program's pid in $work/painted (it runs in a command
+# substitution, whose variables do not come back). hand_over: the same,
+# waiting only until LOOK is gone (the running instance stays on screen).
+paint() { probe_paint paint "$@"; }
+hand_over() { probe_paint handover "$@"; }
+probe_paint() {
+    local mode="$1" dir="$2" look="$3"; shift 3
+    local out pid
+    out=$(in_home "$dir" "$probe" "$mode" "$look" "$timeout_ms" "$@" 2>>"$work/log")
+    pid="${out%% *}"
+    echo "$pid" >"$work/painted"
+    [[ "$pid" =~ ^[0-9]+$ ]] && echo "$pid" >>"$work/started"
     echo "${out#* }"
 }
 painted() { cat "$work/painted"; }
 
-have_feh=0
-command -v feh >/dev/null && have_feh=1
-have_mousepad=0
-command -v mousepad >/dev/null && have_mousepad=1
-
-declare -A home
-for s in gy_jpg gy_png feh_jpg feh_png handover processonly gy_text mp_text djvu; do home[$s]="$(series_home "$s")"; done
-
 record() { echo "$2" >>"$work/$1"; }
 
-one_round() {
-    local keep="$1" t
-    for kind in jpg png; do
-        local file="$jpg"; [ "$kind" = png ] && file="$png"
-        t=$(paint "${home[gy_$kind]}" red "$glimmora" "$file")
-        [ "$keep" = 1 ] && record "gy_$kind" "$t"
-        sleep 3
-        [ "$keep" = 1 ] && record "gy_${kind}_rss" "$(rss_mb "$(painted)")"
-        stop "$(painted)"
-        if [ "$have_feh" = 1 ]; then
-            t=$(paint "${home[feh_$kind]}" red feh -F "$file")
-            [ "$keep" = 1 ] && record "feh_$kind" "$t"
+# The programs: Glimmora and the peers that are installed.
+have() { command -v "$1" >/dev/null; }
+declare -A label=([gy]=Glimmora [feh]="feh -F" [zathura]=zathura [mupdf]=mupdf [nsxiv]="nsxiv -a" [mousepad]=mousepad)
+declare -A missing=()
+have feh || missing[feh]="not installed"
+have nsxiv || missing[nsxiv]="not installed"
+have mousepad || missing[mousepad]="not installed"
+if ! have zathura; then
+    missing[zathura]="not installed"
+elif ! compgen -G "/usr/lib/*/zathura/*pdf*" >/dev/null; then
+    missing[zathura]="not installed: no PDF plug-in"
+fi
+mupdf=""
+for name in mupdf-x11 mupdf; do
+    if have "$name"; then mupdf="$(command -v "$name")"; break; fi
+done
+[ -n "$mupdf" ] || missing[mupdf]="not installed"
+installed() { [ -z "${missing[$1]:-}" ]; }
+
+# command_of PROGRAM FILE: the command line, in the array cmd.
+command_of() {
+    case "$1" in
+        gy) cmd=("$glimmora" "$2") ;;
+        feh) cmd=(feh -F "$2") ;;
+        zathura) cmd=(zathura "$2") ;;
+        mupdf) cmd=("$mupdf" "$2") ;;
+        nsxiv) cmd=(nsxiv -a "$2") ;;
+        mousepad) cmd=(mousepad "$2") ;;
+    esac
+}
+
+# compare ROUND KEEP ROW LOOK FILE PEER...: the first paint of FILE by
+# Glimmora and each installed peer, then (when kept) its memory at rest;
+# recorded as PROGRAM_ROW and PROGRAM_ROW_rss / _procs. With handover_after
+# set, Glimmora's instance is then handed the green picture (ROW_handover).
+compare() {
+    local round="$1" keep="$2" row="$3" look="$4" file="$5"; shift 5
+    local programs=(gy) p i t n instance mb procs
+    for p in "$@"; do installed "$p" && programs+=("$p"); done
+    n=${#programs[@]}
+    for ((i = 0; i < n; i++)); do
+        p="${programs[(round + i) % n]}"
+        series_home "${p}_$row"
+        command_of "$p" "$file"
+        t=$(paint "${home[${p}_$row]}" "$look" "${cmd[@]}")
+        instance="$(painted)"
+        if [ "$keep" = 1 ]; then
+            record "${p}_$row" "$t"
             sleep 3
-            [ "$keep" = 1 ] && record "feh_${kind}_rss" "$(rss_mb "$(painted)")"
+            read -r mb procs <<<"$(rss "$instance")"
+            record "${p}_${row}_rss" "$mb"
+            record "${p}_${row}_procs" "$procs"
+        fi
+        if [ "$p" = gy ] && [ -n "${handover_after:-}" ]; then
+            t=$(hand_over "${home[${p}_$row]}" green "$glimmora" "$second")
+            [ "$keep" = 1 ] && record "${row}_handover" "$t"
             stop "$(painted)"
         fi
+        stop "$instance"
     done
+}
+
+one_round() {
+    local round="$1" keep="$2" t instance
+    compare "$round" "$keep" jpg red "$noise_jpg" feh
+    compare "$round" "$keep" photo red "$photo_jpg" feh
+    compare "$round" "$keep" png red "$png" feh
+    compare "$round" "$keep" pdf red "$pdf" zathura mupdf
+    compare "$round" "$keep" gif red "$gif" nsxiv
     # hand-over: a running instance shows the PNG, a second start hands it another one
+    series_home handover
     t=$(paint "${home[handover]}" red "$glimmora" "$png")
-    local instance
     instance="$(painted)"
     sleep 0.5
-    t=$(paint "${home[handover]}" green "$glimmora" "$second")
+    t=$(hand_over "${home[handover]}" green "$glimmora" "$second")
     [ "$keep" = 1 ] && record handover "$t"
     stop "$(painted)"
     stop "$instance"
-    t=$(in_home "${home[processonly]}" "$probe" run "$timeout_ms" "$glimmora" --process-only "$jpg" 2>>"$work/log" | tail -n1)
+    series_home processonly
+    t=$(in_home "${home[processonly]}" "$probe" run "$timeout_ms" "$glimmora" --process-only "$noise_jpg" 2>>"$work/log" | tail -n1)
     [ "$keep" = 1 ] && record processonly "$t"
     # text: first lines of a log, memory at rest, then a picture handed over
-    for size in 10 200; do
-        local log="$work/text/ten.log"; [ "$size" = 200 ] && log="$work/text/two-hundred.log"
-        t=$(paint "${home[gy_text]}" text "$glimmora" "$log")
-        [ "$keep" = 1 ] && record "gy_text$size" "$t"
-        local instance
-        instance="$(painted)"
-        sleep 3
-        [ "$keep" = 1 ] && record "gy_text${size}_rss" "$(rss_mb "$instance")"
-        t=$(paint "${home[gy_text]}" green "$glimmora" "$second")
-        [ "$keep" = 1 ] && record "text${size}_handover" "$t"
-        stop "$(painted)"
-        stop "$instance"
-        if [ "$have_mousepad" = 1 ]; then
-            t=$(paint "${home[mp_text]}" text mousepad "$log")
-            [ "$keep" = 1 ] && record "mp_text$size" "$t"
-            stop "$(painted)"
-        fi
-    done
-    t=$(paint "${home[gy_text]}" text "$glimmora" "$work/text/gigabyte.log")
-    sleep 3
-    [ "$keep" = 1 ] && record gy_text1g_rss "$(rss_mb "$(painted)")"
-    stop "$(painted)"
+    handover_after=1 compare "$round" "$keep" text10 text "$work/text/ten.log" mousepad
+    handover_after=1 compare "$round" "$keep" text200 text "$work/text/two-hundred.log" mousepad
+    compare "$round" "$keep" text1g text "$work/text/gigabyte.log"
     return 0
 }
 
+is_number() { [[ "$1" =~ ^[0-9]+(\.[0-9]+)?$ ]]; }
+# median NAME: of the recorded figures; "-" when none, the word itself
+# (timeout, unclear) when a round has one.
 median() {
     [ -s "$work/$1" ] || { echo "-"; return; }
-    if grep -q timeout "$work/$1"; then echo "timeout"; return; fi
+    local word
+    word=$(grep -vxE '[0-9]+(\.[0-9]+)?' "$work/$1" | head -n1 || true)
+    [ -z "$word" ] || { echo "$word"; return; }
     sort -n "$work/$1" | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a+0 > 0 && b+0 > 0) printf "%.2f", a/b; else print "-" }'; }
-verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { if (v == "-" || v == "timeout") print "n/a"; else print (v+0 <= limit+0 ? "met" : "NOT met") }'; }
+# paired A B: the median over rounds of each round's ratio A/B.
+paired() {
+    [ -s "$work/$1" ] && [ -s "$work/$2" ] || { echo "-"; return; }
+    local word
+    word=$(cat "$work/$1" "$work/$2" | grep -vxE '[0-9]+(\.[0-9]+)?' | head -n1 || true)
+    [ -z "$word" ] || { echo "$word"; return; }
+    paste "$work/$1" "$work/$2" | awk '$1 > 0 && $2 > 0 { print $1 / $2 }' | sort -g |
+        awk '{v[NR]=$1} END { if (NR == 0) print "-"; else printf "%.2f\n", (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2 }'
+}
+verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { if (v !~ /^[0-9.]+$/) print "n/a"; else print (v+0 <= limit+0 ? "met" : "NOT met") }'; }
+# against PEER ROW LIMIT: the verdict on the paired ratio to an installed peer.
+against() {
+    installed "$1" || { echo "not measured (peer ${missing[$1]})"; return; }
+    local r
+    r=$(paired "gy_$2" "$1_$2")
+    echo "$(verdict "$r" "$3") (paired ratio $r)"
+}
+# at_most VALUE LIMIT UNIT: an absolute target.
+at_most() { echo "$(verdict "$1" "$2") ($1 $3)"; }
+# processes NAME: the processes summed, each different set once.
+processes() { [ -s "$work/$1" ] && sort -u "$work/$1" | paste -sd/ || echo "-"; }
 
 # DjVu documents: a document of many pages costs what its first page alone
 # costs.
@@ -207,6 +295,7 @@ djvu_documents() {
         return 0
     fi
     mkdir -p "$work/djvu"
+    series_home djvu
     for name in "${djvu_docs[@]}"; do
         djvused "$djvu_dir/$name.djvu" -e "select 1; save-page-with $work/djvu/$name-page1.djvu"
     done
@@ -265,50 +354,97 @@ if [ "$only" = djvu ]; then
 fi
 
 echo "warm-up round ..." >&2
-one_round 0
+one_round 0 0
 for r in $(seq "$rounds"); do
     echo "round $r of $rounds ..." >&2
-    one_round 1
+    one_round "$r" 1
 done
 
-gj=$(median gy_jpg); gp=$(median gy_png); fj=$(median feh_jpg); fp=$(median feh_png)
-ho=$(median handover); po=$(median processonly)
-rss_png=$(median gy_png_rss); rss_jpg=$(median gy_jpg_rss)
+# first-paint rows: ROW, its title, its peers
+rows=("jpg|first paint, 24 MP JPEG (noise)|feh"
+      "photo|first paint, 24 MP JPEG (photo-like)|feh"
+      "png|first paint, 1080p PNG|feh"
+      "pdf|first page, one-page PDF|zathura mupdf"
+      "gif|first frame, 800x600 animated GIF|nsxiv"
+      "text10|first text, 10 MB log|mousepad"
+      "text200|first text, 200 MB log|mousepad")
 echo
-echo "Medians of $rounds rounds (ms from exec to the picture on screen; memory 3 s after it)"
-printf '%-34s %10s %10s %8s\n' "" "Glimmora" "feh -F" "ratio"
-printf '%-34s %10s %10s %8s\n' "first paint, 24 MP JPEG" "$gj" "$fj" "$(ratio "$gj" "$fj")"
-printf '%-34s %10s %10s %8s\n' "first paint, 1080p PNG" "$gp" "$fp" "$(ratio "$gp" "$fp")"
-printf '%-34s %10s %10s\n' "resident MB, 24 MP JPEG" "$rss_jpg" "$(median feh_jpg_rss)"
-printf '%-34s %10s %10s\n' "resident MB, 1080p PNG" "$rss_png" "$(median feh_png_rss)"
-printf '%-34s %10s %10s %8s\n' "hand-over to the running instance" "$ho" "" "$(ratio "$ho" "$gp")"
-printf '%-34s %10s\n' "--process-only, 24 MP JPEG" "$po"
-gt10=$(median gy_text10); gt200=$(median gy_text200); mt10=$(median mp_text10); mt200=$(median mp_text200)
-ho10=$(median text10_handover); ho200=$(median text200_handover)
-peer="mousepad"
-[ "$have_mousepad" = 1 ] || peer="(mousepad not installed)"
+echo "Glimmora: $glimmora"
+echo "First paint: ms from exec to the marker on screen, medians of $rounds rounds; ratios Glimmora/peer:"
+echo "of the medians, and paired (the median of each round's ratio)"
+printf '%-38s %9s  %-10s %9s %7s %7s\n' "" "Glimmora" "peer" "peer ms" "ratio" "paired"
+for entry in "${rows[@]}"; do
+    IFS='|' read -r row title peers <<<"$entry"
+    g=$(median "gy_$row")
+    first=1
+    for p in $peers; do
+        shown="$title"; own="$g"
+        [ "$first" = 1 ] || { shown=""; own=""; }
+        first=0
+        if installed "$p"; then
+            m=$(median "${p}_$row")
+            printf '%-38s %9s  %-10s %9s %7s %7s\n' "$shown" "$own" "${label[$p]}" "$m" "$(ratio "$g" "$m")" "$(paired "gy_$row" "${p}_$row")"
+        else
+            printf '%-38s %9s  %-10s %s\n' "$shown" "$own" "${label[$p]}" "${missing[$p]}"
+        fi
+    done
+done
+ho=$(median handover)
+printf '%-38s %9s  %-20s %7s %7s\n' "hand-over to the running instance" "$ho" "fresh start, PNG" "$(ratio "$ho" "$(median gy_png)")" "$(paired handover gy_png)"
+for row in text10 text200; do
+    h=$(median "${row}_handover")
+    printf '%-38s %9s  %-20s %7s %7s\n' "hand-over after the ${row#text} MB log" "$h" "picture hand-over" "$(ratio "$h" "$ho")" "$(paired "${row}_handover" handover)"
+done
+printf '%-38s %9s\n' "--process-only, 24 MP JPEG (noise)" "$(median processonly)"
+echo "(hand-over: a second start hands a picture to the instance, ms until it shows; ratios to the"
+echo "fresh start of the PNG, and after a log to the hand-over after a picture)"
+
+# memory rows: ROW, its title, its peers
+memory_rows=("jpg|picture, 24 MP JPEG (noise)|feh"
+             "photo|picture, 24 MP JPEG (photo-like)|feh"
+             "png|picture, 1080p PNG|feh"
+             "pdf|PDF, one page|zathura mupdf"
+             "gif|GIF, 800x600 animated|nsxiv"
+             "text10|text, 10 MB log|mousepad"
+             "text200|text, 200 MB log|mousepad"
+             "text1g|text, 1 GB log|")
 echo
-printf '%-34s %10s %10s %8s\n' "" "Glimmora" "mousepad" "ratio"
-printf '%-34s %10s %10s %8s\n' "first text, 10 MB log" "$gt10" "$mt10" "$(ratio "$gt10" "$mt10")"
-printf '%-34s %10s %10s %8s\n' "first text, 200 MB log" "$gt200" "$mt200" "$(ratio "$gt200" "$mt200")"
-printf '%-34s %10s\n' "resident MB, 10 MB log" "$(median gy_text10_rss)"
-printf '%-34s %10s\n' "resident MB, 200 MB log" "$(median gy_text200_rss)"
-printf '%-34s %10s\n' "resident MB, 1 GB log" "$(median gy_text1g_rss)"
-printf '%-34s %10s %10s %8s\n' "hand-over after the 10 MB log" "$ho10" "" "$(ratio "$ho10" "$ho")"
-printf '%-34s %10s %10s %8s\n' "hand-over after the 200 MB log" "$ho200" "" "$(ratio "$ho200" "$ho")"
-[ "$have_mousepad" = 1 ] || echo "mousepad is not installed: no peer figures"
-echo "(hand-over ratios: to the hand-over after a picture above)"
+echo "Memory at rest: resident MB 3 s after the paint, medians, summed over the processes named"
+printf '%-34s %9s  %-28s %s\n' "" "Glimmora" "processes" "peers (MB, processes)"
+for entry in "${memory_rows[@]}"; do
+    IFS='|' read -r row title peers <<<"$entry"
+    others=()
+    for p in $peers; do
+        if installed "$p"; then
+            others+=("${label[$p]}: $(median "${p}_${row}_rss") ($(processes "${p}_${row}_procs"))")
+        else
+            others+=("${label[$p]}: ${missing[$p]}")
+        fi
+    done
+    printf '%-34s %9s  %-28s %s\n' "$title" "$(median "gy_${row}_rss")" "$(processes "gy_${row}_procs")" \
+        "$( ((${#others[@]})) && printf '%s; ' "${others[@]}" | sed 's/; $//')"
+done
 
 echo
-echo "Targets"
-echo "  JPEG first paint <= 1.0 x feh:  $(verdict "$(ratio "$gj" "$fj")" 1.0)"
-echo "  PNG first paint  <= 2.0 x feh:  $(verdict "$(ratio "$gp" "$fp")" 2.0)"
-echo "  hand-over <= 0.6 x fresh start: $(verdict "$(ratio "$ho" "$gp")" 0.6)"
-echo "  resident memory (PNG) < 140 MB: $(verdict "$rss_png" 139)"
+echo "Targets (ratios: the paired ones)"
+printf '  %-60s %s\n' \
+    "first paint, 24 MP JPEG (noise) <= 1.0 x feh:" "$(against feh jpg 1.0)" \
+    "first paint, 24 MP JPEG (photo-like) <= 1.0 x feh:" "$(against feh photo 1.0)" \
+    "first paint, 1080p PNG <= 1.3 x feh:" "$(against feh png 1.3)" \
+    "first page of a one-page PDF <= 1.5 x zathura:" "$(against zathura pdf 1.5)" \
+    "first frame of an 800x600 GIF <= 1.7 x nsxiv:" "$(against nsxiv gif 1.7)" \
+    "first text, 10 MB log <= 1.0 x mousepad:" "$(against mousepad text10 1.0)" \
+    "first text, 200 MB log <= 1000 ms:" "$(at_most "$(median gy_text200)" 1000 ms)"
+r=$(paired handover gy_png)
+printf '  %-60s %s\n' "hand-over <= 0.6 x fresh start:" "$(verdict "$r" 0.6) (paired ratio $r)"
+r=$(paired text200_handover handover)
+printf '  %-60s %s\n' "hand-over after a large text <= after a picture (+10 %):" "$(verdict "$r" 1.1) (paired ratio $r)"
+for entry in "jpg|picture, 24 MP JPEG (noise)|120" "photo|picture, 24 MP JPEG (photo-like)|120" "png|picture, 1080p PNG|120" \
+             "pdf|PDF|150" "gif|GIF|150" "text10|text, 10 MB log|150" "text200|text, 200 MB log|150"; do
+    IFS='|' read -r row title limit <<<"$entry"
+    printf '  %-60s %s\n' "memory at rest, $title <= $limit MB:" "$(at_most "$(median "gy_${row}_rss")" "$limit" MB)"
+done
+printf '  %-60s %s\n' "memory at rest after a 1 GB log < 300 MB:" "$(at_most "$(median gy_text1g_rss)" 299 MB)"
 echo "  --process-only: compare with the figure of the earlier build (target: at most 60 %)"
-echo "  first text, 10 MB log <= 1.0 x $peer: $(verdict "$(ratio "$gt10" "$mt10")" 1.0)"
-echo "  first text, 200 MB log <= 1000 ms: $(verdict "$gt200" 1000)"
-echo "  hand-over after a large text <= after a picture (10 % for noise): $(verdict "$(ratio "$ho200" "$ho")" 1.1)"
-echo "  resident memory after a 1 GB log < 300 MB: $(verdict "$(median gy_text1g_rss)" 299)"
 
 djvu_documents
