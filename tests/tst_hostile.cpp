@@ -1,18 +1,149 @@
 // Damaged and hostile files (written by tests/fixtures/make_hostile.py)
 // through the whole decoding chain, each in a process of its own: the
 // window's path (kind tests, then the loader dispatch at a window's size)
-// and the process-only report. Each ends with a picture or an error text,
-// in time and within its memory budget (a library that crashes or hangs
-// takes only the decoder process with it), and leaves nothing behind.
+// and the process-only report. Each ends with what the user is meant to
+// see: the kind of viewer, and a picture or an error text (a refusal as too
+// large where the file claims too much), in time and within its memory
+// budget (a library that crashes or hangs takes only the decoder process
+// with it), and leaves nothing behind.
 #include "files/gyc_loadfile.h"
+#include "files/gyc_loadhelpers.h"
 #include "gyc_startup.h"
 #include "singletons/gyc_scriptsimages.h"
 
 #include "gytesthelper.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
+
+namespace {
+
+// What one fixture ends in, each way. "%1" stands for the fixture's path.
+struct Outcome
+{
+    QString name;
+    // the lines the window's path prints: "kind: K", then "image: WxH
+    // #rrggbb" (size and middle pixel) or "text: T"
+    QStringList window;
+    // what the process-only report ends in (any one of them):
+    //   "error: LINE"    status 1, nothing on standard output, LINE ends a
+    //                    line on standard error, no rendered picture
+    //   "stopped: LINE"  the same, after the decoder was stopped at its
+    //                    time limit
+    //   "as it is"       status 0, the file itself is the path to read
+    //   "rendered: WxH #rrggbb"  status 0, the rendered picture is the path
+    //                    to read, of that size and that colour in the middle
+    QStringList processOnly;
+};
+
+// A page far beyond the budget is rendered at the largest square of which
+// two copies fit in it: the rendered page and the copy handed over.
+QString budgetSquare()
+{
+    const QSize size = GYCLoadHelpers::clampToBudget(QSize(200000, 200000), 2.0);
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+const QList<Outcome> &outcomes()
+{
+    static const QList<Outcome> table = {
+        // claims beyond the budget are refused before anything is decoded
+        {"declares-65500.jpg", {"kind: img", "text: Image too large: 65500x65500 pixels"},
+         {"error: Unable to render %1 - Image too large: 65500x65500 pixels"}},
+        {"declares-30000.gif", {"kind: img", "text: Image too large: 30000x30000 pixels"},
+         {"error: Unable to render %1 - Image too large: 30000x30000 pixels"}},
+        {"inflates-1gib.svgz", {"kind: svg", "text: Image too large: the drawing inflates to more than 64 MiB"},
+         {"error: Unable to render %1 - Image too large: the drawing inflates to more than 64 MiB"}},
+        // nothing of the picture survives the cut: every library fails, and
+        // the last one to try (DevIL) says why; the report hands a file
+        // Qt's reader takes on as it is, undecoded
+        {"truncated-64.png", {"kind: img", "text: Error: 1507, 1298"}, {"as it is"}},
+        {"damaged-resources.psd", {"kind: img", "text: Error: 1298"}, {"error: Unable to render %1 - Error: 1298"}},
+        // the window shows it in the text viewer; there is no picture
+        {"notes.text", {"kind: txt", "text: Failed to read image"}, {"error: Unable to render %1 - Failed to read image"}},
+        // an empty page, fitted to the window, or as large as the budget
+        // allows; a machine too busy to render that much within the
+        // decoder's time limit gets the decoder's failure instead
+        {"huge-page.pdf", {"kind: doc", "image: 600x600 #ffffff"},
+         {"rendered: " + budgetSquare() + " #ffffff", "stopped: Unable to render 0::PDF::%1 - Unable to decode the file"}},
+        {"x.png", {"kind: img", "text: Not a regular file: %1"}, {"error: Not a regular file: %1"}},
+        // Qt SVG refuses it, ImageMagick's decoder crashes on it, and
+        // libvips has the last word
+        {"nested-100000.svg", {"kind: svg", "text: vips_image_new_from_file: failed to load image from file"},
+         {"error: Unable to render %1 - vips_image_new_from_file: failed to load image from file"}},
+        // the PDF library never comes back: the decoder is stopped
+        {"page-tree-loop.pdf", {"kind: doc", "text: Unable to decode the file"},
+         {"stopped: Unable to render 0::PDF::%1 - Unable to decode the file"}},
+        // a member the decoder does not get through is given up after one
+        // time limit, not extracted and tried again
+        {"hangs-member.cbz", {"kind: arc", "text: Unable to decode the file"},
+         {"stopped: Unable to render page.miff::ARC::%1 - Unable to decode the file"}},
+    };
+    return table;
+}
+
+// Why a process-only run does not end in `expected` (see Outcome), or ""
+// when it does.
+QString processOnlyMismatch(const QString &expected, const GYTest::WatchedRun &run, const QString &file,
+                            const QString &rendered)
+{
+    const QStringList out = GYTest::logLines(run.out);
+    const QStringList err = GYTest::logLines(run.err);
+    const auto said = [&err](const QRegularExpression &pattern) {
+        return std::any_of(err.cbegin(), err.cend(), [&pattern](const QString &l) { return pattern.match(l).hasMatch(); });
+    };
+    if (expected.startsWith(QLatin1String("error: ")) || expected.startsWith(QLatin1String("stopped: "))) {
+        const QString line = expected.section(QLatin1String(": "), 1).replace(QLatin1String("%1"), file);
+        if (run.code != 1 || !out.isEmpty())
+            return QStringLiteral("not a failure");
+        if (!said(QRegularExpression(QRegularExpression::escape(line) + QLatin1Char('$'))))
+            return QStringLiteral("no \"%1\" on standard error").arg(line);
+        if (expected.startsWith(QLatin1String("stopped: "))
+            && !said(QRegularExpression(QStringLiteral("The decoder failed to decode .* - no answer within \\d+ ms, stopped$"))))
+            return QStringLiteral("the decoder was not stopped at its time limit");
+        if (QFileInfo::exists(rendered))
+            return QStringLiteral("a rendered picture stayed");
+        return {};
+    }
+    if (expected == QLatin1String("as it is")) {
+        if (run.code != 0 || !out.contains(QStringLiteral("tmp path: ") + file))
+            return QStringLiteral("not the file itself as the path to read");
+        if (QFileInfo::exists(rendered))
+            return QStringLiteral("a rendered picture was written");
+        return {};
+    }
+    const QRegularExpressionMatch picture =
+        QRegularExpression(QStringLiteral("^rendered: (\\d+)x(\\d+) (#[0-9a-f]{6})$")).match(expected);
+    if (!picture.hasMatch())
+        return QStringLiteral("no outcome: ") + expected;
+    if (run.code != 0 || !out.contains(QStringLiteral("tmp path: ") + rendered))
+        return QStringLiteral("not the rendered picture as the path to read");
+    QImageReader reader(rendered);
+    const QSize size(picture.captured(1).toInt(), picture.captured(2).toInt());
+    if (reader.size() != size)
+        return QStringLiteral("a picture of %1x%2").arg(reader.size().width()).arg(reader.size().height());
+    // a JPEG decodes straight at a small size
+    reader.setScaledSize(QSize(64, 64));
+    const QImage small = reader.read();
+    if (small.isNull())
+        return QStringLiteral("an unreadable picture: ") + reader.errorString();
+    const QColor colour = small.pixelColor(32, 32);
+    const QColor want(picture.captured(3));
+    if (qAbs(colour.red() - want.red()) >= 16 || qAbs(colour.green() - want.green()) >= 16
+        || qAbs(colour.blue() - want.blue()) >= 16)
+        return QStringLiteral("the colour %1 in the middle").arg(colour.name());
+    return {};
+}
+
+QString showLines(const QStringList &lines)
+{
+    return lines.isEmpty() ? QStringLiteral("(nothing)") : lines.join(QLatin1String(" | "));
+}
+
+} // namespace
 
 class TestHostile : public QObject
 {
@@ -20,16 +151,19 @@ class TestHostile : public QObject
 
 private slots:
     void initTestCase();
+    void fixtures();
     void files_data();
     void files();
 
 private:
     QTemporaryDir m_dir;
+    QStringList m_made;
 };
 
 void TestHostile::initTestCase()
 {
     GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_dir.path()});
+    m_made = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     // a decoder that reads its request and never answers (what its
     // libraries are, the real one tells)
     const QString hanging = m_dir.filePath(QStringLiteral("hanging-decoder"));
@@ -38,26 +172,39 @@ void TestHostile::initTestCase()
     QVERIFY(QFile::setPermissions(hanging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
+// The script makes every file the table opens, and the table opens every
+// file the script makes.
+void TestHostile::fixtures()
+{
+    QStringList named;
+    for (const Outcome &outcome : outcomes())
+        named << outcome.name;
+    QStringList missing;
+    for (const QString &name : std::as_const(named)) {
+        if (!m_made.contains(name))
+            missing << name;
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("make_hostile.py did not make: ") + missing.join(QLatin1String(", "))));
+    QStringList unopened;
+    for (const QString &name : std::as_const(m_made)) {
+        if (!named.contains(name))
+            unopened << name;
+    }
+    QVERIFY2(unopened.isEmpty(), qPrintable(QStringLiteral("no row opens: ") + unopened.join(QLatin1String(", "))));
+}
+
 void TestHostile::files_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("way");
-    QTest::addColumn<QString>("shown");
-    // a member the decoder does not get through is given up after one
-    // time limit, not extracted and tried again
-    for (const char *way : {"window", "process-only"})
-        QTest::newRow(qPrintable(QStringLiteral("hangs-member.cbz, decoder hangs ") + QLatin1String(way)))
-            << QStringLiteral("hangs-member.cbz") << QString::fromLatin1(way) << QStringLiteral("Unable to decode the file");
-    const QStringList names = {
-        QStringLiteral("declares-65500.jpg"), QStringLiteral("declares-30000.gif"), QStringLiteral("truncated-64.png"),
-        QStringLiteral("damaged-resources.psd"), QStringLiteral("notes.text"), QStringLiteral("huge-page.pdf"),
-        QStringLiteral("x.png"), QStringLiteral("nested-100000.svg"), QStringLiteral("page-tree-loop.pdf"),
-        QStringLiteral("inflates-1gib.svgz"),
-    };
-    for (const QString &name : names) {
+    QTest::addColumn<QStringList>("window");
+    QTest::addColumn<QStringList>("processOnly");
+    for (const Outcome &outcome : outcomes()) {
+        const QString row = outcome.name == QLatin1String("hangs-member.cbz") ? outcome.name + QStringLiteral(", decoder hangs")
+                                                                               : outcome.name;
         for (const char *way : {"window", "process-only"})
-            QTest::newRow(qPrintable(name + QLatin1Char(' ') + QLatin1String(way))) << name << QString::fromLatin1(way)
-                                                                                    << QString();
+            QTest::newRow(qPrintable(row + QLatin1Char(' ') + QLatin1String(way)))
+                << outcome.name << QString::fromLatin1(way) << outcome.window << outcome.processOnly;
     }
 }
 
@@ -65,8 +212,10 @@ void TestHostile::files()
 {
     QFETCH(QString, name);
     QFETCH(QString, way);
-    QFETCH(QString, shown);
+    QFETCH(QStringList, window);
+    QFETCH(QStringList, processOnly);
     const QString file = m_dir.filePath(name);
+    QVERIFY2(QFileInfo::exists(file), qPrintable(QStringLiteral("make_hostile.py did not make ") + name));
 
     GYTest::IsolatedEnvironment env;
     QProcessEnvironment penv = env.processEnvironment();
@@ -87,11 +236,31 @@ void TestHostile::files()
     QVERIFY2(outcome.status == QProcess::NormalExit, outcome.err.right(1500).constData());
     QVERIFY2(outcome.code == 0 || outcome.code == 1, outcome.err.right(1500).constData());
     QVERIFY2(outcome.peakKiB < 1536 * 1024, qPrintable(QStringLiteral("peak %1 MiB").arg(outcome.peakKiB / 1024)));
-    if (way == QLatin1String("window"))
-        QVERIFY2(outcome.out.contains("image: ") || outcome.out.contains("text: "), outcome.out.constData());
-    if (!shown.isEmpty()) {
-        const QByteArray said = way == QLatin1String("window") ? outcome.out : outcome.err;
-        QVERIFY2(said.contains(shown.toUtf8()), (outcome.out + outcome.err).right(1500).constData());
+
+    const QStringList out = GYTest::logLines(outcome.out);
+    const QStringList err = GYTest::logLines(outcome.err);
+    const QString seen = QStringLiteral("status %1, standard output: %2; standard error ends: %3")
+                             .arg(outcome.code)
+                             .arg(showLines(out), showLines(err.mid(qMax(0, err.size() - 3))));
+    if (way == QLatin1String("window")) {
+        for (QString &line : window)
+            line.replace(QLatin1String("%1"), file);
+        QVERIFY2(outcome.code == 0 && out == window,
+                 qPrintable(QStringLiteral("expected %1; saw %2").arg(showLines(window), seen)));
+    } else {
+        const QString rendered = env.appCacheDir() + QStringLiteral("/tmpfile.jpg");
+        QStringList mismatches;
+        for (const QString &expected : std::as_const(processOnly)) {
+            const QString why = processOnlyMismatch(expected, outcome, file, rendered);
+            if (why.isEmpty()) {
+                if (!mismatches.isEmpty())
+                    qInfo().noquote() << "ended in" << expected << "instead of" << processOnly.first();
+                break;
+            }
+            mismatches << expected + QStringLiteral(" (but ") + why + QLatin1Char(')');
+        }
+        QVERIFY2(mismatches.size() < processOnly.size(),
+                 qPrintable(QStringLiteral("expected %1; saw %2").arg(mismatches.join(QLatin1String(", or ")), seen)));
     }
     QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
@@ -99,7 +268,7 @@ void TestHostile::files()
 // Child role, run by the test above in an isolated environment:
 //   --window FILE: the kind tests in the image area's order, then the
 //                  loader dispatch at a window's size; prints "kind: K" and
-//                  "image: WxH" or "text: T"
+//                  "image: WxH #rrggbb" (the middle pixel) or "text: T"
 int main(int argc, char **argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--window") == 0) {
@@ -116,7 +285,8 @@ int main(int argc, char **argv)
         QImage img;
         const QString text = GYCLoadFile::get().load(file, QSize(800, 600), orig, img);
         if (!img.isNull())
-            std::printf("image: %dx%d\n", img.width(), img.height());
+            std::printf("image: %dx%d %s\n", img.width(), img.height(),
+                        qPrintable(img.pixelColor(img.width() / 2, img.height() / 2).name()));
         else
             std::printf("text: %s\n", qPrintable(text.isEmpty() ? QStringLiteral("(none)") : text));
         return 0;

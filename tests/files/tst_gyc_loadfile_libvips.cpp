@@ -127,6 +127,11 @@ void TestLoadFileLibVips::initTestCase()
         const QByteArray bytes = GYTest::readFile(path(name));
         GYTest::writeFile(path(QStringLiteral("cut.") + QLatin1String(format)), bytes.left(bytes.size() / 2));
     }
+    // one tile, cut a few bytes into its pixel data
+    QVERIFY(noisyImage(QSize(64, 64)).save(path("small.png"), "PNG"));
+    const QByteArray bytes = GYTest::readFile(path("small.png"));
+    QVERIFY(bytes.indexOf("IDAT") > 0);
+    GYTest::writeFile(path("cut-early.png"), bytes.left(bytes.indexOf("IDAT") + 24));
 }
 
 void TestLoadFileLibVips::sizes_data()
@@ -247,30 +252,38 @@ void TestLoadFileLibVips::truncated_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("complete");
+    // libvips now and then finishes a write whose one tile failed: tried
+    // often enough that such a write shows
+    QTest::addColumn<int>("tries");
 
-    QTest::newRow("PNG") << path("noisy.png") << true;
-    QTest::newRow("PNG, cut in half") << path("cut.png") << false;
-    QTest::newRow("JPEG") << path("noisy.jpg") << true;
-    QTest::newRow("JPEG, cut in half") << path("cut.jpg") << false;
+    QTest::newRow("PNG") << path("noisy.png") << true << 1;
+    QTest::newRow("PNG, cut in half") << path("cut.png") << false << 1;
+    QTest::newRow("JPEG") << path("noisy.jpg") << true << 1;
+    QTest::newRow("JPEG, cut in half") << path("cut.jpg") << false << 1;
+    QTest::newRow("PNG of one tile, cut early") << path("cut-early.png") << false << 60;
 }
 
 void TestLoadFileLibVips::truncated()
 {
     QFETCH(QString, file);
     QFETCH(bool, complete);
+    QFETCH(int, tries);
 
-    QSize origSize;
-    QImage img;
-    QImage fullImg;
-    const QString text = GYCLoadFileLibVips::load(file, QSize(-1, -1), origSize, img, fullImg);
-    if (complete) {
-        QCOMPARE(text, QString());
-        QCOMPARE(img.size(), QSize(400, 300));
-    } else {
-        QVERIFY2(!text.trimmed().isEmpty(), "a broken file is an error, not a picture");
-        QVERIFY(img.isNull());
+    for (int i = 0; i < tries; ++i) {
+        QSize origSize;
+        QImage img;
+        QImage fullImg;
+        const QString text = GYCLoadFileLibVips::load(file, QSize(-1, -1), origSize, img, fullImg);
+        if (complete) {
+            QCOMPARE(text, QString());
+            QCOMPARE(img.size(), QSize(400, 300));
+        } else {
+            QVERIFY2(!text.trimmed().isEmpty(),
+                     qPrintable(QStringLiteral("a broken file is an error, not a picture (try %1)").arg(i + 1)));
+            QVERIFY(img.isNull());
+        }
+        QCOMPARE(QString::fromUtf8(vips_error_buffer()), QString());
     }
-    QCOMPARE(QString::fromUtf8(vips_error_buffer()), QString());
 }
 
 GY_TEST_MAIN(TestLoadFileLibVips)

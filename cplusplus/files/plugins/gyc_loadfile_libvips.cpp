@@ -224,10 +224,17 @@ QString GYCLoadFileLibVips::load(QString filename, QSize maxSize, QSize &origSiz
 
     // Light compression: the PNG lives only until Qt has read it. The
     // pixels are decoded only now, so this is where a broken file fails.
+    // Now and then the write finishes although a tile could not be read (a
+    // file that ends early then comes out black): what failed is left in
+    // the error buffer all the same.
+    vips_error_clear();
     void *buffer = nullptr;
     size_t length = 0;
-    if (vips_image_write_to_buffer(image.get(), ".png", &buffer, &length, "compression", 1, nullptr) != 0)
+    if (vips_image_write_to_buffer(image.get(), ".png", &buffer, &length, "compression", 1, nullptr) != 0
+        || *vips_error_buffer() != '\0') {
+        g_free(buffer);
         return vipsFailure(QStringLiteral("converting VipsImage to QImage failed"));
+    }
     img.loadFromData(QByteArrayView(static_cast<const char *>(buffer), qsizetype(length)));
     g_free(buffer);
 
