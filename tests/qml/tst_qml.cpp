@@ -2,7 +2,8 @@
 // environment, with the module "Glimmora" importable as in the program.
 // ctest runs each file in a process of its own (tst_qml -input FILE); the
 // files that several of them read are made once before, by
-// tst_qml --make-fixtures DIR, and copied into each process's own folder.
+// tst_qml --make-fixtures DIR, and copied into each process's own folder
+// (tst_qml --check-fixtures DIR afterwards finds them unchanged).
 #include "gytesthelper.h"
 
 #include "files/gyc_providerfull.h"
@@ -12,6 +13,7 @@
 #include "singletons/gyc_scriptsother.h"
 
 #include <QClipboard>
+#include <QDirIterator>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -419,6 +421,29 @@ private:
     QStringList m_openedUrls;
 };
 
+// After the test run (the ctest entry tst_qml_fixtures_untouched): 0 when
+// nothing in dir changed since it was made, as the tests work on copies.
+static int checkFixtures(const QString &dir)
+{
+    const QDateTime made = QFileInfo(dir + QStringLiteral("/complete")).lastModified();
+    if (!made.isValid()) {
+        std::printf("No complete fixtures in %s\n", qPrintable(dir));
+        return 1;
+    }
+    QStringList changed;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        if (entry.lastModified() > made)
+            changed << entry.filePath();
+    }
+    if (QFileInfo(dir).lastModified() > made)
+        changed << dir;
+    for (const QString &path : std::as_const(changed))
+        std::printf("Changed in the shared fixtures after they were made: %s\n", qPrintable(path));
+    return changed.isEmpty() ? 0 : 1;
+}
+
 class Setup : public GYTest::QuickTestSetup
 {
     Q_OBJECT
@@ -518,6 +543,8 @@ int main(int argc, char **argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--make-fixtures") == 0)
         return makeFixtures(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--check-fixtures") == 0)
+        return checkFixtures(QString::fromLocal8Bit(argv[2]));
     QTEST_SET_MAIN_SOURCE_PATH
     Setup setup;
     return GYTest::runQuickTests(argc, argv, "glimmora_qml", QUICK_TEST_SOURCE_DIR, &setup);
