@@ -32,6 +32,7 @@
 #include <QTcpSocket>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtQuickTest/quicktest.h>
 
 #include <memory>
 #include <QThread>
@@ -47,6 +48,78 @@ QString magickLoad(const QString &file, const QSize &maxSize, QSize &origSize, Q
     const QStringList codecs = GYCLoadFileMagick::candidates(QFileInfo(file).suffix(), mime, formats.getMagick(),
                                                              formats.getMagickMimeType());
     return GYCLoadFileMagick::load(file, maxSize, codecs, origSize, img, magickImg);
+}
+
+QString missingTool(const QString &program, const QString &package)
+{
+    const bool there = program.startsWith(QLatin1Char('/')) ? QFileInfo::exists(program)
+                                                             : !QStandardPaths::findExecutable(program).isEmpty();
+    if (there)
+        return {};
+    return QStringLiteral("%1 is not installed: it comes with the package %2 (scripts/packages.txt)").arg(program, package);
+}
+
+QString missingGstElements(const QList<std::pair<QString, QString>> &elements)
+{
+    const QString inspect = missingTool(QStringLiteral("gst-inspect-1.0"), QStringLiteral("gstreamer1.0-tools"));
+    if (!inspect.isEmpty())
+        return inspect;
+    QStringList missing;
+    for (const auto &[element, package] : elements) {
+        QProcess gst;
+        gst.start(QStringLiteral("gst-inspect-1.0"), {QStringLiteral("--exists"), element});
+        if (!gst.waitForFinished(60000) || gst.exitStatus() != QProcess::NormalExit || gst.exitCode() != 0)
+            missing << QStringLiteral("the GStreamer element %1 is not installed: it comes with the package %2").arg(element, package);
+    }
+    if (missing.isEmpty())
+        return {};
+    return missing.join(QStringLiteral("; ")) + QStringLiteral(" (scripts/packages.txt)");
+}
+
+int runQuickTests(int argc, char **argv, const char *name, const char *sourceDir, QObject *setup)
+{
+    QList<QByteArray> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    // a listing runs no test function
+    for (const char *listing : {"-functions", "-datatags", "-help", "--help", "-h"}) {
+        if (arguments.contains(listing))
+            return quick_test_main_with_setup(argc, argv, name, sourceDir, setup);
+    }
+    // The results are also written as text into a file of their own, where
+    // the test functions that ran are counted; the output asked for (by
+    // default plain text on stdout) stays as it is.
+    QTemporaryDir resultsDir;
+    const QString results = resultsDir.filePath(QStringLiteral("results.txt"));
+    if (!arguments.contains("-o"))
+        arguments << "-o" << "-,txt";
+    arguments << "-o" << QFile::encodeName(results) + ",txt";
+    std::vector<char *> pointers;
+    for (QByteArray &argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    const int code = quick_test_main_with_setup(int(arguments.size()), pointers.data(), name, sourceDir, setup);
+
+    static const QRegularExpression resultLine(QStringLiteral("^(?:PASS|FAIL!|SKIP|XFAIL|XPASS) +: .*?::(\\w+)\\("),
+                                               QRegularExpression::MultilineOption);
+    int ran = 0;
+    QRegularExpressionMatchIterator it = resultLine.globalMatch(QString::fromUtf8(readFile(results)));
+    while (it.hasNext()) {
+        const QString function = it.next().captured(1);
+        if (function != QLatin1String("initTestCase") && function != QLatin1String("cleanupTestCase"))
+            ++ran;
+    }
+    if (code == 0 && ran == 0) {
+        std::printf("FAIL!  : %s no test function ran: a test file needs a TestCase with test_ functions that runs\n", name);
+        return 1;
+    }
+    return code;
+}
+
+QString unavailableReason(const QString &reason)
+{
+    // the "|" is what the entries' skip check looks for
+    return QStringLiteral("unavailable here | ") + reason;
 }
 
 IsolatedEnvironment::IsolatedEnvironment()
@@ -127,14 +200,20 @@ PrivateDisplay::~PrivateDisplay()
 
 QString PrivateDisplay::start(const QSize &screen, bool windowManager)
 {
-    if (windowManager && QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-        return QStringLiteral("openbox, the window manager, is not installed");
+    if (windowManager) {
+        const QString missing = missingTool(QStringLiteral("openbox"), QStringLiteral("openbox"));
+        if (!missing.isEmpty())
+            return missing;
+    }
+    const QString missing = missingTool(QStringLiteral("Xvfb"), QStringLiteral("xvfb"));
+    if (!missing.isEmpty())
+        return missing;
     m_server.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                     QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-wr"),
                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!m_server.waitForStarted(10000))
-        return QStringLiteral("Xvfb is not installed");
+        return QStringLiteral("Xvfb could not be started");
     if (!waitFor([&] { return m_server.canReadLine(); }, 15000))
         return QStringLiteral("Xvfb did not start");
     m_name = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
@@ -686,8 +765,9 @@ void makeDjvu(const QString &path, const QList<DjvuPage> &pages)
     // they come with the set-up (scripts/packages.txt): a missing one is a
     // fault of it
     for (const char *tool : {"c44", "djvm"}) {
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            QFAIL(qPrintable(QStringLiteral("%1 is not installed (package djvulibre-bin)").arg(QLatin1String(tool))));
+        const QString missing = missingTool(QLatin1String(tool), QStringLiteral("djvulibre-bin"));
+        if (!missing.isEmpty())
+            QFAIL(qPrintable(missing));
     }
     QVERIFY(!pages.isEmpty());
     QTemporaryDir dir;

@@ -27,6 +27,22 @@ namespace GYTest {
 // for its ending and MIME type, as the decoder process runs it.
 QString magickLoad(const QString &file, const QSize &maxSize, QSize &origSize, QImage &img, Magick::Image &magickImg);
 
+// What a test needs from the packages of scripts/packages.txt is there on
+// every machine that ran the set-up: a missing one is a fault of the set-up,
+// so the test fails (GY_REQUIRE_TOOL) naming the package that brings it.
+// "" when the program (a name on the search path, or an absolute path to
+// any file) is there, else a message naming it and its package.
+QString missingTool(const QString &program, const QString &package);
+// The same for GStreamer elements, pairs of element and package (looked up
+// with gst-inspect-1.0): "" when all of them are there.
+QString missingGstElements(const QList<std::pair<QString, QString>> &elements);
+
+// The reason of a skip for something that no package can give a machine
+// (privileges, a kernel feature, a process of its own), with the marker
+// that the ctest entries let pass (see tests/CMakeLists.txt): any other
+// skip fails its entry. Used through GY_SKIP_UNAVAILABLE.
+QString unavailableReason(const QString &reason);
+
 // A fresh, private HOME with its own XDG configuration, cache and runtime
 // folders (the runtime folder with mode 0700, as the desktop makes it).
 // Everything is removed when the object goes.
@@ -69,7 +85,7 @@ public:
 
     // Starts the server with one screen of the given size and a white
     // root window; "" when it runs, else why it does not (a missing tool
-    // is worth a skip).
+    // is named with its package, see missingTool).
     QString start(const QSize &screen, bool windowManager);
     QString name() const { return m_name; }
     // base with this display and Qt's X11 platform.
@@ -255,6 +271,12 @@ protected:
     IsolatedEnvironment m_environment;
 };
 
+// main() of a Qt Quick test runner, after its set-up object exists: the
+// tests of sourceDir, or of the file that -input names. A run in which no
+// test function ran fails, which Qt Quick Test alone lets pass (a file
+// without test_ functions, or whose TestCase never runs).
+int runQuickTests(int argc, char **argv, const char *name, const char *sourceDir, QObject *setup);
+
 // A small web server on the loopback address, for downloads. Every path
 // answers as route() set it (the query is ignored); any other path gets a
 // 404 page.
@@ -312,6 +334,19 @@ int runIsolated(int argc, char **argv)
 } // namespace GYTest
 
 Q_DECLARE_METATYPE(GYTest::ArchiveEntry)
+
+// Fails the calling test function when a program or file that a package of
+// scripts/packages.txt brings is missing (see GYTest::missingTool).
+#define GY_REQUIRE_TOOL(program, package)                                                                              \
+    do {                                                                                                               \
+        const QString gyMissingTool = GYTest::missingTool(program, package);                                           \
+        if (!gyMissingTool.isEmpty())                                                                                  \
+            QFAIL(qPrintable(gyMissingTool));                                                                          \
+    } while (false)
+
+// Skips the calling test function for something no package can give (see
+// GYTest::unavailableReason).
+#define GY_SKIP_UNAVAILABLE(reason) QSKIP(qPrintable(GYTest::unavailableReason(reason)))
 
 // main() of a test that runs inside an isolated environment of its own.
 #define GY_TEST_MAIN(TestObject)                                                                                       \

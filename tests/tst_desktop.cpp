@@ -95,10 +95,9 @@ private:
 void TestDesktop::initTestCase()
 {
     // all of them come with the set-up: a missing one is a fault of it
-    for (const char *tool : {"xdotool", "xwininfo", "xprop"}) {
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            QFAIL(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
-    }
+    GY_REQUIRE_TOOL(QStringLiteral("xdotool"), QStringLiteral("xdotool"));
+    GY_REQUIRE_TOOL(QStringLiteral("xwininfo"), QStringLiteral("x11-utils"));
+    GY_REQUIRE_TOOL(QStringLiteral("xprop"), QStringLiteral("x11-utils"));
     const QString failure = m_display.start(QSize(1280, 1024), true);
     if (!failure.isEmpty())
         QFAIL(qPrintable(failure));
@@ -388,7 +387,7 @@ void TestDesktop::webPagesAsRoot()
     QFETCH(QString, name);
     QFETCH(QColor, colour);
     if (::geteuid() != 0)
-        QSKIP("not run as root");
+        GY_SKIP_UNAVAILABLE(QStringLiteral("not run as root"));
 
     QProcessEnvironment env = m_display.environment(m_environment.processEnvironment());
     env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));

@@ -140,8 +140,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        if (QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())
-            QSKIP("gst-launch-1.0 is needed to make the media the stand-in yt-dlp points at");
+        // it makes the media the stand-in yt-dlp points at
+        GY_REQUIRE_TOOL(QStringLiteral("gst-launch-1.0"), QStringLiteral("gstreamer1.0-tools"));
         m_video = m_dir.filePath(QStringLiteral("stream.webm"));
         m_audio = m_dir.filePath(QStringLiteral("stream.ogg"));
         QVERIFY(gstLaunch(QStringLiteral("videotestsrc num-buffers=30 ! video/x-raw,width=320,height=240,"

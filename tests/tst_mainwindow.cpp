@@ -863,8 +863,7 @@ void TestMainWindow::contextMenuFitsItsEntries()
 void TestMainWindow::qtTextsFollowLanguage()
 {
     const QString qtGerman = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_de.qm");
-    if (!QFileInfo::exists(qtGerman))
-        QSKIP(qPrintable(QStringLiteral("Qt's German translation %1 is not installed").arg(qtGerman)));
+    GY_REQUIRE_TOOL(qtGerman, QStringLiteral("qt6-translations-l10n"));
 
     MainWindow mw(kDefaultSettings + "language=de_DE\n");
     QVERIFY(mw.window);
@@ -1606,8 +1605,7 @@ void TestMainWindow::paste()
     QFETCH(QString, type);
 
     QGuiApplication::clipboard()->setText(clipboard);
-    if (QGuiApplication::clipboard()->text() != clipboard)
-        QSKIP("this platform keeps no clipboard text");
+    QVERIFY2(QGuiApplication::clipboard()->text() == clipboard, "the platform kept no clipboard text");
     MainWindow mw;
     QVERIFY(mw.activate());
     HubLog log(mw);
@@ -1696,8 +1694,7 @@ void TestMainWindow::fitStaysOnScreen()
 void TestMainWindow::closingWithoutTray()
 {
     GYCScriptsOther::get().setSystemTrayCheck({});
-    if (GYCScriptsOther::get().isSystemTrayAvailable())
-        QSKIP("this desktop has a system tray");
+    QVERIFY2(!GYCScriptsOther::get().isSystemTrayAvailable(), "the platform of the tests has a system tray");
 
     // a hidden launch shows the window all the same
     {

@@ -360,7 +360,7 @@ void TestProcessOnly::failedWrite()
             kept.insert(name, GYTest::readFile(cache + QLatin1Char('/') + name));
         small = std::make_unique<SmallFileSystem>(cache);
         if (!small->mounted())
-            QSKIP(qPrintable(QStringLiteral("a small tmpfs cannot be mounted here: ") + small->error()));
+            GY_SKIP_UNAVAILABLE(QStringLiteral("a small tmpfs cannot be mounted without the privilege: ") + small->error());
         for (auto it = kept.cbegin(); it != kept.cend(); ++it)
             GYTest::writeFile(cache + QLatin1Char('/') + it.key(), it.value());
         QFile filler(cache + QStringLiteral("/filler"));

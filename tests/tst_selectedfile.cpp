@@ -90,8 +90,7 @@ void TestSelectedFile::cases_data()
 void TestSelectedFile::cases()
 {
     QFETCH(QString, selection);
-    if (QDBusConnection::sessionBus().interface() == nullptr)
-        QSKIP("no session bus (run through dbus-run-session)");
+    QVERIFY2(QDBusConnection::sessionBus().interface() != nullptr, "no session bus (the test runs itself through dbus-run-session)");
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("chosen picture.png"));
@@ -151,7 +150,7 @@ int main(int argc, char **argv)
         bus.setProcessChannelMode(QProcess::ForwardedChannels);
         bus.start(QStringLiteral("dbus-run-session"), args);
         if (!bus.waitForStarted()) {
-            std::fprintf(stderr, "dbus-run-session is not available\n");
+            std::fprintf(stderr, "%s\n", qPrintable(GYTest::missingTool(QStringLiteral("dbus-run-session"), QStringLiteral("dbus"))));
             return 1;
         }
         bus.waitForFinished(-1);

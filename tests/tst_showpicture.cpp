@@ -75,12 +75,12 @@ private:
 
 void TestShowPicture::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
-        QSKIP("ImageMagick's import, which takes the screenshots, is not installed");
+    // it takes the screenshots
+    GY_REQUIRE_TOOL(QStringLiteral("import"), QStringLiteral("imagemagick"));
     // a white root window, so that the dark window stands out
     const QString failure = m_display.start(QSize(1024, 768), false);
     if (!failure.isEmpty())
-        QSKIP(qPrintable(failure));
+        QFAIL(qPrintable(failure));
 }
 
 QImage TestShowPicture::screenshot()
@@ -197,8 +197,8 @@ void TestShowPicture::redPicture()
 // would: the context menu opens at the pointer, over the picture.
 void TestShowPicture::contextMenuOnRightClick()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        QSKIP("xdotool, which moves the pointer and clicks, is not installed");
+    // it moves the pointer and clicks
+    GY_REQUIRE_TOOL(QStringLiteral("xdotool"), QStringLiteral("xdotool"));
 
     // the program is ended with the QProcess, also when a check fails
     QProcess program;
@@ -426,8 +426,8 @@ void TestShowPicture::quitWhileDecoding()
 // proportions fit into the image area.
 void TestShowPicture::testPatternVideo()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())
-        QSKIP("gst-launch-1.0, which makes the video, is not installed");
+    // it makes the video
+    GY_REQUIRE_TOOL(QStringLiteral("gst-launch-1.0"), QStringLiteral("gstreamer1.0-tools"));
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
     const QString video = m_environment.root() + QStringLiteral("/bars.webm");
     QProcess gst;

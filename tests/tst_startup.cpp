@@ -606,7 +606,7 @@ void TestStartup::damagedDatabaseInReadOnlyFolder()
 
     ReadOnlyFolder folder(env.appConfigDir());
     if (!folder.error().isEmpty())
-        QSKIP(qPrintable(folder.error()));
+        GY_SKIP_UNAVAILABLE(folder.error());
 
     QStringList lines;
     QVERIFY2(runUntilWindowShows(env, lines), qPrintable(lines.join(QLatin1Char('\n')).right(3000)));

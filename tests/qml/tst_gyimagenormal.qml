@@ -11,12 +11,12 @@ TestCase {
     when: windowShown
     visible: true
 
-    // made by the test runner when the tools for videos are there
+    // made with the fixtures; "" when a tool for videos was missing
     readonly property string motionDir: gyMotionDir
 
     function requireMotionPhotos() {
         if (motionDir === "")
-            skip("no motion-photo fixtures (gst-launch-1.0 with openh264enc)")
+            fail("no motion-photo fixtures: " + gyMotionMissing)
     }
 
     Component {

@@ -35,8 +35,9 @@ TestCase {
     property Item area: null
 
     function init() {
+        // the fixtures say what they lacked to make it
         if (mediaDir === "")
-            skip("no media fixtures (gst-launch-1.0 with the vp8 and vorbis encoders)")
+            fail("no media fixtures: " + gyMediaMissing)
         GYCSettings.maximizeImageSizeAndAdjustWindow = true
         GYCConstants.mainwindowIsFullscreen = false
         GYCConstants.menuIsOpen = false

@@ -1,5 +1,9 @@
 // Runs the Qt Quick tests of this folder (tst_*.qml) in an isolated
 // environment, with the module "Glimmora" importable as in the program.
+// ctest runs each file in a process of its own (tst_qml -input FILE); the
+// files that several of them read are made once before, by
+// tst_qml --make-fixtures DIR, and copied into each process's own folder
+// (tst_qml --check-fixtures DIR afterwards finds them unchanged).
 #include "gytesthelper.h"
 
 #include "files/gyc_providerfull.h"
@@ -9,6 +13,7 @@
 #include "singletons/gyc_scriptsother.h"
 
 #include <QClipboard>
+#include <QDirIterator>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -26,20 +31,16 @@ namespace {
 
 // Motion photos: photos with a QuickTime video of the same base name
 // beside them (one per EXIF orientation, HEIC names among them), a PNG with
-// one beside it, and a photo that carries its MP4 video inside. False when
-// the videos cannot be made here.
-bool makeMotionPhotos(const QString &dir)
+// one beside it, and a photo that carries its MP4 video inside.
+void makeMotionPhotos(const QString &dir)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())
-        return false;
-    QDir().mkpath(dir);
+    QVERIFY(QDir().mkpath(dir));
     // the videos themselves lie outside the folder the tests look into
     const QString mov = dir + QStringLiteral(".mov");
     const QString mp4 = dir + QStringLiteral(".mp4");
     GYTest::makeMotionVideo(mov);
     GYTest::makeMotionVideo(mp4);
-    if (QFileInfo(mov).size() == 0 || QFileInfo(mp4).size() == 0)
-        return false;
+    QVERIFY(QFileInfo(mov).size() > 0 && QFileInfo(mp4).size() > 0);
 
     // a small photo, with an EXIF orientation and a copy of the QuickTime
     // video when they are given
@@ -69,7 +70,7 @@ bool makeMotionPhotos(const QString &dir)
     GYTest::setXmpAttributes(embedded, QStringLiteral("xmlns:GCamera=\"http://ns.google.com/photos/1.0/camera/\" "
                                                       "GCamera:MotionPhoto=\"1\""));
     GYTest::writeFile(embedded, GYTest::readFile(embedded) + GYTest::readFile(mp4));
-    return copied;
+    QVERIFY(copied);
 }
 
 // Runs one gst-launch-1.0 pipeline; false when it failed.
@@ -99,14 +100,12 @@ bool makeVideo(const QString &path, QSize size, int frames, bool withAudio)
 }
 
 // Tagged MP3 files, covered ones among them, a file that is no audio, and
-// videos of several sizes. False when they cannot be made here.
-bool makeMedia(const QString &dir)
+// videos of several sizes.
+void makeMedia(const QString &dir)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())
-        return false;
-    QDir().mkpath(dir + QStringLiteral("/one"));
-    QDir().mkpath(dir + QStringLiteral("/two"));
-    QDir().mkpath(dir + QStringLiteral("/beside"));
+    QVERIFY(QDir().mkpath(dir + QStringLiteral("/one")));
+    QVERIFY(QDir().mkpath(dir + QStringLiteral("/two")));
+    QVERIFY(QDir().mkpath(dir + QStringLiteral("/beside")));
     const auto audio = [&](const QString &name, const QStringList &options) {
         GYTest::runFixtureScript(QStringLiteral("make_tagged_audio.py"), QStringList{dir + QLatin1Char('/') + name} + options);
     };
@@ -124,15 +123,137 @@ bool makeMedia(const QString &dir)
     GYTest::solidImage(QSize(30, 20), Qt::blue).save(dir + QStringLiteral("/beside/Cover.PNG"));
     GYTest::writeFile(dir + QStringLiteral("/not audio.mp3"), QByteArray(4000, 'x'));
 
-    return makeVideo(dir + QStringLiteral("/smpte.webm"), QSize(320, 240), 40, true)
-           && makeVideo(dir + QStringLiteral("/short.webm"), QSize(64, 48), 10, false)
-           && makeVideo(dir + QStringLiteral("/low.ogv"), QSize(32, 15), 30, false)
-           && makeVideo(dir + QStringLiteral("/small.ogv"), QSize(16, 16), 30, false)
-           && QFileInfo(dir + QStringLiteral("/tagged.mp3")).size() > 0
-           && QFileInfo(dir + QStringLiteral("/two/green cover.mp3")).size() > 0;
+    QVERIFY(makeVideo(dir + QStringLiteral("/smpte.webm"), QSize(320, 240), 40, true));
+    QVERIFY(makeVideo(dir + QStringLiteral("/short.webm"), QSize(64, 48), 10, false));
+    QVERIFY(makeVideo(dir + QStringLiteral("/low.ogv"), QSize(32, 15), 30, false));
+    QVERIFY(makeVideo(dir + QStringLiteral("/small.ogv"), QSize(16, 16), 30, false));
+    QVERIFY(QFileInfo(dir + QStringLiteral("/tagged.mp3")).size() > 0);
+    QVERIFY(QFileInfo(dir + QStringLiteral("/two/green cover.mp3")).size() > 0);
+}
+
+// What of the tools that make a set of files is missing ("" when all are
+// there), named with their packages.
+QString missingForMotionPhotos()
+{
+    QString missing = GYTest::missingTool(QStringLiteral("python3"), QStringLiteral("python3"));
+    if (missing.isEmpty())
+        missing = GYTest::missingTool(QStringLiteral("gst-launch-1.0"), QStringLiteral("gstreamer1.0-tools"));
+    if (missing.isEmpty())
+        missing = GYTest::missingGstElements({{QStringLiteral("videotestsrc"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                              {QStringLiteral("openh264enc"), QStringLiteral("gstreamer1.0-plugins-bad")},
+                                              {QStringLiteral("h264parse"), QStringLiteral("gstreamer1.0-plugins-bad")},
+                                              {QStringLiteral("qtmux"), QStringLiteral("gstreamer1.0-plugins-good")},
+                                              {QStringLiteral("mp4mux"), QStringLiteral("gstreamer1.0-plugins-good")}});
+    return missing;
+}
+
+QString missingForMedia()
+{
+    QString missing = GYTest::missingTool(QStringLiteral("python3"), QStringLiteral("python3"));
+    if (missing.isEmpty())
+        missing = GYTest::missingTool(QStringLiteral("gst-launch-1.0"), QStringLiteral("gstreamer1.0-tools"));
+    if (missing.isEmpty())
+        missing = GYTest::missingGstElements({{QStringLiteral("videotestsrc"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                              {QStringLiteral("audiotestsrc"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                              {QStringLiteral("theoraenc"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                              {QStringLiteral("vorbisenc"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                              {QStringLiteral("oggmux"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                              {QStringLiteral("vp8enc"), QStringLiteral("gstreamer1.0-plugins-good")},
+                                              {QStringLiteral("webmmux"), QStringLiteral("gstreamer1.0-plugins-good")},
+                                              {QStringLiteral("lamemp3enc"), QStringLiteral("gstreamer1.0-plugins-good")}});
+    return missing;
 }
 
 } // namespace
+
+// The files that the tests of several QML files read, made once for a
+// whole test run: `tst_qml --make-fixtures DIR` (the ctest entry
+// tst_qml_fixtures). DIR/files is copied into the folder of every test
+// process. A set that cannot be made for want of a tool is left out, and
+// DIR/<set>.missing says which tool and package it wanted: the tests that
+// need it fail with that text, the others run. DIR/complete is written last.
+class FixtureMaker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FixtureMaker(const QString &dir)
+        : m_dir(dir)
+    {
+    }
+
+private slots:
+    void pictures()
+    {
+        const QString root = files();
+        QVERIFY(QDir().mkpath(root));
+        // a picture for the provider tests, 200 x 100
+        const QImage picture = GYTest::solidImage(QSize(200, 100), Qt::darkBlue);
+        QVERIFY(picture.save(root + QStringLiteral("/picture one.png")));
+        // a zip with three pictures
+        for (const char *name : {"p10.png", "p1.png", "p2.png"})
+            QVERIFY(picture.save(root + QLatin1Char('/') + QLatin1String(name)));
+        GY_REQUIRE_TOOL(QStringLiteral("zip"), QStringLiteral("zip"));
+        QProcess zip;
+        zip.setWorkingDirectory(root);
+        zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("comic.zip"), QStringLiteral("p10.png"),
+                                           QStringLiteral("p1.png"), QStringLiteral("p2.png")});
+        QVERIFY(zip.waitForFinished(30000) && zip.exitStatus() == QProcess::NormalExit && zip.exitCode() == 0);
+        // files whose kind is told by their content
+        GYTest::makeGif(root + QStringLiteral("/still.gif"), 1);
+        GYTest::makeGif(root + QStringLiteral("/moving.gif"), 3);
+        // the animated-image viewer: eight frames and one, two wide ones,
+        // and a GIF that ends right after its header
+        GYTest::makeGif(root + QStringLiteral("/eight frames.gif"), 8);
+        GYTest::makeGif(root + QStringLiteral("/one frame.gif"), 1);
+        GYTest::makeGif(root + QStringLiteral("/wide300.gif"), 2, QSize(300, 20));
+        GYTest::makeGif(root + QStringLiteral("/wide750.gif"), 2, QSize(750, 20));
+        GYTest::writeFile(root + QStringLiteral("/gif_cut_after_header.gif"), "GIF89a\x08\x00");
+        GYTest::makeImage(root + QStringLiteral("/sphere.jpg"), QSize(64, 32));
+        GYTest::setXmpAttributes(root + QStringLiteral("/sphere.jpg"),
+                                 QStringLiteral("xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" "
+                                                "GPano:ProjectionType=\"equirectangular\""));
+        GYTest::writeFile(root + QStringLiteral("/notes.zzq"), "Plain words in a file whose ending nobody lists.\n");
+        GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {root, QStringLiteral("inflates-1gib.svgz")});
+    }
+
+    void motionPhotos() { makeSet(QStringLiteral("motion photos"), missingForMotionPhotos(), makeMotionPhotos); }
+    void media() { makeSet(QStringLiteral("media"), missingForMedia(), makeMedia); }
+
+private:
+    QString files() const { return m_dir + QStringLiteral("/files"); }
+
+    void makeSet(const QString &name, const QString &missing, void (*make)(const QString &))
+    {
+        if (!missing.isEmpty()) {
+            qWarning().noquote() << "No" << name << "for the tests:" << missing;
+            GYTest::writeFile(m_dir + QLatin1Char('/') + name + QStringLiteral(".missing"), missing.toUtf8());
+            return;
+        }
+        make(files() + QLatin1Char('/') + name);
+    }
+
+    QString m_dir;
+};
+
+// Makes the fixtures into dir, afresh: 0 when all went well.
+static int makeFixtures(int argc, char **argv, const QString &dir)
+{
+    // the tools may keep caches in HOME (GStreamer's registry)
+    GYTest::IsolatedEnvironment environment;
+    environment.applyToThisProcess();
+    QGuiApplication app(argc, argv);
+    QDir(dir).removeRecursively();
+    if (!QDir().mkpath(dir)) {
+        std::fprintf(stderr, "Cannot make the folder %s\n", qPrintable(dir));
+        return 1;
+    }
+    FixtureMaker maker(dir);
+    const int failed = QTest::qExec(&maker, 1, argv);
+    if (failed == 0)
+        GYTest::writeFile(dir + QStringLiteral("/complete"), "");
+    return failed;
+}
 
 // The real "full" provider, keeping the URL of every request it serves
 // (from the loading thread too).
@@ -300,6 +421,29 @@ private:
     QStringList m_openedUrls;
 };
 
+// After the test run (the ctest entry tst_qml_fixtures_untouched): 0 when
+// nothing in dir changed since it was made, as the tests work on copies.
+static int checkFixtures(const QString &dir)
+{
+    const QDateTime made = QFileInfo(dir + QStringLiteral("/complete")).lastModified();
+    if (!made.isValid()) {
+        std::printf("No complete fixtures in %s\n", qPrintable(dir));
+        return 1;
+    }
+    QStringList changed;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        if (entry.lastModified() > made)
+            changed << entry.filePath();
+    }
+    if (QFileInfo(dir).lastModified() > made)
+        changed << dir;
+    for (const QString &path : std::as_const(changed))
+        std::printf("Changed in the shared fixtures after they were made: %s\n", qPrintable(path));
+    return changed.isEmpty() ? 0 : 1;
+}
+
 class Setup : public GYTest::QuickTestSetup
 {
     Q_OBJECT
@@ -307,10 +451,10 @@ class Setup : public GYTest::QuickTestSetup
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        // every test file gets an engine of its own; the files are made once
-        if (!m_fixturesMade) {
-            makeFixtures();
-            m_fixturesMade = true;
+        // every test file gets an engine of its own; the process is set up once
+        if (!m_processSetUp) {
+            setUpProcess();
+            m_processSetUp = true;
         }
         const QString root = m_environment.root();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -324,42 +468,53 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestImage"), root + QStringLiteral("/picture one.png"));
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestZip"), root + QStringLiteral("/comic.zip"));
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestDir"), root);
-        engine->rootContext()->setContextProperty(QStringLiteral("gyMotionDir"), m_motionDir);
-        engine->rootContext()->setContextProperty(QStringLiteral("gyMediaDir"), m_mediaDir);
+        // "" with the reason in gy...Missing when the set could not be made
+        engine->rootContext()->setContextProperty(QStringLiteral("gyMotionDir"), m_motion.dir);
+        engine->rootContext()->setContextProperty(QStringLiteral("gyMotionMissing"), m_motion.missing);
+        engine->rootContext()->setContextProperty(QStringLiteral("gyMediaDir"), m_media.dir);
+        engine->rootContext()->setContextProperty(QStringLiteral("gyMediaMissing"), m_media.missing);
         engine->rootContext()->setContextProperty(QStringLiteral("gyHttp"), m_http.get());
     }
 
 private:
-    void makeFixtures()
+    // One set of files of the fixtures: its folder here, or why it is not
+    // there.
+    struct FixtureSet
+    {
+        QString dir;
+        QString missing;
+    };
+
+    void setUpProcess()
     {
         const QString root = m_environment.root();
-        // a picture for the provider tests, 200 x 100
-        const QImage picture = GYTest::solidImage(QSize(200, 100), Qt::darkBlue);
-        picture.save(root + QStringLiteral("/picture one.png"));
-        // a zip with three pictures
-        QProcess zip;
-        zip.setWorkingDirectory(root);
-        for (const char *name : {"p10.png", "p1.png", "p2.png"})
-            picture.save(root + QLatin1Char('/') + QLatin1String(name));
-        zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("comic.zip"), QStringLiteral("p10.png"),
-                                           QStringLiteral("p1.png"), QStringLiteral("p2.png")});
-        zip.waitForFinished(30000);
-        // files whose kind is told by their content
-        GYTest::makeGif(root + QStringLiteral("/still.gif"), 1);
-        GYTest::makeGif(root + QStringLiteral("/moving.gif"), 3);
-        // the animated-image viewer: eight frames and one, two wide ones,
-        // and a GIF that ends right after its header
-        GYTest::makeGif(root + QStringLiteral("/eight frames.gif"), 8);
-        GYTest::makeGif(root + QStringLiteral("/one frame.gif"), 1);
-        GYTest::makeGif(root + QStringLiteral("/wide300.gif"), 2, QSize(300, 20));
-        GYTest::makeGif(root + QStringLiteral("/wide750.gif"), 2, QSize(750, 20));
-        GYTest::writeFile(root + QStringLiteral("/gif_cut_after_header.gif"), "GIF89a\x08\x00");
-        GYTest::makeImage(root + QStringLiteral("/sphere.jpg"), QSize(64, 32));
-        GYTest::setXmpAttributes(root + QStringLiteral("/sphere.jpg"),
-                                 QStringLiteral("xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" "
-                                                "GPano:ProjectionType=\"equirectangular\""));
-        GYTest::writeFile(root + QStringLiteral("/notes.zzq"), "Plain words in a file whose ending nobody lists.\n");
-        GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {root, QStringLiteral("inflates-1gib.svgz")});
+        // The fixtures of this test run (GY_QML_FIXTURES, made by the ctest
+        // entry tst_qml_fixtures), or made here when the tests run by hand.
+        // The tests write beside them, so each process reads a copy.
+        QString fixtures = qEnvironmentVariable("GY_QML_FIXTURES");
+        if (fixtures.isEmpty()) {
+            fixtures = m_ownFixtures.path();
+            QProcess maker;
+            maker.setProcessChannelMode(QProcess::ForwardedChannels);
+            maker.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--make-fixtures"), fixtures});
+            if (!maker.waitForFinished(600000) || maker.exitStatus() != QProcess::NormalExit || maker.exitCode() != 0)
+                qFatal("The fixtures could not be made (tst_qml --make-fixtures)");
+        }
+        if (!QFileInfo::exists(fixtures + QStringLiteral("/complete")))
+            qFatal("The fixtures in %s are not complete: the ctest entry tst_qml_fixtures makes them", qPrintable(fixtures));
+        QProcess copy;
+        copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), fixtures + QStringLiteral("/files/."), root});
+        if (!copy.waitForFinished(120000) || copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0)
+            qFatal("The fixtures could not be copied: %s", copy.readAllStandardError().constData());
+        const auto set = [&](const QString &name) {
+            const QString missing = fixtures + QLatin1Char('/') + name + QStringLiteral(".missing");
+            if (QFileInfo::exists(missing))
+                return FixtureSet{QString(), QString::fromUtf8(GYTest::readFile(missing))};
+            return FixtureSet{root + QLatin1Char('/') + name, QString()};
+        };
+        m_motion = set(QStringLiteral("motion photos"));
+        m_media = set(QStringLiteral("media"));
+
         // The format database (here the built-in one, with the warnings that
         // there is no other) is open before any test decodes, as in the program.
         GYCFileFormats::get().getAllFormatsQt();
@@ -374,27 +529,25 @@ private:
         m_http->route("/nolength", {QByteArray(3000, 'n'), 200, -2});
         m_http->route("/half", {QByteArray(1000, 'h'), 200, -1, 500, 300});
         m_http->route("/stall", {QByteArray(), 200, 1000000});
-        // the motion-photo tests skip themselves without their videos
-        const QString motion = root + QStringLiteral("/motion photos");
-        if (makeMotionPhotos(motion))
-            m_motionDir = motion;
-        else
-            qWarning() << "No motion-photo fixtures: gst-launch-1.0 with openh264enc is needed to make them";
-        // the player tests skip themselves without their media
-        const QString media = root + QStringLiteral("/media");
-        if (makeMedia(media))
-            m_mediaDir = media;
-        else
-            qWarning() << "No media fixtures: gst-launch-1.0 with the vp8, vorbis and lame encoders is needed to make them";
     }
 
     NativeEmitter m_nativeEmitter;
     std::unique_ptr<GYTest::HttpServer> m_http;
-    bool m_fixturesMade = false;
-    QString m_motionDir;
-    QString m_mediaDir;
+    bool m_processSetUp = false;
+    QTemporaryDir m_ownFixtures;
+    FixtureSet m_motion;
+    FixtureSet m_media;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(glimmora_qml, Setup)
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--make-fixtures") == 0)
+        return makeFixtures(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--check-fixtures") == 0)
+        return checkFixtures(QString::fromLocal8Bit(argv[2]));
+    QTEST_SET_MAIN_SOURCE_PATH
+    Setup setup;
+    return GYTest::runQuickTests(argc, argv, "glimmora_qml", QUICK_TEST_SOURCE_DIR, &setup);
+}
 
 #include "tst_qml.moc"

@@ -105,6 +105,11 @@ private:
     QVariantMap m_books;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(glimmora_qmlweb, Setup)
+int main(int argc, char **argv)
+{
+    QTEST_SET_MAIN_SOURCE_PATH
+    Setup setup;
+    return GYTest::runQuickTests(argc, argv, "glimmora_qmlweb", QUICK_TEST_SOURCE_DIR, &setup);
+}
 
 #include "tst_qmlweb.moc"

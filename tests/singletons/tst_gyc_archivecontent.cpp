@@ -266,7 +266,7 @@ QStringList TestArchiveContent::unrarCalls() const
 void TestArchiveContent::unrarRealTool()
 {
     if (!firstFunctionOfProcess())
-        QSKIP("needs a process of its own");
+        GY_SKIP_UNAVAILABLE(QStringLiteral("needs a process of its own, which its ctest entry gives it"));
     installUnrar("\nUNRAR 6.24 freeware      Copyright (c) 1993-2023 Alexander Roshal\n\nUsage: unrar <command>",
                  "comic/page10.jpg\ncomic/page2.jpg\ncomic/Page3.JPG\ncomic/\ncomic/notes\n"
                  "../evil.jpg\n/abs.jpg\n\ncomic/%2.png");
@@ -293,7 +293,7 @@ void TestArchiveContent::unrarRealTool()
 void TestArchiveContent::unrarImpostor()
 {
     if (!firstFunctionOfProcess())
-        QSKIP("needs a process of its own");
+        GY_SKIP_UNAVAILABLE(QStringLiteral("needs a process of its own, which its ctest entry gives it"));
     // like unrar-free: another greeting, and a wrong listing with exit code 0
     installUnrar("unrar-free 0.1.3\nUsage: unrar [OPTION...] ARCHIVE [FILE...] DESTINATION", "wrong.jpg");
 

@@ -151,8 +151,7 @@ void TestScriptsConfig::qtTranslations()
     QFETCH(QString, translation);
 
     const QString file = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/%1_de.qm").arg(catalogue);
-    if (!QFileInfo::exists(file))
-        QSKIP(qPrintable(QStringLiteral("Qt's German translation %1 is not installed").arg(file)));
+    GY_REQUIRE_TOOL(file, QStringLiteral("qt6-translations-l10n"));
 
     GYCScriptsConfig &config = GYCScriptsConfig::get();
     const QByteArray contextName = context.toUtf8();

@@ -134,8 +134,7 @@ void TestScriptsImages::picturesWithTextHeaders()
     if (writer.isEmpty()) {
         GYTest::writeFile(file, "viewbox 0 0 12 8\nfill orange\nrectangle 0 0 11 7\n");
     } else {
-        if (!QFileInfo::exists(QStringLiteral("/usr/bin/convert")))
-            QSKIP("ImageMagick's convert is not installed");
+        GY_REQUIRE_TOOL(QStringLiteral("/usr/bin/convert"), QStringLiteral("imagemagick"));
         QProcess convert;
         convert.start(QStringLiteral("/usr/bin/convert"), {QStringLiteral("-size"), QStringLiteral("12x8"),
                                                            QStringLiteral("xc:orange"), writer + QLatin1Char(':') + file});

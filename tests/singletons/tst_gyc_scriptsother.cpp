@@ -213,8 +213,7 @@ void TestScriptsOther::clipboardRoundTrip()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("probe"));
-    if (clipboard->text() != QLatin1String("probe"))
-        QSKIP("this platform keeps no clipboard text");
+    QVERIFY2(clipboard->text() == QLatin1String("probe"), "the platform kept no clipboard text");
 
     GYCScriptsOther &other = GYCScriptsOther::get();
     const QString text = QStringLiteral("  /tmp/a b.png\nsecond line \u2713 ");
