@@ -714,6 +714,16 @@ void runFixtureScript(const QString &script, const QStringList &arguments)
              qPrintable(script + QLatin1String(": ") + QString::fromLocal8Bit(process.readAllStandardError())));
 }
 
+QString decoderStandIn(const QString &answersFile)
+{
+    const QString program = answersFile + QStringLiteral(".decoder");
+    writeFile(program, "#!/bin/sh\n[ \"$1\" = --facts ] && exec '" + qgetenv("GLIMMORA_DECODER")
+                           + "' \"$@\"\nexec python3 '" GY_TESTS_SOURCE_DIR "/data/decoder-standin.py' '"
+                           + QFile::encodeName(answersFile) + "'\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return program;
+}
+
 void makeDng(const QString &path, const QStringList &options)
 {
     runFixtureScript(QStringLiteral("make_dng.py"), QStringList{path} + options);

@@ -227,6 +227,12 @@ void setExifOrientation(const QString &path, const QString &value);
 void makeMotionVideo(const QString &path, int frames = 100);
 // Runs a script of tests/fixtures with python3 and the given arguments.
 void runFixtureScript(const QString &script, const QStringList &arguments);
+// A decoder that answers what the test tells it (tests/data/decoder-
+// standin.py): a program beside answersFile, to be named by
+// GLIMMORA_DECODER, that takes each answer from that file and logs each
+// request to answersFile + ".log"; "--facts" it leaves to the decoder that
+// GLIMMORA_DECODER names while it is made.
+QString decoderStandIn(const QString &answersFile);
 // A small DNG photo; options as make_dng.py takes them, e.g.
 // {"--raw", "320x240", "--preview", "160x120"}.
 void makeDng(const QString &path, const QStringList &options);

@@ -102,7 +102,8 @@ bool decode(const QByteArray &line, Answer &answer)
     answer.origSize = toSize(object.value(QStringLiteral("origSize")), QSize());
     answer.size = toSize(object.value(QStringLiteral("size")), QSize());
     answer.format = object.value(QStringLiteral("format")).toInt();
-    answer.bytesPerLine = qint64(object.value(QStringLiteral("bytesPerLine")).toDouble());
+    // (0, which no picture has, for anything but a whole number in range)
+    answer.bytesPerLine = object.value(QStringLiteral("bytesPerLine")).toInteger();
     answer.pixelsFd = object.value(QStringLiteral("pixelsFd")).toInt(-1);
     answer.iccProfile = QByteArray::fromBase64(object.value(QStringLiteral("icc")).toString().toLatin1());
     answer.held = object.value(QStringLiteral("held")).toBool();

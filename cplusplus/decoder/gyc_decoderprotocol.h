@@ -9,8 +9,9 @@
 // What the previewer and its decoder process say to each other: one line of
 // compact JSON each way per request, on the decoder's standard input and on
 // the descriptor it answers on. The pixels of a decoded image do not travel
-// in the line: the decoder leaves them in an anonymous shared-memory file
-// that the previewer maps (see the answer's pixelsFd).
+// in the line: the decoder leaves them in an anonymous shared-memory file,
+// sealed against shrinking and writing, that the previewer maps (see the
+// answer's pixelsFd).
 namespace GYCDecoderProtocol {
 
 // The loaders that run in the decoder, by the names the requests use.

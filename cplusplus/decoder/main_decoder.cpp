@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -51,14 +52,16 @@ bool writeAll(int fd, const char *data, size_t size)
     return true;
 }
 
-// The picture's pixels in a new anonymous file; -1 when that fails.
+// The picture's pixels in a new anonymous file, sealed: the previewer maps
+// only pixels that can no longer shrink or change. -1 when that fails.
 int pixelsFile(const QImage &img)
 {
-    const int fd = ::memfd_create("glimmora-pixels", MFD_CLOEXEC);
+    const int fd = ::memfd_create("glimmora-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0)
         return -1;
     const qsizetype bytes = img.sizeInBytes();
-    if (::ftruncate(fd, off_t(bytes)) != 0 || !writeAll(fd, reinterpret_cast<const char *>(img.constBits()), size_t(bytes))) {
+    if (::ftruncate(fd, off_t(bytes)) != 0 || !writeAll(fd, reinterpret_cast<const char *>(img.constBits()), size_t(bytes))
+        || ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
         qWarning() << "Unable to hand the pixels over:" << std::strerror(errno);
         ::close(fd);
         return -1;

@@ -101,6 +101,10 @@ QString describeStatus(int status)
     return QStringLiteral("ended");
 }
 
+// The longest answer line taken: a picture's pixels do not travel in it,
+// and a colour profile is far smaller.
+constexpr qsizetype maxAnswerBytes = qsizetype(64) * 1024 * 1024;
+
 struct Mapping
 {
     void *address;
@@ -271,8 +275,8 @@ bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &
         sent += n;
     }
 
-    qsizetype newline = -1;
-    while ((newline = m_pending.indexOf('\n')) < 0) {
+    qsizetype newline = m_pending.indexOf('\n');
+    while (newline < 0) {
         const qint64 left = limit - timer.elapsed();
         if (left <= 0) {
             timedOut = true;
@@ -297,7 +301,14 @@ bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &
             reason = stop(QString());
             return false;
         }
+        // (only what came now is looked through)
+        const qsizetype searched = m_pending.size();
         m_pending.append(buffer, n);
+        newline = m_pending.indexOf('\n', searched);
+        if (newline < 0 && m_pending.size() > maxAnswerBytes) {
+            reason = stop(QStringLiteral("an answer longer than %1 bytes").arg(maxAnswerBytes));
+            return false;
+        }
     }
     const QByteArray answerLine = m_pending.left(newline);
     m_pending.remove(0, newline + 1);
@@ -320,16 +331,28 @@ bool GYCDecoderClient::mapPixels(const Answer &answer, QImage &img, QString &rea
         return false;
     }
     const QByteArray path = "/proc/" + QByteArray::number(m_pid.load()) + "/fd/" + QByteArray::number(answer.pixelsFd);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    // (a pipe or a device named there must not block the open)
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         reason = QStringLiteral("the pixels cannot be opened: ") + QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     struct stat info {};
-    void *address = MAP_FAILED;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= bytes)
-        address = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-    ::close(fd);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < bytes) {
+        reason = QStringLiteral("the pixels cannot be mapped");
+        return false;
+    }
+    // A file the decoder could still cut would take the mapped pages with
+    // it (a read there ends this process), one it could still write would
+    // change the picture while it is shown.
+    constexpr int sealed = F_SEAL_SHRINK | F_SEAL_WRITE;
+    const int seals = ::fcntl(fd, F_GET_SEALS);
+    if (seals < 0 || (seals & sealed) != sealed) {
+        reason = QStringLiteral("the pixels are not sealed against change");
+        return false;
+    }
+    void *address = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
     if (address == MAP_FAILED) {
         reason = QStringLiteral("the pixels cannot be mapped");
         return false;

@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <cstdio>
@@ -86,6 +87,8 @@ private slots:
     void killedInTheMiddle();
     void timeLimit();
     void pageCount();
+    void falseAnswers_data();
+    void falseAnswers();
     void factsAreCached();
     // last: the client stays abandoned
     void abandonEndsEveryRequest();
@@ -94,6 +97,9 @@ private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     // A picture whose decode takes ImageMagick a while.
     QString slowFile();
+    // From the next request on, the decoder is the program at decoder; one
+    // that runs now is stopped (the request that finds it gone fails).
+    void useDecoder(const QString &decoder);
 
     QTemporaryDir m_dir;
 };
@@ -295,6 +301,129 @@ void TestDecoderClient::pageCount()
     QCOMPARE(client.pageCount(path("two.pdf")), 2);
     QTest::ignoreMessage(QtWarningMsg, "Error occured loading PDF");
     QCOMPARE(client.pageCount(path("quarters.png")), 0);
+}
+
+void TestDecoderClient::useDecoder(const QString &decoder)
+{
+    GYCDecoderClient &client = GYCDecoderClient::get();
+    if (qEnvironmentVariable("GLIMMORA_DECODER") == decoder)
+        return;
+    qputenv("GLIMMORA_DECODER", QFile::encodeName(decoder));
+    if (client.processId() > 0) {
+        QCOMPARE(::kill(pid_t(client.processId()), SIGKILL), 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The decoder failed to count the pages of")));
+        QCOMPARE(client.pageCount(path("two.pdf")), 0);
+    }
+    QCOMPARE(client.processId(), 0);
+}
+
+void TestDecoderClient::falseAnswers_data()
+{
+    QTest::addColumn<QJsonObject>("entry");
+    QTest::addColumn<QString>("reason");
+
+    // What the stand-in says (see tests/data/decoder-standin.py): a picture
+    // of size, format and line length, with pixels of that many bytes.
+    const auto picture = [](const QJsonValue &size, const QJsonValue &format, const QJsonValue &bytesPerLine,
+                            int bytes, const QJsonObject &more = {}) {
+        QJsonObject entry{{"answer", QJsonObject{{"text", ""}, {"origSize", size}, {"size", size},
+                                                 {"format", format}, {"bytesPerLine", bytesPerLine}}},
+                          {"pixels", QJsonObject{{"bytes", bytes}, {"argb", "ff102030"}}}};
+        for (auto it = more.begin(); it != more.end(); ++it)
+            entry.insert(it.key(), it.value());
+        return entry;
+    };
+    const QJsonArray size{4, 3};
+    const int argb = int(QImage::Format_ARGB32);
+    const QString notAPicture = QStringLiteral("a picture that cannot be");
+    const QString unmappable = QStringLiteral("the pixels cannot be mapped");
+
+    // the truth: 4 x 3 in 48 bytes, which it then tries to cut
+    QTest::newRow("truthful") << picture(size, argb, 16, 48, {{"shrinkLater", true}}) << QString();
+    QTest::newRow("pixels it could cut while they are shown")
+        << picture(size, argb, 16, 48, {{"shrinkLater", true}, {"pixels", QJsonObject{{"bytes", 48}, {"seal", false}}}})
+        << QStringLiteral("the pixels are not sealed against change");
+    QTest::newRow("fewer bytes than the size needs") << picture(QJsonArray{64, 48}, argb, 256, 48) << unmappable;
+    QTest::newRow("line shorter than a row") << picture(size, argb, 8, 48) << notAPicture;
+    QTest::newRow("negative line length") << picture(size, argb, -16, 48) << notAPicture;
+    QTest::newRow("line length beyond any number") << picture(size, argb, 1e300, 48) << notAPicture;
+    QTest::newRow("absurd size") << picture(QJsonArray{2147483647, 2147483647}, argb, 8589934588.0, 48) << notAPicture;
+    QTest::newRow("negative size") << picture(QJsonArray{-4, 3}, argb, 16, 48) << notAPicture;
+    QTest::newRow("empty size") << picture(QJsonArray{0, 0}, argb, 16, 48) << notAPicture;
+    QTest::newRow("no size") << picture(QJsonValue(), argb, 16, 48) << notAPicture;
+    QTest::newRow("no such format") << picture(size, 999, 16, 48) << notAPicture;
+    QTest::newRow("invalid format") << picture(size, 0, 16, 48) << notAPicture;
+    QTest::newRow("descriptor it does not have")
+        << picture(size, argb, 16, 48, {{"answer", QJsonObject{{"text", ""}, {"size", size}, {"format", argb},
+                                                               {"bytesPerLine", 16}, {"pixelsFd", 987}}}})
+        << QStringLiteral("the pixels cannot be opened");
+    QTest::newRow("descriptor of its requests")
+        << picture(size, argb, 16, 48, {{"answer", QJsonObject{{"text", ""}, {"size", size}, {"format", argb},
+                                                               {"bytesPerLine", 16}, {"pixelsFd", 0}}}})
+        << QStringLiteral("the pixels cannot be opened");
+    QTest::newRow("pipe nobody writes to")
+        << QJsonObject{{"answer", QJsonObject{{"text", ""}, {"size", size}, {"format", argb}, {"bytesPerLine", 16}}},
+                       {"pipe", true}}
+        << unmappable;
+    QTest::newRow("cut off, then gone") << QJsonObject{{"raw", R"({"text": "", "size": [4,)"}, {"exit", true}}
+                                        << QStringLiteral("ended with status 0");
+    QTest::newRow("no JSON") << QJsonObject{{"raw", "pixels!\n"}} << QStringLiteral("an answer that cannot be read");
+    QTest::newRow("no text") << QJsonObject{{"raw", "{\"size\": [4, 3]}\n"}}
+                             << QStringLiteral("an answer that cannot be read");
+    QTest::newRow("a line without end") << QJsonObject{{"endless", true}}
+                                        << QStringLiteral("an answer longer than");
+}
+
+// The decoder is what a hostile file reaches: whatever it says, the
+// previewer gives an error and no picture, never reads beyond the pixels it
+// got nor waits for pixels that never come, and the next decoder is
+// started afresh. A picture it really gave stays whole whatever it does
+// afterwards.
+void TestDecoderClient::falseAnswers()
+{
+    QFETCH(QJsonObject, entry);
+    QFETCH(QString, reason);
+    GYCDecoderClient &client = GYCDecoderClient::get();
+    const QString answers = path("answers.json");
+    GYTest::writeFile(answers, QJsonDocument(QJsonObject{{"*", entry}}).toJson());
+    const QString real = qEnvironmentVariable("GLIMMORA_DECODER");
+    const QString standIn = GYTest::decoderStandIn(answers);
+    useDecoder(standIn);
+    const auto back = qScopeGuard([&] { useDecoder(real); });
+
+    QSize orig;
+    QImage img;
+    bool held = false;
+    if (!reason.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The decoder failed to decode .* - ")
+                                                              + QRegularExpression::escape(reason)));
+    }
+    // On a thread of its own: a request that waits for ever holds the
+    // client, and every later request with it, so that ends the test.
+    QString text;
+    std::atomic<bool> done{false};
+    std::thread request([&] {
+        text = client.decode(path("quarters.png"), QSize(-1, -1), {QStringLiteral("magick")}, {}, orig, img, held);
+        done = true;
+    });
+    if (!GYTest::waitFor([&done] { return done.load(); }, 60000))
+        qFatal("The request still waits for the decoder");
+    request.join();
+    if (!reason.isEmpty()) {
+        QCOMPARE(text, GYCDecoderClient::failureText());
+        QVERIFY(img.isNull());
+        QCOMPARE(client.processId(), 0);
+        return;
+    }
+    QCOMPARE(text, QString());
+    QCOMPARE(img.size(), QSize(4, 3));
+    // its next request comes before the picture is looked at
+    QCOMPARE(client.pageCount(path("two.pdf")), 0);
+    QVERIFY(client.processId() > 0);
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x)
+            QCOMPARE(img.pixel(x, y), qRgba(0x10, 0x20, 0x30, 0xff));
+    }
 }
 
 // What the decoder told is read back from the cache directory while the

@@ -1,7 +1,10 @@
+#include "files/gyc_decoderclient.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_loadhelpers.h"
+#include "files/gyc_providerfull.h"
 #include "files/plugins/gyc_loadfile_qt.h"
 #include "files/plugins/gyc_loadfile_qtpdf.h"
+#include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsconfig.h"
 
 #include "gytesthelper.h"
@@ -10,7 +13,18 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <Magick++.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QScopeGuard>
+
 #include <atomic>
+#include <optional>
+
+#include <signal.h>
 
 namespace {
 
@@ -18,11 +32,25 @@ namespace {
 // arguments when it starts, every request to the decoder process is logged.
 std::atomic<int> decodes{0};
 QtMessageHandler previousHandler = nullptr;
+// The loaders that ran, in order, while asked for: the class of one in this
+// process (the function that logged its arguments), the decoder's name of
+// the loader for a request to the decoder.
+QMutex loadersMutex;
+std::optional<QStringList> loadersRun;
 
 void countingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (message.startsWith(QLatin1String("args: filename =")) || message.startsWith(QLatin1String("decoder runs ")))
+    const bool here = message.startsWith(QLatin1String("args: filename ="));
+    const bool decoder = message.startsWith(QLatin1String("decoder runs "));
+    if (here || decoder) {
         ++decodes;
+        static const QRegularExpression loaderClass(QStringLiteral("GYCLoadFile\\w*(?=::load\\()"));
+        QMutexLocker lock(&loadersMutex);
+        if (loadersRun) {
+            loadersRun->append(here ? loaderClass.match(QLatin1String(context.function)).captured()
+                                    : message.section(QLatin1Char(' '), 2, 2));
+        }
+    }
     if (type != QtDebugMsg)
         previousHandler(type, context, message);
 }
@@ -55,6 +83,10 @@ private slots:
     void cacheTable();
     void blankName();
     void suffixlessPngByContent();
+    void withoutEndingByContent_data();
+    void withoutEndingByContent();
+    void pictureWithErrorText_data();
+    void pictureWithErrorText();
     void qtLoader_data();
     void qtLoader();
     void exifOrientation();
@@ -95,6 +127,18 @@ void TestLoadFile::initTestCase()
     GYTest::writeFile(path("drawing_gzipped_named_png.png"),
                       GYTest::gzipped(GYTest::readFile(path("drawing.svg"))));
     writePdf(path("letter.pdf"), 3);
+
+    // files without an ending, each of a kind that another loader reads
+    QVERIFY(QFile::copy(path("noending"), path("png_without_ending")));
+    QVERIFY(GYTest::solidImage(QSize(30, 20), Qt::blue).save(path("jpeg_without_ending"), "jpeg"));
+    QVERIFY(GYTest::solidImage(QSize(26, 18), Qt::green).save(path("tiff_without_ending"), "tiff"));
+    QVERIFY(QFile::copy(path("letter.pdf"), path("pdf_without_ending")));
+    QVERIFY(QFile::copy(path("drawing.svg"), path("svg_without_ending")));
+    GYTest::makeArchive(path("zip_without_ending"), {{QStringLiteral("page.png"), GYTest::pngBytes(QSize(24, 16), Qt::red)}});
+    Magick::InitializeMagick(nullptr);
+    Magick::Image psd(Magick::Geometry(28, 14), Magick::Color("green"));
+    psd.magick("PSD");
+    psd.write(path("psd_without_ending").toStdString());
 }
 
 void TestLoadFile::cleanupTestCase()
@@ -189,6 +233,126 @@ void TestLoadFile::suffixlessPngByContent()
     QImage img;
     QCOMPARE(GYCLoadFile::get().load(path("noending"), QSize(-1, -1), orig, img), QString());
     QCOMPARE(img.size(), QSize(33, 22));
+}
+
+void TestLoadFile::withoutEndingByContent_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("loaders");
+    QTest::addColumn<QSize>("size");
+    const QSize page = GYCLoadFileQtPDF::pageRenderSize(QSizeF(612, 792), GYCLoadHelpers::screenResolution());
+    const QString qt = QStringLiteral("GYCLoadFileQt");
+    QTest::newRow("png: Qt") << "png_without_ending" << QStringList{qt} << QSize(33, 22);
+    QTest::newRow("jpeg: Qt") << "jpeg_without_ending" << QStringList{qt} << QSize(30, 20);
+    QTest::newRow("tiff: Qt") << "tiff_without_ending" << QStringList{qt} << QSize(26, 18);
+    QTest::newRow("pdf: the PDF loader") << "pdf_without_ending" << QStringList{"pdf"}
+                                         << page.scaled(100, 100, Qt::KeepAspectRatio);
+    QTest::newRow("svg: Qt, drawn by the decoder") << "svg_without_ending" << QStringList{qt, "svg"} << QSize(100, 50);
+    QTest::newRow("zip: the archive loader, its member by Qt")
+        << "zip_without_ending" << QStringList{"GYCLoadFileArchive", qt} << QSize(24, 16);
+    QTest::newRow("psd: ImageMagick") << "psd_without_ending" << QStringList{"magick"} << QSize(28, 14);
+}
+
+// A file without an ending goes to the loader its content calls for, not
+// to the last resort that would read it as well.
+void TestLoadFile::withoutEndingByContent()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, loaders);
+    QFETCH(QSize, size);
+    {
+        QMutexLocker lock(&loadersMutex);
+        loadersRun = QStringList();
+    }
+    const auto stop = qScopeGuard([] {
+        QMutexLocker lock(&loadersMutex);
+        loadersRun.reset();
+    });
+    QSize orig;
+    QImage img;
+    QCOMPARE(GYCLoadFile::get().load(path(name), QSize(100, 100), orig, img), QString());
+    QCOMPARE(img.size(), size);
+    QMutexLocker lock(&loadersMutex);
+    QCOMPARE(*loadersRun, loaders);
+}
+
+void TestLoadFile::pictureWithErrorText_data()
+{
+    QTest::addColumn<QJsonObject>("libvips");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRgb>("colour");
+    // what the stand-in decoder's libvips says on its turn
+    const QJsonObject picture{{"text", ""}, {"origSize", QJsonArray{4, 3}}, {"size", QJsonArray{4, 3}},
+                              {"format", int(QImage::Format_ARGB32)}, {"bytesPerLine", 16}};
+    QTest::newRow("libvips fails")
+        << QJsonObject{{"answer", QJsonObject{{"text", "libvips cannot read it"}}}} << "libvips cannot read it"
+        << qRgb(200, 0, 0);
+    QTest::newRow("libvips decodes")
+        << QJsonObject{{"answer", picture}, {"pixels", QJsonObject{{"bytes", 48}, {"argb", "ff0000c8"}}}} << ""
+        << qRgb(0, 0, 200);
+}
+
+// A loader may give a picture together with an error text (a warning of
+// its library): libvips then decodes the file again, and whatever it gives,
+// the picture is shown. The decoder's libraries are played by a stand-in,
+// ImageMagick's answer with a text as well as a picture.
+void TestLoadFile::pictureWithErrorText()
+{
+    QFETCH(QJsonObject, libvips);
+    QFETCH(QString, text);
+    QFETCH(QRgb, colour);
+    // an ending ImageMagick and then libvips read, and nothing before them
+    const GYCFileFormats &formats = GYCFileFormats::get();
+    const QString ending = QStringLiteral("fits");
+    QVERIFY(formats.getAllFormatsMagick().contains(ending) && formats.getAllFormatsLibVips().contains(ending));
+    for (const QStringList &before : {formats.getAllFormatsPoppler(), formats.getAllFormatsQt(), formats.getAllFormatsLibRaw(),
+                                      formats.getAllFormatsLibArchive(), formats.getAllFormatsXCFTools()})
+        QVERIFY(!before.contains(ending));
+    const QString file = path(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) + QLatin1Char('.') + ending);
+    GYTest::writeFile(file, "SIMPLE  =                    T");
+
+    const QJsonObject magick{{"answer", QJsonObject{{"text", "ImageMagick warns"}, {"origSize", QJsonArray{4, 3}},
+                                                    {"size", QJsonArray{4, 3}}, {"format", int(QImage::Format_ARGB32)},
+                                                    {"bytesPerLine", 16}}},
+                             {"pixels", QJsonObject{{"bytes", 48}, {"argb", "ffc80000"}}}};
+    const QString answers = path("answers.json");
+    const QJsonObject others{{"answer", QJsonObject{{"text", "not asked for"}}}};
+    GYTest::writeFile(answers, QJsonDocument(QJsonObject{{"magick", magick}, {"libvips", libvips}, {"*", others}}).toJson());
+    QFile::remove(answers + QStringLiteral(".log"));
+    GYCDecoderClient &client = GYCDecoderClient::get();
+    const QByteArray real = qgetenv("GLIMMORA_DECODER");
+    qputenv("GLIMMORA_DECODER", QFile::encodeName(GYTest::decoderStandIn(answers)));
+    // the decoder of earlier tests goes: the request that finds it gone fails
+    const auto stopDecoder = [&client] {
+        if (client.processId() > 0) {
+            ::kill(pid_t(client.processId()), SIGKILL);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The decoder failed to count the pages of")));
+            client.pageCount(QStringLiteral("/nothing.pdf"));
+        }
+    };
+    stopDecoder();
+    const auto back = qScopeGuard([&] {
+        qputenv("GLIMMORA_DECODER", real);
+        stopDecoder();
+    });
+
+    QSize orig;
+    QImage img;
+    QCOMPARE(GYCLoadFile::get().load(file, QSize(-1, -1), orig, img), text);
+    QCOMPARE(img.size(), QSize(4, 3));
+    QCOMPARE(img.pixel(1, 1), colour);
+    QStringList asked;
+    for (const QByteArray &line : GYTest::readFile(answers + QStringLiteral(".log")).split('\n')) {
+        if (!line.isEmpty())
+            asked << QJsonDocument::fromJson(line).object().value("loaders").toArray().first().toString();
+    }
+    QCOMPARE(asked, QStringList({"magick", "libvips"}));
+
+    // what the window's image provider shows
+    QSize shownSize;
+    const QImage shown = GYCProviderFull().requestImage(file, &shownSize, QSize(-1, -1));
+    QCOMPARE(shown.size(), QSize(4, 3));
+    QCOMPARE(shown.pixel(1, 1), colour);
 }
 
 void TestLoadFile::qtLoader_data()

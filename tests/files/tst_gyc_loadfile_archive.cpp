@@ -42,6 +42,8 @@ private slots:
     void nothingLeftBehind_data();
     void nothingLeftBehind();
     void unsafeAndHugeEntries();
+    void specialMembers_data();
+    void specialMembers();
     void nesting();
     void twoThreads();
     void cleanUpWhileLoading();
@@ -183,6 +185,48 @@ void TestArchiveLoader::unsafeAndHugeEntries()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("too large")));
     const QString text = GYCLoadFileArchive::load("huge.png::ARC::" + path("huge.tar"), QSize(-1, -1), orig, img, full);
     QVERIFY(text.contains(QLatin1String("too large")));
+}
+
+void TestArchiveLoader::specialMembers_data()
+{
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QColor>("colour");
+    const QStringList tar = {"a_hard_link.png", "b_fifo.png", "c_char_device.png", "d_block_device.png", "e_symlink.png"};
+    const QStringList zip = {"a_char_device.png", "b_symlink.png"};
+    for (const auto &[archive, refused] : {std::pair{QStringLiteral("special_members.tar"), tar},
+                                           std::pair{QStringLiteral("special_members.zip"), zip}}) {
+        for (const QString &member : refused)
+            QTest::addRow("%s %s", qPrintable(archive), qPrintable(member)) << archive << member << QColor();
+        QTest::addRow("%s regular member", qPrintable(archive)) << archive << "z_page.png" << QColor(Qt::red);
+        QTest::addRow("%s first member", qPrintable(archive)) << archive << QString() << QColor(Qt::red);
+    }
+}
+
+// A member that is no regular file (a hard link even with data of its own,
+// a FIFO, a device, a symbolic link) is never extracted nor decoded, also
+// when named; the archive's first picture is its first regular member.
+void TestArchiveLoader::specialMembers()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, member);
+    QFETCH(QColor, colour);
+    if (!QFileInfo::exists(path(archive))) {
+        // the regular member is red; what the others carry, green
+        QVERIFY(GYTest::solidImage(QSize(40, 20), Qt::red).save(path("page.png")));
+        QVERIFY(GYTest::solidImage(QSize(40, 20), Qt::green).save(path("other.png")));
+        GYTest::runFixtureScript(QStringLiteral("make_special_members.py"),
+                                 {path(archive), path("page.png"), path("other.png")});
+    }
+    const QString name = member.isEmpty() ? path(archive) : member + QStringLiteral("::ARC::") + path(archive);
+    QImage img;
+    QSize orig;
+    QImage full;
+    GYCLoadFileArchive::load(name, QSize(-1, -1), orig, img, full);
+    QCOMPARE(centre(img), colour);
+    load(name, QSize(-1, -1), img, orig);
+    QCOMPARE(centre(img), colour);
+    QCOMPARE(filesBelow(GYCConfigFiles::get().getCacheDir() + QStringLiteral("/archive")), QStringList());
 }
 
 void TestArchiveLoader::nesting()

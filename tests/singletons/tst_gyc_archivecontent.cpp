@@ -49,6 +49,8 @@ private slots:
     void cache();
     void emptyAndGarbage();
     void unsafeNames();
+    void specialMembers_data();
+    void specialMembers();
     void twoThreads();
     // unrar is looked for once per process: each of these needs a process
     // of its own
@@ -212,6 +214,24 @@ void TestArchiveContent::unsafeNames()
     QVERIFY(stored.contains("/abs.jpg"));
 
     QCOMPARE(list(archive), QStringList({"..dots.jpg", "ok.jpg", "zz.jpg"}));
+}
+
+void TestArchiveContent::specialMembers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("tar") << "special_members.tar";
+    QTest::newRow("zip") << "special_members.zip";
+}
+
+// Only regular files are members to show: no hard link (even one with data
+// of its own), FIFO, device or symbolic link, whatever its name.
+void TestArchiveContent::specialMembers()
+{
+    QFETCH(QString, name);
+    QVERIFY(GYTest::solidImage(QSize(8, 8), Qt::red).save(path("page.png")));
+    GYTest::runFixtureScript(QStringLiteral("make_special_members.py"), {path(name), path("page.png"), path("page.png")});
+    QVERIFY(GYTest::archiveNames(path(name)).size() > 2);
+    QCOMPARE(list(path(name)), QStringList({"z_page.png"}));
 }
 
 void TestArchiveContent::twoThreads()
