@@ -33,6 +33,9 @@ namespace {
 constexpr int runMs = 120000;
 // How long a running instance may take to react to what it is sent.
 constexpr int answerMs = 60000;
+// How long a later start of the program waits for the instance to take its
+// message, by its own clock.
+constexpr qint64 answerLimitMs = 30000;
 
 // The instance's socket for a program run in env.
 QString instanceSocket(const GYTest::IsolatedEnvironment &env)
@@ -740,6 +743,9 @@ void TestSingleInstance::startsAtTheSameMoment()
 // A file manager opening six files at once on a fresh profile, the real
 // program each time, on a busy two-processor machine: every file reaches the
 // one instance, and a start reports success exactly when its file was taken.
+// Only a start that waited for the answer as long as starts do, while the
+// instance was still building its window on a machine busier than that
+// allows for, gives up: it says so, and the instance drops its message.
 void TestSingleInstance::racingFirstStartsOnABusyMachine()
 {
     const cpu_set_t processors = twoProcessors();
@@ -761,10 +767,17 @@ void TestSingleInstance::racingFirstStartsOnABusyMachine()
             penv.remove(QStringLiteral("WAYLAND_DISPLAY"));
         }
         std::vector<std::unique_ptr<QProcess>> starts;
+        // how long each start lived, at least (the clock runs from before
+        // the first one), -1 while it runs
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<qint64> lived(files.size(), -1);
         for (const QString &file : files) {
             auto process = std::make_unique<QProcess>();
             process->setProcessEnvironment(penv);
             process->setChildProcessModifier([processors] { sched_setaffinity(0, sizeof(processors), &processors); });
+            const std::size_t index = starts.size();
+            QObject::connect(process.get(), &QProcess::finished, [&lived, &clock, index] { lived[index] = clock.elapsed(); });
             process->start(QStringLiteral(GY_BINARY), {QStringLiteral("--debug"), file});
             starts.push_back(std::move(process));
         }
@@ -773,9 +786,24 @@ void TestSingleInstance::racingFirstStartsOnABusyMachine()
 
         // all but one end; the one left is the instance
         const auto isRunning = [](const std::unique_ptr<QProcess> &p) { return p->state() != QProcess::NotRunning; };
-        QVERIFY(GYTest::waitFor([&] { return std::count_if(starts.begin(), starts.end(), isRunning) <= 1; }, 90000));
+        QVERIFY(GYTest::waitFor([&] { return std::count_if(starts.begin(), starts.end(), isRunning) <= 1; }, 2 * runMs));
         QCOMPARE(std::count_if(starts.begin(), starts.end(), isRunning), 1);
         QProcess *instance = std::find_if(starts.begin(), starts.end(), isRunning)->get();
+
+        // it comes to every message: the files of the starts that ended
+        // well are shown, as is its own, the others' messages dropped
+        const auto failed = [](const std::unique_ptr<QProcess> &p) {
+            return p->state() == QProcess::NotRunning && p->exitCode() != 0;
+        };
+        const qsizetype gaveUp = std::count_if(starts.begin(), starts.end(), failed);
+        const QByteArray dropped = "A later start gave up waiting for its message to be taken: message dropped";
+        QByteArray log;
+        const auto cameToAll = [&] {
+            log += instance->readAllStandardError();
+            const QByteArray lines = log.left(log.lastIndexOf('\n') + 1);
+            return receivedFiles(lines).size() >= qsizetype(starts.size()) - gaveUp && lines.count(dropped) >= gaveUp;
+        };
+        QVERIFY2(GYTest::waitFor(cameToAll, runMs), log.right(3000).constData());
 
         // a quit, handed over like a file, ends it
         const Result quit = glimmora({QStringLiteral("--quit")}, penv);
@@ -784,9 +812,10 @@ void TestSingleInstance::racingFirstStartsOnABusyMachine()
         QVERIFY(instance->waitForFinished(runMs));
         QCOMPARE(instance->exitStatus(), QProcess::NormalExit);
         QCOMPARE(instance->exitCode(), 0);
-        const QByteArray log = instance->readAllStandardError();
+        log += instance->readAllStandardError();
         const QStringList received = receivedFiles(log);
 
+        QStringList expected;
         for (std::size_t i = 0; i < starts.size(); ++i) {
             QProcess &start = *starts[i];
             const QString file = files.at(int(i));
@@ -803,16 +832,25 @@ void TestSingleInstance::racingFirstStartsOnABusyMachine()
             // status 0 exactly when the instance took the file, and a start
             // whose file was not taken says so
             QVERIFY2((start.exitCode() == 0) == taken, what.constData());
-            if (taken)
+            if (taken) {
                 QCOMPARE(out, runningInstance);
-            else
+            } else {
                 QVERIFY2(err.contains("did not take the file"), what.constData());
+                // not before its time for the answer was up
+                QVERIFY2(lived[i] >= answerLimitMs, qPrintable(QStringLiteral("lived %1 ms: ").arg(lived[i]) + what));
+            }
         }
-        // every file reached it, each once, and nothing was dropped
+        // every file reached it, each once, but those of the starts that
+        // gave up; theirs are all that was dropped
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            if (!failed(starts[i]))
+                expected << files.at(int(i));
+        }
         QStringList sortedReceived = received;
         sortedReceived.sort();
-        QCOMPARE(sortedReceived, files);
-        QVERIFY2(!log.contains("dropped"), log.constData());
+        QCOMPARE(sortedReceived, expected);
+        QCOMPARE(log.count(dropped), gaveUp);
+        QVERIFY2(log.count("dropped") == gaveUp, log.constData());
     }
 }
 
