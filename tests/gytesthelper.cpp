@@ -212,9 +212,9 @@ QString PrivateDisplay::start(const QSize &screen, bool windowManager)
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                     QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-wr"),
                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!m_server.waitForStarted(10000))
+    if (!m_server.waitForStarted(60000))
         return QStringLiteral("Xvfb could not be started");
-    if (!waitFor([&] { return m_server.canReadLine(); }, 15000))
+    if (!waitFor([&] { return m_server.canReadLine(); }, 60000))
         return QStringLiteral("Xvfb did not start");
     m_name = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
     if (!windowManager)
@@ -222,12 +222,12 @@ QString PrivateDisplay::start(const QSize &screen, bool windowManager)
 
     m_windowManager.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
     m_windowManager.start(QStringLiteral("openbox"), {});
-    if (!m_windowManager.waitForStarted(10000))
+    if (!m_windowManager.waitForStarted(60000))
         return QStringLiteral("openbox did not start");
     // the manager announces itself on the root window once it runs
     if (!waitFor([&] { return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                                   .contains("window id"); },
-                 15000))
+                 60000))
         return QStringLiteral("openbox did not take over the display");
     return {};
 }
@@ -245,7 +245,7 @@ QByteArray PrivateDisplay::run(const QString &program, const QStringList &argume
     QProcess tool;
     tool.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
     tool.start(program, arguments);
-    if (!tool.waitForFinished(20000)) {
+    if (!tool.waitForFinished(60000)) {
         tool.kill();
         tool.waitForFinished(5000);
         return {};

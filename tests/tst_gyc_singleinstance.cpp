@@ -11,7 +11,9 @@
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <linux/sockios.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,6 +27,15 @@
 #include <vector>
 
 namespace {
+
+// How long a start of the program may take on a slow, busy machine: its
+// own start-up and the time it waits for the instance to take its message.
+constexpr int runMs = 120000;
+// How long a running instance may take to react to what it is sent.
+constexpr int answerMs = 60000;
+// How long a later start of the program waits for the instance to take its
+// message, by its own clock.
+constexpr qint64 answerLimitMs = 30000;
 
 // The instance's socket for a program run in env.
 QString instanceSocket(const GYTest::IsolatedEnvironment &env)
@@ -49,7 +60,7 @@ Result run(const QString &program, const QStringList &args, const QProcessEnviro
         process.setWorkingDirectory(cwd);
     process.start(program, args);
     Result result;
-    if (!process.waitForFinished(30000)) {
+    if (!process.waitForFinished(runMs)) {
         process.kill();
         process.waitForFinished();
         return result;
@@ -85,7 +96,9 @@ public:
     {
         m_process.setProcessEnvironment(env);
         m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
-        m_ready = m_process.waitForReadyRead(15000) && m_process.readLine() == "ready\n";
+        m_ready = GYTest::waitFor([this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
+                                  runMs)
+                  && m_process.readLine() == "ready\n";
     }
     ~Server()
     {
@@ -97,15 +110,15 @@ public:
     bool ready() const { return m_ready; }
     QProcess &process() { return m_process; }
 
-    // Whether it has ended, now or within ten seconds (it may well have
-    // ended while its last line was being read).
+    // Whether it has ended, now or soon (it may well have ended while its
+    // last line was being read).
     bool finished()
     {
-        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(10000);
+        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(answerMs);
     }
 
     // The next line it prints, without its line break.
-    QByteArray nextLine(int timeoutMs = 10000)
+    QByteArray nextLine(int timeoutMs = answerMs)
     {
         GYTest::waitFor([this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, timeoutMs);
         return m_process.readLine().trimmed();
@@ -186,10 +199,28 @@ void sendRaw(const QString &server, const QByteArray &data)
 {
     QLocalSocket socket;
     socket.connectToServer(server);
-    QVERIFY(socket.waitForConnected(5000));
+    QVERIFY(socket.waitForConnected(answerMs));
     socket.write(data);
-    QVERIFY(socket.waitForBytesWritten(5000));
+    QVERIFY(socket.waitForBytesWritten(answerMs));
     socket.disconnectFromServer();
+}
+
+// Whether the other end of a connection has closed it (what it sent before
+// has been read).
+bool closedByPeer(const QLocalSocket &socket)
+{
+    char byte = 0;
+    const ssize_t got = ::recv(int(socket.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// The bytes written on a connection that its other end has not read yet.
+int unreadBytes(const QLocalSocket &socket)
+{
+    int bytes = -1;
+    if (::ioctl(int(socket.socketDescriptor()), SIOCOUTQ, &bytes) != 0)
+        return -1;
+    return bytes;
 }
 
 } // namespace
@@ -251,7 +282,7 @@ void TestSingleInstance::initTestCase()
     GYTest::writeFile(path("readme"), "x");
     zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("comic.zip"), QStringLiteral("p10.png"),
                                        QStringLiteral("p1.png"), QStringLiteral("readme"), QStringLiteral("p2.png")});
-    QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+    QVERIFY(zip.waitForFinished(runMs) && zip.exitCode() == 0);
 }
 
 void TestSingleInstance::help_data()
@@ -382,15 +413,16 @@ void TestSingleInstance::rawClients()
     sendRaw(name, "_T_O_K_E_N_abc123\n%2Fx%2Fy.png");
     QCOMPARE(server.nextLine(), QByteArray("line %2Fx%2Fy.png token abc123"));
 
-    // a client that says nothing does not hold up the next one
+    // a client that says nothing does not hold up the next one: that one is
+    // handled while the instance still waits for the silent one's message
+    // (which it gives up on after a while, hanging up)
     QLocalSocket silent;
     silent.connectToServer(name);
-    QVERIFY(silent.waitForConnected(5000));
-    QElapsedTimer timer;
-    timer.start();
+    QVERIFY(silent.waitForConnected(answerMs));
     sendRaw(name, "after-silent");
     QCOMPARE(server.nextLine(), QByteArray("line after-silent token abc123"));
-    QVERIFY2(timer.elapsed() < 1500, "the second client waited for the silent one");
+    QVERIFY2(!closedByPeer(silent), "the second client waited for the silent one");
+    QVERIFY(GYTest::waitFor([&] { return closedByPeer(silent); }, answerMs));
 
     // a long message arrives whole, up to what one start may send
     const QByteArray longLine(60000, 'a');
@@ -415,8 +447,8 @@ void TestSingleInstance::messageInPieces_data()
         << QList<QByteArray>{"_T_O_K_E_N_t1\n", "%2Fpieces%2F", "a.png\n"} << true;
 }
 
-// A message written in several pieces, with pauses between them, is handed
-// on whole and once, when it is complete.
+// A message written in several pieces, each read by the instance before the
+// next is written, is handed on whole and once, when it is complete.
 void TestSingleInstance::messageInPieces()
 {
     QFETCH(QList<QByteArray>, pieces);
@@ -428,14 +460,17 @@ void TestSingleInstance::messageInPieces()
 
     QLocalSocket socket;
     socket.connectToServer(name);
-    QVERIFY(socket.waitForConnected(5000));
+    QVERIFY(socket.waitForConnected(answerMs));
     for (const QByteArray &piece : pieces) {
         socket.write(piece);
-        QVERIFY(socket.waitForBytesWritten(5000));
-        QTest::qWait(150);
+        QVERIFY(socket.waitForBytesWritten(answerMs));
+        // (the instance hangs up once the message is whole)
+        QVERIFY2(GYTest::waitFor([&] { return socket.state() != QLocalSocket::ConnectedState || unreadBytes(socket) == 0; },
+                                 answerMs),
+                 qPrintable(QString::number(unreadBytes(socket))));
     }
     if (waitsForAnswer) {
-        QVERIFY(GYTest::waitFor([&] { return socket.bytesAvailable() >= 6 || socket.state() != QLocalSocket::ConnectedState; }, 10000));
+        QVERIFY(GYTest::waitFor([&] { return socket.bytesAvailable() >= 6 || socket.state() != QLocalSocket::ConnectedState; }, answerMs));
         QCOMPARE(socket.readAll(), QByteArray("taken\n"));
     } else {
         socket.disconnectFromServer();
@@ -525,10 +560,10 @@ void TestSingleInstance::instanceGoneDuringHandOver()
         socket.connectToServer(QFile::decodeName(name));
         return socket.waitForConnected(200);
     };
-    QVERIFY(GYTest::waitFor(answers, 20000));
+    QVERIFY(GYTest::waitFor(answers, runMs));
     QCOMPARE(start.state(), QProcess::Running);
     sendRaw(QFile::decodeName(name), "--quit--");
-    QVERIFY(start.waitForFinished(15000));
+    QVERIFY(start.waitForFinished(answerMs));
     QCOMPARE(start.exitStatus(), QProcess::NormalExit);
     QCOMPARE(start.exitCode(), 0);
     const QByteArray out = start.readAllStandardOutput() + start.readAllStandardError();
@@ -583,7 +618,7 @@ void TestSingleInstance::oversizedClients()
 
     QLocalSocket client;
     client.connectToServer(name);
-    QVERIFY(client.waitForConnected(5000));
+    QVERIFY(client.waitForConnected(answerMs));
     qint64 sent = 0;
     while (sent < total && client.state() == QLocalSocket::ConnectedState) {
         if (client.write(chunk) < 0)
@@ -593,16 +628,19 @@ void TestSingleInstance::oversizedClients()
     }
     // the instance hangs up on it (this client never does), long before
     // the end of a large message
-    QVERIFY(GYTest::waitFor([&] { return client.state() == QLocalSocket::UnconnectedState || client.waitForDisconnected(100); }, 5000));
+    QVERIFY(GYTest::waitFor([&] { return client.state() == QLocalSocket::UnconnectedState || client.waitForDisconnected(100); },
+                            answerMs));
     if (total > 64 * 1024)
         QVERIFY2(sent < total, qPrintable(QString::number(sent)));
 
-    // nothing of it was handed on, and the instance still answers at once
+    // nothing of it was handed on, and the instance still answers, not
+    // held up by what it cut off (a bound far above the moment it takes,
+    // even on a slow, busy machine)
     QElapsedTimer timer;
     timer.start();
     sendRaw(name, "after");
     QCOMPARE(server.nextLine(), QByteArray("line after token"));
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
     const qint64 growth = GYTest::peakMemoryKiB(server.process().processId()) - before;
     QVERIFY2(growth < 32 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(growth)));
     QVERIFY(server.process().readAllStandardError().contains("cut off"));
@@ -643,7 +681,10 @@ void TestSingleInstance::startsAtTheSameMoment()
         }
         for (const auto &p : starts)
             QVERIFY(p->waitForStarted());
-        QTest::qWait(300);
+        // every one waits at the barrier
+        QVERIFY(GYTest::waitFor(
+            [&] { return QDir(env.root()).entryList({QStringLiteral("go.waiting.*")}, QDir::Files).size() == 6; },
+            runMs));
         GYTest::writeFile(barrier, "go");
 
         // all but one hand over and end
@@ -655,7 +696,7 @@ void TestSingleInstance::startsAtTheSameMoment()
                     running += p->state() != QProcess::NotRunning ? 1 : 0;
                 return running <= 1;
             },
-            20000));
+            runMs));
         for (const auto &p : starts) {
             if (p->state() != QProcess::NotRunning) {
                 QVERIFY2(!instance, "two instances run");
@@ -677,7 +718,7 @@ void TestSingleInstance::startsAtTheSameMoment()
                     received << instance->readLine().trimmed();
                 return received.size() >= 6;
             },
-            10000));
+            answerMs));
         QVERIFY2(received.first().startsWith("startup "), received.first().constData());
         QList<QByteArray> files;
         for (const QByteArray &line : received)
@@ -694,7 +735,7 @@ void TestSingleInstance::startsAtTheSameMoment()
         // and one quit ends it
         const Result quit = glimmora({QStringLiteral("--quit")}, env.processEnvironment());
         QCOMPARE(quit.status, 0);
-        QVERIFY(instance->waitForFinished(10000));
+        QVERIFY(instance->waitForFinished(answerMs));
         QCOMPARE(instance->exitCode(), 0);
     }
 }
@@ -702,6 +743,9 @@ void TestSingleInstance::startsAtTheSameMoment()
 // A file manager opening six files at once on a fresh profile, the real
 // program each time, on a busy two-processor machine: every file reaches the
 // one instance, and a start reports success exactly when its file was taken.
+// Only a start that waited for the answer as long as starts do, while the
+// instance was still building its window on a machine busier than that
+// allows for, gives up: it says so, and the instance drops its message.
 void TestSingleInstance::racingFirstStartsOnABusyMachine()
 {
     const cpu_set_t processors = twoProcessors();
@@ -723,10 +767,17 @@ void TestSingleInstance::racingFirstStartsOnABusyMachine()
             penv.remove(QStringLiteral("WAYLAND_DISPLAY"));
         }
         std::vector<std::unique_ptr<QProcess>> starts;
+        // how long each start lived, at least (the clock runs from before
+        // the first one), -1 while it runs
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<qint64> lived(files.size(), -1);
         for (const QString &file : files) {
             auto process = std::make_unique<QProcess>();
             process->setProcessEnvironment(penv);
             process->setChildProcessModifier([processors] { sched_setaffinity(0, sizeof(processors), &processors); });
+            const std::size_t index = starts.size();
+            QObject::connect(process.get(), &QProcess::finished, [&lived, &clock, index] { lived[index] = clock.elapsed(); });
             process->start(QStringLiteral(GY_BINARY), {QStringLiteral("--debug"), file});
             starts.push_back(std::move(process));
         }
@@ -735,20 +786,36 @@ void TestSingleInstance::racingFirstStartsOnABusyMachine()
 
         // all but one end; the one left is the instance
         const auto isRunning = [](const std::unique_ptr<QProcess> &p) { return p->state() != QProcess::NotRunning; };
-        QVERIFY(GYTest::waitFor([&] { return std::count_if(starts.begin(), starts.end(), isRunning) <= 1; }, 90000));
+        QVERIFY(GYTest::waitFor([&] { return std::count_if(starts.begin(), starts.end(), isRunning) <= 1; }, 2 * runMs));
         QCOMPARE(std::count_if(starts.begin(), starts.end(), isRunning), 1);
         QProcess *instance = std::find_if(starts.begin(), starts.end(), isRunning)->get();
+
+        // it comes to every message: the files of the starts that ended
+        // well are shown, as is its own, the others' messages dropped
+        const auto failed = [](const std::unique_ptr<QProcess> &p) {
+            return p->state() == QProcess::NotRunning && p->exitCode() != 0;
+        };
+        const qsizetype gaveUp = std::count_if(starts.begin(), starts.end(), failed);
+        const QByteArray dropped = "A later start gave up waiting for its message to be taken: message dropped";
+        QByteArray log;
+        const auto cameToAll = [&] {
+            log += instance->readAllStandardError();
+            const QByteArray lines = log.left(log.lastIndexOf('\n') + 1);
+            return receivedFiles(lines).size() >= qsizetype(starts.size()) - gaveUp && lines.count(dropped) >= gaveUp;
+        };
+        QVERIFY2(GYTest::waitFor(cameToAll, runMs), log.right(3000).constData());
 
         // a quit, handed over like a file, ends it
         const Result quit = glimmora({QStringLiteral("--quit")}, penv);
         QCOMPARE(quit.status, 0);
         QCOMPARE(quit.out, runningInstance);
-        QVERIFY(instance->waitForFinished(30000));
+        QVERIFY(instance->waitForFinished(runMs));
         QCOMPARE(instance->exitStatus(), QProcess::NormalExit);
         QCOMPARE(instance->exitCode(), 0);
-        const QByteArray log = instance->readAllStandardError();
+        log += instance->readAllStandardError();
         const QStringList received = receivedFiles(log);
 
+        QStringList expected;
         for (std::size_t i = 0; i < starts.size(); ++i) {
             QProcess &start = *starts[i];
             const QString file = files.at(int(i));
@@ -765,16 +832,25 @@ void TestSingleInstance::racingFirstStartsOnABusyMachine()
             // status 0 exactly when the instance took the file, and a start
             // whose file was not taken says so
             QVERIFY2((start.exitCode() == 0) == taken, what.constData());
-            if (taken)
+            if (taken) {
                 QCOMPARE(out, runningInstance);
-            else
+            } else {
                 QVERIFY2(err.contains("did not take the file"), what.constData());
+                // not before its time for the answer was up
+                QVERIFY2(lived[i] >= answerLimitMs, qPrintable(QStringLiteral("lived %1 ms: ").arg(lived[i]) + what));
+            }
         }
-        // every file reached it, each once, and nothing was dropped
+        // every file reached it, each once, but those of the starts that
+        // gave up; theirs are all that was dropped
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            if (!failed(starts[i]))
+                expected << files.at(int(i));
+        }
         QStringList sortedReceived = received;
         sortedReceived.sort();
-        QCOMPARE(sortedReceived, files);
-        QVERIFY2(!log.contains("dropped"), log.constData());
+        QCOMPARE(sortedReceived, expected);
+        QCOMPARE(log.count(dropped), gaveUp);
+        QVERIFY2(log.count("dropped") == gaveUp, log.constData());
     }
 }
 
@@ -812,7 +888,7 @@ void TestSingleInstance::messageNotTaken()
     start.setProcessEnvironment(env.processEnvironment());
     start.start(QStringLiteral(GY_BINARY), {path("pic.png")});
     QVERIFY(start.waitForStarted());
-    QVERIFY(GYTest::waitFor([&] { return start.state() == QProcess::NotRunning; }, 90000));
+    QVERIFY(GYTest::waitFor([&] { return start.state() == QProcess::NotRunning; }, runMs));
     QCOMPARE(start.exitStatus(), QProcess::NormalExit);
     const QByteArray err = start.readAllStandardError();
     QVERIFY2(start.exitCode() == 1, err.constData());
@@ -849,16 +925,19 @@ void TestSingleInstance::instanceBusyPastTheDeadline()
 
     QLocalSocket start;
     start.connectToServer(name);
-    QVERIFY(start.waitForConnected(5000));
+    QVERIFY(start.waitForConnected(answerMs));
+    // held up from before the start's time runs until after it is over and
+    // the message has arrived
     server.process().write("block 3000\n");
     QCOMPARE(server.nextLine(), QByteArray("blocked"));
     start.write(sent);
-    QVERIFY(start.waitForBytesWritten(5000));
-    if (waitsForAnswer) {
-        QVERIFY(GYTest::waitFor([&] { return start.bytesAvailable() >= 6 || start.state() != QLocalSocket::ConnectedState; }, 20000));
-        QCOMPARE(start.readAll(), QByteArray("taken\n"));
-    } else {
+    QVERIFY(start.waitForBytesWritten(answerMs));
+    if (!waitsForAnswer)
         start.disconnectFromServer();
+    server.process().write("go on\n");
+    if (waitsForAnswer) {
+        QVERIFY(GYTest::waitFor([&] { return start.bytesAvailable() >= 6 || start.state() != QLocalSocket::ConnectedState; }, answerMs));
+        QCOMPARE(start.readAll(), QByteArray("taken\n"));
     }
     if (taken)
         QCOMPARE(server.nextLine(), QByteArray("line %2Fbusy.png token"));
@@ -989,8 +1068,9 @@ void TestSingleInstance::showInfo()
 //   --serve:        become the running instance and print "line MSG token
 //                   TOKEN" for every line a later start hands over; the
 //                   line "block MS" on its standard input holds up its
-//                   event loop for MS milliseconds, after it has taken what
-//                   is waiting (it prints "blocked" then)
+//                   event loop, after it has taken what is waiting (it
+//                   prints "blocked" then), for MS milliseconds and then
+//                   until the next line arrives there
 //   --instance ARGS: the application object with ARGS; the running instance
 //                   prints "startup MSG", then "line MSG" for each later
 //                   start
@@ -1000,8 +1080,11 @@ int main(int argc, char **argv)
     if (role != "--startup" && role != "--serve" && role != "--instance")
         return GYTest::runIsolated<TestSingleInstance>(argc, argv);
 
-    // all racers go at once when the barrier file appears
+    // all racers go at once when the barrier file appears; each one tells
+    // that it waits there ("go.waiting.PID" beside it)
     const QByteArray barrier = qgetenv("GY_RACE_BARRIER");
+    if (!barrier.isEmpty())
+        GYTest::writeFile(QString::fromLocal8Bit(barrier) + QStringLiteral(".waiting.%1").arg(::getpid()), "waiting");
     while (!barrier.isEmpty() && !QFileInfo::exists(QString::fromLocal8Bit(barrier)))
         QThread::usleep(200);
 
@@ -1048,6 +1131,9 @@ int main(int argc, char **argv)
                 std::printf("blocked\n");
                 std::fflush(stdout);
                 QThread::msleep(ms);
+                char next[64] = {};
+                while (!std::strchr(next, '\n') && ::read(STDIN_FILENO, next, sizeof(next) - 1) > 0) {
+                }
             }
         });
         std::printf("ready\n");

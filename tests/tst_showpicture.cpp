@@ -25,6 +25,12 @@ bool isWhite(QRgb pixel)
     return qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240;
 }
 
+// How long the program may take to start and show a file on a slow, busy
+// machine (the decoder's own time limit on a hostile file included), and
+// to end once asked to.
+constexpr int showMs = 120000;
+constexpr int endMs = 60000;
+
 // The smallest rectangle around all pixels that pass the test.
 QRect boundingBox(const QImage &image, bool (*test)(QRgb))
 {
@@ -61,8 +67,9 @@ private:
     // name: the picture's file name, whose ending chooses its format.
     QString showRedPicture(QProcess &program, QImage *shot, QRect *red, const QString &name = QStringLiteral("red.png"));
     // Takes screenshots until the box of the pixels of `colour` is wider
-    // than minWidth and stays where it is (or the program ends); the last
-    // screenshot and box. False when it never settles.
+    // than minWidth and stays where it is over three screenshots in a row
+    // (or the program ends); the last screenshot and box. False when it
+    // never settles.
     bool waitForSettledArea(const QProcess &program, bool (*colour)(QRgb), int minWidth,
                             QImage *shot, QRect *area);
     // The same, with the program ended once the screenshot is taken.
@@ -130,19 +137,21 @@ bool TestShowPicture::waitForSettledArea(const QProcess &program, bool (*colour)
                                          QImage *shot, QRect *area)
 {
     *area = QRect();
+    int unchanged = 0;
     return GYTest::waitFor(
         [&] {
             if (program.state() == QProcess::NotRunning)
                 return true;
             const QImage next = screenshot();
             const QRect box = boundingBox(next, colour);
-            const bool same = !box.isEmpty() && box.width() > minWidth && box == *area;
+            unchanged = !box.isEmpty() && box.width() > minWidth && box == *area ? unchanged + 1 : 0;
             *shot = next;
             *area = box;
-            QTest::qWait(300);
-            return same;
+            if (unchanged < 2)
+                QTest::qWait(300);
+            return unchanged >= 2;
         },
-        40000);
+        showMs);
 }
 
 QString TestShowPicture::shotOfRedPicture(QImage *shot, QRect *red, const QString &name)
@@ -224,7 +233,7 @@ void TestShowPicture::contextMenuOnRightClick()
     xdotool.setProcessEnvironment(env);
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(click.x()), QString::number(click.y()),
                                               QStringLiteral("click"), QStringLiteral("3")});
-    QVERIFY(xdotool.waitForFinished(10000));
+    QVERIFY(xdotool.waitForFinished(endMs));
     QCOMPARE(xdotool.exitCode(), 0);
 
     // a light panel of a menu's size appears at the pointer, over the picture
@@ -239,7 +248,7 @@ void TestShowPicture::contextMenuOnRightClick()
             }
             return true;
         },
-        15000);
+        showMs);
     program.kill();
     program.waitForFinished(5000);
     QVERIFY2(opened, qPrintable(QStringLiteral("light area: %1,%2 %3x%4").arg(menu.x()).arg(menu.y()).arg(menu.width()).arg(menu.height())));
@@ -358,7 +367,7 @@ void TestShowPicture::damagedPicture()
                          QTest::qWait(300);
                      return shown >= 200;
                  },
-                 40000),
+                 showMs),
              qPrintable(QStringLiteral("white pixels in the window: %1").arg(shown)));
     QVERIFY2(program.state() == QProcess::Running,
              qPrintable(QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program.readAllStandardError().right(2000))));
@@ -366,16 +375,17 @@ void TestShowPicture::damagedPicture()
     QProcess quit;
     quit.setProcessEnvironment(displayEnvironment());
     quit.start(QStringLiteral(GY_BINARY), {QStringLiteral("--quit")});
-    QVERIFY(quit.waitForFinished(20000));
+    QVERIFY(quit.waitForFinished(showMs));
     QCOMPARE(quit.exitCode(), 0);
-    QVERIFY(program.waitForFinished(10000));
+    QVERIFY(program.waitForFinished(endMs));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 }
 
 // A later start's quit request ends the program at once, also while the
 // decoder works on the file shown (here a decoder that never answers,
-// long within its time limit): nothing at the end waits for the decode.
+// long within its time limit): nothing at the end waits for the decode,
+// which the program's end stops, not its time limit.
 void TestShowPicture::quitWhileDecoding()
 {
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
@@ -405,18 +415,20 @@ void TestShowPicture::quitWhileDecoding()
             ::kill(pid_t(silentPid()), SIGKILL);
     });
     // the drawing's request has reached the decoder, which keeps it
-    QVERIFY(GYTest::waitFor([&] { return program.state() == QProcess::NotRunning || silentPid() > 0; }, 40000));
+    QVERIFY(GYTest::waitFor([&] { return program.state() == QProcess::NotRunning || silentPid() > 0; }, showMs));
     QVERIFY2(program.state() == QProcess::Running,
              qPrintable(QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program.readAllStandardError().right(2000))));
 
     QProcess quit;
     quit.setProcessEnvironment(environment);
     quit.start(QStringLiteral(GY_BINARY), {QStringLiteral("--quit")});
-    QVERIFY(quit.waitForFinished(20000));
+    QVERIFY(quit.waitForFinished(showMs));
     QCOMPARE(quit.exitCode(), 0);
-    QVERIFY2(program.waitForFinished(10000), "still running after the quit request");
+    QVERIFY2(program.waitForFinished(endMs), "still running after the quit request");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+    const QByteArray log = program.readAllStandardError();
+    QVERIFY2(log.contains(" - the program is ending") && !log.contains("no answer within"), log.right(3000).constData());
     // the decoder was stopped with it
     QCOMPARE(::kill(pid_t(silentPid()), 0), -1);
 }
@@ -437,7 +449,7 @@ void TestShowPicture::testPatternVideo()
                QStringLiteral("video/x-raw,width=320,height=240,framerate=10/1"), QStringLiteral("!"),
                QStringLiteral("vp8enc"), QStringLiteral("!"), QStringLiteral("webmmux"), QStringLiteral("!"),
                QStringLiteral("filesink"), QStringLiteral("location=") + video});
-    QVERIFY(gst.waitForFinished(120000));
+    QVERIFY(gst.waitForFinished(300000));
     QCOMPARE(gst.exitCode(), 0);
 
     QProcess program;

@@ -18,6 +18,10 @@
 
 namespace {
 
+// How long one start of the program may take, up to its main window, on a
+// slow and busy machine.
+constexpr int startMs = 60000;
+
 // The program, started in an isolated environment; ended when the object
 // goes.
 class Program
@@ -37,10 +41,25 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
+        if (!m_process.waitForFinished(30000)) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(30000);
         }
+    }
+
+    // Waits until the main window has read its start-up message (the
+    // program runs with --debug), or the program has ended; log gets what
+    // it wrote meanwhile. False when the window did not get that far.
+    bool waitForWindow(QByteArray &log)
+    {
+        const bool shown = GYTest::waitFor(
+            [&] {
+                log += m_process.readAllStandardError();
+                return log.contains("args: msg =") || m_process.state() == QProcess::NotRunning;
+            },
+            startMs);
+        log += m_process.readAllStandardError();
+        return shown && log.contains("args: msg =");
     }
 
 private:
@@ -173,12 +192,7 @@ bool runUntilWindowShows(const GYTest::IsolatedEnvironment &env, QStringList &li
 {
     Program program(env.processEnvironment(), {QStringLiteral("--debug")});
     QByteArray log;
-    const bool shown = GYTest::waitFor(
-        [&] {
-            log += program.process().readAllStandardError();
-            return log.contains("args: msg =");
-        },
-        30000);
+    const bool shown = program.waitForWindow(log);
     const bool running = program.process().state() == QProcess::Running;
     program.stop();
     log += program.process().readAllStandardError();
@@ -256,12 +270,14 @@ void TestStartup::freshHome()
     QDir(env.cacheHome()).removeRecursively();
     const QString db = env.appConfigDir() + QStringLiteral("/fileformats.db");
 
-    Program program(env.processEnvironment());
+    Program program(env.processEnvironment(), {QStringLiteral("--debug")});
     QVERIFY(program.process().waitForStarted());
-    QVERIFY(GYTest::waitFor([&] { return QFileInfo::exists(db); }));
+    QVERIFY(GYTest::waitFor([&] { return QFileInfo::exists(db); }, startMs));
 
-    // It stays up until it is ended.
-    QTest::qWait(1500);
+    // It stays up until it is ended: past the database, its main window
+    // comes up.
+    QByteArray log;
+    QVERIFY2(program.waitForWindow(log), log.right(2000).constData());
     QCOMPARE(program.process().state(), QProcess::Running);
     program.stop();
 
@@ -280,9 +296,9 @@ void TestStartup::configFolderExistsWithoutCacheFolder()
     QVERIFY(!QFileInfo::exists(env.appCacheDir()));
 
     Program program(env.processEnvironment());
-    QVERIFY(GYTest::waitFor([&] { return QFileInfo::exists(env.appConfigDir() + "/fileformats.db"); }));
+    QVERIFY(GYTest::waitFor([&] { return QFileInfo::exists(env.appConfigDir() + "/fileformats.db"); }, startMs));
     // The cache folder is made sure of at every start, not only at the first.
-    QVERIFY(GYTest::waitFor([&] { return QFileInfo(env.appCacheDir()).isDir(); }));
+    QVERIFY(GYTest::waitFor([&] { return QFileInfo(env.appCacheDir()).isDir(); }, startMs));
 }
 
 void TestStartup::formerDatabaseIsCopiedAndKept()
@@ -296,7 +312,8 @@ void TestStartup::formerDatabaseIsCopiedAndKept()
 
     const QString db = env.appConfigDir() + QStringLiteral("/fileformats.db");
     Program program(env.processEnvironment());
-    QVERIFY(GYTest::waitFor([&] { return QFileInfo::exists(db) && program.process().state() == QProcess::Running; }));
+    QVERIFY(GYTest::waitFor([&] { return QFileInfo::exists(db) && program.process().state() == QProcess::Running; },
+                            startMs));
 
     QCOMPARE(GYTest::readFile(db), formerContent);
     QCOMPARE(GYTest::readFile(former), formerContent);
@@ -312,16 +329,14 @@ void TestStartup::formerDatabaseThatIsAFolder()
     QVERIFY(QDir().mkpath(former));
 
     const QString db = env.appConfigDir() + QStringLiteral("/fileformats.db");
-    Program program(env.processEnvironment());
-    QVERIFY(GYTest::waitFor([&] { return QFileInfo::exists(db); }));
-    QTest::qWait(300);
-    program.stop();
+    // the database step is long done once the main window runs
+    QStringList lines;
+    QVERIFY2(runUntilWindowShows(env, lines), qPrintable(lines.join(QLatin1Char('\n')).right(3000)));
 
     QCOMPARE(formatRows(db), formatRows(QStringLiteral(GY_BUILT_FORMATS_DB)));
     QCOMPARE(GYTest::modeOf(db), mode_t(0644));
     QVERIFY(QFileInfo(former).isDir());
 
-    const QStringList lines = GYTest::logLines(program.process().readAllStandardError());
     const QRegularExpression warning(GYTest::logLinePattern(
         'W', QStringLiteral("Unable to copy imageformats.db to fileformats.db. Attempting to create new database file")));
     QCOMPARE(lines.filter(warning).size(), 1);
@@ -336,10 +351,10 @@ void TestStartup::existingDatabaseIsLeftAlone()
     GYTest::writeFile(db, mine);
     GYTest::writeFile(env.appConfigDir() + QStringLiteral("/imageformats.db"), QByteArray("older"));
 
-    Program program(env.processEnvironment());
-    QVERIFY(GYTest::waitFor([&] { return QFileInfo(env.appCacheDir()).isDir(); }));
-    QTest::qWait(500);
-    QCOMPARE(program.process().state(), QProcess::Running);
+    // the database step is long done once the main window runs
+    QStringList lines;
+    QVERIFY2(runUntilWindowShows(env, lines), qPrintable(lines.join(QLatin1Char('\n')).right(3000)));
+    QVERIFY(QFileInfo(env.appCacheDir()).isDir());
     QCOMPARE(GYTest::readFile(db), mine);
 }
 
@@ -365,15 +380,17 @@ void TestStartup::upgradeReconcilesDatabase()
     const QString edited = editJpegRow(db);
     QVERIFY(edited.contains(QStringLiteral("|edited|")));
 
-    Program program(env.processEnvironment());
+    Program program(env.processEnvironment(), {QStringLiteral("--debug")});
     const QString restored = QStringLiteral("|JPEG: Joint Photographic Experts Group JFIF format|img|0|");
     const auto jpeg = [&] { return formatRows(db).filter(QStringLiteral("11485")).value(0); };
     if (reconciled) {
-        QVERIFY2(GYTest::waitFor([&] { return jpeg().contains(restored); }, 20000), qPrintable(jpeg()));
-        QVERIFY(GYTest::waitFor([&] { return !QFileInfo::exists(env.appCacheDir() + QStringLiteral("/glimmora_tmp.db")); }));
+        QVERIFY2(GYTest::waitFor([&] { return jpeg().contains(restored); }, startMs), qPrintable(jpeg()));
+        QVERIFY(GYTest::waitFor([&] { return !QFileInfo::exists(env.appCacheDir() + QStringLiteral("/glimmora_tmp.db")); },
+                                startMs));
     } else {
-        QVERIFY(GYTest::waitFor([&] { return QFileInfo(env.appCacheDir()).isDir(); }));
-        QTest::qWait(1000);
+        // an upgrade is done before the main window is built
+        QByteArray log;
+        QVERIFY2(program.waitForWindow(log), log.right(2000).constData());
         QCOMPARE(jpeg(), edited);
     }
     QCOMPARE(program.process().state(), QProcess::Running);
@@ -388,7 +405,7 @@ void TestStartup::upgradeIsDoneOnce()
     {
         Program program(env.processEnvironment());
         // the new version is saved without any setting being changed
-        QVERIFY2(GYTest::waitFor([&] { return GYTest::readFile(settings).contains("version=5.0"); }, 20000),
+        QVERIFY2(GYTest::waitFor([&] { return GYTest::readFile(settings).contains("version=5.0"); }, startMs),
                  GYTest::readFile(settings).constData());
         QCOMPARE(program.process().state(), QProcess::Running);
     }
@@ -399,11 +416,7 @@ void TestStartup::upgradeIsDoneOnce()
     // long past
     Program again(env.processEnvironment(), {QStringLiteral("--debug")});
     QByteArray log;
-    QVERIFY2(GYTest::waitFor([&] {
-                 log += again.process().readAllStandardError();
-                 return log.contains("args: msg =");
-             }, 20000),
-             log.right(2000).constData());
+    QVERIFY2(again.waitForWindow(log), log.right(2000).constData());
     QCOMPARE(again.process().state(), QProcess::Running);
     // no second reconciliation
     QCOMPARE(formatRows(db).filter(QStringLiteral("11485")).value(0), edited);
@@ -661,7 +674,7 @@ void TestStartup::configFolderCannotBeCreated()
     penv.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/etc/passwd/x"));
 
     Program program(penv);
-    QVERIFY(program.process().waitForFinished(30000));
+    QVERIFY(program.process().waitForFinished(startMs));
     QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.process().exitCode(), 1);
 
@@ -708,7 +721,7 @@ void TestStartup::mainWindowThatFailsToCreate()
     QQmlApplicationEngine engine;
     QObject context;
     // Only a safety net: the failure must end the loop long before this.
-    QTimer::singleShot(20000, &context, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(2 * startMs, &context, [] { QCoreApplication::exit(99); });
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("NoSuchTypeAnywhere")));
     const int result = GYCStartup::runMainWindow(engine, context, QUrl::fromLocalFile(broken));
     QCOMPARE(result, -1);

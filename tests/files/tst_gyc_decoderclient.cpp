@@ -73,6 +73,25 @@ QStringList decoderFolders()
     return QDir(GYCConfigFiles::get().getCacheDir()).entryList({QStringLiteral("decoder-*")}, QDir::Dirs);
 }
 
+// The time limit of a request in these tests, but for those of the limit
+// itself: a decode here is no hostile file, only a slow and busy machine
+// makes it take long.
+constexpr int generousLimitMs = 120000;
+
+// Whether a process has the file open or mapped into its memory (it is
+// reading it).
+bool isReading(qint64 pid, const QString &file)
+{
+    const QString target = QFileInfo(file).canonicalFilePath();
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
+        if (QFileInfo(fds + QLatin1Char('/') + fd).symLinkTarget() == target)
+            return true;
+    }
+    const QByteArray maps = GYTest::readFile(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.contains(' ' + QFile::encodeName(target) + '\n');
+}
+
 } // namespace
 
 class TestDecoderClient : public QObject
@@ -107,6 +126,8 @@ private:
 void TestDecoderClient::initTestCase()
 {
     gycInitImageLibraries();
+    QCOMPARE(GYCDecoderClient::get().timeLimit(), 20000);
+    GYCDecoderClient::get().setTimeLimit(generousLimitMs);
     QVERIFY(quarters(QSize(64, 48)).save(path("quarters.png")));
     Magick::Image image(path("quarters.png").toStdString());
     const QByteArray icc = GYTest::proPhotoProfile();
@@ -242,15 +263,20 @@ void TestDecoderClient::killedInTheMiddle()
     QVERIFY(decoderFolders().contains(QStringLiteral("decoder-%1").arg(first)));
 
     QString text;
+    std::atomic<bool> done{false};
     std::thread request([&] {
         QSize o;
         QImage i;
         bool h = false;
         text = client.decode(slow, QSize(100, 100), {QStringLiteral("magick")}, {QStringLiteral("PNG")}, o, i, h);
+        done = true;
     });
-    QTest::qWait(150);
+    const auto join = qScopeGuard([&request] { request.join(); });
+    // killed while it reads the picture
+    const bool reading = GYTest::waitFor([&] { return done || isReading(first, slow); }, generousLimitMs);
+    QVERIFY2(reading && !done, "the decoder was not seen reading the picture");
     QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
-    request.join();
+    QVERIFY(GYTest::waitFor([&] { return done.load(); }, generousLimitMs));
     QCOMPARE(text, GYCDecoderClient::failureText());
     QCOMPARE(client.processId(), 0);
     QVERIFY(!decoderFolders().contains(QStringLiteral("decoder-%1").arg(first)));
@@ -270,7 +296,7 @@ void TestDecoderClient::timeLimit()
     GYCDecoderClient &client = GYCDecoderClient::get();
     const QString slow = slowFile();
     client.setTimeLimit(100);
-    const auto reset = qScopeGuard([&client] { client.setTimeLimit(20000); });
+    const auto reset = qScopeGuard([&client] { client.setTimeLimit(generousLimitMs); });
     QSize orig;
     QImage img;
     bool held = false;
@@ -279,7 +305,7 @@ void TestDecoderClient::timeLimit()
              GYCDecoderClient::failureText());
     QCOMPARE(client.processId(), 0);
 
-    client.setTimeLimit(20000);
+    client.setTimeLimit(generousLimitMs);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The decoder is not asked again to decode .*slow.png")));
     QCOMPARE(client.decode(slow, QSize(100, 100), {QStringLiteral("magick")}, {QStringLiteral("PNG")}, orig, img, held),
              GYCDecoderClient::failureText());
@@ -437,7 +463,7 @@ void TestDecoderClient::factsAreCached()
         QProcess child;
         child.setProcessEnvironment(env.processEnvironment());
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-magick-version")});
-        if (!child.waitForFinished(30000))
+        if (!child.waitForFinished(generousLimitMs))
             return QByteArray("(still running)");
         return child.readAllStandardOutput().trimmed();
     };
@@ -486,10 +512,12 @@ void TestDecoderClient::abandonEndsEveryRequest()
     QVERIFY(QFile::setPermissions(silent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QByteArray realDecoder = qgetenv("GLIMMORA_DECODER");
     qputenv("GLIMMORA_DECODER", QFile::encodeName(silent));
-    client.setTimeLimit(120000);
+    // a request that waited for its end would be ended by the time limit,
+    // and say so
+    client.setTimeLimit(300000);
     const auto reset = qScopeGuard([&] {
         qputenv("GLIMMORA_DECODER", realDecoder);
-        client.setTimeLimit(20000);
+        client.setTimeLimit(generousLimitMs);
     });
 
     // the real decoder of the tests before goes, so that the silent one starts
@@ -513,13 +541,16 @@ void TestDecoderClient::abandonEndsEveryRequest()
         done = true;
     });
     const auto join = qScopeGuard([&request] { request.join(); });
-    QVERIFY(GYTest::waitFor([&] { return GYTest::readFile(marker).trimmed().toLongLong() > 0; }));
+    QVERIFY(GYTest::waitFor([&] { return GYTest::readFile(marker).trimmed().toLongLong() > 0; }, generousLimitMs));
     const pid_t silentPid = pid_t(GYTest::readFile(marker).trimmed().toLongLong());
     QCOMPARE(qint64(silentPid), client.processId());
     QVERIFY(!done);
 
+    // ended by the program's end, not by its time limit
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^The decoder failed to decode .*drawing.svg - the program is ending, stopped$")));
     client.abandon();
-    QVERIFY2(GYTest::waitFor([&] { return done.load(); }, 10000), "the request still waits");
+    QVERIFY2(GYTest::waitFor([&] { return done.load(); }, generousLimitMs), "the request still waits");
     QCOMPARE(text, GYCDecoderClient::failureText());
     QCOMPARE(client.processId(), 0);
     QCOMPARE(::kill(silentPid, 0), -1); // stopped and collected

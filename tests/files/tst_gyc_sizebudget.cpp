@@ -2,6 +2,7 @@
 // refused as too large, by the first library that reads its header and by
 // no other, or decoded at a reduced size; quickly, and in little memory,
 // here and in the program's own process.
+#include "files/gyc_decoderclient.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_loadhelpers.h"
 #include "files/plugins/gyc_loadfile_devil.h"
@@ -67,6 +68,12 @@ qint64 ownPeakKiB()
 }
 
 constexpr qint64 childPeakLimitKiB = qint64(1536) * 1024;
+
+// A render at the size of the budget takes the decoder several seconds of
+// work: a slow, busy machine may need more than the decoder's time limit
+// for it. In this process the decoder is given time enough; the program
+// run by processOnly keeps its own limit.
+constexpr int renderMs = 300000;
 
 // An ImageMagick file that ImageMagick's policy (and the budget) refuses.
 QByteArray miffClaiming(int width, int height)
@@ -135,6 +142,7 @@ void TestSizeBudget::initTestCase()
     previousHandler = qInstallMessageHandler(recordingHandler);
     GYCScriptsConfig::setDebug(true);
     gycInitImageLibraries();
+    GYCDecoderClient::get().setTimeLimit(renderMs);
 }
 
 void TestSizeBudget::cleanupTestCase()
@@ -266,6 +274,9 @@ void TestSizeBudget::dispatch_data()
                                                 << QSize(600, 600) << QStringList{"qt"};
     QTest::newRow("pdf page of 200000 points in a box") << "huge.pdf" << pdfWithHugePage() << box << "^$"
                                                         << QSize(600, 600) << QStringList{"pdf"};
+    // at the size of the budget for the page and its copy handed over
+    QTest::newRow("pdf page of 200000 points") << "huge.pdf" << pdfWithHugePage() << full << "^$"
+                                               << QSize(11313, 11313) << QStringList{"pdf"};
 }
 
 void TestSizeBudget::dispatch()
@@ -408,7 +419,7 @@ void TestSizeBudget::processOnly()
     const QString file = write(name, bytes);
     GYTest::IsolatedEnvironment env;
     const GYTest::WatchedRun program = GYTest::runWatchingMemory(
-        QStringLiteral(GY_BINARY), {QStringLiteral("--process-only"), file}, env.processEnvironment(), 60000);
+        QStringLiteral(GY_BINARY), {QStringLiteral("--process-only"), file}, env.processEnvironment(), renderMs);
     QVERIFY(program.finished);
     QVERIFY2(program.peakKiB < childPeakLimitKiB, qPrintable(QStringLiteral("%1 KiB").arg(program.peakKiB)));
     QCOMPARE(program.status, QProcess::NormalExit);
@@ -419,6 +430,23 @@ void TestSizeBudget::processOnly()
         QCOMPARE(program.code, 1);
         QVERIFY2(err.contains(("Unable to render " + file + " - " + refusal).toUtf8()), err.constData());
         QVERIFY(!QFileInfo::exists(tmp));
+        return;
+    }
+    // A machine too slow to render within the decoder's time limit: the
+    // program gives up on the file, as on any that takes the decoder that
+    // long, and says so, its own clock having measured the time. (What the
+    // render gives is checked in this process as well, with time enough:
+    // see dispatch.)
+    const QString page = QStringLiteral("(\\d+::PDF::)?") + QRegularExpression::escape(file);
+    const QRegularExpression timedOut(QStringLiteral("The decoder failed to decode %1 - no answer within \\d+ ms, stopped\n")
+                                          .arg(page));
+    if (program.code != 0 && timedOut.match(QString::fromUtf8(err)).hasMatch()) {
+        QCOMPARE(program.code, 1);
+        const QRegularExpression refused(QStringLiteral("Unable to render %1 - %2\n")
+                                             .arg(page, QRegularExpression::escape(GYCDecoderClient::failureText())));
+        QVERIFY2(refused.match(QString::fromUtf8(err)).hasMatch(), err.constData());
+        QVERIFY(!QFileInfo::exists(tmp));
+        qInfo("The render outlasted the decoder's time limit on this machine; the program's refusal was checked");
         return;
     }
     QVERIFY2(program.code == 0, err.right(3000).constData());

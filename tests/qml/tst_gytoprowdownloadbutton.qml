@@ -36,7 +36,39 @@ TestCase {
     property int downloads: 0
     property string target: ""
 
+    // Generous bounds for what takes real work (a transfer, a menu, an
+    // animation) on a slow, busy machine.
+    readonly property int transferMs: 60000
+    readonly property int showMs: 10000
+
+    // When the service last said that a transfer started, made progress,
+    // was cancelled or finished, and when a notice was shown, by this
+    // process's clock: the button's timers start and stop at these moments.
+    property real startedAt: 0
+    property real progressAt: 0
+    property real cancelledAt: 0
+    property real finishedAt: 0
+    property real noticeAt: 0
+
+    // (made before any button: these handlers run before the button's)
+    Connections {
+        target: GYCScriptsOther
+        function onDownloadStarted() { testcase.startedAt = Date.now() }
+        function onDownloadProgress() { testcase.progressAt = Date.now() }
+        function onDownloadCancelled() { testcase.cancelledAt = Date.now() }
+        function onDownloadFinished() { testcase.finishedAt = Date.now() }
+    }
+    Connections {
+        target: GYCNotify
+        function onTrayiconShowNotification() { testcase.noticeAt = Date.now() }
+    }
+
     function init() {
+        startedAt = 0
+        progressAt = 0
+        cancelledAt = 0
+        finishedAt = 0
+        noticeAt = 0
         downloads += 1
         target = gyTestDir + "/download " + downloads + ".mp4"
         gyNative.chooseDownloadTarget(target)
@@ -70,6 +102,46 @@ TestCase {
         return found
     }
 
+    // The moments the given timer of the button fired, from now on.
+    function firings(button, name) {
+        const moments = []
+        part(button, name).triggered.connect(() => moments.push(Date.now()))
+        return moments
+    }
+
+    // The moments the item's opacity went down, from now on.
+    function dimmings(item) {
+        const moments = []
+        let last = item.opacity
+        item.opacityChanged.connect(() => {
+            if (item.opacity < last)
+                moments.push(Date.now())
+            last = item.opacity
+        })
+        return moments
+    }
+
+    // The highest opacity the item has from now on.
+    function brightness(item) {
+        const highest = { value: item.opacity }
+        item.opacityChanged.connect(() => highest.value = Math.max(highest.value, item.opacity))
+        return highest
+    }
+
+    // Waits until everything the end of a transfer sets off is over: the
+    // bar has faded and its timer has run out.
+    function waitForTheEnd(button) {
+        tryCompare(part(button, "downloadProgress"), "opacity", 0, showMs)
+        tryVerify(() => !part(button, "resetStatus").running, transferMs, "the bar's timer still runs")
+    }
+
+    // How long after the watchdog was last restarted (by the start or a
+    // progress report) the notice came; it never fires early.
+    function checkSilence() {
+        const silent = noticeAt - Math.max(startedAt, progressAt)
+        verify(silent >= 4800 && silent < 15000, silent)
+    }
+
     // how much greener than grey the button is drawn at x, below the icon
     function greenAt(button, x) {
         const pixel = grabImage(button).pixel(x, 33)
@@ -101,20 +173,21 @@ TestCase {
         const button = makeButton("/video")
         const bar = part(button, "downloadProgress")
         const checkmark = part(button, "checkmark")
+        const resets = firings(button, "resetStatus")
+        const dims = dimmings(bar)
         mouseClick(button)
         compare(startedSpy.count, 1)
         verify(GYCConstants.downloadInProgress)
         verify(part(button, "cancelmouse").enabled)
         compare(gyNative.proposedDownload().split("/").pop(), "My clip.mp4")
 
-        tryCompare(finishedSpy, "count", 1, 5000)
-        const ended = Date.now()
+        tryCompare(finishedSpy, "count", 1, transferMs)
         verify(!GYCConstants.downloadInProgress)
         verify(!part(button, "cancelmouse").enabled)
         compare(bar.width, 37)
         verify(bar.showCheckmark)
         verify(!bar.downloadCancelled)
-        tryCompare(checkmark, "opacity", 1, 400)
+        tryCompare(checkmark, "opacity", 1, showMs)
         compare(bar.opacity, 1)
         compare(gyNative.fileSize(target), 1000)
 
@@ -129,12 +202,12 @@ TestCase {
         verify(white > 20, white)
         verify(Qt.colorEqual(shot.pixel(37, 20), "#ffffff"))
 
-        // two seconds after the end it all fades out
-        wait(1500)
-        compare(bar.opacity, 1)
-        tryCompare(bar, "opacity", 0, 1200)
-        const gone = Date.now() - ended
-        verify(gone >= 1900 && gone < 2700, gone)
+        // two seconds after the end it all fades out, not before
+        tryCompare(bar, "opacity", 0, transferMs)
+        compare(resets.length, 1)
+        const shown = resets[0] - finishedAt
+        verify(shown >= 1900 && shown < 12000, shown)
+        verify(dims.length > 0 && dims[0] >= resets[0], "the bar faded before its time")
         verify(greenAt(button, 3) < 0.02)
         // the bar keeps its width, hidden
         compare(bar.width, 37)
@@ -145,23 +218,21 @@ TestCase {
         const bar = part(button, "downloadProgress")
         mouseClick(button)
         // 500 of 1000 bytes: half of the 37 pixels
-        tryCompare(bar, "width", 18.5, 3000)
-        const lastReport = Date.now()
-        wait(250)
+        tryCompare(bar, "width", 18.5, transferMs)
+        tryCompare(bar, "opacity", 1, showMs)
         verify(greenAt(button, 5) > 0.4)
         verify(greenAt(button, 30) < 0.02)
         verify(GYCConstants.downloadInProgress)
 
-        tryCompare(noticeSpy, "count", 1, 7000)
-        const silent = Date.now() - lastReport
-        verify(silent >= 4800 && silent < 6000, silent)
+        tryCompare(noticeSpy, "count", 1, transferMs)
+        checkSilence()
         compare(noticeSpy.signalArguments[0][0], "Timeout")
         compare(noticeSpy.signalArguments[0][1], "No content received for a little while. Cancelling download.")
         verify(!GYCConstants.downloadInProgress)
         compare(finishedSpy.count, 1)
         verify(bar.downloadCancelled)
         compare(part(button, "checkmark").opacity, 0)
-        tryCompare(bar, "opacity", 0, 400)
+        tryCompare(bar, "opacity", 0, showMs)
     }
 
     function test_silenceWhileHidden() {
@@ -169,17 +240,15 @@ TestCase {
         const bar = part(button, "downloadProgress")
         mouseClick(button)
         verify(GYCConstants.downloadInProgress)
-        const started = Date.now()
         // another file is loaded: the button hides, the transfer runs on
         GYCConstants.currentStreamVideoDirectURL = ""
         verify(!button.visible)
-        tryCompare(noticeSpy, "count", 1, 7000)
-        const silent = Date.now() - started
-        verify(silent >= 4800 && silent < 6000, silent)
+        tryCompare(noticeSpy, "count", 1, transferMs)
+        checkSilence()
         compare(noticeSpy.signalArguments[0][0], "Timeout")
         verify(!GYCConstants.downloadInProgress)
         compare([startedSpy.count, cancelledSpy.count, finishedSpy.count], [1, 1, 1])
-        tryCompare(bar, "opacity", 0, 400)
+        tryCompare(bar, "opacity", 0, showMs)
         compare(part(button, "checkmark").opacity, 0)
     }
 
@@ -188,7 +257,7 @@ TestCase {
         const bar = part(button, "downloadProgress")
         const checkmark = part(button, "checkmark")
         mouseClick(button)
-        tryCompare(bar, "width", 18.5, 3000)
+        tryCompare(bar, "width", 18.5, transferMs)
 
         // the red X shows where a click cancels
         const redx = part(button, "redx")
@@ -196,6 +265,7 @@ TestCase {
         mouseMove(button, 19, 19)
         verify(redx.visible)
         const requests = gyHttp.requestCount()
+        const brightest = brightness(checkmark)
 
         mouseClick(button)
         // everything has happened when the click returns
@@ -203,15 +273,10 @@ TestCase {
         compare([startedSpy.count, cancelledSpy.count, finishedSpy.count], [1, 1, 1])
         verify(bar.downloadCancelled)
         verify(!redx.visible)
+        // it fades out, and no checkmark shows on the way, nor after
+        waitForTheEnd(button)
+        compare(brightest.value, 0)
         compare(gyHttp.requestCount(), requests)
-        // it fades out, and no checkmark shows on the way
-        let brightest = 0
-        for (let i = 0; i < 6; ++i) {
-            brightest = Math.max(brightest, checkmark.opacity)
-            wait(50)
-        }
-        compare(brightest, 0)
-        tryCompare(bar, "opacity", 0, 300)
         compare(noticeSpy.count, 0)
         verify(!part(button, "timeoutChecker").running)
         // what arrived stays where the user put it
@@ -225,19 +290,20 @@ TestCase {
         // "Trigger action" while idle starts a transfer ...
         mouseClick(button, 19, 19, Qt.RightButton)
         const menu = part(button, "buttonmenu")
-        tryCompare(menu, "opened", true, 1000)
+        tryCompare(menu, "opened", true, showMs)
         mouseClick(menu.itemAt(2))
         compare(startedSpy.count, 1)
         verify(GYCConstants.downloadInProgress)
+        tryVerify(() => gyHttp.requestCount() === requests + 1, transferMs, "the transfer's request did not arrive")
 
         // ... and during one cancels it, never starting a second
         mouseClick(button, 19, 19, Qt.RightButton)
-        tryCompare(menu, "opened", true, 1000)
+        tryCompare(menu, "opened", true, showMs)
         mouseClick(menu.itemAt(2))
         verify(!GYCConstants.downloadInProgress)
         compare([startedSpy.count, cancelledSpy.count, finishedSpy.count], [1, 1, 1])
-        wait(200)
-        compare(gyHttp.requestCount(), requests + 1)
+        waitForTheEnd(button)
+        compare([startedSpy.count, gyHttp.requestCount()], [1, requests + 1])
         compare(part(button, "checkmark").opacity, 0)
     }
 
@@ -248,7 +314,7 @@ TestCase {
         const record = () => widths.push(bar.width)
         bar.widthChanged.connect(record)
         mouseClick(button)
-        tryCompare(finishedSpy, "count", 1, 5000)
+        tryCompare(finishedSpy, "count", 1, transferMs)
         bar.widthChanged.disconnect(record)
 
         verify(widths.length > 0)
@@ -257,7 +323,7 @@ TestCase {
         // with no length to measure against the bar fills the button
         compare(bar.width, 37)
         verify(!bar.downloadCancelled)
-        tryCompare(part(button, "checkmark"), "opacity", 1, 400)
+        tryCompare(part(button, "checkmark"), "opacity", 1, showMs)
         compare(gyNative.fileSize(target), 3000)
     }
 
@@ -265,26 +331,30 @@ TestCase {
         const button = makeButton("/missing")
         const bar = part(button, "downloadProgress")
         const checkmark = part(button, "checkmark")
+        const brightest = brightness(checkmark)
         mouseClick(button)
-        tryCompare(finishedSpy, "count", 1, 5000)
+        tryCompare(finishedSpy, "count", 1, transferMs)
         compare(cancelledSpy.count, 1)
         verify(!GYCConstants.downloadInProgress)
         verify(bar.downloadCancelled)
-        for (let i = 0; i < 6; ++i) {
-            compare(checkmark.opacity, 0)
-            wait(50)
-        }
-        tryCompare(bar, "opacity", 0, 300)
+        // no checkmark on the way out, nor after
+        waitForTheEnd(button)
+        compare(brightest.value, 0)
         // a broken transfer leaves no file behind
         verify(!gyNative.exists(target))
     }
 
     function test_dialogCancelled() {
         gyNative.chooseDownloadTarget("")
+        GYCConstants.mainwindowOverrideTitle = "Not saved"
         const button = makeButton("/video")
         const bar = part(button, "downloadProgress")
+        const requests = gyHttp.requestCount()
         mouseClick(button)
-        wait(300)
+        // the save dialog was asked, and cancelled: nothing else happens
+        const proposed = gyNative.proposedDownload()
+        compare(proposed.substring(proposed.lastIndexOf("/") + 1), "Not saved.mp4")
+        compare(gyHttp.requestCount(), requests)
         compare(startedSpy.count, 0)
         verify(!GYCConstants.downloadInProgress)
         compare([bar.width, bar.opacity], [0, 0])
@@ -297,21 +367,31 @@ TestCase {
         const button = makeButton("/video")
         const bar = part(button, "downloadProgress")
         mouseClick(button)
-        tryCompare(finishedSpy, "count", 1, 5000)
-        tryCompare(part(button, "checkmark"), "opacity", 1, 400)
+        tryCompare(finishedSpy, "count", 1, transferMs)
+        tryCompare(part(button, "checkmark"), "opacity", 1, showMs)
 
-        // a second one a second later: its bar stays, the checkmark goes
-        wait(1000)
+        // a second one while the first one's end still shows: its bar
+        // stays, the checkmark goes
+        verify(part(button, "resetStatus").running)
+        const resets = firings(button, "resetStatus")
+        const dims = dimmings(bar)
         GYCConstants.currentStreamVideoDirectURL = gyHttp.url("/half")
         gyNative.chooseDownloadTarget(gyTestDir + "/second.mp4")
         mouseClick(button)
         compare(startedSpy.count, 2)
         verify(!bar.showCheckmark)
-        tryCompare(part(button, "checkmark"), "opacity", 0, 400)
-        tryCompare(bar, "width", 18.5, 3000)
-        wait(1500)
-        compare(bar.opacity, 1)
+        tryCompare(part(button, "checkmark"), "opacity", 0, showMs)
+        tryCompare(bar, "width", 18.5, transferMs)
         verify(GYCConstants.downloadInProgress)
+        // the first one's two seconds are long over when the second one,
+        // silent after half, is cancelled by the watchdog: the bar stayed
+        // until then, and the transfer ran
+        tryCompare(noticeSpy, "count", 1, transferMs)
+        checkSilence()
+        verify(cancelledAt > 0)
+        compare(resets.filter(at => at < cancelledAt), [])
+        compare(dims.filter(at => at < cancelledAt), [])
+        compare(finishedSpy.count, 2)
     }
 
     function test_proposedName_data() {

@@ -1,3 +1,4 @@
+#include "files/gyc_decoderclient.h"
 #include "files/gyc_loadfile.h"
 #include "singletons/gyc_scriptsimages.h"
 
@@ -38,6 +39,9 @@ private:
 
 void TestScriptsImages::initTestCase()
 {
+    // The pictures here are small and sound: only a slow, busy machine
+    // makes their decode take long, which is no reason to give up on one.
+    GYCDecoderClient::get().setTimeLimit(120000);
     GYTest::makeGif(path("one.gif"), 1);
     GYTest::makeGif(path("two.gif"), 2);
     GYTest::makeImage(path("plain.jpg"));
@@ -138,7 +142,7 @@ void TestScriptsImages::picturesWithTextHeaders()
         QProcess convert;
         convert.start(QStringLiteral("/usr/bin/convert"), {QStringLiteral("-size"), QStringLiteral("12x8"),
                                                            QStringLiteral("xc:orange"), writer + QLatin1Char(':') + file});
-        QVERIFY(convert.waitForFinished(30000) && convert.exitCode() == 0);
+        QVERIFY(convert.waitForFinished(120000) && convert.exitCode() == 0);
     }
 
     QCOMPARE(kindOf(file), QStringLiteral("img"));
