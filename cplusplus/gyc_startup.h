@@ -37,9 +37,9 @@ bool prepareFormatDatabase();
 void startDecoderAhead(const QString &message);
 
 // Starts the decoder ahead for the file named on the command line (see
-// startDecoderAhead), then decodes that file on a worker thread,
-// at the size the still-image viewer will first ask for, so that the
-// picture is ready when the window is (see GYCStartupPicture). Does nothing
+// startDecoderAhead), then decodes that file on a worker thread, at the
+// size the still-image viewer will first ask for, so that the picture is
+// ready when the window is (see GYCStartupPicture). Decodes nothing ahead
 // without a file, for a page or an archive member, or when the first
 // request cannot be known ahead.
 void decodeStartupFileAhead();

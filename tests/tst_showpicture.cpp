@@ -547,10 +547,12 @@ void TestShowPicture::decoderStartedAheadIsShared()
     QVERIFY2(GYTest::waitFor([&] { return decodersOf(pid).isEmpty(); }, 20000), "a decoder outlived the program");
 
     // started ahead for the document, and prepared for the picture that
-    // only ImageMagick reads
+    // only ImageMagick reads; Qt's picture needs none of it
     const QByteArray log = GYTest::readFile(logFile);
     QVERIFY(log.contains("decoder prepares pdf"));
     QVERIFY(log.contains("decoder prepares magick"));
+    QCOMPARE(log.count("decoder prepares"), 2);
+    QCOMPARE(log.count("decoder started"), 1);
 }
 
 // The colour bars of a test-pattern video (white, yellow, cyan, green,

@@ -19,7 +19,8 @@ struct Answer;
 // beside the program): the libraries that decode what Qt does not
 // (ImageMagick, DevIL, libvips, LibRaw), Qt PDF and Qt SVG run there, so
 // that a hostile file can crash, hang or exhaust only that process. It is
-// started on first need and reused; a request that outlives the time limit
+// started on first need (or ahead, by prepare()) and reused for every
+// file; there is never more than one. A request that outlives the time limit
 // kills it (and the file is not tried again until it changes), and a
 // decoder that died is started afresh for the next request. Requests from
 // several threads take turns.
