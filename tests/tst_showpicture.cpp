@@ -531,11 +531,17 @@ void TestShowPicture::decoderStartedAheadIsShared()
         return waitForSettledArea(program, colour, 100, &shot, &area) && program.state() == QProcess::Running;
     };
 
+    // the decoder starts once the program is the running instance, before
+    // the window asks for anything
+    QVERIFY2(GYTest::waitFor([&] { return !decodersOf(pid).isEmpty() || program.state() != QProcess::Running; }, 40000),
+             "no decoder started");
+    const QList<qint64> decoders = decodersOf(pid);
+    QCOMPARE(decoders.size(), 1);
+
     // handed over at once, maybe before the document's page was asked for
     QCOMPARE(laterStart(green), 0);
     QVERIFY2(shown(isGreen), "the green picture was not shown");
-    const QList<qint64> decoders = decodersOf(pid);
-    QCOMPARE(decoders.size(), 1);
+    QCOMPARE(decodersOf(pid), decoders);
 
     QCOMPARE(laterStart(blue), 0);
     QVERIFY2(shown(isBlue), "the blue picture was not shown");
