@@ -1,22 +1,12 @@
-// libvips pulls in GLib, whose headers use the name "signals": include it
-// before anything of Qt.
-#include <vips/vips.h>
-
 #include "gyc_imagelibraries.h"
 
-#include "files/gyc_loadfiledevilmutex.h"
 #include "files/gyc_loadhelpers.h"
-#include "files/gyc_magick.h"
 #include "singletons/gyc_configfiles.h"
-
-#include <IL/il.h>
-#include <Magick++.h>
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QMutexLocker>
 
 #include <cerrno>
 #include <cstdlib>
@@ -29,7 +19,7 @@
 
 namespace {
 std::once_flag initOnce;
-bool initialised = false;
+std::string programPathGiven = "glimmora";
 
 const QString folderPrefix = QStringLiteral("decoder-");
 
@@ -88,8 +78,7 @@ std::string makeFolderInCache()
 // only the user can enter, of this process alone (another decoder may be
 // working at the same time), removed again when the process ends normally
 // (and by the previewer when it had to stop the decoder). Without the
-// cache directory it is a folder of the same kind in TMPDIR. ImageMagick
-// takes the working directory for a folder that does not exist.
+// cache directory it is a folder of the same kind in TMPDIR.
 void preparePrivateFolder()
 {
     std::string path = makeFolderInCache();
@@ -103,7 +92,6 @@ void preparePrivateFolder()
     }
     privateFolder = path;
     std::atexit(removePrivateFolder);
-    GYCMagick::setTemporaryFolder(gycDecoderTemporaryFolder());
     GYCLoadHelpers::setTemporaryFolder(gycDecoderTemporaryFolder());
 }
 
@@ -114,38 +102,21 @@ QString gycDecoderTemporaryFolder()
     return QFile::decodeName(privateFolder.c_str());
 }
 
-void gycInitImageLibraries(const char *programPath)
+void gycInitDecoding(const char *programPath)
 {
     std::call_once(initOnce, [programPath]() {
-        const char *path = programPath ? programPath : "glimmora";
+        if (programPath)
+            programPathGiven = programPath;
 
         // Qt reads what the other libraries decoded: its limit follows the
         // budget from the start, not only once its own loader ran.
         GYCLoadHelpers::raiseAllocationLimit();
 
-        Magick::InitializeMagick(path);
-        GYCMagick::applySecurityPolicy();
-        GYCMagick::applyResourceLimits();
         preparePrivateFolder();
-
-        {
-            QMutexLocker lock(&GYCLoadFileDevilMutex::get().mutex);
-            ilInit();
-        }
-
-        // Checks the library's ABI version; a mismatch only logs.
-        VIPS_INIT(path);
-        // Its operation cache holds results of earlier files: a previewer
-        // never asks for them again.
-        vips_cache_set_max(0);
-        vips_cache_set_max_mem(0);
-
-        initialised = true;
     });
 }
 
-void gycShutdownImageLibraries()
+const char *gycProgramPath()
 {
-    if (initialised)
-        vips_shutdown();
+    return programPathGiven.c_str();
 }

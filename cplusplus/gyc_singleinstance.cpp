@@ -1,6 +1,7 @@
 #include "gyc_singleinstance.h"
 
 #include "files/gyc_loadhelpers.h"
+#include "gyc_startup.h"
 #include "other/gyc_specialactions.h"
 #include "singletons/gyc_scriptsconfig.h"
 #include "singletons/gyc_scriptsfilespaths.h"
@@ -553,6 +554,7 @@ void GYCSingleInstance::handleMessage(const QByteArray &data)
             QCoreApplication::exit(0);
             return;
         } else {
+            GYCStartup::startDecoderAhead(QString::fromUtf8(piece));
             Q_EMIT GYCScriptsOther::get().commandLineArgumentReceived(QString::fromUtf8(piece));
         }
     }

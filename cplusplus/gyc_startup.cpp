@@ -1,5 +1,7 @@
 #include "gyc_startup.h"
 
+#include "files/gyc_decoderclient.h"
+#include "files/gyc_loadfile.h"
 #include "files/gyc_providerfull.h"
 #include "files/gyc_providersvg.h"
 #include "files/gyc_startuppicture.h"
@@ -97,9 +99,35 @@ bool prepareFormatDatabase()
     return true;
 }
 
+void startDecoderAhead(const QString &message)
+{
+    if (message.isEmpty() || message == QLatin1String("-") || message == QLatin1String("--quit--"))
+        return;
+    GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
+    QString path = paths.fromPercentEncoding(message.toUtf8());
+    // a page of a document or a member of an archive: the file itself
+    const qsizetype inside = path.indexOf(QLatin1String(":/:/:"));
+    if (inside >= 0)
+        path.truncate(inside);
+    path = paths.cleanPath(path);
+    if (!QFileInfo(path).isFile())
+        return;
+    const QString loader = GYCLoadFile::decoderLoaderFor(path);
+    if (loader.isEmpty())
+        return;
+    // played, not decoded (ImageMagick's lists name some videos)
+    const GYCFileFormats &formats = GYCFileFormats::get();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (formats.getAllFormatsVideo().contains(suffix) || formats.getAllFormatsLibmpv().contains(suffix)
+        || formats.getAllFormatsAudio().contains(suffix))
+        return;
+    GYCDecoderClient::get().prepare({loader});
+}
+
 void decodeStartupFileAhead()
 {
     const QString message = GYCScriptsOther::get().startupMessage();
+    startDecoderAhead(message);
     if (message == QLatin1String("-") || message == QLatin1String("--quit--"))
         return;
     GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QObject;
 class QQmlApplicationEngine;
 class QQmlEngine;
@@ -24,9 +26,20 @@ bool prepareFolders();
 // false, after logging, when not even the built-in copy can be written.
 bool prepareFormatDatabase();
 
-// Starts decoding the file named on the command line on a worker thread,
-// at the size the still-image viewer will first ask for, so that the
-// picture is ready when the window is (see GYCStartupPicture). Does nothing
+// Starts the decoder process at once, while the caller goes on, when the
+// file a start names (its message: a path, or a document's or an
+// archive's path with the page or member after ":/:/:") is one that the
+// decoder reads (GYCLoadFile::decoderLoaderFor) and that a viewer decodes
+// (not a video or a sound), and has it load that file's libraries: the
+// viewer's first request then finds them ready. Does nothing for any
+// other file. The decoder is the program's one decoder, which serves
+// every later file too.
+void startDecoderAhead(const QString &message);
+
+// Starts the decoder ahead for the file named on the command line (see
+// startDecoderAhead), then decodes that file on a worker thread, at the
+// size the still-image viewer will first ask for, so that the picture is
+// ready when the window is (see GYCStartupPicture). Decodes nothing ahead
 // without a file, for a page or an archive member, or when the first
 // request cannot be known ahead.
 void decodeStartupFileAhead();

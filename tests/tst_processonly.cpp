@@ -81,6 +81,8 @@ private slots:
     void failedWrite();
     void inflatingDrawing_data();
     void inflatingDrawing();
+    void missingModule_data();
+    void missingModule();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -106,6 +108,10 @@ void TestProcessOnly::initTestCase()
     GYTest::makeArchive(path("damaged.zip"),
                         {{QStringLiteral("p1.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, 'x')}});
     GYTest::makePdf(path("three.pdf"), 3);
+    // a photo with a red preview of its own size, which stands in for the
+    // photo at full size
+    QVERIFY(GYTest::solidImage(QSize(1100, 1050), Qt::red).save(path("preview.jpg"), "JPEG"));
+    GYTest::makeDng(path("photo.dng"), {"--raw", "1100x1050", "--preview-jpeg", path("preview.jpg")});
     // an SVG only ImageMagick takes (by its content), through a delegate
     // and a temporary file
     GYTest::writeFile(path("drawing.xml"), "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
@@ -170,6 +176,10 @@ void TestProcessOnly::report_data()
                                       << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
                                                      "file name: old.pcx"}
                                       << QColor(0, 128, 0) << 0; // ImageMagick's "green"
+    QTest::newRow("raw photo") << QStringList{path("photo.dng")}
+                               << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
+                                              "file name: photo.dng"}
+                               << QColor(Qt::red) << 0;
     QTest::newRow("zip member 1") << QStringList{"--file-num", "1", path("comic.zip")}
                                   << QStringList{"display mime: image/jpeg", "source mime: application/zip", "tmp path: %tmp",
                                                  "file name: comic.zip", "file number: 1", "file name (inside): p2.png",
@@ -424,6 +434,65 @@ void TestProcessOnly::inflatingDrawing()
     QVERIFY2(run.err.contains(refusal), run.err.right(2000).constData());
     QVERIFY2(run.peakKiB < 1024 * 1024, qPrintable(QStringLiteral("peak %1 MiB").arg(run.peakKiB / 1024)));
     QVERIFY(!QFileInfo::exists(env.appCacheDir() + QStringLiteral("/tmpfile.jpg")));
+}
+
+
+void TestProcessOnly::missingModule_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QColor>("rendered"); // invalid: the file cannot be rendered
+
+    QTest::newRow("pdf page") << QStringList{"--file-num", "1", path("three.pdf")} << QColor();
+    QTest::newRow("imagemagick only") << QStringList{path("old.pcx")} << QColor(0, 128, 0);
+    QTest::newRow("raw photo") << QStringList{path("photo.dng")} << QColor(Qt::red);
+}
+
+// A decoder whose module for Qt PDF is missing (a broken installation):
+// what needs it fails with an error that names the module, without a
+// crash; every other file renders as before.
+void TestProcessOnly::missingModule()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QColor, rendered);
+
+    QString decoder = qEnvironmentVariable("GLIMMORA_DECODER");
+    if (decoder.isEmpty())
+        decoder = QFileInfo(QStringLiteral(GY_BINARY)).absolutePath() + QStringLiteral("/glimmora-decoder");
+    const QDir built = QFileInfo(decoder).absoluteDir();
+    const QStringList modules = built.entryList({QStringLiteral("libglimmora_decoder_*.so")}, QDir::Files);
+    QVERIFY(modules.contains(QStringLiteral("libglimmora_decoder_pdf.so")));
+    const QTemporaryDir installed;
+    const QString copy = installed.filePath(QStringLiteral("glimmora-decoder"));
+    QVERIFY(QFile::copy(decoder, copy));
+    for (const QString &module : modules) {
+        if (module != QLatin1String("libglimmora_decoder_pdf.so"))
+            QVERIFY(QFile::copy(built.filePath(module), installed.filePath(module)));
+    }
+
+    GYTest::IsolatedEnvironment env;
+    QProcessEnvironment environment = env.processEnvironment();
+    environment.insert(QStringLiteral("GLIMMORA_DECODER"), copy);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(GY_BINARY), QStringList{QStringLiteral("--process-only")} + args);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    const QByteArray err = program.readAllStandardError();
+    // the decoder lived through it
+    QVERIFY2(!err.contains("ended by signal") && !err.contains("Unable to decode the file"), err.constData());
+    const QString tmp = env.appCacheDir() + QStringLiteral("/tmpfile.jpg");
+    if (!rendered.isValid()) {
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(err.contains("The decoder cannot load its module for \"pdf\""), err.constData());
+        QVERIFY(!QFileInfo::exists(tmp));
+        return;
+    }
+    QCOMPARE(program.exitCode(), 0);
+    const QImage img(tmp);
+    const QColor c = img.pixelColor(img.width() / 2, img.height() / 2);
+    QVERIFY2(qAbs(c.red() - rendered.red()) < 40 && qAbs(c.green() - rendered.green()) < 60
+                 && qAbs(c.blue() - rendered.blue()) < 40,
+             qPrintable(c.name()));
 }
 
 GY_TEST_MAIN(TestProcessOnly)

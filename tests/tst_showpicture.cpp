@@ -3,7 +3,11 @@
 #include "gytesthelper.h"
 
 #include <QColor>
+#include <QDirIterator>
 #include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 
 #include <functional>
 #include <QStandardPaths>
@@ -23,6 +27,61 @@ bool isDark(QRgb pixel)
 bool isWhite(QRgb pixel)
 {
     return qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240;
+}
+bool isGreen(QRgb pixel)
+{
+    return qGreen(pixel) > 200 && qRed(pixel) < 60 && qBlue(pixel) < 60;
+}
+bool isBlue(QRgb pixel)
+{
+    return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60;
+}
+
+// netpbm's PAM, which only ImageMagick reads (in the decoder process), of
+// one colour.
+QByteArray pamPicture(const QSize &size, const QColor &colour)
+{
+    QByteArray pam = QStringLiteral("P7\nWIDTH %1\nHEIGHT %2\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n")
+                         .arg(size.width())
+                         .arg(size.height())
+                         .toLatin1();
+    const char pixel[3] = {char(colour.red()), char(colour.green()), char(colour.blue())};
+    for (int i = 0; i < size.width() * size.height(); ++i)
+        pam.append(pixel, 3);
+    return pam;
+}
+
+// A PDF of one page of the given size in points, filled with one colour.
+void writePdfPage(const QString &path, const QSize &points, const QColor &colour)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(points), QPageSize::Point));
+    writer.setPageMargins(QMarginsF());
+    QPainter painter(&writer);
+    painter.fillRect(QRect(QPoint(0, 0), points), colour);
+}
+
+// The decoders started for the program with this process id: their
+// process ids, found by the "--parent" they are started with (which they
+// keep also once the program is gone).
+QList<qint64> decodersOf(qint64 program)
+{
+    QList<qint64> found;
+    QDirIterator entries(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        bool number = false;
+        const qint64 pid = entries.fileName().toLongLong(&number);
+        if (!number)
+            continue;
+        const QList<QByteArray> args = GYTest::readFile(entries.filePath() + QStringLiteral("/cmdline")).split('\0');
+        const qsizetype parent = args.indexOf(QByteArray("--parent"));
+        if (!args.isEmpty() && args.first().endsWith("glimmora-decoder") && parent > 0 && parent + 1 < args.size()
+            && args.at(parent + 1) == QByteArray::number(program))
+            found << pid;
+    }
+    return found;
 }
 
 // How long the program may take to start and show a file on a slow, busy
@@ -57,6 +116,7 @@ private slots:
     void damagedPicture_data();
     void damagedPicture();
     void quitWhileDecoding();
+    void decoderStartedAheadIsShared();
     void testPatternVideo();
 
 private:
@@ -106,11 +166,15 @@ QString TestShowPicture::showRedPicture(QProcess &program, QImage *shot, QRect *
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
     const QString picture = m_environment.root() + QLatin1Char('/') + name;
     if (name.endsWith(QLatin1String(".pam"))) {
-        // netpbm's PAM, which only ImageMagick reads (in the decoder process)
-        QByteArray pam("P7\nWIDTH 200\nHEIGHT 100\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n");
-        for (int i = 0; i < 200 * 100; ++i)
-            pam.append("\xff\x00\x00", 3);
-        GYTest::writeFile(picture, pam);
+        GYTest::writeFile(picture, pamPicture(QSize(200, 100), Qt::red));
+    } else if (name.endsWith(QLatin1String(".pdf"))) {
+        writePdfPage(picture, QSize(200, 100), Qt::red);
+    } else if (name.endsWith(QLatin1String(".dng"))) {
+        // the photo's preview stands in for it at any size the window asks
+        const QString preview = picture + QStringLiteral(".jpg");
+        if (!GYTest::solidImage(QSize(1600, 800), Qt::red).save(preview, "JPEG"))
+            return QStringLiteral("the preview could not be written");
+        GYTest::makeDng(picture, {QStringLiteral("--raw"), QStringLiteral("1600x800"), QStringLiteral("--preview-jpeg"), preview});
     } else if (name.endsWith(QLatin1String(".svg"))) {
         GYTest::writeFile(picture, GYTest::svgDrawing(QSize(200, 100), Qt::red));
     } else if (name.endsWith(QLatin1String(".svgz"))) {
@@ -169,6 +233,8 @@ void TestShowPicture::redPicture_data()
 
     QTest::newRow("PNG, read by Qt in the previewer") << QStringLiteral("red.png");
     QTest::newRow("PAM, read by ImageMagick in the decoder process") << QStringLiteral("red.pam");
+    QTest::newRow("PDF page, rendered by Qt PDF in the decoder process") << QStringLiteral("red.pdf");
+    QTest::newRow("DNG photo, read by LibRaw in the decoder process") << QStringLiteral("red.dng");
     // drawn for the image area by Qt SVG in the decoder process
     QTest::newRow("SVG") << QStringLiteral("red.svg");
     QTest::newRow("SVGZ") << QStringLiteral("red.svgz");
@@ -431,6 +497,80 @@ void TestShowPicture::quitWhileDecoding()
     QVERIFY2(log.contains(" - the program is ending") && !log.contains("no answer within"), log.right(3000).constData());
     // the decoder was stopped with it
     QCOMPARE(::kill(pid_t(silentPid()), 0), -1);
+}
+
+// The decoder that a start on a document begins at once, beside the
+// window, is the program's one decoder: it stays when another file
+// replaces the document before it is shown, decodes the next file that
+// needs it, and ends with the program. There is never a second one, nor
+// one left behind.
+void TestShowPicture::decoderStartedAheadIsShared()
+{
+    m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
+    const QString document = m_environment.root() + QStringLiteral("/ahead.pdf");
+    writePdfPage(document, QSize(200, 100), Qt::red);
+    const QString green = m_environment.root() + QStringLiteral("/green.png");
+    QVERIFY(GYTest::solidImage(QSize(200, 100), Qt::green).save(green));
+    const QString blue = m_environment.root() + QStringLiteral("/blue.pam");
+    GYTest::writeFile(blue, pamPicture(QSize(200, 100), Qt::blue));
+
+    const auto laterStart = [this](const QString &argument) {
+        QProcess later;
+        later.setProcessEnvironment(displayEnvironment());
+        later.start(QStringLiteral(GY_BINARY), {argument});
+        if (!later.waitForFinished(60000)) {
+            later.kill();
+            later.waitForFinished(5000);
+            return -1;
+        }
+        return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -2;
+    };
+    // (the log goes to a file: nobody reads a pipe while a later start waits)
+    const QString logFile = m_environment.root() + QStringLiteral("/ahead.log");
+    QProcess program;
+    program.setProcessEnvironment(displayEnvironment());
+    program.setStandardErrorFile(logFile);
+    program.start(QStringLiteral(GY_BINARY), {QStringLiteral("--debug"), document});
+    QVERIFY(program.waitForStarted());
+    const qint64 pid = program.processId();
+    const auto cleanUp = qScopeGuard([&] {
+        program.kill();
+        program.waitForFinished(5000);
+    });
+    const auto shown = [&](bool (*colour)(QRgb)) {
+        QImage shot;
+        QRect area;
+        return waitForSettledArea(program, colour, 100, &shot, &area) && program.state() == QProcess::Running;
+    };
+
+    // the decoder starts once the program is the running instance, before
+    // the window asks for anything
+    QVERIFY2(GYTest::waitFor([&] { return !decodersOf(pid).isEmpty() || program.state() != QProcess::Running; }, 40000),
+             "no decoder started");
+    const QList<qint64> decoders = decodersOf(pid);
+    QCOMPARE(decoders.size(), 1);
+
+    // handed over at once, maybe before the document's page was asked for
+    QCOMPARE(laterStart(green), 0);
+    QVERIFY2(shown(isGreen), "the green picture was not shown");
+    QCOMPARE(decodersOf(pid), decoders);
+
+    QCOMPARE(laterStart(blue), 0);
+    QVERIFY2(shown(isBlue), "the blue picture was not shown");
+    QCOMPARE(decodersOf(pid), decoders);
+
+    QCOMPARE(laterStart(QStringLiteral("--quit")), 0);
+    QVERIFY2(program.waitForFinished(20000), "still running after the quit request");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(GYTest::waitFor([&] { return decodersOf(pid).isEmpty(); }, 20000), "a decoder outlived the program");
+
+    // started ahead for the document, and prepared for the picture that
+    // only ImageMagick reads; Qt's picture needs none of it
+    const QByteArray log = GYTest::readFile(logFile);
+    QVERIFY(log.contains("decoder prepares pdf"));
+    QVERIFY(log.contains("decoder prepares magick"));
+    QCOMPARE(log.count("decoder prepares"), 2);
+    QCOMPARE(log.count("decoder started"), 1);
 }
 
 // The colour bars of a test-pattern video (white, yellow, cyan, green,

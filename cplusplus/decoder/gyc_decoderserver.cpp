@@ -1,31 +1,14 @@
-// libvips pulls in GLib, whose headers use the name "signals": include it
-// before anything of Qt.
-#include <vips/vips.h>
-
 #include "decoder/gyc_decoderserver.h"
 
+#include "decoder/gyc_decodermodule.h"
+#include "decoder/gyc_decodermodules.h"
 #include "files/gyc_loadhelpers.h"
-#include "files/gyc_magick.h"
-#include "files/plugins/gyc_loadfile_devil.h"
-#include "files/plugins/gyc_loadfile_libvips.h"
-#include "files/plugins/gyc_loadfile_magick.h"
-#include "files/plugins/gyc_loadfile_qtpdf.h"
-#include "files/plugins/gyc_loadfile_qtsvg.h"
-#include "files/plugins/gyc_loadfile_raw.h"
-#include "gyc_imagelibraries.h"
-
-#include <IL/il.h>
-#include <libraw/libraw.h>
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QPdfDocument>
 #include <QRegularExpression>
-
-#include <functional>
-#include <map>
 
 using GYCDecoderProtocol::Answer;
 using GYCDecoderProtocol::Request;
@@ -34,8 +17,17 @@ Answer GYCDecoderServer::handle(const Request &request, QImage &img)
 {
     Answer answer;
     img = QImage();
+    if (request.op == QLatin1String("prepare")) {
+        answer.text = prepare(request);
+        return answer;
+    }
     if (request.op == QLatin1String("pages")) {
-        answer.pages = pageCount(request.path, answer.text);
+        QString error;
+        GYCDecoderModule *pdf = GYCDecoderModules::get().module(QStringLiteral("pdf"), error);
+        if (pdf == nullptr)
+            answer.text = error;
+        else
+            answer.pages = pdf->pageCount(request.path, answer.text);
         return answer;
     }
     const QString container = GYCLoadHelpers::containerFile(request.path);
@@ -57,52 +49,62 @@ Answer GYCDecoderServer::handle(const Request &request, QImage &img)
     return answer;
 }
 
+QString GYCDecoderServer::prepare(const Request &request)
+{
+    QStringList errors;
+    for (const QString &name : request.loaders) {
+        QString error;
+        if (GYCDecoderModules::get().module(name, error) == nullptr)
+            errors << error;
+    }
+    return errors.join(QLatin1Char('\n'));
+}
+
+void GYCDecoderServer::forget()
+{
+    m_full = QImage();
+    if (m_keeper != nullptr)
+        m_keeper->forget();
+    m_keeper = nullptr;
+    m_lastPath.clear();
+    m_lastModified = QDateTime();
+}
+
 QString GYCDecoderServer::decode(const Request &request, QSize &origSize, QImage &img, bool &held)
 {
     // What a new decode may need, the last one does not hold.
-    m_full = QImage();
-    m_magick = Magick::Image();
-    m_lastPath.clear();
-    m_lastModified = QDateTime();
+    forget();
 
-    const QString &filename = request.path;
-    const QSize &maxSize = request.maxSize;
-    const QDateTime modified = GYCLoadHelpers::containerModified(filename);
+    const QDateTime modified = GYCLoadHelpers::containerModified(request.path);
     QImage fullImg;
-    Magick::Image magickImg;
+    GYCDecoderModule *keeper = nullptr;
     QString text;
-
-    const std::map<QString, std::function<QString()>> loaders = {
-        {QStringLiteral("pdf"), [&] { return GYCLoadFileQtPDF::load(filename, maxSize, origSize, img, request.dpi); }},
-        {QStringLiteral("raw"), [&] { return GYCLoadFileRAW::load(filename, maxSize, origSize, img, fullImg); }},
-        {QStringLiteral("magick"),
-         [&] {
-             const QStringList codecs = GYCLoadFileMagick::candidates(request.magickCodecs);
-             return GYCLoadFileMagick::load(filename, maxSize, codecs, origSize, img, magickImg);
-         }},
-        {QStringLiteral("libvips"), [&] { return GYCLoadFileLibVips::load(filename, maxSize, origSize, img, fullImg); }},
-        {QStringLiteral("devil"), [&] { return GYCLoadFileDevil::load(filename, maxSize, origSize, img); }},
-        {QStringLiteral("svg"), [&] { return GYCLoadFileQtSVG::load(filename, maxSize, origSize, img); }},
-    };
 
     for (const QString &name : request.loaders) {
         if (!img.isNull() || GYCLoadHelpers::isTooLargeText(text))
             break;
-        const auto loader = loaders.find(name);
-        if (loader == loaders.end()) {
-            text = GYCLoadHelpers::fail(QStringLiteral("Unknown loader: ") + name);
+        QString error;
+        GYCDecoderModule *module = GYCDecoderModules::get().module(name, error);
+        if (module == nullptr) {
+            text = GYCLoadHelpers::fail(error);
             continue;
         }
-        text = GYCLoadHelpers::guarded(name, loader->second);
+        bool kept = false;
+        text = GYCLoadHelpers::guarded(name, [&] { return module->load(request, origSize, img, fullImg, kept); });
+        if (kept)
+            keeper = module;
     }
 
-    if (!fullImg.isNull())
+    if (!fullImg.isNull()) {
         m_full = fullImg;
-    else if (magickImg.isValid())
-        m_magick = magickImg;
-    held = !fullImg.isNull() || magickImg.isValid();
+        if (keeper != nullptr)
+            keeper->forget();
+        keeper = nullptr;
+    }
+    m_keeper = keeper;
+    held = !m_full.isNull() || m_keeper != nullptr;
     if (held) {
-        m_lastPath = filename;
+        m_lastPath = request.path;
         m_lastModified = modified;
     }
     return text;
@@ -120,52 +122,43 @@ bool GYCDecoderServer::answerFromCache(const QString &path, const QDateTime &mod
         text.clear();
         return true;
     }
-    if (!m_magick.isValid())
-        return false;
-
-    try {
-        Magick::Image copy(m_magick);
-        origSize = QSize(int(copy.columns()), int(copy.rows()));
-        if (maxSize.width() != -1)
-            GYCMagick::resize(copy, GYCLoadHelpers::fitSize(origSize, maxSize));
-        text = GYCMagick::toQImage(copy, img);
-    } catch (const Magick::Exception &e) {
-        text = QString::fromLocal8Bit(e.what());
-        qWarning() << text;
-        img = QImage();
-    }
-    return true;
+    return m_keeper != nullptr && m_keeper->rescale(maxSize, origSize, img, text);
 }
 
-int GYCDecoderServer::pageCount(const QString &path, QString &text)
+void GYCDecoderServer::shutdown()
 {
-    QPdfDocument document;
-    document.load(path);
-    if (document.error() != QPdfDocument::Error::None) {
-        text = QStringLiteral("Error occured loading PDF");
-        qWarning() << text;
-        return 0;
-    }
-    return document.pageCount();
+    for (GYCDecoderModule *module : GYCDecoderModules::get().loaded())
+        module->shutdown();
 }
+
+namespace {
+
+QJsonObject fileIdentity(const QString &path)
+{
+    const QFileInfo info(path);
+    return {{QStringLiteral("path"), path},
+            {QStringLiteral("size"), double(info.size())},
+            {QStringLiteral("modified"), double(info.lastModified().toMSecsSinceEpoch())}};
+}
+
+} // namespace
 
 QJsonObject GYCDecoderServer::facts()
 {
-    gycInitImageLibraries();
-
     QJsonObject versions;
-    versions.insert(QStringLiteral("ImageMagick"), QString::fromLatin1(MagickLibVersionText));
-    versions.insert(QStringLiteral("LibRaw"), QString::fromLatin1(LibRaw::version()));
-    versions.insert(QStringLiteral("DevIL"), QString::number(IL_VERSION));
-    versions.insert(QStringLiteral("libvips"), QString::fromLatin1(vips_version_string()));
-
-    QJsonArray coders;
-    for (const QString &name : GYCMagick::readableCoders())
-        coders.append(name);
+    QJsonObject facts{{QStringLiteral("readableCoders"), QJsonArray()}};
+    QStringList missing;
+    for (const QString &name : GYCDecoderProtocol::loaderNames()) {
+        QString error;
+        if (GYCDecoderModule *module = GYCDecoderModules::get().module(name, error))
+            module->addFacts(versions, facts);
+        else
+            missing << GYCDecoderModules::candidates(name).first();
+    }
 
     // The libraries as this process mapped them.
     static const QRegularExpression ours(
-        QStringLiteral("/lib(Magick|vips|raw|IL|ILU|Qt6Pdf)[^/]*\\.so[^/]*$"));
+        QStringLiteral("/lib(Magick|vips|raw|IL|ILU|Qt6Pdf|glimmora_decoder_)[^/]*\\.so[^/]*$"));
     QStringList paths;
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (maps.open(QIODevice::ReadOnly)) {
@@ -180,14 +173,10 @@ QJsonObject GYCDecoderServer::facts()
         }
     }
     QJsonArray libraries;
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        libraries.append(QJsonObject{{QStringLiteral("path"), path},
-                                     {QStringLiteral("size"), double(info.size())},
-                                     {QStringLiteral("modified"), double(info.lastModified().toMSecsSinceEpoch())}});
-    }
+    for (const QString &path : paths + missing)
+        libraries.append(fileIdentity(path));
 
-    return {{QStringLiteral("versions"), versions},
-            {QStringLiteral("readableCoders"), coders},
-            {QStringLiteral("libraries"), libraries}};
+    facts.insert(QStringLiteral("versions"), versions);
+    facts.insert(QStringLiteral("libraries"), libraries);
+    return facts;
 }

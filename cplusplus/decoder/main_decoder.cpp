@@ -4,6 +4,8 @@
 // go into an anonymous shared-memory file that stays open until the next
 // request, for the previewer to map. Anything the libraries print goes to
 // standard error. It ends when its input ends or the previewer is gone.
+// The decoding libraries come in modules that it loads on first need
+// (GYCDecoderModules): at start it has Qt and nothing more.
 //
 //     glimmora-decoder --parent <previewer's process id>
 //     glimmora-decoder --facts     (what the previewer caches, as JSON)
@@ -120,15 +122,15 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     qInstallMessageHandler(gycMessageHandler);
 
+    gycInitDecoding(argv[0]);
+
     if (factsOnly) {
         QByteArray facts = QJsonDocument(GYCDecoderServer::facts()).toJson(QJsonDocument::Compact);
         facts += '\n';
         const bool written = writeAll(answers, facts.constData(), size_t(facts.size()));
-        gycShutdownImageLibraries();
+        GYCDecoderServer::shutdown();
         return written ? 0 : 1;
     }
-
-    gycInitImageLibraries(argv[0]);
 
     GYCDecoderServer server;
     int lastPixels = -1;
@@ -169,6 +171,6 @@ int main(int argc, char *argv[])
             break;
     }
 
-    gycShutdownImageLibraries();
+    GYCDecoderServer::shutdown();
     return 0;
 }

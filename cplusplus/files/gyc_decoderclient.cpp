@@ -208,6 +208,7 @@ bool GYCDecoderClient::start(QString &reason)
     m_pid = pid;
     m_socket = sockets[0];
     m_pending.clear();
+    m_unanswered = 0;
     qDebug() << "decoder started, process" << pid;
     return true;
 }
@@ -261,22 +262,21 @@ bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &
     if (m_pid == 0 && !start(reason))
         return false;
 
-    QByteArray line = GYCDecoderProtocol::encode(request);
-    line += '\n';
-    for (qsizetype sent = 0; sent < line.size();) {
-        const ssize_t n = ::send(m_socket, line.constData() + sent, size_t(line.size() - sent), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            // Died after its last answer: the death is the reason.
-            reason = stop(QString());
-            return false;
-        }
-        sent += n;
+    if (!send(request)) {
+        // Died after its last answer: the death is the reason.
+        reason = stop(QString());
+        return false;
     }
 
+    // The answers owed to prepare() come first.
     qsizetype newline = m_pending.indexOf('\n');
-    while (newline < 0) {
+    while (newline < 0 || m_unanswered > 0) {
+        if (newline >= 0) {
+            m_pending.remove(0, newline + 1);
+            --m_unanswered;
+            newline = m_pending.indexOf('\n');
+            continue;
+        }
         const qint64 left = limit - timer.elapsed();
         if (left <= 0) {
             timedOut = true;
@@ -319,6 +319,21 @@ bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &
     if (answer.pixelsFd >= 0 && !mapPixels(answer, img, reason)) {
         stop(QString());
         return false;
+    }
+    return true;
+}
+
+bool GYCDecoderClient::send(const Request &request)
+{
+    QByteArray line = GYCDecoderProtocol::encode(request);
+    line += '\n';
+    for (qsizetype sent = 0; sent < line.size();) {
+        const ssize_t n = ::send(m_socket, line.constData() + sent, size_t(line.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += n;
     }
     return true;
 }
@@ -464,6 +479,33 @@ int GYCDecoderClient::pageCount(const QString &path)
     if (!answer.text.isEmpty())
         qWarning().noquote() << answer.text;
     return answer.pages;
+}
+
+void GYCDecoderClient::prepare(const QStringList &loaders)
+{
+    Request request;
+    request.op = QStringLiteral("prepare");
+    request.loaders = loaders;
+    request.debug = gycDebugMessages();
+
+    // A decoder busy with a request runs already, and the caller (the
+    // interface) does not wait for it.
+    if (!m_mutex.tryLock())
+        return;
+    const auto unlock = qScopeGuard([this] { m_mutex.unlock(); });
+    if (m_abandoned)
+        return;
+    QString reason;
+    if (m_pid == 0 && !start(reason)) {
+        qWarning().noquote() << "The decoder could not be started ahead:" << reason;
+        return;
+    }
+    if (!send(request)) {
+        qWarning().noquote() << "The decoder could not be started ahead:" << stop(QString());
+        return;
+    }
+    ++m_unanswered;
+    qDebug().noquote() << "decoder prepares" << loaders.join(QLatin1Char(','));
 }
 
 namespace {

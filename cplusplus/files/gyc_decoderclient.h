@@ -19,7 +19,8 @@ struct Answer;
 // beside the program): the libraries that decode what Qt does not
 // (ImageMagick, DevIL, libvips, LibRaw), Qt PDF and Qt SVG run there, so
 // that a hostile file can crash, hang or exhaust only that process. It is
-// started on first need and reused; a request that outlives the time limit
+// started on first need (or ahead, by prepare()) and reused for every
+// file; there is never more than one. A request that outlives the time limit
 // kills it (and the file is not tried again until it changes), and a
 // decoder that died is started afresh for the next request. Requests from
 // several threads take turns.
@@ -65,6 +66,14 @@ public:
     // The number of pages of a PDF document, 0 when it cannot be read.
     int pageCount(const QString &path);
 
+    // Starts the decoder now, when none runs, and has it load the modules
+    // of `loaders` while the caller goes on, so that the first request
+    // for them finds their libraries ready. Returns without waiting: the
+    // decoder's answer is read, and dropped, by the next request. Nothing
+    // happens while a request waits for the decoder (it runs then), nor
+    // once the program is ending.
+    void prepare(const QStringList &loaders);
+
     // What the previewer knows of the decoder's libraries (see
     // GYCDecoderServer::facts), read from the cache directory while the
     // libraries are those it was answered for, else asked of a decoder run
@@ -107,6 +116,8 @@ private:
     bool exchange(const GYCDecoderProtocol::Request &request, GYCDecoderProtocol::Answer &answer, QImage &img,
                   QString &reason, bool &timedOut, Allowance *allowance);
     bool start(QString &reason);
+    // Writes one request to the running decoder; false when it is gone.
+    bool send(const GYCDecoderProtocol::Request &request);
     // Ends the decoder (killing it when it still runs) and tells why.
     QString stop(const QString &why);
     bool mapPixels(const GYCDecoderProtocol::Answer &answer, QImage &img, QString &reason);
@@ -126,5 +137,7 @@ private:
     std::atomic<bool> m_abandoned{false};
     int m_abandonEvent = -1;
     QByteArray m_pending;
+    // answers the decoder still owes to prepare(), which come first
+    int m_unanswered = 0;
     QSet<QString> m_hung;
 };

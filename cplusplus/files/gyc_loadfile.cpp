@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -29,6 +30,35 @@ constexpr qint64 decoderMarginMs = 3000;
 thread_local GYCDecoderClient::Allowance *currentAllowance = nullptr;
 
 } // namespace
+
+QString GYCLoadFile::decoderLoaderFor(const QString &filename)
+{
+    const QString suffix = QFileInfo(filename).suffix().toLower();
+    if (suffix.isEmpty())
+        return {};
+    // Qt's loader hands drawings to the decoder.
+    if (suffix == QLatin1String("svg") || suffix == QLatin1String("svgz"))
+        return QStringLiteral("svg");
+    // The steps of load() in their order, by their endings; "" for those
+    // of this process.
+    const GYCFileFormats &formats = GYCFileFormats::get();
+    const std::pair<QString, QStringList> steps[] = {
+        {QStringLiteral("pdf"), formats.getAllFormatsPoppler()},
+        {QString(), formats.getAllFormatsQt()},
+        {QStringLiteral("raw"), formats.getAllFormatsLibRaw()},
+        {QString(), formats.getAllFormatsLibArchive()},
+        {QString(), formats.getAllFormatsXCFTools()},
+        {QStringLiteral("magick"), formats.getAllFormatsMagick()},
+        {QStringLiteral("libvips"), formats.getAllFormatsLibVips()},
+        {QStringLiteral("devil"), formats.getAllFormatsDevIL()},
+        {QString(), formats.getAllFormatsVideo() + formats.getAllFormatsLibmpv()},
+    };
+    for (const auto &[loader, endings] : steps) {
+        if (endings.contains(suffix))
+            return loader;
+    }
+    return {};
+}
 
 GYCLoadFile &GYCLoadFile::get()
 {

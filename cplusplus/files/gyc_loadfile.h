@@ -27,6 +27,12 @@ public:
     // text; the image may be null also with "" (no loader ran).
     QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img);
 
+    // The loader of the decoder process (see GYCDecoderProtocol) that a
+    // load of the file would run first, told by its ending alone, as the
+    // load's first pass does (no content is read); "" when a loader of
+    // this process comes first or no list names the ending.
+    static QString decoderLoaderFor(const QString &filename);
+
     GYCLoadFile(const GYCLoadFile &) = delete;
     GYCLoadFile &operator=(const GYCLoadFile &) = delete;
 

@@ -1,6 +1,7 @@
 #include "files/gyc_magick.h"
 
 #include "files/gyc_loadhelpers.h"
+#include "gyc_imagelibraries.h"
 
 #include <QColorSpace>
 #include <QDebug>
@@ -8,6 +9,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace GYCMagick {
@@ -125,6 +127,22 @@ QImage rgbPixels(Magick::Image &image)
 }
 
 } // namespace
+
+void initialise()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gycInitDecoding();
+        Magick::InitializeMagick(gycProgramPath());
+        applySecurityPolicy();
+        applyResourceLimits();
+        // ImageMagick takes the working directory for a folder that does
+        // not exist: without a folder of its own it keeps TMPDIR.
+        const QString folder = gycDecoderTemporaryFolder();
+        if (!folder.isEmpty())
+            setTemporaryFolder(folder);
+    });
+}
 
 void applyResourceLimits()
 {

@@ -15,6 +15,11 @@
 // colour space label differ in name).
 namespace GYCMagick {
 
+// Brings ImageMagick up once, before its first use: the library itself,
+// the security policy, the resource limits and the decoder's temporary
+// folder (see gycInitDecoding). Only the first call does anything.
+void initialise();
+
 // Coders that must never run on a file the user merely looks at: scripts
 // (MSL), coders that fetch from the network or the X server, and
 // EPHEMERAL, which deletes the file it read. ImageMagick falls back to a

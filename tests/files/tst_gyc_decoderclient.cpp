@@ -23,6 +23,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <atomic>
 #include <cstdio>
@@ -68,6 +70,23 @@ QString inProcess(const QString &loader, const QString &file, const QSize &maxSi
     return GYTest::magickLoad(file, maxSize, orig, img, magickImg);
 }
 
+// The decoding libraries and decoder modules a process has mapped, by
+// short names ("Magick", "vips", "raw", "IL", "Qt6Pdf", "Qt6Svg",
+// "glimmora_decoder_pdf", ...).
+QSet<QString> mappedLibraries(qint64 pid)
+{
+    static const QRegularExpression library(
+        QStringLiteral("/lib(Magick|vips|raw|IL|Qt6Pdf|Qt6Svg|glimmora_decoder_[a-z]+)[^/]*\\.so"));
+    QSet<QString> names;
+    const QList<QByteArray> lines = GYTest::readFile(QStringLiteral("/proc/%1/maps").arg(pid)).split('\n');
+    for (const QByteArray &line : lines) {
+        const QRegularExpressionMatch match = library.match(QString::fromLocal8Bit(line));
+        if (match.hasMatch())
+            names.insert(match.captured(1));
+    }
+    return names;
+}
+
 QStringList decoderFolders()
 {
     return QDir(GYCConfigFiles::get().getCacheDir()).entryList({QStringLiteral("decoder-*")}, QDir::Dirs);
@@ -100,6 +119,9 @@ class TestDecoderClient : public QObject
 
 private slots:
     void initTestCase();
+    // first: a new decoder
+    void librariesLoadOnFirstNeed();
+    void prepareAhead();
     void sameAsInProcess_data();
     void sameAsInProcess();
     void cachedSizes();
@@ -145,6 +167,70 @@ void TestDecoderClient::initTestCase()
     GYTest::writeFile(path("words.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"40\">"
                                          "<text x=\"4\" y=\"30\" font-size=\"24\">Glimmora</text></svg>");
     GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_dir.path(), QStringLiteral("inflates-1gib.svgz")});
+}
+
+// The decoder starts with none of its decoding libraries: each comes with
+// the first file that needs it, and only that one.
+void TestDecoderClient::librariesLoadOnFirstNeed()
+{
+    GYCDecoderClient &client = GYCDecoderClient::get();
+    QCOMPARE(client.processId(), 0);
+    QSize orig;
+    QImage img;
+    bool held = false;
+    QCOMPARE(client.decode(path("two.pdf"), QSize(40, 40), {QStringLiteral("pdf")}, {}, orig, img, held), QString());
+    QVERIFY(!img.isNull());
+    const qint64 pid = client.processId();
+    QVERIFY(pid > 0);
+    QCOMPARE(mappedLibraries(pid), (QSet<QString>{QStringLiteral("Qt6Pdf"), QStringLiteral("glimmora_decoder_pdf")}));
+
+    QCOMPARE(client.decode(path("quarters.miff"), QSize(40, 40), {QStringLiteral("magick")}, {QStringLiteral("MIFF")},
+                           orig, img, held),
+             QString());
+    QCOMPARE(client.processId(), pid);
+    const QSet<QString> now = mappedLibraries(pid);
+    QVERIFY2(now.contains(QStringLiteral("Magick")) && now.contains(QStringLiteral("glimmora_decoder_magick")),
+             qPrintable(now.values().join(QLatin1Char(' '))));
+    for (const char *other : {"raw", "IL", "vips", "Qt6Svg", "glimmora_decoder_raw", "glimmora_decoder_devil"})
+        QVERIFY2(!now.contains(QLatin1String(other)), other);
+}
+
+// A decoder prepared ahead is there at once, has the libraries asked for
+// by the time it answers the next request, and answers every request
+// with its own answer; a loader it has no module for only fails the
+// files that need it.
+void TestDecoderClient::prepareAhead()
+{
+    GYCDecoderClient &client = GYCDecoderClient::get();
+    const qint64 running = client.processId();
+    QVERIFY(running > 0);
+    QCOMPARE(::kill(pid_t(running), SIGKILL), 0);
+    // (the client learns of the death with its next request)
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The decoder failed to count the pages of")));
+    QCOMPARE(client.pageCount(path("two.pdf")), 0);
+    QCOMPARE(client.processId(), 0);
+
+    client.prepare({QStringLiteral("raw")});
+    const qint64 pid = client.processId();
+    QVERIFY(pid > 0);
+    client.prepare({QStringLiteral("no-such-loader"), QStringLiteral("devil")});
+    client.prepare({QStringLiteral("../../escape")});
+    QCOMPARE(client.processId(), pid);
+
+    QCOMPARE(client.pageCount(path("two.pdf")), 2);
+    const QSet<QString> libraries = mappedLibraries(pid);
+    for (const char *name : {"raw", "IL", "glimmora_decoder_raw", "glimmora_decoder_devil", "Qt6Pdf"})
+        QVERIFY2(libraries.contains(QLatin1String(name)), name);
+
+    QSize orig;
+    QImage img;
+    bool held = false;
+    QCOMPARE(client.decode(path("photo.dng"), QSize(-1, -1), {QStringLiteral("raw")}, {}, orig, img, held), QString());
+    QCOMPARE(orig, QSize(320, 240));
+    QCOMPARE(client.decode(path("quarters.png"), QSize(10, 10), {QStringLiteral("no-such-loader")}, {}, orig, img, held),
+             QStringLiteral("Unknown loader: no-such-loader"));
+    QCOMPARE(client.pageCount(path("two.pdf")), 2);
+    QCOMPARE(client.processId(), pid);
 }
 
 void TestDecoderClient::sameAsInProcess_data()

@@ -37,6 +37,9 @@ QtMessageHandler previousHandler = nullptr;
 // the loader for a request to the decoder.
 QMutex loadersMutex;
 std::optional<QStringList> loadersRun;
+// The loaders asked of the decoder process, in order ("decoder runs pdf on ...").
+QMutex decoderRunsMutex;
+QStringList decoderRuns;
 
 void countingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -50,6 +53,10 @@ void countingHandler(QtMsgType type, const QMessageLogContext &context, const QS
             loadersRun->append(here ? loaderClass.match(QLatin1String(context.function)).captured()
                                     : message.section(QLatin1Char(' '), 2, 2));
         }
+    }
+    if (decoder) {
+        QMutexLocker lock(&decoderRunsMutex);
+        decoderRuns << message.section(QLatin1Char(' '), 2, 2);
     }
     if (type != QtDebugMsg)
         previousHandler(type, context, message);
@@ -99,6 +106,8 @@ private slots:
     void pdfPageSizeTable();
     void pdfLoader();
     void concurrentLoads();
+    void decoderLoaderByEnding_data();
+    void decoderLoaderByEnding();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -576,6 +585,58 @@ void TestLoadFile::concurrentLoads()
         }
     });
     QCOMPARE(wrong.load(), 0);
+}
+
+void TestLoadFile::decoderLoaderByEnding_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("loader"); // "": none of the decoder's
+
+    QTest::newRow("Qt's") << "ahead.png" << "";
+    QTest::newRow("Qt's, no ending") << "ahead" << "";
+    QTest::newRow("drawing") << "ahead.svg" << "svg";
+    QTest::newRow("document") << "ahead.pdf" << "pdf";
+    QTest::newRow("raw photo") << "ahead.dng" << "raw";
+    QTest::newRow("ImageMagick only") << "ahead.pam" << "magick";
+    QTest::newRow("DevIL only") << "ahead.lbm" << "devil";
+}
+
+// The loader that start-up has the decoder prepare for a file, told by
+// its ending alone, is the one the load then asks the decoder for first.
+void TestLoadFile::decoderLoaderByEnding()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, loader);
+
+    const QString file = path(name);
+    const QString suffix = QFileInfo(name).suffix();
+    if (suffix.isEmpty() || suffix == QLatin1String("png")) {
+        QVERIFY(GYTest::solidImage(QSize(40, 30), Qt::red).save(file, "png"));
+    } else if (suffix == QLatin1String("svg")) {
+        GYTest::writeFile(file, GYTest::svgDrawing(QSize(40, 30), Qt::red));
+    } else if (suffix == QLatin1String("pdf")) {
+        writePdf(file, 1);
+    } else if (suffix == QLatin1String("dng")) {
+        GYTest::makeDng(file, {QStringLiteral("--raw"), QStringLiteral("64x48")});
+    } else if (suffix == QLatin1String("pam")) {
+        QByteArray pam("P7\nWIDTH 4\nHEIGHT 3\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n");
+        pam.append(QByteArray("\xff\x00\x00", 3).repeated(12));
+        GYTest::writeFile(file, pam);
+    } else {
+        GYTest::makeIlbm(file, QSize(32, 20), Qt::red);
+    }
+
+    QCOMPARE(GYCLoadFile::decoderLoaderFor(file), loader);
+    {
+        QMutexLocker lock(&decoderRunsMutex);
+        decoderRuns.clear();
+    }
+    QSize orig;
+    QImage img;
+    QCOMPARE(GYCLoadFile::get().load(file, QSize(40, 40), orig, img), QString());
+    QVERIFY(!img.isNull());
+    QMutexLocker lock(&decoderRunsMutex);
+    QCOMPARE(decoderRuns.value(0), loader);
 }
 
 GY_TEST_MAIN(TestLoadFile)

@@ -16,6 +16,18 @@
 #include <QMutexLocker>
 #include <QScopeGuard>
 
+#include <mutex>
+
+void GYCLoadFileDevil::initialise()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gycInitDecoding();
+        QMutexLocker lock(&GYCLoadFileDevilMutex::get().mutex);
+        ilInit();
+    });
+}
+
 QString GYCLoadFileDevil::checkForError()
 {
     QString text;
@@ -45,6 +57,7 @@ QSize GYCLoadFileDevil::headerSize(const QString &filename)
         return byVips;
     // By content only: without a coder ImageMagick falls back to the
     // ending, which may name a coder that must not run.
+    GYCMagick::initialise();
     const QString coder = GYCMagick::coderByContent(filename);
     if (coder.isEmpty() || GYCMagick::isDeniedCoder(coder))
         return {};
@@ -66,7 +79,7 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
     qDebug() << "args: filename = " << filename;
     qDebug() << "args: maxSize = " << maxSize;
 
-    gycInitImageLibraries();
+    initialise();
 
     // DevIL checks a size only once it has decoded, into a buffer whose size
     // may have wrapped at 32 bits: the header is asked first, and a file

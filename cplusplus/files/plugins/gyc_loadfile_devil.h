@@ -13,6 +13,10 @@ class GYCLoadFileDevil
 public:
     GYCLoadFileDevil() {}
 
+    // Brings DevIL up once, under its lock; only the first call does
+    // anything.
+    static void initialise();
+
     static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img);
 
     // The size a file declares, read from its header by a library that

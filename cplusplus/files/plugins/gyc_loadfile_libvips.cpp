@@ -11,8 +11,11 @@
 #include <QFile>
 
 #include <memory>
+#include <mutex>
 
 namespace {
+
+bool initialised = false;
 
 struct ImageRelease
 {
@@ -174,9 +177,30 @@ QString failQuietly(const QString &text)
 
 } // namespace
 
+void GYCLoadFileLibVips::initialise()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gycInitDecoding();
+        // Checks the library's ABI version; a mismatch only logs.
+        VIPS_INIT(gycProgramPath());
+        // Its operation cache holds results of earlier files: a previewer
+        // never asks for them again.
+        vips_cache_set_max(0);
+        vips_cache_set_max_mem(0);
+        initialised = true;
+    });
+}
+
+void GYCLoadFileLibVips::shutdown()
+{
+    if (initialised)
+        vips_shutdown();
+}
+
 QSize GYCLoadFileLibVips::headerSize(const QString &filename)
 {
-    gycInitImageLibraries();
+    initialise();
     OwnedImage image(openLazily(filename));
     if (!image) {
         vips_error_clear();
@@ -191,7 +215,7 @@ QString GYCLoadFileLibVips::load(QString filename, QSize maxSize, QSize &origSiz
     qDebug() << "args: filename = " << filename;
     qDebug() << "args: maxSize = " << maxSize;
 
-    gycInitImageLibraries();
+    initialise();
 
     OwnedImage image(openLazily(filename));
     if (!image)

@@ -11,6 +11,11 @@ class GYCLoadFileLibVips
 public:
     GYCLoadFileLibVips() {}
 
+    // Brings libvips up once; only the first call does anything.
+    static void initialise();
+    // Shuts libvips down at the end of the process, when it was brought up.
+    static void shutdown();
+
     static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg);
 
     // The size in the file's header, without decoding; invalid when

@@ -2,7 +2,6 @@
 
 #include "files/gyc_loadhelpers.h"
 #include "files/gyc_magick.h"
-#include "gyc_imagelibraries.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -46,7 +45,7 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, const QStringLi
     qDebug() << "args: filename =" << filename;
     qDebug() << "args: maxSize =" << maxSize;
 
-    gycInitImageLibraries();
+    GYCMagick::initialise();
 
     // A document page path names the page shown; anything else shows its
     // first page.

@@ -148,7 +148,7 @@ QString GYCLoadFileRAW::load(QString filename, QSize maxSize, QSize &origSize, Q
     qDebug() << "args: filename =" << filename;
     qDebug() << "args: maxSize =" << maxSize;
 
-    gycInitImageLibraries();
+    gycInitDecoding();
 
     // About 750 KB: not for the stack. Its destructor recycles what it holds.
     const auto raw = std::make_unique<LibRaw>(0);
