@@ -766,12 +766,12 @@ void TestSingleInstance::racingFirstStartsOnABusyMachine()
             penv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
             penv.remove(QStringLiteral("WAYLAND_DISPLAY"));
         }
-        std::vector<std::unique_ptr<QProcess>> starts;
         // how long each start lived, at least (the clock runs from before
         // the first one), -1 while it runs
         QElapsedTimer clock;
         clock.start();
         std::vector<qint64> lived(files.size(), -1);
+        std::vector<std::unique_ptr<QProcess>> starts;
         for (const QString &file : files) {
             auto process = std::make_unique<QProcess>();
             process->setProcessEnvironment(penv);
@@ -926,8 +926,8 @@ void TestSingleInstance::instanceBusyPastTheDeadline()
     QLocalSocket start;
     start.connectToServer(name);
     QVERIFY(start.waitForConnected(answerMs));
-    // held up from before the start's time runs until after it is over and
-    // the message has arrived
+    // held up from before the time the instance gives the start for its
+    // message begins until that time is over and the message has arrived
     server.process().write("block 3000\n");
     QCOMPARE(server.nextLine(), QByteArray("blocked"));
     start.write(sent);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDirIterator>
 #include <QImage>
+#include <QLocalSocket>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -448,10 +449,11 @@ void TestShowPicture::damagedPicture()
     QCOMPARE(program.exitCode(), 0);
 }
 
-// A later start's quit request ends the program at once, also while the
-// decoder works on the file shown (here a decoder that never answers,
-// long within its time limit): nothing at the end waits for the decode,
-// which the program's end stops, not its time limit.
+// A quit request ends the program at once, also while the decoder works
+// on the file shown (here a decoder that never answers, long within its
+// time limit): nothing at the end waits for the decode, which the
+// program's end stops, not its time limit. The file is handed over once
+// the window runs, and the quit as soon as the decoder has the request.
 void TestShowPicture::quitWhileDecoding()
 {
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
@@ -472,7 +474,7 @@ void TestShowPicture::quitWhileDecoding()
 
     QProcess program;
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(GY_BINARY), {drawing});
+    program.start(QStringLiteral(GY_BINARY), {QStringLiteral("--debug")});
     QVERIFY(program.waitForStarted());
     const auto cleanUp = qScopeGuard([&] {
         program.kill();
@@ -480,20 +482,37 @@ void TestShowPicture::quitWhileDecoding()
         if (silentPid() > 0)
             ::kill(pid_t(silentPid()), SIGKILL);
     });
+    QByteArray log;
+    QVERIFY2(GYTest::waitFor(
+                 [&] {
+                     log += program.readAllStandardError();
+                     return program.state() == QProcess::NotRunning || log.contains("args: msg =");
+                 },
+                 showMs),
+             log.right(2000).constData());
+    QVERIFY2(program.state() == QProcess::Running, log.right(2000).constData());
+
+    QProcess later;
+    later.setProcessEnvironment(environment);
+    later.start(QStringLiteral(GY_BINARY), {drawing});
+    QVERIFY(later.waitForFinished(showMs));
+    QCOMPARE(later.exitCode(), 0);
     // the drawing's request has reached the decoder, which keeps it
     QVERIFY(GYTest::waitFor([&] { return program.state() == QProcess::NotRunning || silentPid() > 0; }, showMs));
     QVERIFY2(program.state() == QProcess::Running,
              qPrintable(QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program.readAllStandardError().right(2000))));
 
-    QProcess quit;
-    quit.setProcessEnvironment(environment);
-    quit.start(QStringLiteral(GY_BINARY), {QStringLiteral("--quit")});
-    QVERIFY(quit.waitForFinished(showMs));
-    QCOMPARE(quit.exitCode(), 0);
+    // the quit request, as a later start hands it over
+    QLocalSocket quit;
+    quit.connectToServer(m_environment.runtimeDir() + QStringLiteral("/org.glimmora.Glimmora"));
+    QVERIFY(quit.waitForConnected(endMs));
+    quit.write("--quit--\n");
+    QVERIFY(GYTest::waitFor([&] { return quit.bytesAvailable() >= 6 || quit.state() != QLocalSocket::ConnectedState; }, endMs));
+    QCOMPARE(quit.readAll(), QByteArray("taken\n"));
     QVERIFY2(program.waitForFinished(endMs), "still running after the quit request");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    const QByteArray log = program.readAllStandardError();
+    log += program.readAllStandardError();
     QVERIFY2(log.contains(" - the program is ending") && !log.contains("no answer within"), log.right(3000).constData());
     // the decoder was stopped with it
     QCOMPARE(::kill(pid_t(silentPid()), 0), -1);
