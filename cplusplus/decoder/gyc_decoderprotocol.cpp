@@ -1,5 +1,7 @@
 #include "decoder/gyc_decoderprotocol.h"
 
+#include <QFileInfo>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -122,6 +124,14 @@ qint64 pixelBytes(const QSize &size, int format, qint64 bytesPerLine)
     if (bytesPerLine < row || bytesPerLine > std::numeric_limits<qint64>::max() / size.height())
         return -1;
     return bytesPerLine * size.height();
+}
+
+QJsonObject fileIdentity(const QString &path)
+{
+    const QFileInfo info(path);
+    return {{QStringLiteral("path"), path},
+            {QStringLiteral("size"), double(info.size())},
+            {QStringLiteral("modified"), double(info.lastModified().toMSecsSinceEpoch())}};
 }
 
 } // namespace GYCDecoderProtocol

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -69,5 +70,9 @@ bool decode(const QByteArray &line, Answer &answer);
 // The byte count of a picture's pixels, -1 when the description is
 // impossible (negative, overflowing, or lines shorter than a row).
 qint64 pixelBytes(const QSize &size, int format, qint64 bytesPerLine);
+
+// A file as the facts record it: path, size and time of change, so that a
+// rebuilt decoder or library is noticed.
+QJsonObject fileIdentity(const QString &path);
 
 } // namespace GYCDecoderProtocol

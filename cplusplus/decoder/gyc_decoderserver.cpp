@@ -131,18 +131,6 @@ void GYCDecoderServer::shutdown()
         module->shutdown();
 }
 
-namespace {
-
-QJsonObject fileIdentity(const QString &path)
-{
-    const QFileInfo info(path);
-    return {{QStringLiteral("path"), path},
-            {QStringLiteral("size"), double(info.size())},
-            {QStringLiteral("modified"), double(info.lastModified().toMSecsSinceEpoch())}};
-}
-
-} // namespace
-
 QJsonObject GYCDecoderServer::facts()
 {
     QJsonObject versions;
@@ -174,7 +162,7 @@ QJsonObject GYCDecoderServer::facts()
     }
     QJsonArray libraries;
     for (const QString &path : paths + missing)
-        libraries.append(fileIdentity(path));
+        libraries.append(GYCDecoderProtocol::fileIdentity(path));
 
     facts.insert(QStringLiteral("versions"), versions);
     facts.insert(QStringLiteral("libraries"), libraries);

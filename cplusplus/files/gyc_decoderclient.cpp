@@ -207,6 +207,7 @@ bool GYCDecoderClient::start(QString &reason)
     }
     m_pid = pid;
     m_socket = sockets[0];
+    m_cacheDir = GYCConfigFiles::get().getCacheDir();
     m_pending.clear();
     m_unanswered = 0;
     qDebug() << "decoder started, process" << pid;
@@ -236,9 +237,8 @@ QString GYCDecoderClient::stop(const QString &why)
         if (reason.isEmpty())
             reason = ended == pid ? describeStatus(status) : QStringLiteral("gone");
         // What a decoder that did not end by itself left behind.
-        const QString cacheDir = GYCConfigFiles::get().getCacheDir();
-        if (!cacheDir.isEmpty())
-            QDir(cacheDir + QStringLiteral("/decoder-") + QString::number(pid)).removeRecursively();
+        if (!m_cacheDir.isEmpty())
+            QDir(m_cacheDir + QStringLiteral("/decoder-") + QString::number(pid)).removeRecursively();
     }
     return reason;
 }
@@ -510,25 +510,17 @@ void GYCDecoderClient::prepare(const QStringList &loaders)
 
 namespace {
 
-QJsonObject fileIdentity(const QString &path)
-{
-    const QFileInfo info(path);
-    return {{QStringLiteral("path"), path},
-            {QStringLiteral("size"), double(info.size())},
-            {QStringLiteral("modified"), double(info.lastModified().toMSecsSinceEpoch())}};
-}
-
 // Whether the facts were answered by this decoder with these libraries.
 bool stillValid(const QJsonObject &facts, const QString &decoder)
 {
-    if (facts.value(QStringLiteral("decoder")).toObject() != fileIdentity(decoder))
+    if (facts.value(QStringLiteral("decoder")).toObject() != GYCDecoderProtocol::fileIdentity(decoder))
         return false;
     const QJsonArray libraries = facts.value(QStringLiteral("libraries")).toArray();
     if (libraries.isEmpty())
         return false;
     for (const QJsonValue &library : libraries) {
         const QJsonObject recorded = library.toObject();
-        if (recorded != fileIdentity(recorded.value(QStringLiteral("path")).toString()))
+        if (recorded != GYCDecoderProtocol::fileIdentity(recorded.value(QStringLiteral("path")).toString()))
             return false;
     }
     return true;
@@ -576,7 +568,7 @@ QJsonObject GYCDecoderClient::facts()
     QJsonObject facts = askDecoder(decoder);
     if (facts.isEmpty())
         return known;
-    facts.insert(QStringLiteral("decoder"), fileIdentity(decoder));
+    facts.insert(QStringLiteral("decoder"), GYCDecoderProtocol::fileIdentity(decoder));
     known = facts;
     if (!cacheDir.isEmpty()) {
         QDir().mkpath(cacheDir);

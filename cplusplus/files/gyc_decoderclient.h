@@ -137,6 +137,9 @@ private:
     std::atomic<bool> m_abandoned{false};
     int m_abandonEvent = -1;
     QByteArray m_pending;
+    // the cache folder of the running decoder's own files, known when it
+    // starts (its stop at exit may come after the other singletons are gone)
+    QString m_cacheDir;
     // answers the decoder still owes to prepare(), which come first
     int m_unanswered = 0;
     QSet<QString> m_hung;
