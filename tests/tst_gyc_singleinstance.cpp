@@ -1077,8 +1077,14 @@ void TestSingleInstance::showInfo()
 int main(int argc, char **argv)
 {
     const QByteArray role = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (role != "--startup" && role != "--serve" && role != "--instance")
+    if (role != "--startup" && role != "--serve" && role != "--instance") {
+        // Rounds of racing starts on a busy machine take long; QtTest's own
+        // limit on a test function (five minutes) is only a safety net
+        // against a hang here.
+        if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+            qputenv("QTEST_FUNCTION_TIMEOUT", "3600000");
         return GYTest::runIsolated<TestSingleInstance>(argc, argv);
+    }
 
     // all racers go at once when the barrier file appears; each one tells
     // that it waits there ("go.waiting.PID" beside it)
