@@ -133,35 +133,35 @@ void makeMedia(const QString &dir)
 
 // What of the tools that make a set of files is missing ("" when all are
 // there), named with their packages.
-QString missingForMotionPhotos()
+QString missingForGstFixtures(const QList<std::pair<QString, QString>> &elements)
 {
     QString missing = GYTest::missingTool(QStringLiteral("python3"), QStringLiteral("python3"));
     if (missing.isEmpty())
         missing = GYTest::missingTool(QStringLiteral("gst-launch-1.0"), QStringLiteral("gstreamer1.0-tools"));
     if (missing.isEmpty())
-        missing = GYTest::missingGstElements({{QStringLiteral("videotestsrc"), QStringLiteral("gstreamer1.0-plugins-base")},
-                                              {QStringLiteral("openh264enc"), QStringLiteral("gstreamer1.0-plugins-bad")},
-                                              {QStringLiteral("h264parse"), QStringLiteral("gstreamer1.0-plugins-bad")},
-                                              {QStringLiteral("qtmux"), QStringLiteral("gstreamer1.0-plugins-good")},
-                                              {QStringLiteral("mp4mux"), QStringLiteral("gstreamer1.0-plugins-good")}});
+        missing = GYTest::missingGstElements(elements);
     return missing;
+}
+
+QString missingForMotionPhotos()
+{
+    return missingForGstFixtures({{QStringLiteral("videotestsrc"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                  {QStringLiteral("openh264enc"), QStringLiteral("gstreamer1.0-plugins-bad")},
+                                  {QStringLiteral("h264parse"), QStringLiteral("gstreamer1.0-plugins-bad")},
+                                  {QStringLiteral("qtmux"), QStringLiteral("gstreamer1.0-plugins-good")},
+                                  {QStringLiteral("mp4mux"), QStringLiteral("gstreamer1.0-plugins-good")}});
 }
 
 QString missingForMedia()
 {
-    QString missing = GYTest::missingTool(QStringLiteral("python3"), QStringLiteral("python3"));
-    if (missing.isEmpty())
-        missing = GYTest::missingTool(QStringLiteral("gst-launch-1.0"), QStringLiteral("gstreamer1.0-tools"));
-    if (missing.isEmpty())
-        missing = GYTest::missingGstElements({{QStringLiteral("videotestsrc"), QStringLiteral("gstreamer1.0-plugins-base")},
-                                              {QStringLiteral("audiotestsrc"), QStringLiteral("gstreamer1.0-plugins-base")},
-                                              {QStringLiteral("theoraenc"), QStringLiteral("gstreamer1.0-plugins-base")},
-                                              {QStringLiteral("vorbisenc"), QStringLiteral("gstreamer1.0-plugins-base")},
-                                              {QStringLiteral("oggmux"), QStringLiteral("gstreamer1.0-plugins-base")},
-                                              {QStringLiteral("vp8enc"), QStringLiteral("gstreamer1.0-plugins-good")},
-                                              {QStringLiteral("webmmux"), QStringLiteral("gstreamer1.0-plugins-good")},
-                                              {QStringLiteral("lamemp3enc"), QStringLiteral("gstreamer1.0-plugins-good")}});
-    return missing;
+    return missingForGstFixtures({{QStringLiteral("videotestsrc"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                  {QStringLiteral("audiotestsrc"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                  {QStringLiteral("theoraenc"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                  {QStringLiteral("vorbisenc"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                  {QStringLiteral("oggmux"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                  {QStringLiteral("vp8enc"), QStringLiteral("gstreamer1.0-plugins-good")},
+                                  {QStringLiteral("webmmux"), QStringLiteral("gstreamer1.0-plugins-good")},
+                                  {QStringLiteral("lamemp3enc"), QStringLiteral("gstreamer1.0-plugins-good")}});
 }
 
 } // namespace
