@@ -59,16 +59,29 @@ Window {
     // The secondary windows that are requested by name.
     readonly property var subWindowLoaders: [settings, about, help, enterpath, mediainfo]
 
-    // Size tracking: every change outside the resize animation counts as
-    // made by hand.
+    // Size tracking: every change that is not a step of the fit to the
+    // content counts as made by hand. The window system confirms the fit's
+    // steps a little later, some of them after the animation has ended:
+    // those come while the fit settles, which ends once the window reports
+    // the fit's final size (or a second after the animation at the latest).
     onWidthChanged: {
         GYCConstants.mainwindowWidth = Math.floor(width)
-        if (!toplevelAni.running)
-            GYCConstants.mainwindowManuallyResized = true
+        sizeChanged()
     }
     onHeightChanged: {
         GYCConstants.mainwindowHeight = Math.floor(height)
-        if (!toplevelAni.running)
+        sizeChanged()
+    }
+    function sizeChanged() {
+        if (toplevelAni.running)
+            return
+        // (width and height each tell of one change: both come here)
+        if (width === fitTo.width && height === fitTo.height) {
+            fitSettling = false
+            fitSettleTimer.stop()
+            return
+        }
+        if (!fitSettling)
             GYCConstants.mainwindowManuallyResized = true
     }
 
@@ -247,22 +260,37 @@ Window {
         }
     }
 
-    // Resizing to the content: width, height, x and y move together, so the
-    // window keeps its centre.
-    ParallelAnimation {
+    // Resizing to the content: position and size move together, so the
+    // window keeps its centre. Every step sets the whole geometry at once:
+    // set one by one, each of x, y, width and height would go out with the
+    // other three as the window system last confirmed them, and a
+    // confirmation of an earlier step still on its way could undo a part of
+    // the last one, leaving the window a pixel or more off its fit.
+    property rect fitFrom
+    property rect fitTo
+    property real fitProgress: 0
+    property bool fitSettling: false
+    onFitProgressChanged: {
+        if (!toplevelAni.running)
+            return
+        const step = (from, to) => Math.round(from + (to - from) * fitProgress)
+        setGeometry(step(fitFrom.x, fitTo.x), step(fitFrom.y, fitTo.y),
+                    step(fitFrom.width, fitTo.width), step(fitFrom.height, fitTo.height))
+    }
+    NumberAnimation {
         id: toplevelAni
-        property int w_from
-        property int w_to
-        property int h_from
-        property int h_to
-        property int x_from
-        property int x_to
-        property int y_from
-        property int y_to
-        SmoothedAnimation { target: mainwindow; property: "width"; from: toplevelAni.w_from; to: toplevelAni.w_to; duration: 200 }
-        SmoothedAnimation { target: mainwindow; property: "height"; from: toplevelAni.h_from; to: toplevelAni.h_to; duration: 200 }
-        SmoothedAnimation { target: mainwindow; property: "x"; from: toplevelAni.x_from; to: toplevelAni.x_to; duration: 200 }
-        SmoothedAnimation { target: mainwindow; property: "y"; from: toplevelAni.y_from; to: toplevelAni.y_to; duration: 200 }
+        target: mainwindow
+        property: "fitProgress"
+        from: 0
+        to: 1
+        duration: 200
+        easing.type: Easing.InOutQuad
+        onFinished: fitSettleTimer.restart()
+    }
+    Timer {
+        id: fitSettleTimer
+        interval: 1000
+        onTriggered: mainwindow.fitSettling = false
     }
 
     Timer {
@@ -516,14 +544,10 @@ Window {
             newy = clampInto(newy, screen.y + top, screen.y + screen.height - bottom - targeth)
         }
 
-        toplevelAni.w_from = width
-        toplevelAni.w_to = targetw
-        toplevelAni.h_from = height
-        toplevelAni.h_to = targeth
-        toplevelAni.x_from = x
-        toplevelAni.x_to = newx
-        toplevelAni.y_from = y
-        toplevelAni.y_to = newy
+        fitFrom = Qt.rect(x, y, width, height)
+        fitTo = Qt.rect(newx, newy, targetw, targeth)
+        fitSettling = true
+        fitSettleTimer.stop()
         toplevelAni.start()
     }
 

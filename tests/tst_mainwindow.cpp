@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QThread>
 
 namespace {
 
@@ -215,6 +216,7 @@ private slots:
     void title();
     void resizeToContent_data();
     void resizeToContent();
+    void fitWithLateConfirmations();
     void noResizeWhenMaximizedOrByHand();
     void launchedHidden();
     void launchedHiddenWithFile();
@@ -373,6 +375,37 @@ void TestMainWindow::resizeToContent()
     QVERIFY(!mw.constants->property("mainwindowManuallyResized").toBool());
     QCOMPARE(mw.constants->property("mainwindowWidth").toInt(), expected.width());
     QCOMPARE(mw.constants->property("mainwindowHeight").toInt(), expected.height());
+}
+
+// On a busy machine the window system confirms the fit's steps late: the
+// window still lands exactly on the fit, and the late confirmations are no
+// resize by hand.
+void TestMainWindow::fitWithLateConfirmations()
+{
+    MainWindow mw;
+    QVERIFY(GYTest::waitFor([&] { return mw.toprowLoaded(); }));
+    mw.window->setPosition(200, 150);
+    QVERIFY(GYTest::waitFor([&] { return mw.window->position() == QPoint(200, 150); }));
+    mw.constants->setProperty("mainwindowManuallyResized", false);
+
+    // every change the program hears of keeps it busy for a while, so the
+    // confirmations of several steps queue up behind its next requests
+    const auto busy = [] { QThread::msleep(40); };
+    connect(mw.window, &QWindow::xChanged, mw.window, busy);
+    connect(mw.window, &QWindow::yChanged, mw.window, busy);
+    connect(mw.window, &QWindow::widthChanged, mw.window, busy);
+    connect(mw.window, &QWindow::heightChanged, mw.window, busy);
+
+    for (const QSize &request : {QSize(60, 1010), QSize(1010, 510), QSize(20, 20)}) {
+        QMetaObject::invokeMethod(mw.notify, "updateWindowSize", Q_ARG(int, request.width()), Q_ARG(int, request.height()));
+        QVERIFY(GYTest::waitFor([&] { return mw.window->property("fitSettling").toBool(); }));
+        // settled once the window reports the fit's size, or a second after
+        // the animation in any case
+        QVERIFY(GYTest::waitFor([&] { return !mw.window->property("fitSettling").toBool(); }, 20000));
+        const QRect target = mw.window->property("fitTo").toRectF().toRect();
+        QCOMPARE(mw.window->geometry(), target);
+        QVERIFY2(!mw.constants->property("mainwindowManuallyResized").toBool(), qPrintable(QString::number(request.width())));
+    }
 }
 
 void TestMainWindow::noResizeWhenMaximizedOrByHand()
