@@ -204,26 +204,6 @@ QString germanOf(const QString &source)
     return entry.match(ts).captured(1);
 }
 
-// The libraries of Qt Quick Controls mapped into this process: the
-// module's libraries, its styles and the QML plug-ins of the controls and
-// their templates. (The templates' own library comes with the tray icon's
-// platform module, for every file.)
-QStringList controlsLibraries()
-{
-    QStringList found;
-    for (const QByteArray &line : GYTest::readFile(QStringLiteral("/proc/self/maps")).split('\n')) {
-        const qsizetype slash = line.indexOf('/');
-        if (slash < 0)
-            continue;
-        const QString path = QString::fromLocal8Bit(line.mid(slash));
-        const QString name = path.section(QLatin1Char('/'), -1).toLower();
-        if (name.contains(QLatin1String("quickcontrols2")) || name.contains(QLatin1String("quicktemplates2plugin")))
-            found.append(path);
-    }
-    found.removeDuplicates();
-    return found;
-}
-
 // The window as a user finds it before opening a file: the pointer in its
 // middle, on no button of the top bar (whose tooltips bring the controls
 // module, as they do for every kind of file), the bar loaded and the
@@ -1909,7 +1889,7 @@ void TestMainWindow::animationWithoutControls()
     QVERIFY(mw.window);
     QVERIFY(mw.activate());
     QVERIFY(settledWithoutFile(mw));
-    QCOMPARE(controlsLibraries(), QStringList());
+    QCOMPARE(GYTest::controlsLibraries(), QStringList());
 
     QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, gif));
     QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("ani"));
@@ -1922,7 +1902,7 @@ void TestMainWindow::animationWithoutControls()
     QCOMPARE(frames->property("frameCount").toInt(), 8);
     const auto frame = [&] { return frames->property("currentFrame").toInt(); };
     QVERIFY(viewer->property("running").toBool());
-    QCOMPARE(controlsLibraries(), QStringList());
+    QCOMPARE(GYTest::controlsLibraries(), QStringList());
 
     // the keys hold the animation and step through its frames
     QVERIFY(mw.activate());
@@ -1957,7 +1937,7 @@ void TestMainWindow::animationWithoutControls()
     QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centreOf(mw.item("playpause")));
     QVERIFY(viewer->property("running").toBool());
     QVERIFY(GYTest::waitFor([&] { return frame() != 0; }, 5000));
-    QCOMPARE(controlsLibraries(), QStringList());
+    QCOMPARE(GYTest::controlsLibraries(), QStringList());
 
     // the first menu brings the controls module, and the menu works
     QTest::mouseClick(mw.window, Qt::RightButton, Qt::NoModifier, centreOf(mw.item("image")));
@@ -1966,7 +1946,7 @@ void TestMainWindow::animationWithoutControls()
         menu = mw.object("maincontextmenu");
         return menu && menu->property("opened").toBool();
     }, 5000));
-    QVERIFY(!controlsLibraries().isEmpty());
+    QVERIFY(!GYTest::controlsLibraries().isEmpty());
     HubLog log(mw);
     QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centreOf(mw.item("menurotateright")));
     log.entries.removeAll(QStringLiteral("closeAllMenus"));
@@ -1989,7 +1969,7 @@ void TestMainWindow::textWithoutControls()
     QVERIFY(mw.window);
     QVERIFY(mw.activate());
     QVERIFY(settledWithoutFile(mw));
-    QCOMPARE(controlsLibraries(), QStringList());
+    QCOMPARE(GYTest::controlsLibraries(), QStringList());
 
     QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, path));
     QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("txt"));
@@ -2005,7 +1985,7 @@ void TestMainWindow::textWithoutControls()
     QCOMPARE(text->property("text").toString(), content);
     // the view has settled on the area's size
     QVERIFY(GYTest::waitFor([&] { return flick->height() == mw.item("image")->height(); }));
-    QCOMPARE(controlsLibraries(), QStringList());
+    QCOMPARE(GYTest::controlsLibraries(), QStringList());
 
     // keys scroll the text, the bar follows
     QVERIFY(GYTest::waitFor([&] { return text->hasActiveFocus(); }));
@@ -2050,7 +2030,7 @@ void TestMainWindow::textWithoutControls()
     QCOMPARE(text->property("selectionStart").toInt(), int(content.indexOf(QStringLiteral("line 250"))));
     QTest::keyClick(mw.window, Qt::Key_Escape);
     QVERIFY(GYTest::waitFor([&] { return !part("searchrect")->isVisible(); }, 3000));
-    QCOMPARE(controlsLibraries(), QStringList());
+    QCOMPARE(GYTest::controlsLibraries(), QStringList());
 
     // the settings panel, opened by its button, switches the wrapping off
     QQuickItem *panel = part("settingsrect");
@@ -2080,7 +2060,7 @@ void TestMainWindow::textWithoutControls()
         }, 5000);
     };
     QVERIFY(openMenu());
-    QVERIFY(!controlsLibraries().isEmpty());
+    QVERIFY(!GYTest::controlsLibraries().isEmpty());
     // the line found is still selected
     QVERIFY(part("copyselection")->isEnabled());
     QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centreOf(part("copyselection")));
