@@ -150,22 +150,6 @@
         <translation>Angezeigt werden die ersten %1 von %2</translation>
     </message>
     <message>
-        <source>Copy selection</source>
-        <translation>Auswahl kopieren</translation>
-    </message>
-    <message>
-        <source>Search for selected text</source>
-        <translation>Nach ausgewähltem Text suchen</translation>
-    </message>
-    <message>
-        <source>Select all</source>
-        <translation>Alles auswählen</translation>
-    </message>
-    <message>
-        <source>Copy all content</source>
-        <translation>Gesamten Inhalt kopieren</translation>
-    </message>
-    <message>
         <source>search in file (Ctrl+F)</source>
         <translation>in Datei suchen (Strg+F)</translation>
     </message>
@@ -188,6 +172,25 @@
     <message>
         <source>Show settings</source>
         <translation>Einstellungen anzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>GYTxtContextMenu</name>
+    <message>
+        <source>Copy selection</source>
+        <translation>Auswahl kopieren</translation>
+    </message>
+    <message>
+        <source>Search for selected text</source>
+        <translation>Nach ausgewähltem Text suchen</translation>
+    </message>
+    <message>
+        <source>Select all</source>
+        <translation>Alles auswählen</translation>
+    </message>
+    <message>
+        <source>Copy all content</source>
+        <translation>Gesamten Inhalt kopieren</translation>
     </message>
 </context>
 <context>

@@ -497,6 +497,23 @@ qint64 peakMemoryKiB(qint64 pid)
     return line.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
 }
 
+QStringList controlsLibraries(qint64 pid)
+{
+    const QString maps = pid == 0 ? QStringLiteral("/proc/self/maps") : QStringLiteral("/proc/%1/maps").arg(pid);
+    QStringList found;
+    for (const QByteArray &line : readFile(maps).split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QString path = QString::fromLocal8Bit(line.mid(slash));
+        const QString name = path.section(QLatin1Char('/'), -1).toLower();
+        if (name.contains(QLatin1String("quickcontrols2")) || name.contains(QLatin1String("quicktemplates2plugin")))
+            found.append(path);
+    }
+    found.removeDuplicates();
+    return found;
+}
+
 WatchedRun runWatchingMemory(const QString &program, const QStringList &args, const QProcessEnvironment &env,
                              int timeoutMs)
 {

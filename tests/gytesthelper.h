@@ -180,6 +180,11 @@ QByteArray jpegClaiming(quint16 width, quint16 height, bool progressive = false)
 QByteArray greyJpeg(quint16 width, quint16 height);
 // Peak memory (VmHWM, KiB) of a running process, 0 when it has gone.
 qint64 peakMemoryKiB(qint64 pid);
+// The libraries of Qt Quick Controls a process (0: this one) has mapped:
+// the module's libraries, its styles and the QML plug-ins of the controls
+// and of their templates. (The templates' own library is not among them:
+// the tray icon's platform module brings it for every file.)
+QStringList controlsLibraries(qint64 pid = 0);
 
 // What a run of a child process came to: whether it finished in time, how,
 // its peak memory while it ran, and what it wrote.

@@ -67,6 +67,8 @@ private slots:
     void webPagesAsRoot();
     void webEngineMissing_data();
     void webEngineMissing();
+    void viewersWithoutControls_data();
+    void viewersWithoutControls();
 
 private:
     // Starts the program with these arguments; it becomes the running
@@ -451,6 +453,42 @@ void TestDesktop::webEngineMissing()
              "no window for picture.png");
     log += m_program.readAllStandardError();
     QVERIFY2(m_program.state() == QProcess::Running, log.right(2000).constData());
+}
+
+void TestDesktop::viewersWithoutControls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("GIF") << QStringLiteral("animated.gif");
+    QTest::newRow("text") << QStringLiteral("build.log");
+}
+
+// An animation or a text is shown, as a picture is, without the controls
+// module; the first right-click menu brings it.
+void TestDesktop::viewersWithoutControls()
+{
+    QFETCH(QString, name);
+    // the pointer on the empty desktop, away from the window's buttons
+    m_display.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+    startProgram({file(name)});
+    // the viewer is up: the animation has its first frame and the window
+    // fits it; the text's light page fills the window's middle
+    const bool animation = name.endsWith(QLatin1String(".gif"));
+    const auto shown = [&](const WindowInfo &w) {
+        if (animation)
+            return w.client.size() == QSize(500, 417);
+        return qGray(m_display.screenshot().pixel(w.client.center())) > 200;
+    };
+    WindowInfo info;
+    QVERIFY2(waitForWindow(name, shown, &info), qPrintable(describe(info)));
+    const qint64 pid = m_program.processId();
+    QCOMPARE(GYTest::controlsLibraries(pid), QStringList());
+
+    m_display.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), info.id,
+                                              QString::number(info.client.width() / 2),
+                                              QString::number(info.client.height() / 2), QStringLiteral("click"),
+                                              QStringLiteral("3")});
+    QVERIFY2(GYTest::waitFor([&] { return !GYTest::controlsLibraries(pid).isEmpty(); }, 30000),
+             "no menu came with the right click");
 }
 
 GY_TEST_MAIN(TestDesktop)

@@ -205,6 +205,23 @@ QString germanOf(const QString &source)
     return entry.match(ts).captured(1);
 }
 
+// The window as a user finds it before opening a file: the pointer in its
+// middle, on no button of the top bar (whose tooltips bring the controls
+// module, as they do for every kind of file), the bar loaded and the
+// keys given to the window once after the start. False when that does not
+// come.
+bool settledWithoutFile(MainWindow &mw)
+{
+    QTest::mouseMove(mw.window, QPoint(mw.window->width() / 2, mw.window->height() / 2));
+    return GYTest::waitFor([&] { return mw.toprowLoaded() && !mw.object("focustimer")->property("running").toBool(); });
+}
+
+// The centre of an item, in the window.
+QPoint centreOf(const QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -259,6 +276,8 @@ private slots:
     void topBarTogglesMaximized();
     void topBarQuitsAtOnce();
     void topBarOpensExternally();
+    void animationWithoutControls();
+    void textWithoutControls();
 
 private:
     // A picture, a program that writes down its arguments (the external
@@ -1887,6 +1906,215 @@ void TestMainWindow::topBarOpensExternally()
     QCOMPARE(notSet.size(), 1);
     QCOMPARE(closes.size(), 1);
     QVERIFY(mw.window->isVisible());
+}
+
+// A GIF opens and plays, and its keys, slider and button work, without the
+// controls module; the first menu brings it.
+void TestMainWindow::animationWithoutControls()
+{
+    QTemporaryDir dir;
+    const QString gif = dir.filePath(QStringLiteral("moving.gif"));
+    GYTest::makeGif(gif, 8, QSize(40, 30));
+    MainWindow mw;
+    QVERIFY(mw.window);
+    QVERIFY(mw.activate());
+    QVERIFY(settledWithoutFile(mw));
+    QCOMPARE(GYTest::controlsLibraries(), QStringList());
+
+    QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, gif));
+    QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("ani"));
+    QVERIFY(GYTest::waitFor([&] { return mw.constants->property("imageStatus").toInt() == 1; }));
+    auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->objectName(), QStringLiteral("GYImageAnimated"));
+    QObject *frames = viewer->findChild<QObject *>(QStringLiteral("imageitem"));
+    QVERIFY(frames);
+    QCOMPARE(frames->property("frameCount").toInt(), 8);
+    const auto frame = [&] { return frames->property("currentFrame").toInt(); };
+    QVERIFY(viewer->property("running").toBool());
+    QCOMPARE(GYTest::controlsLibraries(), QStringList());
+
+    // the keys hold the animation and step through its frames
+    QVERIFY(mw.activate());
+    QTest::keyClick(mw.window, Qt::Key_Space);
+    QVERIFY(!viewer->property("running").toBool());
+    QTest::keyClick(mw.window, Qt::Key_End);
+    QCOMPARE(frame(), 7);
+    QTest::keyClick(mw.window, Qt::Key_Right);
+    QCOMPARE(frame(), 0);
+    QTest::keyClick(mw.window, Qt::Key_Left);
+    QCOMPARE(frame(), 7);
+
+    // the slider shows the frame under the pointer and gives the keys back
+    auto *slider = mw.item("frameslider");
+    QVERIFY(slider && slider->isVisible());
+    QCOMPARE(slider->property("to").toReal(), 7.0);
+    const QPoint sliderLeft = slider->mapToScene(QPointF(2, slider->height() / 2)).toPoint();
+    const QPoint sliderRight = slider->mapToScene(QPointF(slider->width() - 2, slider->height() / 2)).toPoint();
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, sliderLeft);
+    QCOMPARE(frame(), 0);
+    QCOMPARE(slider->property("value").toReal(), 0.0);
+    QTest::mousePress(mw.window, Qt::LeftButton, Qt::NoModifier, sliderLeft);
+    QTest::mouseMove(mw.window, sliderRight);
+    QTest::mouseRelease(mw.window, Qt::LeftButton, Qt::NoModifier, sliderRight);
+    QCOMPARE(frame(), 7);
+    QCOMPARE(slider->property("value").toReal(), 7.0);
+    QVERIFY(GYTest::waitFor([&] { return mw.item("focusitem")->hasActiveFocus(); }, 3000));
+    QTest::keyClick(mw.window, Qt::Key_Home);
+    QCOMPARE(frame(), 0);
+
+    // the button plays it again
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centreOf(mw.item("playpause")));
+    QVERIFY(viewer->property("running").toBool());
+    QVERIFY(GYTest::waitFor([&] { return frame() != 0; }, 5000));
+    QCOMPARE(GYTest::controlsLibraries(), QStringList());
+
+    // the first menu brings the controls module, and the menu works
+    QTest::mouseClick(mw.window, Qt::RightButton, Qt::NoModifier, centreOf(mw.item("image")));
+    QObject *menu = nullptr;
+    QVERIFY(GYTest::waitFor([&] {
+        menu = mw.object("maincontextmenu");
+        return menu && menu->property("opened").toBool();
+    }, 5000));
+    QVERIFY(!GYTest::controlsLibraries().isEmpty());
+    HubLog log(mw);
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centreOf(mw.item("menurotateright")));
+    log.entries.removeAll(QStringLiteral("closeAllMenus"));
+    QCOMPARE(log.entries, QStringList{QStringLiteral("addRotation:90")});
+    QVERIFY(GYTest::waitFor([&] { return !menu->property("visible").toBool(); }, 3000));
+}
+
+// A text file opens, scrolls, searches and changes its settings without
+// the controls module; its right-click menus bring it and work.
+void TestMainWindow::textWithoutControls()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.txt"));
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    const QString content = lines.join(QLatin1Char('\n'));
+    GYTest::writeFile(path, content.toUtf8());
+    MainWindow mw(kDefaultSettings + "textWordWrap=true\n");
+    QVERIFY(mw.window);
+    QVERIFY(mw.activate());
+    QVERIFY(settledWithoutFile(mw));
+    QCOMPARE(GYTest::controlsLibraries(), QStringList());
+
+    QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, path));
+    QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("txt"));
+    QVERIFY(GYTest::waitFor([&] { return mw.constants->property("imageStatus").toInt() == 1; }));
+    auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->objectName(), QStringLiteral("GYTxt"));
+    const auto part = [&](const char *name) { return viewer->findChild<QQuickItem *>(QLatin1String(name)); };
+    QQuickItem *text = part("imageitem");
+    QQuickItem *flick = part("flickme");
+    QQuickItem *bar = part("vBar");
+    QVERIFY(text && flick && bar);
+    QCOMPARE(text->property("text").toString(), content);
+    // the view has settled on the area's size
+    QVERIFY(GYTest::waitFor([&] { return flick->height() == mw.item("image")->height(); }));
+    QCOMPARE(GYTest::controlsLibraries(), QStringList());
+
+    // keys scroll the text, the bar follows
+    QVERIFY(GYTest::waitFor([&] { return text->hasActiveFocus(); }));
+    QTest::keyClick(mw.window, Qt::Key_End);
+    const qreal bottom = flick->property("contentHeight").toReal() - flick->height();
+    QVERIFY(bottom > 0);
+    QCOMPARE(flick->property("contentY").toReal(), bottom);
+    QVERIFY(qAbs(bar->property("position").toReal() + bar->property("size").toReal() - 1) < 1e-6);
+    QTest::keyClick(mw.window, Qt::Key_Home);
+    QCOMPARE(flick->property("contentY").toReal(), 0.0);
+    QCOMPARE(bar->property("position").toReal(), 0.0);
+    QTest::keyClick(mw.window, Qt::Key_Down, Qt::ControlModifier);
+    QVERIFY(flick->property("contentY").toReal() > 0);
+
+    // the bar's handle dragged down moves the text with it (not as far as
+    // the corner buttons, whose tooltips would bring the controls module)
+    QTest::keyClick(mw.window, Qt::Key_Home);
+    auto *handle = bar->findChild<QQuickItem *>(QStringLiteral("handle"));
+    QVERIFY(handle);
+    const QPoint grip = handle->mapToScene(QPointF(handle->width() / 2, 3)).toPoint();
+    const int drag = int(bar->height()) - 60;
+    QTest::mousePress(mw.window, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(mw.window, grip + QPoint(0, 20));
+    QTest::mouseMove(mw.window, grip + QPoint(0, drag));
+    QTest::mouseRelease(mw.window, Qt::LeftButton, Qt::NoModifier, grip + QPoint(0, drag));
+    QVERIFY2(qAbs(handle->y() - 2 - drag) <= 1, qPrintable(QString::number(handle->y())));
+    QVERIFY(flick->property("contentY").toReal() > bottom / 2);
+    QVERIFY(qAbs(flick->property("contentY").toReal()
+                 - bar->property("position").toReal() * flick->property("contentHeight").toReal()) < 1e-6);
+
+    // the bar never takes the keys
+    QVERIFY(text->hasActiveFocus());
+
+    // the search box finds a line
+    QTest::keyClick(mw.window, Qt::Key_F, Qt::ControlModifier);
+    QQuickItem *input = part("searchinput");
+    QVERIFY(GYTest::waitFor([&] { return input->hasActiveFocus(); }, 3000));
+    for (const char c : QByteArrayLiteral("line 250"))
+        QTest::keyClick(mw.window, c);
+    QTest::keyClick(mw.window, Qt::Key_Return);
+    QCOMPARE(text->property("selectedText").toString(), QStringLiteral("line 250"));
+    QCOMPARE(text->property("selectionStart").toInt(), int(content.indexOf(QStringLiteral("line 250"))));
+    QTest::keyClick(mw.window, Qt::Key_Escape);
+    QVERIFY(GYTest::waitFor([&] { return !part("searchrect")->isVisible(); }, 3000));
+    QCOMPARE(GYTest::controlsLibraries(), QStringList());
+
+    // the settings panel, opened by its button, switches the wrapping off
+    QQuickItem *panel = part("settingsrect");
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centreOf(part("settingsmouse")));
+    QVERIFY(GYTest::waitFor([&] { return panel->opacity() == 1; }, 3000));
+    QVERIFY(mw.constants->property("menuIsOpen").toBool());
+    QQuickItem *wrapRow = part("setwraprow");
+    QVERIFY(wrapRow->property("checked").toBool());
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centreOf(part("setwrapmouse")));
+    QVERIFY(!mw.settingsObject->property("textWordWrap").toBool());
+    QVERIFY(!wrapRow->property("checked").toBool());
+    QCOMPARE(text->property("lineCount").toInt(), 300);
+    QTest::keyClick(mw.window, Qt::Key_Escape);
+    QVERIFY(GYTest::waitFor([&] { return !panel->isVisible(); }, 3000));
+    QVERIFY(!mw.constants->property("menuIsOpen").toBool());
+
+    // the text's own menu, made by the first right click, selects and copies
+    QVERIFY(!viewer->findChild<QObject *>(QStringLiteral("contextmenu")));
+    // on a line of the text, which is scrolled to the line found
+    const QPoint onText(int(text->mapToScene(QPointF(20, 0)).x()), centreOf(flick).y());
+    QObject *menu = nullptr;
+    const auto openMenu = [&] {
+        QTest::mouseClick(mw.window, Qt::RightButton, Qt::NoModifier, onText);
+        return GYTest::waitFor([&] {
+            menu = viewer->findChild<QObject *>(QStringLiteral("contextmenu"));
+            return menu && menu->property("opened").toBool();
+        }, 5000);
+    };
+    QVERIFY(openMenu());
+    QVERIFY(!GYTest::controlsLibraries().isEmpty());
+    // the line found is still selected
+    QVERIFY(part("copyselection")->isEnabled());
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centreOf(part("copyselection")));
+    QVERIFY(GYTest::waitFor([&] { return !menu->property("visible").toBool(); }, 3000));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line 250"));
+    QVERIFY(openMenu());
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier, centreOf(part("selectall")));
+    QVERIFY(GYTest::waitFor([&] { return !menu->property("visible").toBool(); }, 3000));
+    QCOMPARE(text->property("selectedText").toString(), content);
+
+    // a corner button's menu does what the button does
+    QTest::mouseClick(mw.window, Qt::RightButton, Qt::NoModifier, centreOf(part("settingsmouse")));
+    QObject *settingsMenu = nullptr;
+    QVERIFY(GYTest::waitFor([&] {
+        settingsMenu = viewer->findChild<QObject *>(QStringLiteral("settingsmenu"));
+        return settingsMenu && settingsMenu->property("opened").toBool();
+    }, 5000));
+    QVERIFY(mw.constants->property("menuIsOpen").toBool());
+    auto *menuContent = settingsMenu->property("contentItem").value<QQuickItem *>();
+    QVERIFY(menuContent);
+    QTest::mouseClick(mw.window, Qt::LeftButton, Qt::NoModifier,
+                      menuContent->mapToScene(QPointF(menuContent->width() / 2, 10)).toPoint());
+    QVERIFY(GYTest::waitFor([&] { return panel->opacity() == 1; }, 3000));
+    QVERIFY(GYTest::waitFor([&] { return !settingsMenu->property("visible").toBool(); }, 3000));
 }
 
 GY_TEST_MAIN(TestMainWindow)

@@ -296,9 +296,207 @@ TestCase {
         const text = part(viewer, "imageitem")
         compare(text.text, "")
         compare(part(viewer, "formatbut").visible, false)
+        const menu = openContextMenu(viewer)
         compare(part(viewer, "copyselection").enabled, false)
         compare(part(viewer, "searchselection").enabled, false)
         compare(part(viewer, "selectall").enabled, true)
+        menu.close()
+    }
+
+    // The text's right-click menu, opened by a right click on the text.
+    function openContextMenu(viewer) {
+        mouseClick(part(viewer, "imageitem"), 20, 10, Qt.RightButton)
+        const menu = part(viewer, "contextmenu")
+        tryCompare(menu, "opened", true)
+        return menu
+    }
+
+    // The menu is made by the first right click; each entry acts on the
+    // text and its selection.
+    function test_contextMenu_data() {
+        const all = "alpha beta gamma"
+        return [
+            { tag: "copy selection", entry: "copyselection", select: [6, 10], clipboard: "beta" },
+            { tag: "copy selection, nothing selected", entry: "copyselection", enabled: false },
+            { tag: "search for the selection", entry: "searchselection", select: [11, 16], search: "gamma" },
+            { tag: "search, nothing selected", entry: "searchselection", enabled: false },
+            { tag: "select all", entry: "selectall", selected: all },
+            { tag: "select all, a part selected", entry: "selectall", select: [0, 5], selected: all },
+            { tag: "copy all", entry: "copyall", select: [0, 5], clipboard: all }
+        ]
+    }
+
+    function test_contextMenu(data) {
+        const viewer = open(write("menu.txt", "alpha beta gamma"))
+        const text = part(viewer, "imageitem")
+        verify(findChild(viewer, "contextmenu") === null)
+        gyNative.setClipboardText("before")
+        if (data.select)
+            text.select(data.select[0], data.select[1])
+        const menu = openContextMenu(viewer)
+        const entry = part(viewer, data.entry)
+        compare(entry.enabled, data.enabled !== false)
+        mouseClick(entry)
+        if (data.enabled === false) {
+            // a greyed entry does nothing and leaves the menu open
+            wait(50)
+            compare(menu.visible, true)
+            menu.close()
+        }
+        tryCompare(menu, "visible", false)
+        compare(gyNative.clipboardText(), data.clipboard || "before")
+        if (data.selected)
+            compare(text.selectedText, data.selected)
+        const box = part(viewer, "searchrect")
+        compare(box.shown, data.search !== undefined)
+        if (data.search) {
+            const input = part(viewer, "searchinput")
+            compare(input.text, data.search)
+            tryVerify(() => input.activeFocus)
+            compare(GYCConstants.menuIsOpen, true)
+        }
+        // the same menu again
+        compare(openContextMenu(viewer), menu)
+        menu.close()
+    }
+
+    // The corner buttons' right-click menus: one entry doing what the
+    // button does, an open menu of the program while shown.
+    function test_cornerButtonMenus_data() {
+        return [
+            { tag: "search", mouse: "searchmouse", menu: "searchmenu", text: "Search in file" },
+            { tag: "process", mouse: "formatmouse", menu: "formatmenu", text: "Process text" },
+            { tag: "settings", mouse: "settingsmouse", menu: "settingsmenu", text: "Show settings" }
+        ]
+    }
+
+    function test_cornerButtonMenus(data) {
+        const viewer = open(write("corner.json", "{\"a\": 1}"))
+        const mouse = part(viewer, data.mouse)
+        verify(findChild(viewer, data.menu) === null)
+        mouseClick(mouse, mouse.width / 2, mouse.height / 2, Qt.RightButton)
+        const menu = part(viewer, data.menu)
+        tryCompare(menu, "opened", true)
+        compare(GYCConstants.menuIsOpen, true)
+        compare(menu.count, 1)
+        const entry = menu.itemAt(0)
+        compare(entry.text, data.text)
+
+        // closeAllMenus closes it, as a later start does
+        GYCNotify.closeAllMenus()
+        tryCompare(menu, "visible", false)
+        compare(GYCConstants.menuIsOpen, false)
+
+        mouseClick(mouse, mouse.width / 2, mouse.height / 2, Qt.RightButton)
+        tryCompare(menu, "opened", true)
+        mouseClick(entry)
+        tryCompare(menu, "visible", false)
+        if (data.menu === "searchmenu") {
+            compare(part(viewer, "searchrect").shown, true)
+            tryVerify(() => part(viewer, "searchinput").activeFocus)
+        } else if (data.menu === "formatmenu") {
+            compare(GYCConstants.mainwindowOverrideTitleSuffix, " (processed)")
+            compare(part(viewer, "imageitem").text, GYCTextProcessing.prettifyJSON("{\"a\": 1}"))
+        } else {
+            tryCompare(part(viewer, "settingsrect"), "opacity", 1)
+        }
+    }
+
+    // A corner button's tooltip is made on its first hover and shows while
+    // the pointer is there, except over what the button opened.
+    function test_cornerButtonTooltip() {
+        const viewer = open(write("tooltip.txt", "text"))
+        const mouse = part(viewer, "settingsmouse")
+        verify(findChild(viewer, "cornertooltip") === null)
+        mouseMove(mouse, mouse.width / 2, mouse.height / 2)
+        const tip = part(viewer, "cornertooltip")
+        tryCompare(tip, "visible", true)
+        compare(tip.text, "settings specific for text files")
+        mouseMove(viewer, 100, 100)
+        tryCompare(tip, "visible", false)
+
+        // while the panel is open the tooltip stays away
+        mouseClick(mouse)
+        tryCompare(part(viewer, "settingsrect"), "opacity", 1)
+        mouseMove(mouse, mouse.width / 2 + 1, mouse.height / 2)
+        tryVerify(() => mouse.containsMouse)
+        wait(50)
+        compare(tip.visible, false)
+    }
+
+    // The scroll bar: it follows the view, its handle shows while it is
+    // used, a drag moves the view and a press beside the handle brings it
+    // there.
+    function test_scrollBar() {
+        const viewer = open(write("bar.log", log(400)))
+        const flick = part(viewer, "flickme")
+        const bar = part(viewer, "vBar")
+        const handle = part(bar, "handle")
+        tryCompare(flick, "height", 350)
+        compare(bar.x, flick.width - bar.width)
+        compare(bar.height, flick.height)
+        compare(bar.position, 0)
+        fuzzyCompare(bar.size, flick.height / flick.contentHeight, 1e-9)
+        verify(bar.size < 0.2)
+        compare(handle.opacity, 0)
+
+        // the view moved by keys: the bar follows
+        keyClick(Qt.Key_End)
+        fuzzyCompare(bar.position, 1 - bar.size, 1e-9)
+        verify(handle.y + handle.height > bar.height - 3)
+        keyClick(Qt.Key_Home)
+        compare(bar.position, 0)
+        compare(handle.y, 2)
+
+        // hovered, the handle shows; left, it fades
+        mouseMove(bar, bar.width / 2, handle.y + 5)
+        tryCompare(handle, "opacity", 0.75)
+        tryCompare(bar, "opacity", 1)
+        mouseMove(viewer, 100, 100)
+        tryCompare(handle, "opacity", 0, 3000)
+
+        // dragged by the handle: the grip stays under the pointer
+        const grip = handle.y + 5
+        mousePress(bar, bar.width / 2, grip)
+        mouseMove(bar, bar.width / 2, grip + 40)
+        mouseMove(bar, bar.width / 2, grip + 100)
+        verify(bar.pressed)
+        fuzzyCompare(handle.y, 2 + 100, 1)
+        fuzzyCompare(flick.contentY, bar.position * flick.contentHeight, 1e-6)
+        verify(flick.contentY > 0)
+        // and no further than the end
+        mouseMove(bar, bar.width / 2, bar.height + 200)
+        mouseRelease(bar, bar.width / 2, bar.height + 200)
+        fuzzyCompare(flick.contentY, flick.contentHeight - flick.height, 1e-6)
+        // the text keeps the keys
+        verify(part(viewer, "imageitem").activeFocus)
+
+        // a press beside the handle centres it there
+        keyClick(Qt.Key_Home)
+        mouseClick(bar, bar.width / 2, bar.height / 2)
+        fuzzyCompare(handle.y + handle.height / 2, bar.height / 2, 1)
+        verify(flick.contentY > 0)
+    }
+
+    // Unwrapped, a long line gets a horizontal bar that moves the view sideways.
+    function test_horizontalScrollBar() {
+        GYCSettings.textWordWrap = false
+        const viewer = open(write("wide.txt", "x".repeat(2000) + "\nshort\n"))
+        const flick = part(viewer, "flickme")
+        const bar = part(viewer, "hBar")
+        tryCompare(flick, "width", 480)
+        compare(bar.y, flick.height - bar.height)
+        compare(bar.width, flick.width)
+        verify(bar.size < 0.5)
+        bar.position = 0.5
+        fuzzyCompare(flick.contentX, 0.5 * flick.contentWidth, 1e-6)
+        flick.contentX = 0
+        compare(bar.position, 0)
+        // (the corner buttons lie over its right end)
+        const handle = part(bar, "handle")
+        mouseClick(bar, bar.width / 2, bar.height / 2)
+        fuzzyCompare(handle.x + handle.width / 2, bar.width / 2, 1)
+        fuzzyCompare(flick.contentX, bar.position * flick.contentWidth, 1e-6)
     }
 
     function test_destruction() {
@@ -363,7 +561,9 @@ TestCase {
             drawn = !Qt.colorEqual(shot.pixel(x, notice.height / 2), notice.color)
         verify(drawn, "the notice is drawn")
         // "Copy all content" copies what is shown
-        part(viewer, "copyall").triggered()
+        const menu = openContextMenu(viewer)
+        mouseClick(part(viewer, "copyall"))
+        tryCompare(menu, "visible", false)
         compare(GYCScriptsOther.getClipboardContents(), text.text)
     }
 
@@ -634,6 +834,7 @@ TestCase {
         // the row's check box follows the setting
         const row = part(viewer, data.mouse === "setwrapmouse" ? "setwraprow" : "setcaserow")
         compare(row.checked, data.mouse === "setwrapmouse" ? GYCSettings.textWordWrap : GYCSettings.textSearchCaseSensitive)
+        compare(part(row, "checkmark").visible, row.checked)
         // the panel stays open and the text keeps the keys
         compare(panel.visible, true)
         verify(part(viewer, "imageitem").activeFocus)

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Glimmora 1.0
 import "GYViewerRules.js" as Rules
 
@@ -165,29 +164,22 @@ GYViewerItem {
                 }
             }
 
-            Slider {
+            GYSlider {
                 id: frameslider
                 objectName: "frameslider"
                 width: 100
                 anchors.verticalCenter: parent.verticalCenter
                 from: 0
                 to: Math.max(0, imageitem.frameCount - 1)
-                stepSize: 0
                 value: imageitem.currentFrame
 
-                // A drag shows the frame under the handle. The keyboard
-                // focus goes back to the main window whenever the slider
-                // holds it; a playing animation moves the slider without
-                // it, so that an open menu keeps the focus.
-                onValueChanged: {
-                    if (pressed)
-                        imageitem.currentFrame = Math.trunc(value)
-                    if (pressed || activeFocus)
-                        GYCNotify.resetFocus()
-                }
-                onActiveFocusChanged: {
-                    if (activeFocus)
-                        GYCNotify.resetFocus()
+                // A press or drag shows the frame under the handle, and
+                // the keyboard focus goes back to the main window; a
+                // playing animation moves the slider without it, so that
+                // an open menu keeps the focus.
+                onMoved: (value) => {
+                    imageitem.currentFrame = Math.trunc(value)
+                    GYCNotify.resetFocus()
                 }
             }
         }

@@ -1,7 +1,7 @@
 import QtQuick
-import QtQuick.Controls
 import Glimmora 1.0
 import "GYTxtSearch.js" as Search
+import "../GYOnDemand.js" as OnDemand
 
 // A text or source file as read-only monospace text, coloured by its syntax
 // where the build can, with search, font size and line wrapping. JSON can be
@@ -117,6 +117,24 @@ Rectangle {
         opacity: 0.1 * hBar.opacity
     }
 
+    // on the view's edges, above the text
+    GYScrollBar {
+        id: hBar
+        objectName: "hBar"
+        flickable: flickme
+        orientation: Qt.Horizontal
+        opacity: active ? 1 : 0.1
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+    }
+    GYScrollBar {
+        id: vBar
+        objectName: "vBar"
+        flickable: flickme
+        orientation: Qt.Vertical
+        opacity: active ? 1 : 0.1
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+    }
+
     Flickable {
         id: flickme
         objectName: "flickme"
@@ -130,19 +148,6 @@ Rectangle {
         clip: true
         contentHeight: txt_top.formatted ? cont.height : cont.height + hBar.height
         contentWidth: (txt_top.formatted || txt_top.wrap) ? width : cont.width + vBar.width
-
-        ScrollBar.horizontal: ScrollBar {
-            id: hBar
-            objectName: "hBar"
-            opacity: active ? 1 : 0.1
-            Behavior on opacity { NumberAnimation { duration: 200 } }
-        }
-        ScrollBar.vertical: ScrollBar {
-            id: vBar
-            objectName: "vBar"
-            opacity: active ? 1 : 0.1
-            Behavior on opacity { NumberAnimation { duration: 200 } }
-        }
 
         GYTxtHighlighter {
             id: highlighter
@@ -268,38 +273,29 @@ Rectangle {
                     width: parent.width
                     height: cont.height
                     acceptedButtons: Qt.RightButton
-                    onClicked: contextmenu.popup()
-                }
-
-                Menu {
-                    id: contextmenu
-                    objectName: "contextmenu"
-                    MenuItem {
-                        objectName: "copyselection"
-                        text: qsTr("Copy selection")
-                        enabled: imageitem.selectedText !== ""
-                        onTriggered: GYCScriptsFilesPaths.copyTextToClipboard(imageitem.selectedText)
-                    }
-                    MenuItem {
-                        objectName: "searchselection"
-                        text: qsTr("Search for selected text")
-                        enabled: imageitem.selectedText !== ""
-                        onTriggered: searchrect.show()
-                    }
-                    MenuSeparator {}
-                    MenuItem {
-                        objectName: "selectall"
-                        text: qsTr("Select all")
-                        onTriggered: imageitem.selectAll()
-                    }
-                    MenuItem {
-                        objectName: "copyall"
-                        text: qsTr("Copy all content")
-                        onTriggered: GYCScriptsFilesPaths.copyTextToClipboard(imageitem.text)
+                    onClicked: {
+                        const menu = txt_top.contextMenu()
+                        if (menu !== null)
+                            menu.popup()
                     }
                 }
             }
         }
+    }
+
+    // The right-click menu of the text (with the controls module it
+    // needs), made the first time it is asked for.
+    property QtObject contextMenuItem: null
+
+    function contextMenu() {
+        if (contextMenuItem === null) {
+            const menu = OnDemand.make(Qt.resolvedUrl("GYTxtContextMenu.qml"), imageitem, { textEdit: imageitem })
+            if (menu === null)
+                return null
+            menu.searchRequested.connect(searchrect.show)
+            contextMenuItem = menu
+        }
+        return contextMenuItem
     }
 
     // Keys on the text: scrolling; every other key goes on to the window.

@@ -1,10 +1,11 @@
 import QtQuick
-import QtQuick.Controls
 import Glimmora 1.0
+import "../GYOnDemand.js" as OnDemand
 
 // A small icon button in a corner of the text viewer: a left click acts, a
 // right click opens a menu with one entry. The menu counts as an open menu
-// of the program while it is shown.
+// of the program while it is shown. The tooltip and the menu are made
+// when first needed, and with them the controls module.
 Rectangle {
     id: button
 
@@ -19,6 +20,9 @@ Rectangle {
     property string menuName: ""
 
     readonly property bool hovered: mouse.containsMouse
+    // made on the first hover and the first right click
+    property QtObject tooltipItem: null
+    property QtObject menuItem: null
 
     signal leftClicked()
     signal menuTriggered()
@@ -45,30 +49,37 @@ Rectangle {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         cursorShape: Qt.PointingHandCursor
 
-        ToolTip.visible: containsMouse && button.tooltipShown && button.tooltip !== ""
-        ToolTip.text: button.tooltip
-
         onClicked: (event) => {
-            if (event.button === Qt.RightButton)
-                menu.popup()
-            else
+            if (event.button === Qt.RightButton) {
+                const menu = button.menu()
+                if (menu !== null)
+                    menu.popup()
+            } else {
                 button.leftClicked()
+            }
         }
     }
 
-    Menu {
-        id: menu
-        objectName: button.menuName
-        MenuItem {
-            text: button.menuText
-            onTriggered: button.menuTriggered()
-        }
-        onAboutToShow: GYCConstants.menuIsOpen = true
-        onAboutToHide: GYCConstants.menuIsOpen = false
+    onHoveredChanged: {
+        if (hovered && tooltipItem === null && tooltip !== "")
+            tooltipItem = make("GYTxtCornerButtonTooltip.qml")
+    }
+
+    function menu() {
+        if (menuItem === null)
+            menuItem = make("GYTxtCornerButtonMenu.qml")
+        return menuItem
+    }
+
+    function make(file) {
+        return OnDemand.make(Qt.resolvedUrl(file), button, { button: button })
     }
 
     Connections {
         target: GYCNotify
-        function onCloseAllMenus() { menu.close() }
+        function onCloseAllMenus() {
+            if (button.menuItem !== null)
+                button.menuItem.close()
+        }
     }
 }

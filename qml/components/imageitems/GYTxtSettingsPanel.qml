@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Glimmora 1.0
 
 // The text viewer's floating settings: font size, case-sensitive search and
@@ -82,10 +81,12 @@ Rectangle {
         }
     }
 
+    // A setting that is on or off: a check box and its label; the whole
+    // row takes the click.
     component SettingRow: Item {
         id: row
-        property alias label: rowcheck.text
-        property alias checked: rowcheck.checked
+        property alias label: rowlabel.text
+        property bool checked: false
         property alias mouseName: rowmouse.objectName
         signal activated()
         SystemPalette { id: rowpal; colorGroup: SystemPalette.Active }
@@ -97,12 +98,33 @@ Rectangle {
             color: rowmouse.containsMouse ? rowpal.highlight : rowpal.base
             Behavior on color { ColorAnimation { duration: 200 } }
         }
-        CheckBox {
-            id: rowcheck
-            x: 5
-            width: 190
+        Rectangle {
+            id: rowbox
+            objectName: "checkbox"
+            x: 11
             anchors.verticalCenter: parent.verticalCenter
+            width: 14
+            height: 14
+            radius: 2
+            color: row.checked ? rowpal.highlight : rowpal.base
+            border.color: row.checked ? Qt.darker(rowpal.highlight, 1.3) : rowpal.dark
+            Image {
+                objectName: "checkmark"
+                anchors.fill: parent
+                anchors.margins: 2
+                sourceSize: Qt.size(width, height)
+                visible: row.checked
+                source: visible ? "image://svg/:/checkmark.svg" : ""
+            }
+        }
+        Text {
+            id: rowlabel
+            x: rowbox.x + rowbox.width + 6
+            width: row.width - x - 11
+            anchors.verticalCenter: parent.verticalCenter
+            elide: Text.ElideRight
             font.bold: true
+            color: rowpal.windowText
         }
         MouseArea {
             id: rowmouse
