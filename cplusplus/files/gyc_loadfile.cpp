@@ -31,6 +31,33 @@ thread_local GYCDecoderClient::Allowance *currentAllowance = nullptr;
 
 } // namespace
 
+// The libraries in the order load() asks them, with the endings and MIME
+// types each reads; those in the decoder process go by the name of their
+// loader there.
+struct LoaderStep
+{
+    const char *name;
+    bool inDecoder;
+    QStringList endings;
+    QStringList mimeTypes;
+};
+
+static std::vector<LoaderStep> loaderSteps(const GYCFileFormats &formats)
+{
+    return {
+        {"pdf", true, formats.getAllFormatsPoppler(), formats.getAllMimeTypesPoppler()},
+        {"qt", false, formats.getAllFormatsQt(), formats.getAllMimeTypesQt()},
+        {"raw", true, formats.getAllFormatsLibRaw(), formats.getAllMimeTypesLibRaw()},
+        {"archive", false, formats.getAllFormatsLibArchive(), formats.getAllMimeTypesLibArchive()},
+        {"xcf", false, formats.getAllFormatsXCFTools(), formats.getAllMimeTypesXCFTools()},
+        {"magick", true, formats.getAllFormatsMagick(), formats.getAllMimeTypesMagick()},
+        {"libvips", true, formats.getAllFormatsLibVips(), formats.getAllMimeTypesLibVips()},
+        {"devil", true, formats.getAllFormatsDevIL(), formats.getAllMimeTypesDevIL()},
+        {"video", false, formats.getAllFormatsVideo() + formats.getAllFormatsLibmpv(),
+         formats.getAllMimeTypesVideo() + formats.getAllMimeTypesLibmpv()},
+    };
+}
+
 QString GYCLoadFile::decoderLoaderFor(const QString &filename)
 {
     const QString suffix = QFileInfo(filename).suffix().toLower();
@@ -39,23 +66,10 @@ QString GYCLoadFile::decoderLoaderFor(const QString &filename)
     // Qt's loader hands drawings to the decoder.
     if (suffix == QLatin1String("svg") || suffix == QLatin1String("svgz"))
         return QStringLiteral("svg");
-    // The steps of load() in their order, by their endings; "" for those
-    // of this process.
-    const GYCFileFormats &formats = GYCFileFormats::get();
-    const std::pair<QString, QStringList> steps[] = {
-        {QStringLiteral("pdf"), formats.getAllFormatsPoppler()},
-        {QString(), formats.getAllFormatsQt()},
-        {QStringLiteral("raw"), formats.getAllFormatsLibRaw()},
-        {QString(), formats.getAllFormatsLibArchive()},
-        {QString(), formats.getAllFormatsXCFTools()},
-        {QStringLiteral("magick"), formats.getAllFormatsMagick()},
-        {QStringLiteral("libvips"), formats.getAllFormatsLibVips()},
-        {QStringLiteral("devil"), formats.getAllFormatsDevIL()},
-        {QString(), formats.getAllFormatsVideo() + formats.getAllFormatsLibmpv()},
-    };
-    for (const auto &[loader, endings] : steps) {
-        if (endings.contains(suffix))
-            return loader;
+    // the first library of load()'s suffix pass; "" for one of this process
+    for (const LoaderStep &step : loaderSteps(GYCFileFormats::get())) {
+        if (step.endings.contains(suffix))
+            return step.inDecoder ? QLatin1String(step.name) : QString();
     }
     return {};
 }
@@ -129,15 +143,6 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     // An answer no other library is asked to better.
     bool final = false;
 
-    // The steps in their fixed order; each knows its lists and its loader.
-    struct Step
-    {
-        const char *name;
-        QStringList endings;
-        QStringList mimeTypes;
-        std::function<QString()> run;
-        bool libvips = false;
-    };
     // The file's MIME type by name and content, looked up once when needed.
     std::optional<QString> mimeType;
     const auto mime = [&]() -> const QString & {
@@ -157,34 +162,41 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
                                                   allowance);
         };
     };
+    // those of this process
+    const auto inProcess = [&](const QString &name) -> std::function<QString()> {
+        if (name == QLatin1String("qt"))
+            return [&] { return GYCLoadFileQt::load(filename, maxSize, origSize, img, fullImg); };
+        if (name == QLatin1String("archive")) {
+            return [&] {
+                const QString answer = GYCLoadFileArchive::load(filename, maxSize, origSize, img, fullImg);
+                // its member crashed or outlasted the decoder: nothing else
+                // reads the archive's picture
+                final = answer == GYCDecoderClient::failureText();
+                return answer;
+            };
+        }
+        if (name == QLatin1String("xcf"))
+            return [&] { return GYCLoadFileXCF::load(filename, maxSize, origSize, img); };
+        return [&] { return GYCLoadFileVideo::load(filename, maxSize, origSize, img); };
+    };
+
+    // The steps in their fixed order; each knows its lists and its loader.
+    struct Step
+    {
+        const char *name;
+        QStringList endings;
+        QStringList mimeTypes;
+        std::function<QString()> run;
+    };
+    std::vector<Step> steps;
+    for (LoaderStep &order : loaderSteps(formats)) {
+        const QString name = QLatin1String(order.name);
+        steps.push_back({order.name, std::move(order.endings), std::move(order.mimeTypes),
+                         order.inDecoder ? std::function<QString()>(decoder(name)) : inProcess(name)});
+    }
     // ImageMagick is also the last resort, which never takes a video.
     const std::function<QString()> magick = decoder(QStringLiteral("magick"));
     const QStringList videoEndings = formats.getAllFormatsVideo() + formats.getAllFormatsLibmpv();
-    const std::vector<Step> steps = {
-        {"pdf", formats.getAllFormatsPoppler(), formats.getAllMimeTypesPoppler(),
-         decoder(QStringLiteral("pdf"))},
-        {"qt", formats.getAllFormatsQt(), formats.getAllMimeTypesQt(),
-         [&] { return GYCLoadFileQt::load(filename, maxSize, origSize, img, fullImg); }},
-        {"raw", formats.getAllFormatsLibRaw(), formats.getAllMimeTypesLibRaw(),
-         decoder(QStringLiteral("raw"))},
-        {"archive", formats.getAllFormatsLibArchive(), formats.getAllMimeTypesLibArchive(),
-         [&] {
-             const QString answer = GYCLoadFileArchive::load(filename, maxSize, origSize, img, fullImg);
-             // its member crashed or outlasted the decoder: nothing else
-             // reads the archive's picture
-             final = answer == GYCDecoderClient::failureText();
-             return answer;
-         }},
-        {"xcf", formats.getAllFormatsXCFTools(), formats.getAllMimeTypesXCFTools(),
-         [&] { return GYCLoadFileXCF::load(filename, maxSize, origSize, img); }},
-        {"magick", formats.getAllFormatsMagick(), formats.getAllMimeTypesMagick(), magick},
-        {"libvips", formats.getAllFormatsLibVips(), formats.getAllMimeTypesLibVips(),
-         decoder(QStringLiteral("libvips")), true},
-        {"devil", formats.getAllFormatsDevIL(), formats.getAllMimeTypesDevIL(),
-         decoder(QStringLiteral("devil"))},
-        {"video", videoEndings, formats.getAllMimeTypesVideo() + formats.getAllMimeTypesLibmpv(),
-         [&] { return GYCLoadFileVideo::load(filename, maxSize, origSize, img); }},
-    };
 
     // Suffix pass. libvips also gets its turn after a loader that gave an
     // image together with an error text. A file refused as too large goes
@@ -200,7 +212,7 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     };
     const auto untried = [&tried](const char *name) { return !tried.contains(QLatin1String(name)); };
     for (const Step &step : steps) {
-        const bool turn = img.isNull() || (step.libvips && !text.isEmpty());
+        const bool turn = img.isNull() || (qstrcmp(step.name, "libvips") == 0 && !text.isEmpty());
         if (turn && !refused() && untried(step.name) && step.endings.contains(suffix))
             attempt(step.name, step.run);
     }

@@ -32,14 +32,12 @@ namespace {
 // arguments when it starts, every request to the decoder process is logged.
 std::atomic<int> decodes{0};
 QtMessageHandler previousHandler = nullptr;
-// The loaders that ran, in order, while asked for: the class of one in this
-// process (the function that logged its arguments), the decoder's name of
-// the loader for a request to the decoder.
+// The loaders that ran, in order, while a LoaderRecording lives: the class
+// of one in this process (the function that logged its arguments), the
+// decoder's name of the loader for a request to the decoder process
+// ("decoder runs pdf on ...").
 QMutex loadersMutex;
 std::optional<QStringList> loadersRun;
-// The loaders asked of the decoder process, in order ("decoder runs pdf on ...").
-QMutex decoderRunsMutex;
-QStringList decoderRuns;
 
 void countingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -54,13 +52,39 @@ void countingHandler(QtMsgType type, const QMessageLogContext &context, const QS
                                     : message.section(QLatin1Char(' '), 2, 2));
         }
     }
-    if (decoder) {
-        QMutexLocker lock(&decoderRunsMutex);
-        decoderRuns << message.section(QLatin1Char(' '), 2, 2);
-    }
     if (type != QtDebugMsg)
         previousHandler(type, context, message);
 }
+
+// Records the loaders that run while it lives.
+class LoaderRecording
+{
+public:
+    LoaderRecording()
+    {
+        QMutexLocker lock(&loadersMutex);
+        loadersRun = QStringList();
+    }
+    ~LoaderRecording()
+    {
+        QMutexLocker lock(&loadersMutex);
+        loadersRun.reset();
+    }
+    QStringList loaders() const
+    {
+        QMutexLocker lock(&loadersMutex);
+        return *loadersRun;
+    }
+    // the first loader asked of the decoder process, "" for none
+    QString firstOfDecoder() const
+    {
+        for (const QString &loader : loaders()) {
+            if (!loader.startsWith(QLatin1String("GYCLoadFile")))
+                return loader;
+        }
+        return {};
+    }
+};
 
 void writePdf(const QString &path, int pages)
 {
@@ -269,20 +293,12 @@ void TestLoadFile::withoutEndingByContent()
     QFETCH(QString, name);
     QFETCH(QStringList, loaders);
     QFETCH(QSize, size);
-    {
-        QMutexLocker lock(&loadersMutex);
-        loadersRun = QStringList();
-    }
-    const auto stop = qScopeGuard([] {
-        QMutexLocker lock(&loadersMutex);
-        loadersRun.reset();
-    });
+    const LoaderRecording recording;
     QSize orig;
     QImage img;
     QCOMPARE(GYCLoadFile::get().load(path(name), QSize(100, 100), orig, img), QString());
     QCOMPARE(img.size(), size);
-    QMutexLocker lock(&loadersMutex);
-    QCOMPARE(*loadersRun, loaders);
+    QCOMPARE(recording.loaders(), loaders);
 }
 
 void TestLoadFile::pictureWithErrorText_data()
@@ -627,16 +643,12 @@ void TestLoadFile::decoderLoaderByEnding()
     }
 
     QCOMPARE(GYCLoadFile::decoderLoaderFor(file), loader);
-    {
-        QMutexLocker lock(&decoderRunsMutex);
-        decoderRuns.clear();
-    }
+    const LoaderRecording recording;
     QSize orig;
     QImage img;
     QCOMPARE(GYCLoadFile::get().load(file, QSize(40, 40), orig, img), QString());
     QVERIFY(!img.isNull());
-    QMutexLocker lock(&decoderRunsMutex);
-    QCOMPARE(decoderRuns.value(0), loader);
+    QCOMPARE(recording.firstOfDecoder(), loader);
 }
 
 GY_TEST_MAIN(TestLoadFile)
