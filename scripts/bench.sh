@@ -22,6 +22,10 @@
 # Also per round: the hand-over of a second picture to the running instance
 # (exec of the second start until its green block is visible), the same
 # after each log, and the time of "--process-only" on the noise JPEG.
+# Beside the pictures and the GIF also the floor: "bare Qt Quick", a bare
+# Qt Quick window of Glimmora's default size that shows the same file and
+# nothing else (built with the helper), for what the toolkit and the
+# graphics driver cost before any of Glimmora's own work.
 # Printed: medians over the rounds; beside a peer both the ratio of the
 # medians and the paired ratio (the median over rounds of each round's
 # Glimmora/peer ratio, on which the verdicts rest); then the targets.
@@ -31,7 +35,7 @@
 # /usr/share/doc, "--process-only" on each of them beside its first page
 # saved alone (djvused, package djvulibre-bin): time, status and the
 # decoder's peak memory.
-# Needs the build in build/ (or GLIMMORA_BUILD_DIR); builds the helper.
+# Needs the build in build/ (or GLIMMORA_BUILD_DIR); builds the helpers.
 # GLIMMORA_PROGRAM=/path/to/glimmora measures another build (an older one,
 # with its glimmora-decoder beside it), so that a session can measure
 # before and after.
@@ -49,11 +53,12 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/n
 fi
 
 if [ -n "${GLIMMORA_PROGRAM:-}" ]; then
-    ninja -C "$build" -j3 glimmora-bench >/dev/null
+    ninja -C "$build" -j3 glimmora-bench glimmora-bench-bare >/dev/null
 else
-    ninja -C "$build" -j3 glimmora glimmora-decoder glimmora-bench >/dev/null
+    ninja -C "$build" -j3 glimmora glimmora-decoder glimmora-bench glimmora-bench-bare >/dev/null
 fi
 probe="$build/glimmora-bench"
+bare="$build/glimmora-bench-bare"
 glimmora="${GLIMMORA_PROGRAM:-$build/glimmora}"
 
 work="$(mktemp -d /tmp/glimmora-bench.XXXXXX)"
@@ -162,7 +167,7 @@ record() { echo "$2" >>"$work/$1"; }
 
 # The programs: Glimmora and the peers that are installed.
 have() { command -v "$1" >/dev/null; }
-declare -A label=([gy]=Glimmora [feh]="feh -F" [zathura]=zathura [mupdf]=mupdf [nsxiv]="nsxiv -a" [mousepad]=mousepad)
+declare -A label=([gy]=Glimmora [bare]="bare Qt Quick" [feh]="feh -F" [zathura]=zathura [mupdf]=mupdf [nsxiv]="nsxiv -a" [mousepad]=mousepad)
 declare -A missing=()
 have feh || missing[feh]="not installed"
 have nsxiv || missing[nsxiv]="not installed"
@@ -183,6 +188,7 @@ installed() { [ -z "${missing[$1]:-}" ]; }
 command_of() {
     case "$1" in
         gy) cmd=("$glimmora" "$2") ;;
+        bare) cmd=("$bare" "$2") ;;
         feh) cmd=(feh -F "$2") ;;
         zathura) cmd=(zathura "$2") ;;
         mupdf) cmd=("$mupdf" "$2") ;;
@@ -224,11 +230,11 @@ compare() {
 
 one_round() {
     local round="$1" keep="$2" t instance
-    compare "$round" "$keep" jpg red "$noise_jpg" feh
-    compare "$round" "$keep" photo red "$photo_jpg" feh
-    compare "$round" "$keep" png red "$png" feh
+    compare "$round" "$keep" jpg red "$noise_jpg" bare feh
+    compare "$round" "$keep" photo red "$photo_jpg" bare feh
+    compare "$round" "$keep" png red "$png" bare feh
     compare "$round" "$keep" pdf red "$pdf" zathura mupdf
-    compare "$round" "$keep" gif red "$gif" nsxiv
+    compare "$round" "$keep" gif red "$gif" bare nsxiv
     # hand-over: a running instance shows the PNG, a second start hands it another one
     series_home handover
     t=$(paint "${home[handover]}" red "$glimmora" "$png")
@@ -361,18 +367,18 @@ for r in $(seq "$rounds"); do
 done
 
 # first-paint rows: ROW, its title, its peers
-rows=("jpg|first paint, 24 MP JPEG (noise)|feh"
-      "photo|first paint, 24 MP JPEG (photo-like)|feh"
-      "png|first paint, 1080p PNG|feh"
+rows=("jpg|first paint, 24 MP JPEG (noise)|bare feh"
+      "photo|first paint, 24 MP JPEG (photo-like)|bare feh"
+      "png|first paint, 1080p PNG|bare feh"
       "pdf|first page, one-page PDF|zathura mupdf"
-      "gif|first frame, 800x600 animated GIF|nsxiv"
+      "gif|first frame, 800x600 animated GIF|bare nsxiv"
       "text10|first text, 10 MB log|mousepad"
       "text200|first text, 200 MB log|mousepad")
 echo
 echo "Glimmora: $glimmora"
 echo "First paint: ms from exec to the marker on screen, medians of $rounds rounds; ratios Glimmora/peer:"
 echo "of the medians, and paired (the median of each round's ratio)"
-printf '%-38s %9s  %-10s %9s %7s %7s\n' "" "Glimmora" "peer" "peer ms" "ratio" "paired"
+printf '%-38s %9s  %-13s %9s %7s %7s\n' "" "Glimmora" "peer" "peer ms" "ratio" "paired"
 for entry in "${rows[@]}"; do
     IFS='|' read -r row title peers <<<"$entry"
     g=$(median "gy_$row")
@@ -383,9 +389,9 @@ for entry in "${rows[@]}"; do
         first=0
         if installed "$p"; then
             m=$(median "${p}_$row")
-            printf '%-38s %9s  %-10s %9s %7s %7s\n' "$shown" "$own" "${label[$p]}" "$m" "$(ratio "$g" "$m")" "$(paired "gy_$row" "${p}_$row")"
+            printf '%-38s %9s  %-13s %9s %7s %7s\n' "$shown" "$own" "${label[$p]}" "$m" "$(ratio "$g" "$m")" "$(paired "gy_$row" "${p}_$row")"
         else
-            printf '%-38s %9s  %-10s %s\n' "$shown" "$own" "${label[$p]}" "${missing[$p]}"
+            printf '%-38s %9s  %-13s %s\n' "$shown" "$own" "${label[$p]}" "${missing[$p]}"
         fi
     done
 done
@@ -400,11 +406,11 @@ echo "(hand-over: a second start hands a picture to the instance, ms until it sh
 echo "fresh start of the PNG, and after a log to the hand-over after a picture)"
 
 # memory rows: ROW, its title, its peers
-memory_rows=("jpg|picture, 24 MP JPEG (noise)|feh"
-             "photo|picture, 24 MP JPEG (photo-like)|feh"
-             "png|picture, 1080p PNG|feh"
+memory_rows=("jpg|picture, 24 MP JPEG (noise)|bare feh"
+             "photo|picture, 24 MP JPEG (photo-like)|bare feh"
+             "png|picture, 1080p PNG|bare feh"
              "pdf|PDF, one page|zathura mupdf"
-             "gif|GIF, 800x600 animated|nsxiv"
+             "gif|GIF, 800x600 animated|bare nsxiv"
              "text10|text, 10 MB log|mousepad"
              "text200|text, 200 MB log|mousepad"
              "text1g|text, 1 GB log|")
