@@ -19,15 +19,19 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString file = QString::fromLocal8Bit(argv[1]);
-    const QByteArray type = QFileInfo(file).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0
-                                ? "AnimatedImage" : "Image";
+    // drawn as Glimmora draws it: a still picture decoded at the window's
+    // size and not smoothed, an animation at the size of its frames and,
+    // since it is drawn well below that size, smoothed with mipmaps
+    const QByteArray head = QFileInfo(file).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0
+                                ? "AnimatedImage { smooth: true; mipmap: true;"
+                                : "Image { sourceSize: Qt.size(500, 400); smooth: false;";
     QQuickView view;
     view.setTitle(QFileInfo(file).fileName());
     view.setColor(QColor(0, 0, 0, 0xdd));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(500, 400);
     QQmlComponent component(view.engine());
-    component.setData("import QtQuick\n" + type + " { fillMode: Image.PreserveAspectFit; asynchronous: true; source: \""
+    component.setData("import QtQuick\n" + head + " fillMode: Image.PreserveAspectFit; asynchronous: true; source: \""
                           + QUrl::fromLocalFile(file).toEncoded() + "\" }",
                       QUrl());
     auto *item = qobject_cast<QQuickItem *>(component.create());
