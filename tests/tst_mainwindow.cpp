@@ -216,6 +216,32 @@ bool settledWithoutFile(MainWindow &mw)
     return GYTest::waitFor([&] { return mw.toprowLoaded() && !mw.object("focustimer")->property("running").toBool(); });
 }
 
+// Opens path in a window settled without a file, which has not brought the
+// controls module, and waits until its viewer is ready; the viewer, or null
+// with what went wrong in failure.
+QQuickItem *readyViewerWithoutControls(MainWindow &mw, const QString &path, const QString &type, const QString &viewerName,
+                                       QString *failure)
+{
+    const auto fail = [failure](const QString &why) -> QQuickItem * {
+        *failure = why;
+        return nullptr;
+    };
+    if (!mw.window || !mw.activate() || !settledWithoutFile(mw))
+        return fail(QStringLiteral("the window did not settle"));
+    if (!GYTest::controlsLibraries().isEmpty())
+        return fail(QStringLiteral("controls module loaded before any file: ") + GYTest::controlsLibraries().join(QLatin1Char(' ')));
+    QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, path));
+    const QString shownType = mw.constants->property("currentType").toString();
+    if (shownType != type)
+        return fail(QStringLiteral("kind %1 instead of %2").arg(shownType, type));
+    if (!GYTest::waitFor([&] { return mw.constants->property("imageStatus").toInt() == 1; }))
+        return fail(QStringLiteral("the viewer did not become ready"));
+    auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+    if (!viewer || viewer->objectName() != viewerName)
+        return fail(QStringLiteral("no viewer %1").arg(viewerName));
+    return viewer;
+}
+
 // The centre of an item, in the window.
 QPoint centreOf(const QQuickItem *item)
 {
@@ -1916,17 +1942,9 @@ void TestMainWindow::animationWithoutControls()
     const QString gif = dir.filePath(QStringLiteral("moving.gif"));
     GYTest::makeGif(gif, 8, QSize(40, 30));
     MainWindow mw;
-    QVERIFY(mw.window);
-    QVERIFY(mw.activate());
-    QVERIFY(settledWithoutFile(mw));
-    QCOMPARE(GYTest::controlsLibraries(), QStringList());
-
-    QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, gif));
-    QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("ani"));
-    QVERIFY(GYTest::waitFor([&] { return mw.constants->property("imageStatus").toInt() == 1; }));
-    auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
-    QVERIFY(viewer);
-    QCOMPARE(viewer->objectName(), QStringLiteral("GYImageAnimated"));
+    QString failure;
+    QQuickItem *viewer = readyViewerWithoutControls(mw, gif, QStringLiteral("ani"), QStringLiteral("GYImageAnimated"), &failure);
+    QVERIFY2(viewer, qPrintable(failure));
     QObject *frames = viewer->findChild<QObject *>(QStringLiteral("imageitem"));
     QVERIFY(frames);
     QCOMPARE(frames->property("frameCount").toInt(), 8);
@@ -1996,17 +2014,9 @@ void TestMainWindow::textWithoutControls()
     const QString content = lines.join(QLatin1Char('\n'));
     GYTest::writeFile(path, content.toUtf8());
     MainWindow mw(kDefaultSettings + "textWordWrap=true\n");
-    QVERIFY(mw.window);
-    QVERIFY(mw.activate());
-    QVERIFY(settledWithoutFile(mw));
-    QCOMPARE(GYTest::controlsLibraries(), QStringList());
-
-    QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, path));
-    QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("txt"));
-    QVERIFY(GYTest::waitFor([&] { return mw.constants->property("imageStatus").toInt() == 1; }));
-    auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
-    QVERIFY(viewer);
-    QCOMPARE(viewer->objectName(), QStringLiteral("GYTxt"));
+    QString failure;
+    QQuickItem *viewer = readyViewerWithoutControls(mw, path, QStringLiteral("txt"), QStringLiteral("GYTxt"), &failure);
+    QVERIFY2(viewer, qPrintable(failure));
     const auto part = [&](const char *name) { return viewer->findChild<QQuickItem *>(QLatin1String(name)); };
     QQuickItem *text = part("imageitem");
     QQuickItem *flick = part("flickme");
