@@ -285,7 +285,11 @@ Window {
         to: 1
         duration: 200
         easing.type: Easing.InOutQuad
-        onFinished: fitSettleTimer.restart()
+        // however it ended, also when stopped for the next fit
+        onRunningChanged: {
+            if (!running)
+                fitSettleTimer.restart()
+        }
     }
     Timer {
         id: fitSettleTimer
