@@ -591,6 +591,18 @@ QByteArray pngBytes(const QSize &size, const QColor &colour)
     return imageBytes(size, colour, "png");
 }
 
+QByteArray pamPicture(const QSize &size, const QColor &colour)
+{
+    QByteArray pam = QStringLiteral("P7\nWIDTH %1\nHEIGHT %2\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n")
+                         .arg(size.width())
+                         .arg(size.height())
+                         .toLatin1();
+    const char pixel[3] = {char(colour.red()), char(colour.green()), char(colour.blue())};
+    for (int i = 0; i < size.width() * size.height(); ++i)
+        pam.append(pixel, 3);
+    return pam;
+}
+
 void makeImage(const QString &path, const QSize &size, const char *format)
 {
     QVERIFY2(solidImage(size, Qt::darkCyan).save(path, format), qPrintable(path));

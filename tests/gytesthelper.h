@@ -211,6 +211,8 @@ QByteArray pngBytes(const QSize &size, const QColor &colour);
 QByteArray gzipped(const QByteArray &data);
 // An SVG drawing of one rectangle in one colour, filling its width x height.
 QByteArray svgDrawing(const QSize &size, const QColor &colour);
+// netpbm's PAM (which only ImageMagick reads) of one colour.
+QByteArray pamPicture(const QSize &size, const QColor &colour);
 // A small image in the format its ending names (Qt's writers).
 void makeImage(const QString &path, const QSize &size = QSize(16, 12), const char *format = nullptr);
 // A PDF of blank A4 pages (Qt's writer).

@@ -38,20 +38,6 @@ bool isBlue(QRgb pixel)
     return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60;
 }
 
-// netpbm's PAM, which only ImageMagick reads (in the decoder process), of
-// one colour.
-QByteArray pamPicture(const QSize &size, const QColor &colour)
-{
-    QByteArray pam = QStringLiteral("P7\nWIDTH %1\nHEIGHT %2\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n")
-                         .arg(size.width())
-                         .arg(size.height())
-                         .toLatin1();
-    const char pixel[3] = {char(colour.red()), char(colour.green()), char(colour.blue())};
-    for (int i = 0; i < size.width() * size.height(); ++i)
-        pam.append(pixel, 3);
-    return pam;
-}
-
 // A PDF of one page of the given size in points, filled with one colour.
 void writePdfPage(const QString &path, const QSize &points, const QColor &colour)
 {
@@ -167,7 +153,7 @@ QString TestShowPicture::showRedPicture(QProcess &program, QImage *shot, QRect *
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
     const QString picture = m_environment.root() + QLatin1Char('/') + name;
     if (name.endsWith(QLatin1String(".pam"))) {
-        GYTest::writeFile(picture, pamPicture(QSize(200, 100), Qt::red));
+        GYTest::writeFile(picture, GYTest::pamPicture(QSize(200, 100), Qt::red));
     } else if (name.endsWith(QLatin1String(".pdf"))) {
         writePdfPage(picture, QSize(200, 100), Qt::red);
     } else if (name.endsWith(QLatin1String(".dng"))) {
@@ -531,7 +517,7 @@ void TestShowPicture::decoderStartedAheadIsShared()
     const QString green = m_environment.root() + QStringLiteral("/green.png");
     QVERIFY(GYTest::solidImage(QSize(200, 100), Qt::green).save(green));
     const QString blue = m_environment.root() + QStringLiteral("/blue.pam");
-    GYTest::writeFile(blue, pamPicture(QSize(200, 100), Qt::blue));
+    GYTest::writeFile(blue, GYTest::pamPicture(QSize(200, 100), Qt::blue));
 
     const auto laterStart = [this](const QString &argument) {
         QProcess later;

@@ -635,9 +635,7 @@ void TestLoadFile::decoderLoaderByEnding()
     } else if (suffix == QLatin1String("dng")) {
         GYTest::makeDng(file, {QStringLiteral("--raw"), QStringLiteral("64x48")});
     } else if (suffix == QLatin1String("pam")) {
-        QByteArray pam("P7\nWIDTH 4\nHEIGHT 3\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n");
-        pam.append(QByteArray("\xff\x00\x00", 3).repeated(12));
-        GYTest::writeFile(file, pam);
+        GYTest::writeFile(file, GYTest::pamPicture(QSize(4, 3), Qt::red));
     } else {
         GYTest::makeIlbm(file, QSize(32, 20), Qt::red);
     }
