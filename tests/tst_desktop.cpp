@@ -232,20 +232,30 @@ void TestDesktop::fitAtStart()
     WindowInfo info;
     QVERIFY2(startFitted(name, &info), qPrintable(describe(info)));
 
-    // the window manager placed it (in the middle of the empty screen), and
-    // the fit kept it there, around its centre, with the whole frame on the
-    // screen: the title bar too
+    // the window manager placed the window of the default 500 x 400 in the
+    // middle of the empty screen, frame and all, and the fit kept its
+    // centre there (within the pixel that halving the growth rounds off),
+    // with the whole frame on the screen: the title bar too
     QVERIFY2(!info.frame.isNull(), qPrintable(describe(info)));
     const QRect screen(0, 0, 1280, 1024);
-    const QRect middle(screen.width() / 3, screen.height() / 3, screen.width() / 3, screen.height() / 3);
-    QVERIFY2(screen.contains(info.framed()), qPrintable(describe(info)));
-    QVERIFY2(middle.contains(info.client.center()), qPrintable(describe(info)));
+    const QSize placedFrame = QSize(500, 400).grownBy(info.frame);
+    const QRect placedFramed(QPoint((screen.width() - placedFrame.width()) / 2, (screen.height() - placedFrame.height()) / 2),
+                             placedFrame);
+    const QPoint placedCentre = placedFramed.marginsRemoved(info.frame).center();
+    const auto keptCentre = [&](const WindowInfo &w) {
+        const QPoint off = w.client.center() - placedCentre;
+        return screen.contains(w.framed()) && qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2;
+    };
+    const auto told = [&](const WindowInfo &w) {
+        return describe(w) + QStringLiteral(", placed around %1,%2").arg(placedCentre.x()).arg(placedCentre.y());
+    };
+    QVERIFY2(keptCentre(info), qPrintable(told(info)));
     // and it stays so: no late move to the screen's edge (a move would
     // follow the fit at once; nothing can be waited on for its absence)
     QTest::qWait(1000);
     info = window(name);
     QCOMPARE(info.client.size(), QSize(500, 417));
-    QVERIFY2(screen.contains(info.framed()) && middle.contains(info.client.center()), qPrintable(describe(info)));
+    QVERIFY2(keptCentre(info), qPrintable(told(info)));
 }
 
 void TestDesktop::documentPageFromLaterStart()

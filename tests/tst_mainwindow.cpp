@@ -451,6 +451,17 @@ void TestMainWindow::fitWithLateConfirmations()
         QCOMPARE(mw.window->geometry(), target);
         QVERIFY2(!mw.constants->property("mainwindowManuallyResized").toBool(), qPrintable(QString::number(request.width())));
     }
+
+    // a fit to the size the window already has: no size report follows,
+    // the fit settles all the same, and a resize by hand after it counts
+    // as one
+    const QRect fitted = mw.window->geometry();
+    QMetaObject::invokeMethod(mw.notify, "updateWindowSize", Q_ARG(int, 20), Q_ARG(int, 20));
+    QVERIFY(GYTest::waitFor([&] { return mw.window->property("fitSettling").toBool(); }));
+    QCOMPARE(mw.window->property("fitTo").toRectF().toRect(), fitted);
+    QVERIFY(GYTest::waitFor([&] { return !mw.window->property("fitSettling").toBool(); }, 20000));
+    mw.window->resize(fitted.width() + 40, fitted.height());
+    QVERIFY(GYTest::waitFor([&] { return mw.constants->property("mainwindowManuallyResized").toBool(); }));
 }
 
 void TestMainWindow::noResizeWhenMaximizedOrByHand()

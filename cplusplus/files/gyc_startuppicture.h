@@ -54,6 +54,9 @@ public:
     // The address the viewer asks for, without "image://full/".
     static QString urlOf(const QString &path);
 
+    // Joins the worker when it is still there.
+    static void waitForWorker();
+
     ~GYCStartupPicture();
     GYCStartupPicture(const GYCStartupPicture &) = delete;
     GYCStartupPicture &operator=(const GYCStartupPicture &) = delete;
@@ -61,8 +64,6 @@ public:
 private:
     GYCStartupPicture() = default;
 
-    // Joins the worker when it is still there.
-    static void waitForWorker();
     // Whether url (without "image://full/") and requestedSize are what was
     // decoded ahead; with m_mutex held.
     bool isTheDecodedOne(const QString &url, const QSize &requestedSize) const;

@@ -57,16 +57,18 @@ private slots:
         // what the real decoder's libraries read, known before any stand-in
         QVERIFY(!GYCDecoderClient::facts().isEmpty());
         QVERIFY(GYCFileFormats::get().getAllFormats().contains(QStringLiteral("miff")));
-        for (const char *mode : {"crash", "hang"}) {
-            const QString script = path(QStringLiteral("decoder-") + QLatin1String(mode));
+        const QList<QPair<QByteArray, QByteArray>> modes = {
+            {"crash", "kill -SEGV $$\n"}, {"hang", "exec sleep 600\n"}, {"slowcrash", "sleep 4\nkill -SEGV $$\n"}};
+        for (const auto &[mode, end] : modes) {
+            const QString script = path("decoder-" + mode);
             GYTest::writeFile(script, QByteArray("#!/bin/sh\nIFS= read -r line\nprintf '%s\\n' \"$line\" >> '")
-                                          + path("requests.log").toLocal8Bit() + "'\n"
-                                          + (qstrcmp(mode, "crash") == 0 ? "kill -SEGV $$\n" : "exec sleep 600\n"));
+                                          + path("requests.log").toLocal8Bit() + "'\n" + end);
             QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
         // damaged files of kinds only the decoder's libraries read
         GYTest::writeFile(path("damaged.psd"), QByteArray("8BPS") + QByteArray(4000, '\x7f'));
         GYTest::writeFile(path("hanging.psd"), QByteArray("8BPS") + QByteArray(4000, '\x7e'));
+        GYTest::writeFile(path("damaged.fits"), QByteArray("SIMPLE  =") + QByteArray(4000, '\x7d'));
         GYTest::writeFile(path("member.miff"), QByteArray("id=ImageMagick\n") + QByteArray(4000, '\x01'));
         GYTest::makeArchive(path("comic.cbz"), {{QStringLiteral("page.miff"), GYTest::readFile(path("member.miff"))}});
         Magick::InitializeMagick(nullptr);
@@ -125,6 +127,26 @@ private slots:
                  GYCDecoderClient::failureText());
         QCOMPARE(requests().size(), 1);
         QCOMPARE(client.processId(), 0);
+    }
+
+    // The libraries asked through the load for one file draw on one
+    // allowance too. Three read FITS; each crashes after 4 s, within the
+    // time limit of 5 s: the second gets only what the first left of the
+    // time limit and the margin after it, does not finish within that, and
+    // the third is not asked.
+    void loadSharesTheAllowance()
+    {
+        useStandIn("slowcrash");
+        GYCDecoderClient::get().setTimeLimit(5000);
+        QSize orig;
+        QImage img;
+        QCOMPARE(GYCLoadFile::get().load(path("damaged.fits"), QSize(100, 100), orig, img),
+                 GYCDecoderClient::failureText());
+        QVERIFY(img.isNull());
+        QStringList loaders;
+        for (const auto &request : requests())
+            loaders << request.second;
+        QCOMPARE(loaders, QStringList({QStringLiteral("magick"), QStringLiteral("libvips")}));
     }
 
     // Every library that may read the file is asked in its order, but none

@@ -626,10 +626,18 @@ void TestDecoderClient::abandonEndsEveryRequest()
         text = client.decode(path("drawing.svg"), QSize(100, 100), {QStringLiteral("svg")}, {}, o, i, h);
         done = true;
     });
-    const auto join = qScopeGuard([&request] { request.join(); });
+    // a failing check below leaves no request waiting through its time
+    // limit: the function's end abandons the decoder first
+    const auto join = qScopeGuard([&] {
+        if (!done)
+            client.abandon();
+        request.join();
+    });
     QVERIFY(GYTest::waitFor([&] { return GYTest::readFile(marker).trimmed().toLongLong() > 0; }, generousLimitMs));
     const pid_t silentPid = pid_t(GYTest::readFile(marker).trimmed().toLongLong());
-    QCOMPARE(qint64(silentPid), client.processId());
+    // (the client knows the process once its start has returned, which may
+    // come after the decoder itself is running)
+    QVERIFY(GYTest::waitFor([&] { return client.processId() == qint64(silentPid); }, generousLimitMs));
     QVERIFY(!done);
 
     // ended by the program's end, not by its time limit

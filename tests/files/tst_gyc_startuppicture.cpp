@@ -48,6 +48,7 @@ class TestStartupPicture : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void prefetchedPictureIsShown();
     void changedFileIsDecodedAgain();
     void otherSizeIsDecodedAgain();
@@ -68,6 +69,16 @@ private:
 void TestStartupPicture::init()
 {
     QVERIFY(GYTest::solidImage(QSize(1000, 600), Qt::red).save(path("red.png")));
+}
+
+// No decode ahead runs on past its function, whose checks may have
+// returned early, into QtTest's end (its log lines would go to a closed
+// logger); only the program's end is left to wait for it where that is
+// what the function is about.
+void TestStartupPicture::cleanup()
+{
+    if (qstrcmp(QTest::currentTestFunction(), "programEndsDuringTheDecode") != 0)
+        GYCStartupPicture::waitForWorker();
 }
 
 QImage TestStartupPicture::request(const QString &file, const QSize &size, QSize *sourceSize)
