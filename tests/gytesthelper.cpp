@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QtQuickTest/quicktest.h>
 
+#include <algorithm>
 #include <memory>
 #include <QThread>
 
@@ -495,6 +496,23 @@ qint64 peakMemoryKiB(qint64 pid)
         return 0;
     static const QRegularExpression line(QStringLiteral("^VmHWM:\\s+(\\d+) kB$"), QRegularExpression::MultilineOption);
     return line.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
+}
+
+bool processRunningWith(const QStringList &arguments)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QStringList held;
+        for (const QByteArray &argument : readFile(QStringLiteral("/proc/%1/cmdline").arg(entry)).split('\0'))
+            held << QString::fromLocal8Bit(argument);
+        if (std::all_of(arguments.begin(), arguments.end(), [&](const QString &a) { return held.contains(a); }))
+            return true;
+    }
+    return false;
 }
 
 QStringList controlsLibraries(qint64 pid)

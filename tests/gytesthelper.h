@@ -180,6 +180,10 @@ QByteArray jpegClaiming(quint16 width, quint16 height, bool progressive = false)
 QByteArray greyJpeg(quint16 width, quint16 height);
 // Peak memory (VmHWM, KiB) of a running process, 0 when it has gone.
 qint64 peakMemoryKiB(qint64 pid);
+// Whether some process runs whose command line holds all these arguments
+// (a script's own path is one of them). A process that has ended holds
+// none, also before its parent has collected it.
+bool processRunningWith(const QStringList &arguments);
 // The libraries of Qt Quick Controls a process (0: this one) has mapped:
 // the module's libraries, its styles and the QML plug-ins of the controls
 // and of their templates. (The templates' own library is not among them:

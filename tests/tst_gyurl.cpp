@@ -4,6 +4,7 @@
 #include "gytesthelper.h"
 
 #include "gyc_startup.h"
+#include "singletons/gyc_scriptsexternaltools.h"
 #include "singletons/gyc_scriptsfilespaths.h"
 #include "singletons/gyc_settingscpp.h"
 
@@ -13,6 +14,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -383,15 +385,28 @@ esac
     // An answer that comes for the address shown before is not taken up.
     void lateAnswerIsIgnored()
     {
-        load(QStringLiteral("https://example.invalid/slow"), true);
-        QVERIFY(GYTest::waitFor([&] { return runs().filter(QStringLiteral("--simulate ")).size() == 2; }));
+        const QString slow = QStringLiteral("https://example.invalid/slow");
+        load(slow, true);
+        // the support test, the title and the stream runs have begun
+        QVERIFY(GYTest::waitFor([&] {
+            const QStringList asked = runs();
+            return asked.filter(QStringLiteral("--simulate ")).size() == 2
+                   && asked.filter(QStringLiteral("-g ")).size() == 1;
+        }));
         const QString address = QStringLiteral("https://example.invalid/page");
         load(address, false);
         QObject *v = viewer();
         QVERIFY(v);
-        // the first address's stream run answers a second after it began;
+        // the first address's stream run answers a second after it began:
+        // once it has ended, what it said comes before the answer of a
+        // later run
+        const QString program = m_dir.filePath(QStringLiteral("yt-dlp"));
+        QVERIFY(GYTest::waitFor([&] { return !GYTest::processRunningWith({program, slow}); }));
+        GYCScriptsExternalTools &tools = GYCScriptsExternalTools::get();
+        QSignalSpy later(&tools, &GYCScriptsExternalTools::ytdlpReceivedStreamTitle);
+        tools.ytdlpRequestStreamTitle(QStringLiteral("https://example.invalid/later"));
+        QVERIFY(later.wait(10000));
         // an answer from anywhere else is not taken either
-        QTest::qWait(1500);
         QMetaObject::invokeMethod(m_window, "answerStreamURL", Q_ARG(QVariant, fileUrl(m_video)));
         QMetaObject::invokeMethod(m_window, "answerError", Q_ARG(QVariant, QStringLiteral("signin_bot")));
         QCOMPARE(v->property("isWebsite").toString(), address);

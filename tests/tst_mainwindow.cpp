@@ -4,6 +4,7 @@
 #include "gyc_startup.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_notify.h"
+#include "singletons/gyc_scriptsfilespaths.h"
 #include "singletons/gyc_scriptsother.h"
 
 #include "gytesthelper.h"
@@ -314,6 +315,15 @@ private:
     QString m_recorder;
     QByteArray m_externalSettings;
     QString recorderLog() const { return m_recorder + QStringLiteral(".log"); }
+    // Hands one more file to the external application, as the window
+    // does, and waits until no recorder runs any more: then every run
+    // started so far has written its line to the log.
+    bool recordOneMore(const QString &path) const
+    {
+        return GYCScriptsFilesPaths::get().openInDefault(path) && GYTest::waitFor([&] {
+            return QFileInfo::exists(recorderLog()) && !GYTest::processRunningWith({m_recorder});
+        });
+    }
 };
 
 void TestMainWindow::startUpAndKeys()
@@ -1173,7 +1183,7 @@ void TestMainWindow::initTestCase()
     m_document = m_dir.filePath(QStringLiteral("paper.pdf"));
     GYTest::makePdf(m_document, 1);
     m_recorder = m_dir.filePath(QStringLiteral("recorder"));
-    GYTest::writeFile(m_recorder, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.log\"\n");
+    GYTest::writeFile(m_recorder, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$0.log\"\n");
     QVERIFY(QFile::setPermissions(m_recorder, QFile::permissions(m_recorder) | QFileDevice::ExeOwner));
     // pictures go to the recorder; documents to a program that is not there
     m_externalSettings = kDefaultSettings + "defaultAppImages=" + QFile::encodeName(m_recorder)
@@ -1280,8 +1290,10 @@ void TestMainWindow::shortcuts()
         QVERIFY(GYTest::waitFor([&] { return QFileInfo::exists(recorderLog()); }, 5000));
         QCOMPARE(GYTest::readFile(recorderLog()), QFile::encodeName(m_picture) + "\n");
     } else {
-        QTest::qWait(100);
-        QVERIFY(!QFileInfo::exists(recorderLog()));
+        // a later run of the recorder is all it writes down
+        const QString later = m_dir.filePath(QStringLiteral("later.png"));
+        QVERIFY(recordOneMore(later));
+        QCOMPARE(GYTest::readFile(recorderLog()), QFile::encodeName(later) + "\n");
     }
     QVERIFY(!mw.item("extNotSet")->isVisible());
 }
@@ -1395,9 +1407,10 @@ void TestMainWindow::openExternally()
     QFile::remove(recorderLog());
     QVERIFY(mw.activate());
     QTest::keyClick(mw.window, Qt::Key_E);
-    QTest::qWait(200);
+    const QString later = m_dir.filePath(QStringLiteral("later.png"));
+    QVERIFY(recordOneMore(later));
+    QCOMPARE(GYTest::readFile(recorderLog()), QFile::encodeName(later) + "\n");
     QVERIFY(!mw.item("extNotSet")->isVisible());
-    QVERIFY(!QFileInfo::exists(recorderLog()));
     QVERIFY(mw.window->isVisible());
 }
 

@@ -4,6 +4,7 @@
 
 #include "other/gyc_localnetwork.h"
 
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
@@ -35,9 +36,17 @@ private slots:
         QVERIFY(finished.wait(5000));
         QCOMPARE(reply->error(), QNetworkReply::ProtocolUnknownError);
         QVERIFY(reply->readAll().isEmpty());
-        // give a request that went out anyway the time to arrive
-        QTest::qWait(200);
-        QCOMPARE(server.requestCount(), 0);
+        // a request of an ordinary manager, made afterwards, is the only
+        // one the server gets
+        QNetworkAccessManager ordinary;
+        ordinary.setProxy(QNetworkProxy::NoProxy);
+        const QUrl address(server.url(path + QStringLiteral("?later")));
+        std::unique_ptr<QNetworkReply> later(ordinary.get(QNetworkRequest(address)));
+        QSignalSpy laterFinished(later.get(), &QNetworkReply::finished);
+        QVERIFY(laterFinished.wait(10000));
+        QCOMPARE(later->readAll(), QByteArray("content"));
+        QCOMPARE(server.requestCount(), 1);
+        QVERIFY(server.requests().constFirst().startsWith("GET " + path.toUtf8() + "?later "));
     }
 
     void readsLocalFiles()

@@ -174,11 +174,19 @@ void TestExternalTools::replacedRunIsSilent()
     GYCScriptsExternalTools &tools = GYCScriptsExternalTools::get();
     QSignalSpy gotUrl(&tools, &GYCScriptsExternalTools::ytdlpReceivedStreamURL);
     QSignalSpy finished(&tools, &GYCScriptsExternalTools::ytdlpFinished);
-    tools.ytdlpRequestStreamURL(QStringLiteral("https://example.com/slow"));
-    QTest::qWait(100);
+    const QString slow = QStringLiteral("https://example.com/slow");
+    QFile::remove(log());
+    tools.ytdlpRequestStreamURL(slow);
+    // it runs
+    QVERIFY(GYTest::waitFor([&] { return logLines().size() == 1; }));
     tools.ytdlpRequestStreamURL(QStringLiteral("https://example.com/plain"));
     QVERIFY(finished.wait(10000));
-    QTest::qWait(1500);
+    // Once the replaced run has ended, what it said comes before the
+    // answer of a later run.
+    QVERIFY(GYTest::waitFor([&] { return !GYTest::processRunningWith({m_dir.filePath(QStringLiteral("yt")), slow}); }));
+    QSignalSpy title(&tools, &GYCScriptsExternalTools::ytdlpReceivedStreamTitle);
+    tools.ytdlpRequestStreamTitle(QStringLiteral("https://example.com/v"));
+    QVERIFY(title.wait(10000));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(gotUrl.count(), 1);
     QCOMPARE(gotUrl.first().at(0).toString(), QStringLiteral("http://stream/x"));
