@@ -176,6 +176,23 @@ void restartSelf()
     qunsetenv(restartedVariable);
 }
 
+// Takes the lock under which starts take turns, polled briefly: another
+// start holds it only for a moment. Without it (a lock file that cannot be
+// written), the start goes on all the same.
+bool takeTurn(QLockFile &lock)
+{
+    bool locked = lock.tryLock(0);
+    QElapsedTimer waited;
+    waited.start();
+    while (!locked && lock.error() == QLockFile::LockFailedError && waited.elapsed() < lockTimeoutMs) {
+        QThread::msleep(10);
+        locked = lock.tryLock(0);
+    }
+    if (!locked)
+        qWarning() << "Unable to lock" << lock.fileName() << "- going on without it";
+    return locked;
+}
+
 } // namespace
 
 bool GYCSingleInstance::mayShowWindow(int argc, char **argv)
@@ -333,21 +350,20 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv, bool preparedForWin
     // take turns here: each one either finds the running instance or
     // becomes it, so exactly one listens and every file reaches it.
     QLockFile lock(serverName() + QStringLiteral(".lock"));
-    // Polled briefly: the other start holds it only for a moment.
-    bool locked = lock.tryLock(0);
-    QElapsedTimer waited;
-    waited.start();
-    while (!locked && lock.error() == QLockFile::LockFailedError && waited.elapsed() < lockTimeoutMs) {
-        QThread::msleep(10);
-        locked = lock.tryLock(0);
-    }
-    if (!locked)
-        qWarning() << "Unable to lock" << lock.fileName() << "- going on without it";
+    bool locked = takeTurn(lock);
 
     // (The process ends through exit(), which leaves locals alone: the lock
     // is given up by hand before; handOver does so once it reaches an
     // instance.)
-    const Delivery delivery = handOver(message, &lock);
+    Delivery delivery = handOver(message, &lock);
+    if (delivery == Delivery::Gone) {
+        // The instance ended while it was being handed the message, which
+        // nobody took: this start takes its turn again, to find the start
+        // that has become the instance since, or to become it.
+        qDebug() << "The running instance ended during the hand-over";
+        locked = takeTurn(lock);
+        delivery = handOver(message, &lock);
+    }
     endIfReached(delivery, message);
 
     // A quit request with nobody to quit: nothing more to do.
@@ -411,8 +427,23 @@ GYCSingleInstance::Delivery GYCSingleInstance::handOver(const QByteArray &messag
             break;
         answer += socket.read(taken.size() - answer.size());
     }
+    // (hung up before the time was up)
+    const bool hungUp = answer != taken && waited.elapsed() < answerTimeoutMs;
     socket.abort();
-    return answer == taken ? Delivery::Taken : Delivery::NotTaken;
+    if (answer == taken)
+        return Delivery::Taken;
+    // An instance that is ending hangs up on the messages it has not
+    // taken, and stops listening at about the same time.
+    if (hungUp) {
+        QElapsedTimer gone;
+        gone.start();
+        while (gone.elapsed() < messageTimeoutMs) {
+            if (!instanceAnswers(serverName()))
+                return Delivery::Gone;
+            QThread::msleep(20);
+        }
+    }
+    return Delivery::NotTaken;
 }
 
 void GYCSingleInstance::endIfReached(Delivery delivery, const QByteArray &message)

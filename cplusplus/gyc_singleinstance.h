@@ -52,6 +52,8 @@ private:
         NotTaken,    // an instance was reached but did not take it
         NoAnswer,    // no instance could be reached in time
         NobodyThere, // no instance listens on the name at all
+        Gone,        // the instance hung up without taking it, and has
+                     // stopped listening since: it was ending
     };
 
     // Sends this start's message to a running instance and waits until it
@@ -59,7 +61,8 @@ private:
     // reached: the wait for the answer holds up no other start.
     static Delivery handOver(const QByteArray &message, QLockFile *lock = nullptr);
     // Ends the process when the message reached an instance: status 0 when
-    // it was taken, 1 when not. Returns when no instance was reached.
+    // it was taken, 1 when not. Returns when no instance was reached, or
+    // the one reached has gone.
     static void endIfReached(Delivery delivery, const QByteArray &message);
     // Becomes the running instance; when another start took the name first,
     // hands the message over to it and ends the process.

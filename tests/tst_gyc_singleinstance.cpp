@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <linux/sockios.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -523,15 +524,18 @@ void TestSingleInstance::mayShowWindow()
     QCOMPARE(GYCSingleInstance::mayShowWindow(int(encoded.size()), argv.data()), expected);
 }
 
-// The running instance answers the start's first knock and is gone when
-// the start hands its message over: the start begins afresh, prepared for
-// the window this time, and becomes the running instance itself.
+// The running instance answers the start's first knock, then ends while the
+// start hands its message over, before taking it: the start begins afresh,
+// prepared for the window this time, and becomes the running instance
+// itself.
 void TestSingleInstance::instanceGoneDuringHandOver()
 {
     GYTest::IsolatedEnvironment env;
     const QByteArray name = QFile::encodeName(instanceSocket(env));
 
-    // an instance that takes one connection and is gone at once
+    // an instance that takes the knock of the start, then the message it
+    // hands over, and ends before it answers: it stops listening and hangs
+    // up
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     QVERIFY(size_t(name.size()) < sizeof(address.sun_path));
@@ -541,11 +545,23 @@ void TestSingleInstance::instanceGoneDuringHandOver()
     QCOMPARE(::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
     QCOMPARE(::listen(listening, 4), 0);
     std::thread vanishing([&] {
-        const int knock = ::accept(listening, nullptr, nullptr);
-        ::unlink(name.constData());
-        ::close(listening);
+        // (bounded, so that a start that never comes holds up nothing)
+        const auto next = [&] {
+            pollfd waiting{listening, POLLIN, 0};
+            return ::poll(&waiting, 1, runMs) == 1 ? ::accept(listening, nullptr, nullptr) : -1;
+        };
+        const int knock = next();
         if (knock >= 0)
             ::close(knock);
+        const int handing = knock >= 0 ? next() : -1;
+        char byte = 0;
+        pollfd reading{handing, POLLIN, 0};
+        while (handing >= 0 && ::poll(&reading, 1, runMs) == 1 && ::read(handing, &byte, 1) == 1 && byte != '\n') {
+        }
+        ::unlink(name.constData());
+        ::close(listening);
+        if (handing >= 0)
+            ::close(handing);
     });
 
     QProcess start;
@@ -560,8 +576,10 @@ void TestSingleInstance::instanceGoneDuringHandOver()
         socket.connectToServer(QFile::decodeName(name));
         return socket.waitForConnected(200);
     };
-    QVERIFY(GYTest::waitFor(answers, runMs));
-    QCOMPARE(start.state(), QProcess::Running);
+    // (a start that has given up will not answer)
+    QVERIFY(GYTest::waitFor([&] { return answers() || start.state() == QProcess::NotRunning; }, runMs));
+    QVERIFY2(start.state() == QProcess::Running,
+             (start.readAllStandardOutput() + start.readAllStandardError()).constData());
     sendRaw(QFile::decodeName(name), "--quit--");
     QVERIFY(start.waitForFinished(answerMs));
     QCOMPARE(start.exitStatus(), QProcess::NormalExit);
