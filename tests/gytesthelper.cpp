@@ -209,10 +209,18 @@ QString PrivateDisplay::start(const QSize &screen, bool windowManager)
     const QString missing = missingTool(QStringLiteral("Xvfb"), QStringLiteral("xvfb"));
     if (!missing.isEmpty())
         return missing;
+    // -displayfd: the server takes the first display number free of
+    // listening sockets (binding the abstract socket is what reserves it, so
+    // two servers started at once cannot get the same one) and writes it
+    // once it accepts connections.
+    // -noreset: by default the server resets itself whenever its last client
+    // leaves and drops every connection it has accepted but not yet set up;
+    // a program connecting as the previous one (or a screenshot) ends would
+    // fail with "could not connect to display".
     m_server.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                     QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-wr"),
-                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_server.waitForStarted(60000))
         return QStringLiteral("Xvfb could not be started");
     if (!waitFor([&] { return m_server.canReadLine(); }, 60000))
