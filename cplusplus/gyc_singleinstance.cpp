@@ -521,6 +521,12 @@ void GYCSingleInstance::newConnection()
         };
         // Tells the start that its message was taken, then acts on it.
         const auto accept = [this, guard, message, drop]() {
+            if (m_quitting) {
+                // Its start finds the instance gone and shows the file
+                // itself.
+                drop("The program is ending: a later start's message is left to that start");
+                return;
+            }
             const bool closed = message->data.endsWith('\n');
             if (closed && hasHungUp(guard)) {
                 // A start that ends its message waits for the answer, and
@@ -581,7 +587,12 @@ void GYCSingleInstance::handleMessage(const QByteArray &data)
             qputenv("XDG_ACTIVATION_TOKEN", piece.mid(qstrlen(tokenPrefix)));
         } else if (piece == "--quit--") {
             // Leave the event loop: start-up's shutdown then runs as usual,
-            // and settings not yet written are saved.
+            // and settings not yet written are saved. Later starts find no
+            // instance from now on, and a message that comes meanwhile is
+            // not taken: the file it names would never be shown.
+            m_quitting = true;
+            if (m_server)
+                m_server->close();
             QCoreApplication::exit(0);
             return;
         } else {

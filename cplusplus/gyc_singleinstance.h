@@ -70,4 +70,6 @@ private:
     void handleMessage(const QByteArray &data);
 
     QLocalServer *m_server = nullptr;
+    // asked to quit: no message is taken any more
+    bool m_quitting = false;
 };

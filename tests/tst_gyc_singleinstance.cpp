@@ -248,6 +248,7 @@ private slots:
     void staleSocketAndItsPlace();
     void instanceGoneDuringHandOver();
     void quitWithoutInstance();
+    void fileHandedOverWhileQuitting();
     void oversizedClients_data();
     void oversizedClients();
     void lockUnavailable();
@@ -1049,6 +1050,40 @@ void TestSingleInstance::quitWithoutInstance()
     const Result result = glimmora({QStringLiteral("--quit")}, penv);
     QCOMPARE(result.status, 0);
     QVERIFY(!QFileInfo::exists(instanceSocket(env)));
+}
+
+// A file handed over while the instance is quitting is not taken: the
+// instance would end without showing it. Its start is hung up on, finds no
+// instance any more, and shows the file itself.
+void TestSingleInstance::fileHandedOverWhileQuitting()
+{
+    GYTest::IsolatedEnvironment env;
+    Server server(env.processEnvironment());
+    QVERIFY(server.ready());
+    const QString name = instanceSocket(env);
+
+    // both messages arrive while the instance is held up, the quit first,
+    // and it comes to them together
+    QLocalSocket quit;
+    quit.connectToServer(name);
+    QVERIFY(quit.waitForConnected(answerMs));
+    QLocalSocket start;
+    start.connectToServer(name);
+    QVERIFY(start.waitForConnected(answerMs));
+    server.process().write("block 0\n");
+    QCOMPARE(server.nextLine(), QByteArray("blocked"));
+    quit.write("--quit--\n");
+    QVERIFY(quit.waitForBytesWritten(answerMs));
+    start.write("%2Flate.png\n");
+    QVERIFY(start.waitForBytesWritten(answerMs));
+    server.process().write("go on\n");
+
+    QVERIFY(server.finished());
+    QCOMPARE(server.process().exitCode(), 0);
+    QVERIFY(GYTest::waitFor([&] { return start.bytesAvailable() > 0 || closedByPeer(start); }, answerMs));
+    QCOMPARE(start.readAll(), QByteArray());
+    QVERIFY(!server.process().readAllStandardOutput().contains("late.png"));
+    QVERIFY(!QFileInfo::exists(name));
 }
 
 void TestSingleInstance::showInfo()
