@@ -1,7 +1,9 @@
 // The main window as the program builds it: start-up, later starts,
 // hiding to the tray, window state and resizing to the content. Each test
 // function runs in a process of its own, since the settings are read once.
+#include "files/gyc_providerfull.h"
 #include "gyc_startup.h"
+#include "singletons/gyc_cache.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_notify.h"
 #include "singletons/gyc_scriptsfilespaths.h"
@@ -15,6 +17,7 @@
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMutex>
 #include <QMimeData>
 #include <QQmlApplicationEngine>
 #include <QQuickImageProvider>
@@ -39,8 +42,10 @@ enum class Tray { Present, AsThePlatformSays };
 class MainWindow
 {
 public:
+    // full: a "full" image provider in place of the program's own (the
+    // engine takes it)
     explicit MainWindow(const QByteArray &settings = kDefaultSettings, const QString &startupMessage = QStringLiteral("-"),
-                        Tray tray = Tray::Present)
+                        Tray tray = Tray::Present, QQuickImageProvider *full = nullptr)
     {
         if (tray == Tray::Present)
             GYCScriptsOther::get().setSystemTrayCheck([] { return true; });
@@ -54,6 +59,10 @@ public:
         GYCStartup::prepareFolders();
         GYCStartup::prepareFormatDatabase();
         GYCStartup::prepareEngine(engine);
+        if (full) {
+            engine.removeImageProvider(QStringLiteral("full"));
+            engine.addImageProvider(QStringLiteral("full"), full);
+        }
         GYCStartup::loadMainWindow(engine, engine, QUrl(QStringLiteral("qrc:/qt/qml/Glimmora/qml/GYMainWindow.qml")));
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
@@ -97,6 +106,33 @@ public:
     QObject *constants = nullptr;
     QObject *settingsObject = nullptr;
     QObject *notify = nullptr;
+};
+
+// The program's "full" provider, keeping every request it serves (from the
+// loading thread too) as "address WIDTHxHEIGHT", the address decoded.
+class RecordingProviderFull : public GYCProviderFull
+{
+public:
+    QImage requestImage(const QString &url, QSize *size, const QSize &requestedSize) override
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_requests << QStringLiteral("%1 %2x%3")
+                              .arg(QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8())))
+                              .arg(requestedSize.width())
+                              .arg(requestedSize.height());
+        }
+        return GYCProviderFull::requestImage(url, size, requestedSize);
+    }
+    QStringList requests()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_requests;
+    }
+
+private:
+    QMutex m_mutex;
+    QStringList m_requests;
 };
 
 // What the window asks of the rest of the program, in order: the hub's
@@ -265,6 +301,8 @@ private slots:
     void launchedHidden();
     void launchedHiddenWithFile();
     void startUpWithArchiveMember();
+    void documentStartPage_data();
+    void documentStartPage();
     void laterStarts();
     void closeHidesToTrayOrQuits();
     void closesWhenLosingFocus();
@@ -562,6 +600,70 @@ void TestMainWindow::startUpWithArchiveMember()
     QCOMPARE(mw.constants->property("currentSource").toString(), QStringLiteral("p2.png::ARC::") + zip);
     QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("arc"));
     QVERIFY(mw.window->isVisible());
+}
+
+void TestMainWindow::documentStartPage_data()
+{
+    QTest::addColumn<QString>("remembered"); // the position cache's entry; "" for none
+    QTest::addColumn<QString>("named");      // the page the command line names; "" for none
+    QTest::addColumn<int>("page");           // the page shown
+
+    QTest::newRow("first page") << QString() << QString() << 0;
+    QTest::newRow("remembered page") << "2" << QString() << 2;
+    QTest::newRow("named page") << QString() << "1" << 1;
+    // the last page, not a page that is not there
+    QTest::newRow("named page past the end") << QString() << "3" << 2;
+    QTest::newRow("named page far past the end") << QString() << "99" << 2;
+}
+
+// A document named at start-up opens at its page at once: the page is
+// asked for once the image area knows its size, never at an empty size,
+// and no other page is asked for.
+void TestMainWindow::documentStartPage()
+{
+    QFETCH(QString, remembered);
+    QFETCH(QString, named);
+    QFETCH(int, page);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("doc3.pdf"));
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue};
+    GYTest::makeColouredPdf(pdf, colours);
+    if (!remembered.isEmpty())
+        GYCCache().setEntry(pdf, remembered);
+
+    auto *full = new RecordingProviderFull;
+    MainWindow mw(kDefaultSettings, percent(named.isEmpty() ? pdf : pdf + QStringLiteral(":/:/:") + named), Tray::Present,
+                  full);
+    QVERIFY(mw.window);
+    QVERIFY(GYTest::waitFor([&] { return mw.constants->property("imageStatus").toInt() == 1; }));
+    auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->objectName(), QStringLiteral("GYDocument"));
+    QCOMPARE(viewer->property("currentPage").toInt(), page);
+    QCOMPARE(mw.item("pagenumber")->property("text").toString(), QStringLiteral("%1/3").arg(page + 1));
+    const QString address = QStringLiteral("%1::PDF::%2").arg(page).arg(pdf);
+    QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(
+                 viewer->findChild<QQuickItem *>(QStringLiteral("imageitem"))->property("source").toUrl().toString().toUtf8())),
+             QStringLiteral("image://full/") + address);
+
+    // on screen
+    QVERIFY(GYTest::waitFor([&] {
+        const QImage shot = mw.window->grabWindow();
+        const QColor shown = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+        const QColor wanted = colours.at(page);
+        return qAbs(shown.red() - wanted.red()) < 20 && qAbs(shown.green() - wanted.green()) < 20
+               && qAbs(shown.blue() - wanted.blue()) < 20;
+    }));
+    // the window fits itself to the page, which is then rendered for the
+    // new size: the same page, always at a size, once at each size
+    const QStringList requests = full->requests();
+    QVERIFY(!requests.isEmpty());
+    QVERIFY2(QStringList(requests).removeDuplicates() == 0, qPrintable(requests.join(QLatin1String(", "))));
+    for (const QString &request : requests) {
+        QVERIFY2(request.startsWith(address + QLatin1Char(' ')), qPrintable(requests.join(QLatin1String(", "))));
+        QVERIFY2(!request.endsWith(QLatin1String(" 0x0")), qPrintable(requests.join(QLatin1String(", "))));
+    }
 }
 
 void TestMainWindow::laterStarts()

@@ -10,6 +10,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -77,6 +78,8 @@ private slots:
     void report();
     void missingPath_data();
     void missingPath();
+    void pastTheEnd_data();
+    void pastTheEnd();
     void failedWrite_data();
     void failedWrite();
     void inflatingDrawing_data();
@@ -187,11 +190,6 @@ void TestProcessOnly::report_data()
                                   << QColor(Qt::blue) << 0;
     QTest::newRow("zip member, corrupt") << QStringList{"--file-num", "0", path("damaged.zip")} << QStringList()
                                          << QColor() << 1;
-    QTest::newRow("zip member out of range") << QStringList{"--file-num", "7", path("comic.zip")}
-                                             << QStringList{"display mime: image/jpeg", "source mime: application/zip",
-                                                            "tmp path: %tmp", "file name: comic.zip", "file number: 7",
-                                                            "file name (inside): ", "file count: 3"}
-                                             << QColor(Qt::red) << 0;
     QTest::newRow("pdf page") << QStringList{"--file-num", "1", path("three.pdf")}
                               << QStringList{"display mime: image/jpeg", "source mime: application/pdf", "tmp path: %tmp",
                                              "file name: three.pdf", "file number: 1", "file count: 3"}
@@ -308,6 +306,44 @@ void TestProcessOnly::missingPath()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     QCOMPARE(program.readAllStandardOutput(), QByteArray("\nNot sure how to process this file... exiting.\n\n"));
+    QVERIFY(!QFileInfo::exists(env.appCacheDir() + QStringLiteral("/tmpfile.jpg")));
+}
+
+void TestProcessOnly::pastTheEnd_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("reason"); // on standard error
+
+    // comic.zip holds three pictures, three.pdf three pages
+    const QString member = QStringLiteral("Unable to render %1 - No member %2: the archive holds 3 (counted from 0)");
+    for (const char *number : {"3", "99", "-1"}) {
+        QTest::newRow(qPrintable(QStringLiteral("archive member %1").arg(QLatin1String(number))))
+            << QStringList{"--file-num", number, path("comic.zip")} << member.arg(path("comic.zip"), QLatin1String(number));
+    }
+    for (const char *number : {"3", "99"}) {
+        QTest::newRow(qPrintable(QStringLiteral("document page %1").arg(QLatin1String(number))))
+            << QStringList{"--file-num", number, path("three.pdf")}
+            << QStringLiteral("Unable to render %1::PDF::%2 - Unable to read page %1").arg(QLatin1String(number), path("three.pdf"));
+    }
+}
+
+// A member or page that is not there is a failure that names it, never
+// the report of another one.
+void TestProcessOnly::pastTheEnd()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, reason);
+    GYTest::IsolatedEnvironment env;
+    QProcess program;
+    program.setProcessEnvironment(env.processEnvironment());
+    program.start(QStringLiteral(GY_BINARY), QStringList{QStringLiteral("--process-only")} + args);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    const QStringList lines = GYTest::logLines(program.readAllStandardError());
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.endsWith(reason); }),
+             qPrintable(lines.join(QLatin1Char('\n'))));
     QVERIFY(!QFileInfo::exists(env.appCacheDir() + QStringLiteral("/tmpfile.jpg")));
 }
 

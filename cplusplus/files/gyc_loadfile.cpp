@@ -204,6 +204,13 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     // No library reads one file twice: it would only answer the same again,
     // after the same crash or the same wait.
     const QString suffix = asGiven.suffix().toLower();
+    // A page of a document ("2::PDF::/a/b.pdf") is no file: only the
+    // libraries that read a page address take it, and only those its
+    // document's format names; none is a last resort for it.
+    const bool pagePath = filename.contains(QLatin1String("::PDF::"));
+    const auto readsAddress = [pagePath](const char *name) {
+        return !pagePath || qstrcmp(name, "pdf") == 0 || qstrcmp(name, "magick") == 0;
+    };
     const auto refused = [&text, &final] { return final || GYCLoadHelpers::isTooLargeText(text); };
     QSet<QString> tried;
     const auto attempt = [&](const char *name, const std::function<QString()> &run) {
@@ -213,7 +220,7 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     const auto untried = [&tried](const char *name) { return !tried.contains(QLatin1String(name)); };
     for (const Step &step : steps) {
         const bool turn = img.isNull() || (qstrcmp(step.name, "libvips") == 0 && !text.isEmpty());
-        if (turn && !refused() && untried(step.name) && step.endings.contains(suffix))
+        if (turn && !refused() && untried(step.name) && readsAddress(step.name) && step.endings.contains(suffix))
             attempt(step.name, step.run);
     }
 
@@ -222,13 +229,13 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         const QString &type = mime();
         if (!type.isEmpty() && type != QLatin1String("application/octet-stream")) {
             for (const Step &step : steps) {
-                if (img.isNull() && !refused() && untried(step.name) && step.mimeTypes.contains(type))
+                if (img.isNull() && !refused() && untried(step.name) && readsAddress(step.name) && step.mimeTypes.contains(type))
                     attempt(step.name, step.run);
             }
         }
     }
 
-    if (img.isNull() && !refused() && untried("magick") && !videoEndings.contains(suffix)) {
+    if (img.isNull() && !refused() && !pagePath && untried("magick") && !videoEndings.contains(suffix)) {
         qDebug() << "null image, try magick";
         attempt("magick", magick);
     }

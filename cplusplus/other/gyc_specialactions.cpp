@@ -141,10 +141,16 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
         source = QStringLiteral("%1::PDF::%2").arg(QString::number(fileNumber), path);
     } else if (isArchive) {
         entries = images.getArchiveContent(path, true);
-        if (fileNumber >= 0 && fileNumber < entries.size()) {
-            inside = entries.at(fileNumber);
-            source = QStringLiteral("%1::ARC::%2").arg(inside, path);
+        // a member that is not there is no reason to show another one
+        if (fileNumber < 0 || fileNumber >= entries.size()) {
+            qCritical().noquote() << "Unable to render" << escaped(path) << "-"
+                                  << QStringLiteral("No member %1: the archive holds %2 (counted from 0)")
+                                         .arg(fileNumber)
+                                         .arg(entries.size());
+            return false;
         }
+        inside = entries.at(fileNumber);
+        source = QStringLiteral("%1::ARC::%2").arg(inside, path);
     }
 
     QSize size;

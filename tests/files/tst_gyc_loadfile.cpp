@@ -129,6 +129,8 @@ private slots:
     void pdfPageSizeTable_data();
     void pdfPageSizeTable();
     void pdfLoader();
+    void documentPages_data();
+    void documentPages();
     void concurrentLoads();
     void decoderLoaderByEnding_data();
     void decoderLoaderByEnding();
@@ -160,6 +162,7 @@ void TestLoadFile::initTestCase()
     GYTest::writeFile(path("drawing_gzipped_named_png.png"),
                       GYTest::gzipped(GYTest::readFile(path("drawing.svg"))));
     writePdf(path("letter.pdf"), 3);
+    GYTest::writeFile(path("broken.pdf"), "%PDF-1.4\nthis is not a document at all\n");
 
     // files without an ending, each of a kind that another loader reads
     QVERIFY(QFile::copy(path("noending"), path("png_without_ending")));
@@ -569,6 +572,47 @@ void TestLoadFile::pdfLoader()
     QCOMPARE(GYCLoadFile::get().load(QStringLiteral("1::PDF::") + path("letter.pdf"), QSize(300, 300), orig, img), QString());
     QCOMPARE(decodes - before, 2);
     QCOMPARE(img.size(), natural.scaled(300, 300, Qt::KeepAspectRatio));
+}
+
+void TestLoadFile::documentPages_data()
+{
+    QTest::addColumn<QString>("page");     // a document page path, of a file in the test folder
+    QTest::addColumn<QSize>("request");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSize>("size");       // of the picture; invalid for none
+    QTest::addColumn<QStringList>("loaders");
+
+    const QSize natural = GYCLoadFileQtPDF::pageRenderSize(QSizeF(612, 792), GYCLoadHelpers::screenResolution());
+    // a side of 0 or less is not bounded, as for an image provider
+    QTest::newRow("empty request: natural size") << "1::PDF::letter.pdf" << QSize(0, 0) << QString() << natural
+                                                 << QStringList{"pdf"};
+    QTest::newRow("width only") << "1::PDF::letter.pdf" << QSize(300, 0) << QString()
+                                << natural.scaled(300, 100000, Qt::KeepAspectRatio) << QStringList{"pdf"};
+    // Qt PDF's answer is the last word on a page of a PDF: no other
+    // library reads such an address
+    QTest::newRow("page past the end") << "7::PDF::letter.pdf" << QSize(400, 400) << "Unable to read page 7" << QSize()
+                                       << QStringList{"pdf"};
+    QTest::newRow("no document") << "0::PDF::broken.pdf" << QSize(400, 400) << "Error occured loading PDF" << QSize()
+                                 << QStringList{"pdf"};
+}
+
+// A page of a document through the dispatch, as the window asks for it.
+void TestLoadFile::documentPages()
+{
+    QFETCH(QString, page);
+    QFETCH(QSize, request);
+    QFETCH(QString, text);
+    QFETCH(QSize, size);
+    QFETCH(QStringList, loaders);
+
+    const qsizetype marker = page.indexOf(QLatin1String("::PDF::")) + 7;
+    const QString name = page.left(marker) + path(page.mid(marker));
+    const LoaderRecording recording;
+    QSize orig;
+    QImage img;
+    QCOMPARE(GYCLoadFile::get().load(name, request, orig, img), text);
+    QCOMPARE(img.size(), size.isValid() ? size : QSize(0, 0));
+    QCOMPARE(recording.loaders(), loaders);
 }
 
 void TestLoadFile::concurrentLoads()

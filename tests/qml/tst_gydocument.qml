@@ -198,24 +198,27 @@ TestCase {
         compare(viewer.currentPage, 0)
     }
 
+    // a page past the end shows the last page, never a count past the end
     function test_pageOutOfRangeThenNext() {
         const path = makePdf(12)
         gyNative.clearProviderRequests()
         const viewer = load("50::PDF::" + path)
         const inner = findChild(viewer, "imageitem")
-        tryCompare(inner, "source", "image://svg/:/errorimage.svg", 5000)
-        compare(pageText(viewer), "51/12")
-        // asked once, on this thread, not again after it failed
-        compare(pageRequests(), ["50::PDF::" + viewer.documentPath])
+        compare(viewer.currentPage, 11)
+        compare(pageText(viewer), "12/12")
+        compare(GYCConstants.imageStatus, Image.Ready)
+        tryVerify(() => showsPage(11), 3000)
+        // asked once, on this thread
+        compare(pageRequests(), ["11::PDF::" + viewer.documentPath])
 
         // a real click on the next button
         const next = findChild(bar(viewer), "nextbutton")
         tryVerify(() => bar(viewer).visible, 2000)
         mouseClick(next)
-        compare(viewer.currentPage, 3)
-        compare(decodeURIComponent(String(inner.source)), "image://full/3::PDF::" + viewer.documentPath)
+        compare(viewer.currentPage, 0)
+        compare(decodeURIComponent(String(inner.source)), "image://full/0::PDF::" + viewer.documentPath)
         compare(GYCConstants.imageStatus, Image.Ready)
-        tryVerify(() => showsPage(3), 3000)
+        tryVerify(() => showsPage(0), 3000)
     }
 
     function test_buttons_data() {

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPdfDocument>
 
+#include <limits>
+
 QSize GYCLoadFileQtPDF::pageRenderSize(const QSizeF &points, double dpi)
 {
     return QSize(int(points.width() / 72.0 * dpi * 1.3888888888888888),
@@ -31,8 +33,12 @@ QString GYCLoadFileQtPDF::load(QString filename, QSize maxSize, QSize &origSize,
     }
 
     origSize = pageRenderSize(pdf.pagePointSize(page), dpi);
-    if (maxSize.width() != -1)
-        origSize = origSize.scaled(maxSize, Qt::KeepAspectRatio);
+    // A side of 0 or less is not bounded, as for an image provider: an
+    // empty request is the page's natural size.
+    constexpr int unbounded = std::numeric_limits<int>::max();
+    const QSize box(maxSize.width() > 0 ? maxSize.width() : unbounded, maxSize.height() > 0 ? maxSize.height() : unbounded);
+    if (box != QSize(unbounded, unbounded))
+        origSize = origSize.scaled(box, Qt::KeepAspectRatio);
     // A page asked for at no scaling still has to fit in memory: the
     // rendered page and its copy handed over to the previewer.
     origSize = GYCLoadHelpers::clampToBudget(origSize, 2.0);

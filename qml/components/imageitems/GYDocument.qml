@@ -53,6 +53,28 @@ GYViewerItem {
 
     onCurrentPageChanged: showPage()
 
+    // The page to start at, until it is asked for: a page is rendered for
+    // the settled size of the image area, which the area publishes when it
+    // is complete, and the file of the command line comes before that.
+    property int startPage: -1
+    readonly property bool sized: imageitem.sourceSize.width > 0 && imageitem.sourceSize.height > 0
+    // (once the image has taken the size in full: it loads again itself
+    // right after it told of the change)
+    onSizedChanged: Qt.callLater(showStartPage)
+
+    function showStartPage() {
+        if (startPage < 0 || !sized)
+            return
+        const start = startPage
+        startPage = -1
+        // a start page other than 0 is rendered by the page change (on this
+        // thread); the first page loads on the loading thread
+        if (start !== 0)
+            currentPage = start
+        else
+            imageitem.source = pageUrl(0)
+    }
+
     Component.onCompleted: {
         openedAs = GYCConstants.currentSource
         if (openedAs === "")
@@ -65,15 +87,16 @@ GYViewerItem {
         if (at >= 0) {
             const named = parseInt(openedAs.slice(0, at), 10)
             start = isFinite(named) && named >= 0 ? named : 0
+            // a page past the end is shown as the last one
+            if (pageCount > 0 && start >= pageCount) {
+                console.warn("Page", start + 1, "does not exist, the document has", pageCount, "pages: showing the last")
+                start = pageCount - 1
+            }
         } else {
             start = rememberedPage()
         }
-        // a start page other than 0 is rendered by the page change (on this
-        // thread); the first page loads on the loading thread
-        if (start !== 0)
-            currentPage = start
-        else
-            imageitem.source = pageUrl(0)
+        startPage = start
+        showStartPage()
     }
 
     GYViewerImage {
