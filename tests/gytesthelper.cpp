@@ -643,10 +643,10 @@ void makePdf(const QString &path, int pages)
         writer.newPage();
 }
 
-void makeColouredPdf(const QString &path, const QList<QColor> &colours)
+void makeColouredPdf(const QString &path, const QList<QColor> &colours, const QPageSize &pageSize)
 {
     QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageSize(pageSize);
     QPainter painter(&writer);
     for (qsizetype p = 0; p < colours.size(); ++p) {
         if (p > 0)

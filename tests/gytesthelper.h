@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QMap>
+#include <QPageSize>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -221,8 +222,9 @@ QByteArray pamPicture(const QSize &size, const QColor &colour);
 void makeImage(const QString &path, const QSize &size = QSize(16, 12), const char *format = nullptr);
 // A PDF of blank A4 pages (Qt's writer).
 void makePdf(const QString &path, int pages);
-// A PDF of A4 pages each filled with one colour, in order (Qt's writer).
-void makeColouredPdf(const QString &path, const QList<QColor> &colours);
+// A PDF of pages (A4 unless given) each filled with one colour, in order
+// (Qt's writer).
+void makeColouredPdf(const QString &path, const QList<QColor> &colours, const QPageSize &pageSize = QPageSize(QPageSize::A4));
 // A GIF with the given number of frames (ImageMagick's writer), each of
 // one colour of its own: gifFrameColour(frame, frames).
 void makeGif(const QString &path, int frames, const QSize &size = QSize(8, 8));

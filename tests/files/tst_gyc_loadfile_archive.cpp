@@ -45,6 +45,8 @@ private slots:
     void specialMembers_data();
     void specialMembers();
     void nesting();
+    void memberAtRequestedSize_data();
+    void memberAtRequestedSize();
     void twoThreads();
     void cleanUpWhileLoading();
     void unrarStandIn();
@@ -247,6 +249,53 @@ void TestArchiveLoader::nesting()
     }
     load("next.zip::ARC::" + path("level.zip"), QSize(-1, -1), img, orig);
     QVERIFY(img.isNull());
+}
+
+void TestArchiveLoader::memberAtRequestedSize_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::newRow("picture") << "page.png";
+    QTest::newRow("A4 page") << "a4.pdf";
+    // 14400 pt square, the most a PDF page may be: about 27000 pixels a
+    // side at full size, a gigabyte held at once
+    QTest::newRow("huge page") << "huge.pdf";
+}
+
+// A member is decoded at the size asked for, whatever its kind, exactly as
+// the same file on its own: the same picture and the same source size,
+// and never held here at full size.
+void TestArchiveLoader::memberAtRequestedSize()
+{
+    QFETCH(QString, member);
+    const QString book = path("sized.cbz");
+    if (!QFileInfo::exists(book)) {
+        GYTest::writeFile(path("page.png"), GYTest::pngBytes(QSize(3000, 2000), Qt::red));
+        GYTest::makeColouredPdf(path("a4.pdf"), {Qt::blue});
+        GYTest::makeColouredPdf(path("huge.pdf"), {Qt::blue}, QPageSize(QSizeF(14400, 14400), QPageSize::Point));
+        QList<GYTest::ArchiveEntry> entries;
+        for (const char *name : {"page.png", "a4.pdf", "huge.pdf"})
+            entries.append({QString::fromLatin1(name), GYTest::readFile(path(QString::fromLatin1(name)))});
+        GYTest::makeArchive(book, entries, "zip");
+    }
+
+    // the main window's default size
+    const QSize request(500, 400);
+    QImage alone;
+    QSize aloneOrig;
+    QCOMPARE(load(path(member), request, alone, aloneOrig), QString());
+    QVERIFY(!alone.isNull());
+
+    QImage img;
+    QSize orig;
+    QCOMPARE(load(member + "::ARC::" + book, request, img, orig), QString());
+    QCOMPARE(orig, aloneOrig);
+    QCOMPARE(img.size(), alone.size());
+    QCOMPARE(centre(img), centre(alone));
+
+    // this process, which the huge page at full size would take past a
+    // gigabyte
+    const qint64 peakKiB = GYTest::peakMemoryKiB(QCoreApplication::applicationPid());
+    QVERIFY2(peakKiB > 0 && peakKiB < 400 * 1024, qPrintable(QStringLiteral("peak %1 MiB").arg(peakKiB / 1024)));
 }
 
 void TestArchiveLoader::twoThreads()

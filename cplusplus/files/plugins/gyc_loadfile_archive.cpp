@@ -28,12 +28,15 @@ thread_local int nesting = 0;
 
 constexpr int unrarTimeoutMs = 15000;
 
-// The extracted member decoded through the dispatch at full size.
-QImage decodeExtracted(const QString &file, QSize &origSize, QString *text = nullptr)
+// The extracted member decoded through the dispatch at the size asked
+// for, as the same file on its own would be: a loader that can decode or
+// render straight at a smaller size (a JPEG, a document page) then never
+// holds the member at full size.
+QImage decodeExtracted(const QString &file, const QSize &maxSize, QSize &origSize, QString *text = nullptr)
 {
     QImage img;
     ++nesting;
-    const QString result = GYCLoadFile::get().load(file, QSize(-1, -1), origSize, img);
+    const QString result = GYCLoadFile::get().load(file, maxSize, origSize, img);
     --nesting;
     if (text)
         *text = result;
@@ -106,7 +109,8 @@ bool memberFailed(const QString &archive, const QString &member, const QString &
 
 // The member through RARLAB's unrar, into a folder of its own; null when
 // nothing usable came out, with the dispatch's text in text.
-QImage loadWithUnrar(const QString &archive, const QString &member, QSize &origSize, QString &text)
+QImage loadWithUnrar(const QString &archive, const QString &member, const QSize &maxSize, QSize &origSize,
+                     QString &text)
 {
     qDebug() << "loading archive with unrar";
     QDir().mkpath(GYCConfigFiles::get().getCacheDir());
@@ -121,7 +125,7 @@ QImage loadWithUnrar(const QString &archive, const QString &member, QSize &origS
     const QString extracted = QDir::cleanPath(folder + member);
     if (!extracted.startsWith(folder) || !QFileInfo(extracted).isFile())
         return {};
-    return decodeExtracted(extracted, origSize, &text);
+    return decodeExtracted(extracted, maxSize, origSize, &text);
 }
 
 } // namespace
@@ -173,9 +177,11 @@ QString GYCLoadFileArchive::load(QString filename, QSize maxSize, QSize &origSiz
             // When unrar fails, times out or leaves nothing, libarchive has
             // its turn; a member the decoder did not get through is done.
             QString text;
-            img = loadWithUnrar(parts.archive, parts.member, origSize, text);
+            img = loadWithUnrar(parts.archive, parts.member, maxSize, origSize, text);
             if (!img.isNull()) {
-                fullImg = img;
+                // only a decode at full size is kept as the full picture
+                if (maxSize == QSize(-1, -1))
+                    fullImg = img;
                 GYCLoadHelpers::fitImage(img, origSize, maxSize);
                 return {};
             }
@@ -218,7 +224,7 @@ QString GYCLoadFileArchive::load(QString filename, QSize maxSize, QSize &origSiz
                 qWarning() << "ERROR: Unable to write buffer to file in:" << folder;
             } else {
                 temp->close();
-                img = decodeExtracted(temp->fileName(), origSize, &text);
+                img = decodeExtracted(temp->fileName(), maxSize, origSize, &text);
                 if (!text.isEmpty())
                     qWarning() << "Failed to load image inside archive:" << name;
             }
