@@ -1,6 +1,8 @@
 // The main window as the program builds it: start-up, later starts,
 // hiding to the tray, window state and resizing to the content. Each test
 // function runs in a process of its own, since the settings are read once.
+#include "files/gyc_decoderclient.h"
+#include "files/gyc_loadfile.h"
 #include "files/gyc_providerfull.h"
 #include "gyc_startup.h"
 #include "singletons/gyc_cache.h"
@@ -14,7 +16,11 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMutex>
@@ -27,6 +33,10 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QThread>
+
+#include <cerrno>
+
+#include <signal.h>
 
 namespace {
 
@@ -343,6 +353,8 @@ private slots:
     void topBarOpensExternally();
     void animationWithoutControls();
     void textWithoutControls();
+    void unwantedDecodeIsGivenUp_data();
+    void unwantedDecodeIsGivenUp();
 
 private:
     // A picture, a program that writes down its arguments (the external
@@ -2251,6 +2263,115 @@ void TestMainWindow::textWithoutControls()
                       menuContent->mapToScene(QPointF(menuContent->width() / 2, 10)).toPoint());
     QVERIFY(GYTest::waitFor([&] { return panel->opacity() == 1; }, 3000));
     QVERIFY(GYTest::waitFor([&] { return !settingsMenu->property("visible").toBool(); }, 3000));
+}
+
+void TestMainWindow::unwantedDecodeIsGivenUp_data()
+{
+    QTest::addColumn<QString>("opened");
+    // a later start hands this file over, or "" for the Right key
+    QTest::addColumn<QString>("handedOver");
+    // the name the picture shown afterwards is asked for
+    QTest::addColumn<QString>("shown");
+
+    // A PNG cut short (64x48, 16 bits): Qt gives up on it at once, the
+    // decoder's libraries are asked next.
+    const QByteArray cutShort = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000400000003010020000007eb9370b"
+                                                    "0000000467414d410000b18f0bfc6105000000206348524d00007a26000080");
+    const QString dir = m_dir.filePath(QStringLiteral("unwanted"));
+    QVERIFY(QDir().mkpath(dir));
+    const QString stuck = dir + QStringLiteral("/stuck.png");
+    GYTest::writeFile(stuck, cutShort);
+    const QString good = dir + QStringLiteral("/good.png");
+    QVERIFY(GYTest::solidImage(QSize(80, 60), Qt::green).save(good));
+    const QString pdf = dir + QStringLiteral("/doc.pdf");
+    GYTest::makePdf(pdf, 3);
+    const QString zip = dir + QStringLiteral("/comic.zip");
+    GYTest::makeArchive(zip, {{QStringLiteral("p1.png"), cutShort}, {QStringLiteral("p2.dng"), QByteArray("raw")}});
+
+    QTest::newRow("another file handed over") << stuck << good << good;
+    QTest::newRow("next page of a document") << pdf << QString() << QStringLiteral("1::PDF::") + pdf;
+    QTest::newRow("next member of an archive") << zip << QString() << QStringLiteral("p2.dng::ARC::") + zip;
+}
+
+// A decode that the window no longer waits for, because another file was
+// handed over or the user paged on, is given up at once: its decoder is
+// stopped, nothing else is asked of it for that file, and the picture now
+// wanted shows long before the decoder's time limit would have ended the
+// old request. A stand-in decoder hangs on the first picture, says that a
+// document has three pages and answers any other page or photo.
+void TestMainWindow::unwantedDecodeIsGivenUp()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, handedOver);
+    QFETCH(QString, shown);
+    // what the viewers ask the decoder first
+    QCOMPARE(GYCLoadFile::decoderLoaderFor(QStringLiteral("doc.pdf")), QStringLiteral("pdf"));
+    QCOMPARE(GYCLoadFile::decoderLoaderFor(QStringLiteral("photo.dng")), QStringLiteral("raw"));
+
+    const QString answers = m_dir.filePath(QStringLiteral("unwanted/answers.json"));
+    const QString hung = answers + QStringLiteral(".hung");
+    QFile::remove(hung);
+    const QSize size(40, 30);
+    const QJsonObject picture{{"answer", QJsonObject{{"text", ""}, {"origSize", QJsonArray{size.width(), size.height()}},
+                                                     {"size", QJsonArray{size.width(), size.height()}},
+                                                     {"format", int(QImage::Format_ARGB32)},
+                                                     {"bytesPerLine", size.width() * 4}}},
+                              {"pixels", QJsonObject{{"bytes", size.width() * size.height() * 4}, {"argb", "ff3060c0"}}}};
+    GYTest::writeFile(answers, QJsonDocument(QJsonObject{{"pages", QJsonObject{{"answer", QJsonObject{{"text", ""}, {"pages", 3}}}}},
+                                                         {"raw", picture},
+                                                         {shown, picture},
+                                                         {"*", QJsonObject{{"hang", 300}}}})
+                                   .toJson());
+    const QByteArray realDecoder = qgetenv("GLIMMORA_DECODER");
+    qputenv("GLIMMORA_DECODER", QFile::encodeName(GYTest::decoderStandIn(answers)));
+    // Far beyond the bound below: only a request given up ends in time.
+    GYCDecoderClient::get().setTimeLimit(60000);
+    const auto restore = qScopeGuard([&] {
+        GYCDecoderClient::get().setTimeLimit(20000);
+        qputenv("GLIMMORA_DECODER", realDecoder);
+    });
+    const auto hungDecoders = [&] {
+        return QString::fromLatin1(GYTest::readFile(hung)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+
+    {
+        MainWindow mw;
+        QVERIFY(mw.window);
+        laterStart(percent(opened));
+        QCOMPARE(mw.constants->property("currentSource").toString(), opened);
+        QVERIFY(GYTest::waitFor([&] { return hungDecoders().size() == 1; }, 30000));
+        const qint64 pid = hungDecoders().constFirst().toLongLong();
+        QVERIFY(pid > 0);
+        QQuickItem *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+        QVERIFY(viewer);
+
+        QElapsedTimer timer;
+        timer.start();
+        if (!handedOver.isEmpty()) {
+            laterStart(percent(handedOver));
+        } else {
+            // the pages are known, and the window has the keys
+            QVERIFY(GYTest::waitFor([&] {
+                return viewer->property("fileCount").toInt() == 2 || viewer->property("pageCount").toInt() == 3;
+            }));
+            QVERIFY(mw.activate());
+            QTest::keyClick(mw.window, Qt::Key_Right);
+        }
+        const QUrl wanted(QStringLiteral("image://full/") + GYCScriptsFilesPaths::get().toPercentEncoding(shown));
+        QQuickItem *image = nullptr;
+        QVERIFY2(GYTest::waitFor([&] {
+                     viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+                     image = viewer ? viewer->findChild<QQuickItem *>(QStringLiteral("imageitem")) : nullptr;
+                     return image && image->property("source").toUrl() == wanted && image->property("status").toInt() == 1;
+                 }, 20000),
+                 qPrintable(image ? image->property("source").toString() : QStringLiteral("no image")));
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QStringLiteral("shown after %1 ms").arg(timer.elapsed())));
+        // the decoder that hung was stopped
+        QVERIFY(GYTest::waitFor([&] { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }, 5000));
+    }
+    // The window has gone, and its image thread with it: nothing more was
+    // asked of a decoder for the file given up.
+    QCOMPARE(hungDecoders().size(), 1);
 }
 
 GY_TEST_MAIN(TestMainWindow)

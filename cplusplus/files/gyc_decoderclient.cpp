@@ -101,6 +101,17 @@ QString describeStatus(int status)
     return QStringLiteral("ended");
 }
 
+// The picture the requests of this thread are made for (see
+// GYCDecoderClient::ForPicture).
+thread_local const GYCDecoderClient::ForPicture *currentPicture = nullptr;
+
+// Empties an event counter that woke a poll.
+void drain(int event)
+{
+    eventfd_t value = 0;
+    ::eventfd_read(event, &value);
+}
+
 // The longest answer line taken: a picture's pixels do not travel in it,
 // and a colour profile is far smaller.
 constexpr qsizetype maxAnswerBytes = qsizetype(64) * 1024 * 1024;
@@ -128,7 +139,41 @@ GYCDecoderClient &GYCDecoderClient::get()
 
 GYCDecoderClient::GYCDecoderClient()
     : m_abandonEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    , m_shownEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
+}
+
+GYCDecoderClient::ForPicture::ForPicture(const QString &picture)
+    : name(picture)
+    , since(GYCDecoderClient::get().m_showings.load())
+    , m_outer(currentPicture)
+{
+    currentPicture = this;
+}
+
+GYCDecoderClient::ForPicture::~ForPicture()
+{
+    currentPicture = m_outer;
+}
+
+void GYCDecoderClient::showing(const QString &name)
+{
+    // (the main lock may be held by the request that waits)
+    QMutexLocker lock(&m_shownMutex);
+    m_shown = name;
+    ++m_showings;
+    if (isGivenUp(m_waiting) && m_shownEvent >= 0) {
+        const eventfd_t one = 1;
+        ::eventfd_write(m_shownEvent, one);
+    }
+}
+
+bool GYCDecoderClient::isGivenUp(const ForPicture *picture) const
+{
+    if (picture == nullptr || picture->since >= m_showings)
+        return false;
+    // a page or member of the document or archive shown is still wanted
+    return picture->name != m_shown && GYCLoadHelpers::containerFile(picture->name) != m_shown;
 }
 
 GYCDecoderClient::~GYCDecoderClient()
@@ -243,10 +288,10 @@ QString GYCDecoderClient::stop(const QString &why)
     return reason;
 }
 
-bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &img, QString &reason, bool &timedOut,
+bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &img, QString &reason, Failure &failure,
                                 Allowance *allowance)
 {
-    timedOut = false;
+    failure = Failure::Other;
     if (m_abandoned) {
         reason = stop(QStringLiteral("the program is ending"));
         return false;
@@ -279,19 +324,29 @@ bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &
         }
         const qint64 left = limit - timer.elapsed();
         if (left <= 0) {
-            timedOut = true;
+            failure = Failure::TimedOut;
             reason = stop(QStringLiteral("no answer within %1 ms, stopped").arg(limit));
             return false;
         }
-        pollfd watch[2] = {{m_socket, POLLIN, 0}, {m_abandonEvent, POLLIN, 0}};
-        const int ready = ::poll(watch, m_abandonEvent >= 0 ? 2 : 1, int(left));
+        // (an event counter that could not be made is watched as no file)
+        pollfd watch[3] = {{m_socket, POLLIN, 0}, {m_abandonEvent, POLLIN, 0}, {m_shownEvent, POLLIN, 0}};
+        const int ready = ::poll(watch, 3, int(left));
         if (ready < 0 && errno == EINTR)
             continue;
         if (m_abandoned) {
             reason = stop(QStringLiteral("the program is ending, stopped"));
             return false;
         }
-        if (ready <= 0)
+        if (ready > 0 && (watch[2].revents & POLLIN) != 0) {
+            drain(m_shownEvent);
+            QMutexLocker shown(&m_shownMutex);
+            if (isGivenUp(m_waiting)) {
+                failure = Failure::GivenUp;
+                reason = stop(QStringLiteral("no longer wanted, stopped"));
+                return false;
+            }
+        }
+        if (ready <= 0 || (watch[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
             continue;
         char buffer[65536];
         const ssize_t n = ::recv(m_socket, buffer, sizeof buffer, 0);
@@ -392,8 +447,26 @@ QString GYCDecoderClient::hangKey(const QString &path)
 }
 
 bool GYCDecoderClient::request(const Request &request, Answer &answer, QImage &img, const char *what,
-                               Allowance *allowance)
+                               Allowance *allowance, bool *givenUp)
 {
+    if (givenUp != nullptr)
+        *givenUp = false;
+    {
+        QMutexLocker shown(&m_shownMutex);
+        if (isGivenUp(currentPicture)) {
+            qDebug().noquote() << "The decoder is not asked to" << what << request.path << "- it is no longer wanted";
+            if (givenUp != nullptr)
+                *givenUp = true;
+            return false;
+        }
+        // from now on showing() wakes this request when it is given up
+        m_waiting = currentPicture;
+    }
+    const auto notWaiting = qScopeGuard([this] {
+        QMutexLocker shown(&m_shownMutex);
+        m_waiting = nullptr;
+    });
+
     const QString key = hangKey(request.path);
     if (m_hung.contains(key)) {
         qWarning().noquote() << "The decoder is not asked again to" << what << request.path
@@ -406,12 +479,14 @@ bool GYCDecoderClient::request(const Request &request, Answer &answer, QImage &i
         return false;
     }
     QString reason;
-    bool timedOut = false;
-    if (exchange(request, answer, img, reason, timedOut, allowance))
+    Failure failure = Failure::Other;
+    if (exchange(request, answer, img, reason, failure, allowance))
         return true;
     qWarning().noquote() << "The decoder failed to" << what << request.path << "-" << reason;
-    if (timedOut)
+    if (failure == Failure::TimedOut)
         m_hung.insert(key);
+    if (givenUp != nullptr)
+        *givenUp = failure == Failure::GivenUp;
     return false;
 }
 
@@ -433,8 +508,9 @@ QString GYCDecoderClient::decode(const QString &filename, const QSize &maxSize, 
     Answer answer;
     QImage picture;
     held = false;
-    if (!this->request(request, answer, picture, "decode", allowance))
-        return failureText();
+    bool givenUp = false;
+    if (!this->request(request, answer, picture, "decode", allowance, &givenUp))
+        return givenUp ? givenUpText() : failureText();
     held = answer.held;
     if (answer.origSize.isValid())
         origSize = answer.origSize;

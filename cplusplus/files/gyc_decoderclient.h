@@ -23,7 +23,8 @@ struct Answer;
 // file; there is never more than one. A request that outlives the time limit
 // kills it (and the file is not tried again until it changes), and a
 // decoder that died is started afresh for the next request. Requests from
-// several threads take turns.
+// several threads take turns. A request for a picture the window no longer
+// shows is given up (see showing()).
 class GYCDecoderClient
 {
 public:
@@ -31,6 +32,39 @@ public:
 
     // The error text of a request the decoder did not live through.
     static QString failureText() { return QStringLiteral("Unable to decode the file"); }
+    // The error text of a request given up because the window shows
+    // something else now; the file itself is not to blame.
+    static QString givenUpText() { return QStringLiteral("Decoding given up, another file is shown"); }
+
+    // Marks the requests made on this thread, while it lives, as made for
+    // picture (a file, a page "N::PDF::document" or a member
+    // "name::ARC::archive", as the "full" provider is asked for it), asked
+    // for after the showing() calls made so far. Requests made outside such
+    // a scope are never given up.
+    class ForPicture
+    {
+    public:
+        explicit ForPicture(const QString &picture);
+        ~ForPicture();
+        ForPicture(const ForPicture &) = delete;
+        ForPicture &operator=(const ForPicture &) = delete;
+
+        const QString name;
+        // the number of showing() calls before this request
+        const quint64 since;
+
+    private:
+        const ForPicture *m_outer;
+    };
+
+    // The window shows name from now on ("" for nothing), from any thread
+    // and without waiting. A request for a picture asked for before this
+    // call that is neither name nor a page or member of it is given up:
+    // when it waits for the decoder, at once (the decoder is stopped, and
+    // the next request starts another, as after a crash), else before it is
+    // made. It fails with givenUpText(), and the file may be asked for
+    // again later.
+    void showing(const QString &name);
 
     // The decoder's time that all the attempts on one file may use
     // together: a library that crashes or hangs on it does not give every
@@ -110,11 +144,14 @@ public:
 private:
     GYCDecoderClient();
 
+    // How a request that got no answer ended.
+    enum class Failure { Other, TimedOut, GivenUp };
+
     // One request and its answer, with the picture mapped into img; false
     // with the reason when the decoder could not be started or did not
     // answer (it is then gone).
     bool exchange(const GYCDecoderProtocol::Request &request, GYCDecoderProtocol::Answer &answer, QImage &img,
-                  QString &reason, bool &timedOut, Allowance *allowance);
+                  QString &reason, Failure &failure, Allowance *allowance);
     bool start(QString &reason);
     // Writes one request to the running decoder; false when it is gone.
     bool send(const GYCDecoderProtocol::Request &request);
@@ -123,9 +160,14 @@ private:
     bool mapPixels(const GYCDecoderProtocol::Answer &answer, QImage &img, QString &reason);
     // A request the decoder did not answer in time; once the time limit
     // killed it on a file, that file is not tried again until it changes.
+    // givenUp (when given): whether it failed because its picture is no
+    // longer shown.
     bool request(const GYCDecoderProtocol::Request &request, GYCDecoderProtocol::Answer &answer, QImage &img,
-                 const char *what, Allowance *allowance = nullptr);
+                 const char *what, Allowance *allowance = nullptr, bool *givenUp = nullptr);
     static QString hangKey(const QString &path);
+    // Whether the request made for picture is to be given up; with
+    // m_shownMutex held.
+    bool isGivenUp(const ForPicture *picture) const;
 
     QMutex m_mutex;
     // Read without the lock by processId().
@@ -136,6 +178,14 @@ private:
     // abandon(): the flag, and an event that wakes a waiting request
     std::atomic<bool> m_abandoned{false};
     int m_abandonEvent = -1;
+    // showing(): what the window shows, the number of calls, the picture
+    // of the request that waits for the decoder (under m_shownMutex: the
+    // lock above is held by that request), and an event that wakes it
+    QMutex m_shownMutex;
+    QString m_shown;
+    std::atomic<quint64> m_showings{0};
+    const ForPicture *m_waiting = nullptr;
+    int m_shownEvent = -1;
     QByteArray m_pending;
     // the cache folder of the running decoder's own files, known when it
     // starts (its stop at exit may come after the other singletons are gone)

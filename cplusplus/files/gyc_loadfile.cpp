@@ -200,9 +200,10 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
 
     // Suffix pass. libvips also gets its turn after a loader that gave an
     // image together with an error text. A file refused as too large goes
-    // to no other library: the next one might not look before it decodes.
-    // No library reads one file twice: it would only answer the same again,
-    // after the same crash or the same wait.
+    // to no other library: the next one might not look before it decodes;
+    // nor does one that the window no longer shows. No library reads one
+    // file twice: it would only answer the same again, after the same crash
+    // or the same wait.
     const QString suffix = asGiven.suffix().toLower();
     // A page of a document ("2::PDF::/a/b.pdf") is no file: only the
     // libraries that read a page address take it, and only those its
@@ -211,7 +212,9 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     const auto readsAddress = [pagePath](const char *name) {
         return !pagePath || qstrcmp(name, "pdf") == 0 || qstrcmp(name, "magick") == 0;
     };
-    const auto refused = [&text, &final] { return final || GYCLoadHelpers::isTooLargeText(text); };
+    const auto refused = [&text, &final] {
+        return final || GYCLoadHelpers::isTooLargeText(text) || text == GYCDecoderClient::givenUpText();
+    };
     QSet<QString> tried;
     const auto attempt = [&](const char *name, const std::function<QString()> &run) {
         tried.insert(QLatin1String(name));

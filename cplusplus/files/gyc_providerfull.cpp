@@ -1,5 +1,6 @@
 #include "files/gyc_providerfull.h"
 
+#include "files/gyc_decoderclient.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_loadhelpers.h"
 #include "files/gyc_startuppicture.h"
@@ -34,13 +35,13 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
     return decode(url, size, requestedSize);
 }
 
-QImage GYCProviderFull::decode(const QString &url, QSize *size, const QSize &requestedSize)
+QString GYCProviderFull::nameOf(const QString &url, int &rotation)
 {
     QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8()));
 
     // An optional rotation in degrees before ":::"; only a number counts,
     // so a file name holding ":::" stays whole.
-    int rotation = 0;
+    rotation = 0;
     const qsizetype separator = name.indexOf(QLatin1String(":::"));
     if (separator > 0) {
         bool isNumber = false;
@@ -51,7 +52,30 @@ QImage GYCProviderFull::decode(const QString &url, QSize *size, const QSize &req
         }
     }
 
-    name = GYCScriptsFilesPaths::get().cleanPath(name);
+    return GYCScriptsFilesPaths::get().cleanPath(name);
+}
+
+void GYCProviderFull::showing(const QString &source)
+{
+    static const QLatin1String scheme("image://full/");
+    QString name;
+    if (source.startsWith(scheme)) {
+        int rotation = 0;
+        name = nameOf(source.mid(scheme.size()), rotation);
+    } else if (source.startsWith(QLatin1String("image:")) || source.startsWith(QLatin1String("qrc:"))) {
+        return;
+    } else if (!source.isEmpty()) {
+        name = GYCScriptsFilesPaths::get().cleanPath(source);
+    }
+    GYCDecoderClient::get().showing(name);
+}
+
+QImage GYCProviderFull::decode(const QString &url, QSize *size, const QSize &requestedSize)
+{
+    int rotation = 0;
+    const QString name = nameOf(url, rotation);
+    // what the decoder is asked on the way is asked for this picture
+    const GYCDecoderClient::ForPicture forPicture(name);
 
     const QString realFile = GYCLoadHelpers::containerFile(name);
 

@@ -15,4 +15,15 @@ public:
     // What a request for url at requestedSize gives, decoded now: the work
     // of requestImage without the picture decoded ahead at start-up.
     static QImage decode(const QString &url, QSize *size, const QSize &requestedSize);
+
+    // The window shows source from now on: an "image://full/" address, or
+    // the path of a file ("" for nothing; other addresses tell nothing).
+    // Decodes of pictures asked for before that are neither this one nor
+    // within it are given up (see GYCDecoderClient::showing).
+    static void showing(const QString &source);
+
+private:
+    // The picture's name in url (without "image://full/"), cleaned, and
+    // the rotation before it.
+    static QString nameOf(const QString &url, int &rotation);
 };

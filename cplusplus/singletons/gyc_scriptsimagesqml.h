@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/gyc_providerfull.h"
 #include "files/gyc_startuppicture.h"
 #include "singletons/gyc_scriptsimages.h"
 
@@ -63,4 +64,8 @@ public:
     {
         return GYCStartupPicture::get().isDecodedAhead(source, requestedSize);
     }
+    // What the window shows from now on, an image address or a file's path:
+    // a decode still running for a picture it asked for before goes no
+    // further (see GYCProviderFull::showing).
+    Q_INVOKABLE void showingNow(QString source) { GYCProviderFull::showing(source); }
 };

@@ -210,11 +210,14 @@ Item {
         if (path === "") {
             console.debug("empty path received")
             GYCConstants.currentSource = ""
+            GYCScriptsImages.showingNow("")
             GYCConstants.imageStatus = Image.Null
             return
         }
 
         GYCConstants.currentSource = GYCScriptsFilesPaths.cleanPath(path)
+        // what the previous file still waits for is given up
+        GYCScriptsImages.showingNow(GYCConstants.currentSource)
         GYCConstants.imageStatus = Image.Loading
         GYCSettings.filedialogLocation = GYCScriptsFilesPaths.getDir(GYCConstants.currentSource)
 

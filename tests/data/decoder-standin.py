@@ -3,8 +3,8 @@
 # to say (GYTest::decoderStandIn starts it as "decoder-standin.py ANSWERS";
 # "--facts" goes to the real decoder). Every request line is appended to
 # ANSWERS.log and answered from the JSON object in the file ANSWERS, read
-# afresh for each request: the entry under the request's
-# first loader, else under its "op", else under "*". An entry holds
+# afresh for each request: the entry under the request's path, else under
+# its first loader, else under its "op", else under "*". An entry holds
 #   "answer": the answer object to send as one line; with
 #   "pixels": {"bytes": N, "argb": "ff102030", "seal": true} the pixels are
 #             N bytes of that colour in an anonymous file (sealed against
@@ -15,12 +15,15 @@
 #   "raw": "..."          sent instead of the answer, as it is;
 #   "endless": true       sends a line that never ends, instead;
 #   "exit": true          ends after answering;
+#   "hang": N             answers nothing: appends its process id as a line
+#                         to ANSWERS.hung, waits N seconds and ends;
 #   "shrinkLater": true   the pixels are cut to nothing (where the seals
 #                         let that happen) when the next request comes.
 import fcntl
 import json
 import os
 import sys
+import time
 
 answers_file = sys.argv[1]
 out = sys.stdout.buffer
@@ -44,7 +47,14 @@ for line in sys.stdin.buffer:
     with open(answers_file) as f:
         table = json.load(f)
     loaders = request.get("loaders") or [""]
-    entry = table.get(loaders[0]) or table.get(request.get("op")) or table["*"]
+    entry = (table.get(request.get("path") or "") or table.get(loaders[0]) or table.get(request.get("op"))
+             or table["*"])
+
+    if entry.get("hang"):
+        with open(answers_file + ".hung", "a") as hung:
+            hung.write("%d\n" % os.getpid())
+        time.sleep(entry["hang"])
+        break
 
     if entry.get("endless"):
         chunk = b"x" * 65536

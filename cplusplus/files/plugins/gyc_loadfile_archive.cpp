@@ -97,9 +97,12 @@ bool memberFailedBefore(const QString &archive, const QString &member)
 }
 
 // True (and the member remembered) when text says the decoder did not live
-// through the member or did not finish it in time.
+// through the member or did not finish it in time; true alone when the
+// decode was given up, since the window shows something else now.
 bool memberFailed(const QString &archive, const QString &member, const QString &text)
 {
+    if (text == GYCDecoderClient::givenUpText())
+        return true;
     if (text != GYCDecoderClient::failureText())
         return false;
     QMutexLocker lock(&failedMembersMutex);

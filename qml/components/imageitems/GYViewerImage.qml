@@ -44,6 +44,13 @@ Image {
     smooth: false
     mipmap: false
 
+    // Told before the picture is asked for: a page or member still being
+    // decoded for this image is given up when another one is wanted.
+    onSourceChanged: {
+        if (String(source) !== "")
+            GYCScriptsImages.showingNow(String(source))
+    }
+
     onStatusChanged: {
         GYCConstants.imageStatus = status
         if (status === Image.Error)
