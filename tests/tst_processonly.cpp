@@ -68,6 +68,19 @@ private:
     QString m_error;
 };
 
+namespace {
+
+// Runs "glimmora --process-only ARGS" in environment to its end: false
+// when it did not end in time, or not normally.
+bool processOnly(QProcess &program, const QProcessEnvironment &environment, const QStringList &args)
+{
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(GY_BINARY), QStringList{QStringLiteral("--process-only")} + args);
+    return program.waitForFinished(60000) && program.exitStatus() == QProcess::NormalExit;
+}
+
+} // namespace
+
 class TestProcessOnly : public QObject
 {
     Q_OBJECT
@@ -252,10 +265,7 @@ void TestProcessOnly::report()
         line.replace(QLatin1String("%tmp"), tmp).replace(QLatin1String("%mime"), mime);
 
     QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(GY_BINARY), QStringList{QStringLiteral("--process-only")} + args);
-    QVERIFY(program.waitForFinished(60000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY(processOnly(program, environment, args));
     QCOMPARE(program.exitCode(), status);
     const QByteArray out = program.readAllStandardOutput();
     QCOMPARE(QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts), lines);
@@ -300,10 +310,7 @@ void TestProcessOnly::missingPath()
     QFETCH(QStringList, args);
     GYTest::IsolatedEnvironment env;
     QProcess program;
-    program.setProcessEnvironment(env.processEnvironment());
-    program.start(QStringLiteral(GY_BINARY), QStringList{QStringLiteral("--process-only")} + args);
-    QVERIFY(program.waitForFinished(60000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY(processOnly(program, env.processEnvironment(), args));
     QCOMPARE(program.exitCode(), 1);
     QCOMPARE(program.readAllStandardOutput(), QByteArray("\nNot sure how to process this file... exiting.\n\n"));
     QVERIFY(!QFileInfo::exists(env.appCacheDir() + QStringLiteral("/tmpfile.jpg")));
@@ -335,10 +342,7 @@ void TestProcessOnly::pastTheEnd()
     QFETCH(QString, reason);
     GYTest::IsolatedEnvironment env;
     QProcess program;
-    program.setProcessEnvironment(env.processEnvironment());
-    program.start(QStringLiteral(GY_BINARY), QStringList{QStringLiteral("--process-only")} + args);
-    QVERIFY(program.waitForFinished(60000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY(processOnly(program, env.processEnvironment(), args));
     QCOMPARE(program.exitCode(), 1);
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
     const QStringList lines = GYTest::logLines(program.readAllStandardError());
@@ -509,10 +513,7 @@ void TestProcessOnly::missingModule()
     QProcessEnvironment environment = env.processEnvironment();
     environment.insert(QStringLiteral("GLIMMORA_DECODER"), copy);
     QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(GY_BINARY), QStringList{QStringLiteral("--process-only")} + args);
-    QVERIFY(program.waitForFinished(60000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY(processOnly(program, environment, args));
     const QByteArray err = program.readAllStandardError();
     // the decoder lived through it
     QVERIFY2(!err.contains("ended by signal") && !err.contains("Unable to decode the file"), err.constData());
