@@ -156,6 +156,12 @@ GYCDecoderClient::ForPicture::~ForPicture()
     currentPicture = m_outer;
 }
 
+void GYCDecoderClient::ForPicture::markGivenUp() const
+{
+    for (const ForPicture *scope = this; scope != nullptr; scope = scope->m_outer)
+        scope->m_givenUp = true;
+}
+
 void GYCDecoderClient::showing(const QString &name)
 {
     // (the main lock may be held by the request that waits)
@@ -455,6 +461,7 @@ bool GYCDecoderClient::request(const Request &request, Answer &answer, QImage &i
         QMutexLocker shown(&m_shownMutex);
         if (isGivenUp(currentPicture)) {
             qDebug().noquote() << "The decoder is not asked to" << what << request.path << "- it is no longer wanted";
+            currentPicture->markGivenUp();
             if (givenUp != nullptr)
                 *givenUp = true;
             return false;
@@ -485,6 +492,8 @@ bool GYCDecoderClient::request(const Request &request, Answer &answer, QImage &i
     qWarning().noquote() << "The decoder failed to" << what << request.path << "-" << reason;
     if (failure == Failure::TimedOut)
         m_hung.insert(key);
+    if (failure == Failure::GivenUp && currentPicture != nullptr)
+        currentPicture->markGivenUp();
     if (givenUp != nullptr)
         *givenUp = failure == Failure::GivenUp;
     return false;

@@ -53,8 +53,16 @@ public:
         // the number of showing() calls before this request
         const quint64 since;
 
+        // Whether a request made in this scope (or one within it) was given
+        // up: what it gave is no answer about the picture itself.
+        bool wasGivenUp() const { return m_givenUp; }
+
     private:
+        friend class GYCDecoderClient;
+        void markGivenUp() const;
+
         const ForPicture *m_outer;
+        mutable bool m_givenUp = false;
     };
 
     // The window shows name from now on ("" for nothing), from any thread

@@ -1,5 +1,7 @@
 #include "files/gyc_startuppicture.h"
 
+#include "files/gyc_decoderclient.h"
+
 #include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_fileformats.h"
@@ -107,11 +109,18 @@ void GYCStartupPicture::start(const QString &path, const QSize &requestedSize, c
         QImage img;
         QSize size;
         const bool worth = isWorthDecodingAhead(path);
-        if (worth)
+        bool givenUp = false;
+        if (worth) {
+            // A decode given up while the window showed another file says
+            // nothing about this one: when the window comes back to it
+            // before asking for anything, it is decoded as usual.
+            const GYCDecoderClient::ForPicture forPicture(path);
             img = decode(urlOf(path), &size, requestedSize);
+            givenUp = forPicture.wasGivenUp();
+        }
         QMutexLocker lock(&m_mutex);
         m_running = false;
-        if (worth && !m_dropped) {
+        if (worth && !m_dropped && !givenUp) {
             m_img = std::move(img);
             m_size = size;
             m_decoded = true;

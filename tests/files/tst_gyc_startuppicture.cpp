@@ -1,11 +1,15 @@
+#include "files/gyc_decoderclient.h"
 #include "files/gyc_providerfull.h"
 #include "files/gyc_startuppicture.h"
 #include "singletons/gyc_configfiles.h"
 
 #include "gytesthelper.h"
 
+#include <QScopeGuard>
 #include <QThread>
 #include <QUrl>
+
+#include <Magick++.h>
 
 #include <atomic>
 #include <cstdio>
@@ -54,6 +58,7 @@ private slots:
     void otherSizeIsDecodedAgain();
     void otherFileIsDecodedAgain();
     void unreadableFileGivesNoPicture();
+    void fileLeftAndShownAgainDuringTheDecode();
     void programEndsDuringTheDecode();
     void firstRequestSize_data();
     void firstRequestSize();
@@ -197,6 +202,43 @@ void TestStartupPicture::unreadableFileGivesNoPicture()
     const QImage img = request(path("damaged.png"), firstRequest);
     // a null image: the viewer shows its error image
     QVERIFY(img.isNull());
+}
+
+// The window leaves the file named at start-up while the decoder works on
+// it, and comes back to it before it has asked for any picture: the decode
+// given up in between is no answer about the file, which still shows.
+void TestStartupPicture::fileLeftAndShownAgainDuringTheDecode()
+{
+    // a picture Qt's reader refuses (run-length coded TGA): the decoder reads it
+    Magick::InitializeMagick(nullptr);
+    Magick::Image red(Magick::Geometry(300, 200), Magick::Color("red"));
+    red.compressType(Magick::RLECompression);
+    red.write(path("coded.tga").toStdString());
+    QVERIFY(GYCStartupPicture::isWorthDecodingAhead(path("coded.tga")));
+
+    // the first decoder started hangs; the next is the real one
+    const QString realDecoder = qEnvironmentVariable("GLIMMORA_DECODER");
+    QVERIFY(!realDecoder.isEmpty());
+    const QByteArray asked = path("asked").toLocal8Bit();
+    GYTest::writeFile(path("decoder"), "#!/bin/sh\nif [ -e '" + asked + "' ]; then exec '" + realDecoder.toLocal8Bit()
+                                           + "' \"$@\"; fi\nIFS= read -r line\n: > '" + asked + "'\nexec sleep 600\n");
+    QVERIFY(QFile::setPermissions(path("decoder"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("GLIMMORA_DECODER", path("decoder").toLocal8Bit());
+    const auto realAgain = qScopeGuard([&] { qputenv("GLIMMORA_DECODER", realDecoder.toLocal8Bit()); });
+
+    const QString source = QStringLiteral("image://full/") + encoded(path("coded.tga"));
+    GYCProviderFull::showing(source);
+    GYCStartupPicture::get().start(path("coded.tga"), firstRequest, decodeAhead);
+    QVERIFY(GYTest::waitFor([&] { return QFile::exists(path("asked")); }));
+    GYCProviderFull::showing(path("notes.txt"));
+    QVERIFY(GYTest::waitFor([] { return aheadDecodes.load() == 1; }));
+    GYCProviderFull::showing(source);
+
+    QSize sourceSize;
+    const QImage img = request(path("coded.tga"), firstRequest, &sourceSize);
+    QVERIFY(!img.isNull());
+    QCOMPARE(sourceSize, QSize(300, 200));
+    QVERIFY(isColour(img, Qt::red));
 }
 
 void TestStartupPicture::firstRequestSize_data()
