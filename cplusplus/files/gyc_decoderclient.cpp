@@ -145,7 +145,7 @@ GYCDecoderClient::GYCDecoderClient()
 
 GYCDecoderClient::ForPicture::ForPicture(const QString &picture)
     : name(picture)
-    , since(GYCDecoderClient::get().m_showings.load())
+    , since(currentPicture != nullptr ? currentPicture->since : GYCDecoderClient::get().m_showings.load())
     , m_outer(currentPicture)
 {
     currentPicture = this;

@@ -50,7 +50,8 @@ public:
         ForPicture &operator=(const ForPicture &) = delete;
 
         const QString name;
-        // the number of showing() calls before this request
+        // the number of showing() calls before this request (a scope within
+        // another is part of its request, made when that one was)
         const quint64 since;
 
         // Whether a request made in this scope (or one within it) was given

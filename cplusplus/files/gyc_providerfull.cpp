@@ -23,6 +23,11 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
     qDebug() << "args: url =" << url;
     qDebug() << "args: requestedSize =" << requestedSize;
 
+    // The request is made now: when the window shows another file while it
+    // waits for the decode ahead, what follows is given up too.
+    int rotation = 0;
+    const GYCDecoderClient::ForPicture forPicture(nameOf(url, rotation));
+
     // The file named at start-up may have been decoded while the window was
     // being built.
     QImage img;

@@ -156,6 +156,12 @@ bool GYCStartupPicture::take(const QString &url, const QSize &requestedSize, QIm
     return unchanged;
 }
 
+bool GYCStartupPicture::isAskedFor()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_started && !m_open;
+}
+
 bool GYCStartupPicture::isTheDecodedOne(const QString &url, const QSize &requestedSize) const
 {
     const QString name =

@@ -54,6 +54,10 @@ public:
     // The address the viewer asks for, without "image://full/".
     static QString urlOf(const QString &path);
 
+    // Whether the picture has been asked for: take() was called (and may
+    // still wait for the decode).
+    bool isAskedFor();
+
     // Joins the worker when it is still there.
     static void waitForWorker();
 

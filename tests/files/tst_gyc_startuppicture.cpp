@@ -12,6 +12,7 @@
 #include <Magick++.h>
 
 #include <atomic>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 
@@ -59,6 +60,7 @@ private slots:
     void otherFileIsDecodedAgain();
     void unreadableFileGivesNoPicture();
     void fileLeftAndShownAgainDuringTheDecode();
+    void fileLeftWhileItsRequestWaits();
     void programEndsDuringTheDecode();
     void firstRequestSize_data();
     void firstRequestSize();
@@ -68,6 +70,7 @@ private slots:
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QImage request(const QString &file, const QSize &size, QSize *sourceSize = nullptr);
+    void useHangingDecoder();
     QTemporaryDir m_dir;
 };
 
@@ -204,28 +207,33 @@ void TestStartupPicture::unreadableFileGivesNoPicture()
     QVERIFY(img.isNull());
 }
 
-// The window leaves the file named at start-up while the decoder works on
-// it, and comes back to it before it has asked for any picture: the decode
-// given up in between is no answer about the file, which still shows.
-void TestStartupPicture::fileLeftAndShownAgainDuringTheDecode()
+// A picture Qt's reader refuses (run-length coded TGA), so that the decoder
+// reads it; the first decoder started hangs, the next ones are the real one.
+void TestStartupPicture::useHangingDecoder()
 {
-    // a picture Qt's reader refuses (run-length coded TGA): the decoder reads it
     Magick::InitializeMagick(nullptr);
     Magick::Image red(Magick::Geometry(300, 200), Magick::Color("red"));
     red.compressType(Magick::RLECompression);
     red.write(path("coded.tga").toStdString());
     QVERIFY(GYCStartupPicture::isWorthDecodingAhead(path("coded.tga")));
 
-    // the first decoder started hangs; the next is the real one
-    const QString realDecoder = qEnvironmentVariable("GLIMMORA_DECODER");
+    const QByteArray realDecoder = qgetenv("GLIMMORA_DECODER");
     QVERIFY(!realDecoder.isEmpty());
     const QByteArray asked = path("asked").toLocal8Bit();
-    GYTest::writeFile(path("decoder"), "#!/bin/sh\nif [ -e '" + asked + "' ]; then exec '" + realDecoder.toLocal8Bit()
-                                           + "' \"$@\"; fi\nIFS= read -r line\n: > '" + asked + "'\nexec sleep 600\n");
+    GYTest::writeFile(path("decoder"), "#!/bin/sh\necho started >> '" + path("starts").toLocal8Bit()
+                                           + "'\nif [ -e '" + asked + "' ]; then exec '" + realDecoder
+                                           + "' \"$@\"; fi\nIFS= read -r line\n: > '" + asked
+                                           + "'\nexec sleep 600\n");
     QVERIFY(QFile::setPermissions(path("decoder"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("GLIMMORA_DECODER", path("decoder").toLocal8Bit());
-    const auto realAgain = qScopeGuard([&] { qputenv("GLIMMORA_DECODER", realDecoder.toLocal8Bit()); });
+}
 
+// The window leaves the file named at start-up while the decoder works on
+// it, and comes back to it before it has asked for any picture: the decode
+// given up in between is no answer about the file, which still shows.
+void TestStartupPicture::fileLeftAndShownAgainDuringTheDecode()
+{
+    useHangingDecoder();
     const QString source = QStringLiteral("image://full/") + encoded(path("coded.tga"));
     GYCProviderFull::showing(source);
     GYCStartupPicture::get().start(path("coded.tga"), firstRequest, decodeAhead);
@@ -239,6 +247,30 @@ void TestStartupPicture::fileLeftAndShownAgainDuringTheDecode()
     QVERIFY(!img.isNull());
     QCOMPARE(sourceSize, QSize(300, 200));
     QVERIFY(isColour(img, Qt::red));
+}
+
+// The window asks for the file named at start-up, waits for its decode
+// ahead, and shows another file meanwhile: the request ends at once, with
+// the decode given up and the file not decoded again for it.
+void TestStartupPicture::fileLeftWhileItsRequestWaits()
+{
+    useHangingDecoder();
+    const QString source = QStringLiteral("image://full/") + encoded(path("coded.tga"));
+    GYCProviderFull::showing(source);
+    GYCStartupPicture::get().start(path("coded.tga"), firstRequest, decodeAhead);
+    QVERIFY(GYTest::waitFor([&] { return QFile::exists(path("asked")); }));
+
+    QImage img(1, 1, QImage::Format_RGB32);
+    std::thread requesting([&] { img = request(path("coded.tga"), firstRequest); });
+    const auto joined = qScopeGuard([&] {
+        if (requesting.joinable())
+            requesting.join();
+    });
+    QVERIFY(GYTest::waitFor([] { return GYCStartupPicture::get().isAskedFor(); }));
+    GYCProviderFull::showing(path("notes.txt"));
+    requesting.join();
+    QVERIFY(img.isNull());
+    QCOMPARE(GYTest::readFile(path("starts")).count('\n'), 1);
 }
 
 void TestStartupPicture::firstRequestSize_data()
