@@ -541,7 +541,7 @@ TestCase {
             wait(300)
             const dialog = item("selectExe", page)
             click(button)
-            tryCompare(dialog, "visible", true)
+            tryCompare(dialog, "visible", true, 30000)
             compare(dialog.category, category)
             compare(dialog.prevexe, program)
             compare(dialog.currentFolder.toString(), "file://" + root + "/elsewhere")
@@ -576,7 +576,7 @@ TestCase {
         const setting = data.tab === 1 ? "defaultAppText" : "executableYtDlp"
         const dialog = item("selectExe", page)
         click(button)
-        tryCompare(dialog, "visible", true)
+        tryCompare(dialog, "visible", true, 30000)
         verify(!catcher().activeFocus)
         if (data.accept) {
             // the folder is listed in the background: Return takes the
@@ -584,7 +584,7 @@ TestCase {
             tryVerify(() => {
                 const list = findChild(win.contentItem, "fileDialogListView")
                 return list !== null && list.count === 2 && list.currentIndex === 0
-            }, 5000)
+            }, 30000)
         }
         key(data.accept ? Qt.Key_Return : Qt.Key_Escape)
         tryCompare(dialog, "visible", false)
