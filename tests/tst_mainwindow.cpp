@@ -345,6 +345,8 @@ private slots:
     void firstFitBeforeTopBar();
     void fitStaysOnScreen_data();
     void fitStaysOnScreen();
+    void backAndForth_data();
+    void backAndForth();
     void closingWithoutTray();
     void dropWithAddresses_data();
     void dropWithAddresses();
@@ -1905,6 +1907,63 @@ void TestMainWindow::fitStaysOnScreen()
     QVERIFY2(near(mw.window->position(), expectedPosition),
              qPrintable(QStringLiteral("%1,%2").arg(mw.window->x()).arg(mw.window->y())));
     QVERIFY(screen.contains(mw.window->geometry()));
+}
+
+// The same content gives the same window, to the pixel, however often the
+// user goes back and forth: the window before it changes neither its size
+// nor, the window kept in place, its position.
+void TestMainWindow::backAndForth_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QSize>("betweenSize");
+    // a window a little narrower and taller: odd differences to halve
+    QTest::newRow("text") << QStringLiteral("notes.txt") << QSize(497, 440);
+    // the narrowest window, in which the picture first shows smaller
+    QTest::newRow("upright picture") << QStringLiteral("tall.png") << QSize(300, 440);
+    // a window of the same width, in which the picture first shows larger
+    QTest::newRow("wide picture") << QStringLiteral("wide.png") << QSize(500, 233);
+}
+
+void TestMainWindow::backAndForth()
+{
+    QFETCH(QString, between);
+    QFETCH(QSize, betweenSize);
+    QTemporaryDir dir;
+    GYTest::writeFile(dir.filePath(QStringLiteral("notes.txt")), "Some notes\nin a few lines\n");
+    QVERIFY(GYTest::solidImage(QSize(150, 400), Qt::green).save(dir.filePath(QStringLiteral("tall.png"))));
+    QVERIFY(GYTest::solidImage(QSize(800, 300), Qt::blue).save(dir.filePath(QStringLiteral("wide.png"))));
+
+    MainWindow mw(kDefaultSettings, percent(m_picture));
+    QSignalSpy fits(mw.notify, SIGNAL(updateWindowSize(int,int)));
+    // a fit has come and the window has settled on it
+    const auto fitted = [&](const QSize &size) {
+        return GYTest::waitFor([&] {
+            return !fits.isEmpty() && !mw.window->property("fitSettling").toBool() && mw.window->size() == size;
+        }, 20000);
+    };
+    QVERIFY(fitted(QSize(500, 417)));
+    // in the middle of the screen, where no edge holds the window back
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(screen.width() >= 600 && screen.height() >= 540);
+    QRect start(QPoint(), QSize(500, 417));
+    start.moveCenter(screen.center());
+    mw.window->setPosition(start.topLeft());
+    QVERIFY(GYTest::waitFor([&] { return mw.window->geometry() == start; }));
+
+    QRect betweenFirst;
+    for (int trip = 1; trip <= 5; ++trip) {
+        fits.clear();
+        QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, dir.filePath(between)));
+        QVERIFY2(fitted(betweenSize), qPrintable(QStringLiteral("trip %1: %2 x %3").arg(trip).arg(mw.window->width()).arg(mw.window->height())));
+        if (trip == 1)
+            betweenFirst = mw.window->geometry();
+        QCOMPARE(mw.window->geometry(), betweenFirst);
+
+        fits.clear();
+        QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, m_picture));
+        QVERIFY(GYTest::waitFor([&] { return !fits.isEmpty() && !mw.window->property("fitSettling").toBool(); }, 20000));
+        QCOMPARE(mw.window->geometry(), start);
+    }
 }
 
 void TestMainWindow::closingWithoutTray()
