@@ -268,6 +268,8 @@ Window {
     // the last one, leaving the window a pixel or more off its fit.
     property rect fitFrom
     property rect fitTo
+    // the centre of the last fit, exact (null before the first)
+    property var fitCentre: null
     property real fitProgress: 0
     property bool fitSettling: false
     onFitProgressChanged: {
@@ -532,10 +534,15 @@ Window {
         const bar = GYCSettings.topBarAutoHide ? 1 : toprowBarHeight
         let targetw = Math.max(fit.width, 300)
         let targeth = Math.max(fit.height + bar, 200)
-        let newx = Math.trunc(x + (width - targetw) / 2)
-        let newy = Math.trunc(y + (height - targeth) / 2)
+        // The centre to keep: the one the last fit kept while the window is
+        // still on its way there or has stayed where it put it. Taken anew
+        // from the window, each odd difference of the sizes would move it by
+        // half a pixel, rounded off, at every fit.
+        const centre = keptFitCentre()
+        let newx = Math.round(centre.x - targetw / 2)
+        let newy = Math.round(centre.y - targeth / 2)
         // the whole frame, title bar included, stays on the screen's free area
-        const screen = GYCScriptsOther.getAvailableScreenGeometry(Math.trunc(x + width / 2), Math.trunc(y + height / 2))
+        const screen = GYCScriptsOther.getAvailableScreenGeometry(Math.floor(centre.x), Math.floor(centre.y))
         if (screen.width > 0 && screen.height > 0) {
             const frame = GYCScriptsOther.getWindowFrameGeometry(mainwindow)
             const left = Math.max(0, x - frame.x)
@@ -550,9 +557,20 @@ Window {
 
         fitFrom = Qt.rect(x, y, width, height)
         fitTo = Qt.rect(newx, newy, targetw, targeth)
+        // a window kept on the screen has a centre of its own
+        fitCentre = Qt.point(newx === Math.round(centre.x - targetw / 2) ? centre.x : newx + targetw / 2,
+                             newy === Math.round(centre.y - targeth / 2) ? centre.y : newy + targeth / 2)
         fitSettling = true
         fitSettleTimer.stop()
         toplevelAni.start()
+    }
+
+    // The centre the window keeps in a fit, to the half pixel.
+    function keptFitCentre() {
+        const atFit = x === fitTo.x && y === fitTo.y && width === fitTo.width && height === fitTo.height
+        if (fitCentre !== null && (toplevelAni.running || fitSettling || atFit))
+            return fitCentre
+        return Qt.point(x + width / 2, y + height / 2)
     }
 
     // value within low ... high; low wins where the range is empty

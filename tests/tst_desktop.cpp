@@ -63,6 +63,8 @@ private slots:
     void textFilesFromLaterStarts();
     void largeTextThenPicture_data();
     void largeTextThenPicture();
+    void backAndForth_data();
+    void backAndForth();
     void webPagesAsRoot_data();
     void webPagesAsRoot();
     void webEngineMissing_data();
@@ -381,6 +383,47 @@ void TestDesktop::largeTextThenPicture()
     QVERIFY2(waitForWindow(QStringLiteral("picture.png"), [](const WindowInfo &w) { return w.client.size() == QSize(500, 417); },
                            &info, 60000),
              qPrintable(describe(info)));
+}
+
+// Going back and forth between a picture and other content gives the
+// picture the same window every time, to the pixel: the one it had at
+// start. Neither the window before it nor the number of trips counts.
+void TestDesktop::backAndForth_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QSize>("betweenSize");
+    // a text file: about the default size, a little narrower and taller
+    QTest::newRow("text") << QStringLiteral("build.log") << QSize(497, 440);
+    // an upright picture: the narrowest window, in which the picture is
+    // shown smaller than in its own
+    QTest::newRow("upright picture") << QStringLiteral("tall.png") << QSize(300, 440);
+}
+
+void TestDesktop::backAndForth()
+{
+    QFETCH(QString, between);
+    QFETCH(QSize, betweenSize);
+    const QString picture = QStringLiteral("picture.png");
+    WindowInfo start;
+    QVERIFY2(startFitted(picture, &start), qPrintable(describe(start)));
+
+    QRect betweenFirst;
+    for (int trip = 1; trip <= 5; ++trip) {
+        const QString round = QStringLiteral("trip %1: ").arg(trip);
+        WindowInfo info;
+        QCOMPARE(laterStart({file(between)}), 0);
+        QVERIFY2(waitForWindow(between, [&](const WindowInfo &w) { return w.client.size() == betweenSize; }, &info),
+                 qPrintable(round + describe(info)));
+        // the other content, too, has its window in the same place each time
+        if (trip == 1)
+            betweenFirst = info.client;
+        QVERIFY2(waitForWindow(between, [&](const WindowInfo &w) { return w.client == betweenFirst; }, &info),
+                 qPrintable(round + describe(info)));
+
+        QCOMPARE(laterStart({file(picture)}), 0);
+        QVERIFY2(waitForWindow(picture, [&](const WindowInfo &w) { return w.client == start.client; }, &info),
+                 qPrintable(round + describe(info) + QStringLiteral(", at start ") + describe(start)));
+    }
 }
 
 void TestDesktop::webPagesAsRoot_data()

@@ -18,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,8 +34,10 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QThread>
+#include <QTreeView>
 
 #include <cerrno>
+#include <functional>
 
 #include <signal.h>
 
@@ -171,6 +174,28 @@ public:
 // while the dialog runs its own event loop: types choice and Return, or
 // presses Esc when choice is empty; notes the folder the dialog started in
 // and the texts of its buttons.
+// The headings of the columns of a file dialog's detail view that are
+// narrower than their heading or the widest entry they show.
+QStringList cutColumnsOf(QFileDialog *dialog)
+{
+    auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view || !view->isVisible())
+        return {};
+    QHeaderView *header = view->header();
+    const auto cut = [&] {
+        QStringList columns;
+        if (view->model()->rowCount(view->rootIndex()) == 0)
+            return QStringList{QStringLiteral("(the folder was not read)")};
+        for (int column = 0; column < header->count(); ++column)
+            if (!header->isSectionHidden(column)
+                && header->sectionSize(column) < std::max(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column), header->sectionSizeHint(column)))
+                columns << view->model()->headerData(column, Qt::Horizontal).toString();
+        return columns;
+    };
+    GYTest::waitFor([&] { return cut().isEmpty(); }, 10000);
+    return cut();
+}
+
 class DialogAnswerer : public QObject
 {
 public:
@@ -183,8 +208,10 @@ public:
                     dialog = candidate;
             if (!dialog)
                 return;
+            m_timer.stop();
             ++dialogs;
             startFolder = dialog->directory().absolutePath();
+            cutColumns = cutColumnsOf(dialog);
             buttons.clear();
             if (auto *box = dialog->findChild<QDialogButtonBox *>())
                 for (QAbstractButton *button : box->buttons())
@@ -205,6 +232,9 @@ public:
     }
     int dialogs = 0;
     QString startFolder;
+    // the headings of the detail view's columns too narrow for what they
+    // show, once the folder has been read
+    QStringList cutColumns;
     // the texts of its buttons, without their shortcut marks
     QStringList buttons;
 
@@ -345,6 +375,8 @@ private slots:
     void firstFitBeforeTopBar();
     void fitStaysOnScreen_data();
     void fitStaysOnScreen();
+    void backAndForth_data();
+    void backAndForth();
     void closingWithoutTray();
     void dropWithAddresses_data();
     void dropWithAddresses();
@@ -1078,12 +1110,12 @@ void TestMainWindow::qtTextsFollowLanguage()
     const QString qtGerman = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_de.qm");
     GY_REQUIRE_TOOL(qtGerman, QStringLiteral("qt6-translations-l10n"));
 
-    MainWindow mw(kDefaultSettings + "language=de_DE\n");
+    MainWindow mw(kDefaultSettings + "language=de_DE\nfiledialogLocation=" + QFile::encodeName(m_dir.path()) + "\n");
     QVERIFY(mw.window);
     QObject *config = mw.singleton("GYCScriptsConfig");
     QVERIFY(config);
     // the open-file dialog's buttons: German at start, then switched while
-    // the program runs
+    // the program runs; every column of its list whole in both languages
     const QList<std::pair<QString, QStringList>> steps = {
         {QString(), {QString::fromUtf8("Öffnen"), QStringLiteral("Abbrechen")}},
         {QStringLiteral("en"), {QStringLiteral("Open"), QStringLiteral("Cancel")}},
@@ -1101,7 +1133,24 @@ void TestMainWindow::qtTextsFollowLanguage()
         QStringList expected = buttons;
         expected.sort();
         QCOMPARE(shown, expected);
+        QCOMPARE(answerer.cutColumns, QStringList());
     }
+}
+
+// The texts of a window's visible items that do not fit their item.
+static QStringList truncatedTexts(QQuickWindow *window)
+{
+    QStringList cut;
+    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (!item->isVisible())
+            return;
+        if (item->property("truncated").toBool())
+            cut << item->property("text").toString();
+        for (QQuickItem *child : item->childItems())
+            visit(child);
+    };
+    visit(window->contentItem());
+    return cut;
 }
 
 // A window's child by its object name.
@@ -1181,6 +1230,17 @@ void TestMainWindow::languageSwitchInWindows()
     check(false);
     QMetaObject::invokeMethod(config, "updateTranslation", Q_ARG(QString, QStringLiteral("de_DE")));
     check(true);
+
+    // every German text whole at the windows' own sizes; the title too,
+    // which the window manager draws, in a bold font, beside its icon and
+    // buttons
+    for (QQuickWindow *window : {about, enterpath}) {
+        QCOMPARE(truncatedTexts(window), QStringList());
+        QFont bold = QGuiApplication::font();
+        bold.setBold(true);
+        QVERIFY2(QFontMetrics(bold).horizontalAdvance(window->title()) + 100 <= window->width(),
+                 qPrintable(window->title()));
+    }
     QVERIFY(!help->isVisible());
     QVERIFY(germanOf(QStringLiteral("Help")) != QStringLiteral("Help"));
 
@@ -1905,6 +1965,63 @@ void TestMainWindow::fitStaysOnScreen()
     QVERIFY2(near(mw.window->position(), expectedPosition),
              qPrintable(QStringLiteral("%1,%2").arg(mw.window->x()).arg(mw.window->y())));
     QVERIFY(screen.contains(mw.window->geometry()));
+}
+
+// The same content gives the same window, to the pixel, however often the
+// user goes back and forth: the window before it changes neither its size
+// nor, the window kept in place, its position.
+void TestMainWindow::backAndForth_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QSize>("betweenSize");
+    // a window a little narrower and taller: odd differences to halve
+    QTest::newRow("text") << QStringLiteral("notes.txt") << QSize(497, 440);
+    // the narrowest window, in which the picture first shows smaller
+    QTest::newRow("upright picture") << QStringLiteral("tall.png") << QSize(300, 440);
+    // a window of the same width, in which the picture first shows larger
+    QTest::newRow("wide picture") << QStringLiteral("wide.png") << QSize(500, 233);
+}
+
+void TestMainWindow::backAndForth()
+{
+    QFETCH(QString, between);
+    QFETCH(QSize, betweenSize);
+    QTemporaryDir dir;
+    GYTest::writeFile(dir.filePath(QStringLiteral("notes.txt")), "Some notes\nin a few lines\n");
+    QVERIFY(GYTest::solidImage(QSize(150, 400), Qt::green).save(dir.filePath(QStringLiteral("tall.png"))));
+    QVERIFY(GYTest::solidImage(QSize(800, 300), Qt::blue).save(dir.filePath(QStringLiteral("wide.png"))));
+
+    MainWindow mw(kDefaultSettings, percent(m_picture));
+    QSignalSpy fits(mw.notify, SIGNAL(updateWindowSize(int,int)));
+    // a fit has come and the window has settled on it
+    const auto fitted = [&](const QSize &size) {
+        return GYTest::waitFor([&] {
+            return !fits.isEmpty() && !mw.window->property("fitSettling").toBool() && mw.window->size() == size;
+        }, 20000);
+    };
+    QVERIFY(fitted(QSize(500, 417)));
+    // in the middle of the screen, where no edge holds the window back
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(screen.width() >= 600 && screen.height() >= 540);
+    QRect start(QPoint(), QSize(500, 417));
+    start.moveCenter(screen.center());
+    mw.window->setPosition(start.topLeft());
+    QVERIFY(GYTest::waitFor([&] { return mw.window->geometry() == start; }));
+
+    QRect betweenFirst;
+    for (int trip = 1; trip <= 5; ++trip) {
+        fits.clear();
+        QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, dir.filePath(between)));
+        QVERIFY2(fitted(betweenSize), qPrintable(QStringLiteral("trip %1: %2 x %3").arg(trip).arg(mw.window->width()).arg(mw.window->height())));
+        if (trip == 1)
+            betweenFirst = mw.window->geometry();
+        QCOMPARE(mw.window->geometry(), betweenFirst);
+
+        fits.clear();
+        QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, m_picture));
+        QVERIFY(GYTest::waitFor([&] { return !fits.isEmpty() && !mw.window->property("fitSettling").toBool(); }, 20000));
+        QCOMPARE(mw.window->geometry(), start);
+    }
 }
 
 void TestMainWindow::closingWithoutTray()

@@ -175,6 +175,25 @@ double copiesPerPixel(QImage::Format format)
     return QImage::toPixelFormat(format).bitsPerPixel() / 32.0;
 }
 
+QSize decodedSize(QImageReader &reader)
+{
+    const QSize reported = reader.size();
+    if (!reported.isValid() || reader.format().toLower() != "gif")
+        return reported;
+    QByteArray header;
+    if (!reader.fileName().isEmpty()) {
+        QFile file(reader.fileName());
+        if (file.open(QIODevice::ReadOnly))
+            header = file.read(10);
+    } else if (reader.device()) {
+        header = reader.device()->peek(10);
+    }
+    if (header.size() < 10 || !header.startsWith("GIF8"))
+        return reported;
+    const auto word = [&header](int at) { return int(quint8(header.at(at))) | int(quint8(header.at(at + 1))) << 8; };
+    return reported.expandedTo(QSize(word(6), word(8)));
+}
+
 QSize budgetedReadSize(QImageReader &reader, const QSize &stored, const QSize &target)
 {
     if (stored.isEmpty())

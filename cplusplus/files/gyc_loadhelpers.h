@@ -53,6 +53,13 @@ double copiesPerPixel(QImage::Format format);
 // let a file that only claims a huge size exhaust memory.
 void raiseAllocationLimit();
 
+// The size `reader` decodes its image at, as its file's header tells: the
+// size the reader reports, or for a GIF its logical screen where that is
+// larger. Qt's GIF reader reports the first frame's size when the screen
+// is much larger, yet draws every frame on a canvas of the screen's size.
+// Looks at the first bytes only.
+QSize decodedSize(QImageReader &reader);
+
 // The size `reader` decodes its image at within the budget, given the
 // size it reports (`stored`) and the size wanted (`target`, both in the
 // stored orientation): `target` when that fits, a smaller size when the

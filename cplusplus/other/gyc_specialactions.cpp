@@ -124,7 +124,7 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
         // one the decoder cannot draw is rendered by whatever can
         readable = !token.isNull();
     } else if (readable) {
-        declared = reader.size();
+        declared = GYCLoadHelpers::decodedSize(reader);
     }
     if (readable && formats.getAllFormatsQt().contains(suffix) && reader.canRead()
         && (!declared.isValid() || GYCLoadHelpers::withinBudget(declared, GYCLoadHelpers::copiesPerPixel(reader.imageFormat())))) {

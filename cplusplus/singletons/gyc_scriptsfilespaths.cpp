@@ -14,12 +14,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QSaveFile>
 #include <QThread>
+#include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <utility>
@@ -314,11 +317,27 @@ bool GYCScriptsFilesPaths::openInDefault(QString path)
     return QProcess::startDetached(choice, {target});
 }
 
+void GYCScriptsFilesPaths::fitFileDialog(QFileDialog &dialog)
+{
+    // Qt's own dialog (a desktop's dialog has no such view): sizes, types
+    // and dates as wide as they are, the name taking the rest, and room
+    // for all of them.
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (view == nullptr)
+        return;
+    QHeaderView *header = view->header();
+    header->setStretchLastSection(false);
+    for (int column = 0; column < header->count(); ++column)
+        header->setSectionResizeMode(column, column == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    dialog.resize(std::max(dialog.width(), 800), std::max(dialog.height(), 500));
+}
+
 QString GYCScriptsFilesPaths::openNewFile()
 {
     QFileDialog dialog(nullptr, QString(), QString(), QString());
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDirectory(GYCSettingsCPP::get().filedialogLocation());
+    fitFileDialog(dialog);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         return dialog.selectedFiles().constFirst();
     return {};

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+class QFileDialog;
+
 // Paths and file URLs: normalising what enters the program, the supported
 // file test, name parts, percent-encoding for image URLs, the open-file
 // dialog, and the temporary files of the cache directory.
@@ -39,6 +41,8 @@ public:
     bool fileExists(QString path);
 
     QString openNewFile();
+    // Qt's own file dialog with every column of its detail view whole.
+    static void fitFileDialog(QFileDialog &dialog);
 
     // Hands the file or address to the external application chosen for its
     // group, or to the desktop's default one. False when nothing could be

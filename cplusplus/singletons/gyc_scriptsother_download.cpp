@@ -1,4 +1,5 @@
 #include "singletons/gyc_scriptsother.h"
+#include "singletons/gyc_scriptsfilespaths.h"
 
 #include "singletons/gyc_settingscpp.h"
 
@@ -70,6 +71,20 @@ QString cappedName(const QString &name)
     const QString ending = (dot > 0 && name.size() - dot <= 16) ? name.mid(dot) : QString();
     return leftBytes(name.left(name.size() - ending.size()), maxNameBytes - ending.toUtf8().size()).trimmed() + ending;
 }
+// Asks where the download goes, starting at proposed; empty when the user
+// cancels.
+QString chooseSaveFile(const QString &proposed)
+{
+    QFileDialog dialog(nullptr, QStringLiteral("Save file as"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDirectory(QFileInfo(proposed).absolutePath());
+    dialog.selectFile(QFileInfo(proposed).fileName());
+    GYCScriptsFilesPaths::fitFileDialog(dialog);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        return dialog.selectedFiles().constFirst();
+    return {};
+}
+
 } // namespace
 
 QString GYCScriptsOther::getDownloadFileName(const QString &title) const
@@ -95,8 +110,7 @@ void GYCScriptsOther::startDownloadOfFile(QString url, QString filename)
     if (name.isEmpty())
         name = fallbackName;
     const QString proposed = GYCSettingsCPP::get().lastDownloadFolder() + QLatin1Char('/') + name;
-    const QString target = m_saveFileChooser ? m_saveFileChooser(proposed)
-                                             : QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save file as"), proposed);
+    const QString target = m_saveFileChooser ? m_saveFileChooser(proposed) : chooseSaveFile(proposed);
     if (target.isEmpty()) {
         qDebug() << "No file selected, not downloading file.";
         return;

@@ -141,7 +141,9 @@ Item {
     }
 
     // Once a viewer is ready the window fits itself to the content plus the
-    // frame of 5 pixels on each side; audio has nothing to fit to.
+    // frame of 5 pixels on each side; audio has nothing to fit to. Content
+    // with a size of its own counts as a window of the default size paints
+    // it, whatever window it was loaded into; the rest as it is painted.
     Connections {
         target: GYCConstants
         function onImageStatusChanged() {
@@ -151,9 +153,12 @@ Item {
     }
 
     function requestFit() {
-        if (GYCConstants.imageStatus === Image.Ready && GYCConstants.currentType !== "aud")
-            GYCNotify.updateWindowSize(GYCConstants.imagePaintedSize.width + 10,
-                                       GYCConstants.imagePaintedSize.height + 10)
+        if (GYCConstants.imageStatus !== Image.Ready || GYCConstants.currentType === "aud")
+            return
+        const viewer = imageloader.item
+        const own = (viewer !== null && viewer.fitSize !== undefined) ? viewer.fitSize : Qt.size(0, 0)
+        const size = (own.width > 0 && own.height > 0) ? own : GYCConstants.imagePaintedSize
+        GYCNotify.updateWindowSize(size.width + 10, size.height + 10)
     }
 
     // What a drop names: the first of its addresses when it carries a local

@@ -20,7 +20,9 @@ GYSubWindow {
     closeOnKeys: false
     //: window title
     title: qsTr("Enter a path or URL")
-    width: 250
+    // wide enough for the title, which the window manager draws beside
+    // its icon and buttons (and would cut, in German say)
+    width: Math.max(250, Math.ceil(titlemetrics.advanceWidth) + 100)
     height: Math.round(contcol.height + 15)
 
     function acceptPath() {
@@ -55,6 +57,12 @@ GYSubWindow {
             rejectPath()
         else if (key === Qt.Key_Enter || key === Qt.Key_Return)
             acceptPath()
+    }
+
+    TextMetrics {
+        id: titlemetrics
+        font.bold: true
+        text: enter_top.title
     }
 
     SystemPalette {

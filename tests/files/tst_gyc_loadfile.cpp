@@ -86,6 +86,41 @@ public:
     }
 };
 
+// A true-colour TGA of 300x200, red above and green below, written by hand:
+// the 18-byte header, the rows from the bottom up (the usual origin) or
+// from the top down (bit 5 of the image descriptor), run-length coded
+// (type 10) or not (type 2). Qt's reader takes an uncompressed file only
+// when it ends in the TGA 2.0 footer.
+QByteArray redOverGreenTga(bool runLength, bool topDown, bool footer)
+{
+    constexpr int width = 300;
+    constexpr int height = 200;
+    QByteArray tga;
+    QDataStream stream(&tga, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    // no id, no colour map; x and y origin 0; 24 bits a pixel
+    stream << quint8(0) << quint8(0) << quint8(runLength ? 10 : 2) << quint16(0) << quint16(0) << quint8(0)
+           << quint16(0) << quint16(0) << quint16(width) << quint16(height) << quint8(24)
+           << quint8(topDown ? 0x20 : 0x00);
+    for (int stored = 0; stored < height; ++stored) {
+        const int y = topDown ? stored : height - 1 - stored;
+        // blue, green, red
+        const QByteArray pixel = y < height / 2 ? QByteArray("\x00\x00\xff", 3) : QByteArray("\x00\xff\x00", 3);
+        if (!runLength) {
+            tga += pixel.repeated(width);
+            continue;
+        }
+        // packets of at most 128 repeats, a row never crossed
+        for (int left = width; left > 0; left -= 128) {
+            tga += char(0x80 | (qMin(left, 128) - 1));
+            tga += pixel;
+        }
+    }
+    if (footer)
+        tga += QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
+    return tga;
+}
+
 void writePdf(const QString &path, int pages)
 {
     QPdfWriter writer(path);
@@ -121,6 +156,10 @@ private slots:
     void qtLoader_data();
     void qtLoader();
     void exifOrientation();
+    void tgaOrientation_data();
+    void tgaOrientation();
+    void tgaOrientationByLibrary_data();
+    void tgaOrientationByLibrary();
     void hugeClaimFailsFast();
     void svgSizes_data();
     void svgSizes();
@@ -444,6 +483,105 @@ void TestLoadFile::exifOrientation()
     QCOMPARE(GYCLoadFileQt::load(path("turned.jpg"), QSize(30, 30), orig, img, full), QString());
     QCOMPARE(orig, QSize(20, 60));
     QCOMPARE(img.size(), QSize(10, 30));
+}
+
+void TestLoadFile::tgaOrientation_data()
+{
+    QTest::addColumn<bool>("runLength");
+    QTest::addColumn<bool>("topDown");
+    QTest::addColumn<bool>("footer");
+    // the library that gives the picture
+    QTest::addColumn<QString>("loader");
+    const QString qt = QStringLiteral("GYCLoadFileQt");
+    const QString magick = QStringLiteral("magick");
+    for (const bool footer : {false, true}) {
+        for (const bool runLength : {false, true}) {
+            for (const bool topDown : {false, true}) {
+                const QByteArray tag = QByteArray(runLength ? "run-length" : "uncompressed")
+                                       + (topDown ? ", top-left origin" : ", bottom-left origin")
+                                       + (footer ? ", TGA 2.0 footer" : "");
+                // Qt's reader refuses run-length coding, and a file without
+                // the footer
+                QTest::newRow(tag.constData()) << runLength << topDown << footer << (footer && !runLength ? qt : magick);
+            }
+        }
+    }
+}
+
+// A TGA is shown upright, whichever the order of its rows and whichever
+// library reads it.
+void TestLoadFile::tgaOrientation()
+{
+    QFETCH(bool, runLength);
+    QFETCH(bool, topDown);
+    QFETCH(bool, footer);
+    QFETCH(QString, loader);
+    const QString file = path(QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(',')).replace(QLatin1Char(' '), QLatin1Char('_'))
+                              + QStringLiteral(".tga"));
+    GYTest::writeFile(file, redOverGreenTga(runLength, topDown, footer));
+
+    const LoaderRecording recording;
+    QSize orig;
+    QImage img;
+    QCOMPARE(GYCLoadFile::get().load(file, QSize(-1, -1), orig, img), QString());
+    QVERIFY(!recording.loaders().isEmpty());
+    QCOMPARE(recording.loaders().last(), loader);
+    QCOMPARE(orig, QSize(300, 200));
+    QCOMPARE(img.size(), QSize(300, 200));
+    for (const int y : {0, 50, 99})
+        QCOMPARE(img.pixelColor(150, y).rgb(), qRgb(255, 0, 0));
+    for (const int y : {100, 150, 199})
+        QCOMPARE(img.pixelColor(150, y).rgb(), qRgb(0, 255, 0));
+
+    // another size, from what the library read
+    QCOMPARE(GYCLoadFile::get().load(file, QSize(150, 100), orig, img), QString());
+    QCOMPARE(img.size(), QSize(150, 100));
+    QCOMPARE(img.pixelColor(75, 10).rgb(), qRgb(255, 0, 0));
+    QCOMPARE(img.pixelColor(75, 90).rgb(), qRgb(0, 255, 0));
+}
+
+void TestLoadFile::tgaOrientationByLibrary_data()
+{
+    QTest::addColumn<QString>("loader");
+    QTest::addColumn<bool>("runLength");
+    QTest::addColumn<bool>("topDown");
+    // the libraries of the decoder process that read a TGA
+    const GYCFileFormats &formats = GYCFileFormats::get();
+    const std::pair<const char *, QStringList> libraries[] = {{"magick", formats.getAllFormatsMagick()},
+                                                              {"devil", formats.getAllFormatsDevIL()}};
+    for (const auto &[loader, endings] : libraries) {
+        QVERIFY(endings.contains(QStringLiteral("tga")));
+        for (const bool runLength : {false, true}) {
+            for (const bool topDown : {false, true}) {
+                const QByteArray tag = QByteArray(loader) + (runLength ? ", run-length" : ", uncompressed")
+                                       + (topDown ? ", top-left origin" : ", bottom-left origin");
+                QTest::newRow(tag.constData()) << QString::fromLatin1(loader) << runLength << topDown;
+            }
+        }
+    }
+}
+
+// Each library of the decoder that reads a TGA gives it upright.
+void TestLoadFile::tgaOrientationByLibrary()
+{
+    QFETCH(QString, loader);
+    QFETCH(bool, runLength);
+    QFETCH(bool, topDown);
+    const QString file = path(QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(',')).replace(QLatin1Char(' '), QLatin1Char('_'))
+                              + QStringLiteral(".tga"));
+    GYTest::writeFile(file, redOverGreenTga(runLength, topDown, false));
+
+    QSize orig;
+    QImage img;
+    bool held = false;
+    const QStringList codecs = loader == QLatin1String("magick") ? QStringList{QStringLiteral("TGA")} : QStringList();
+    QCOMPARE(GYCDecoderClient::get().decode(file, QSize(-1, -1), {loader}, codecs, orig, img, held), QString());
+    QCOMPARE(orig, QSize(300, 200));
+    QCOMPARE(img.size(), QSize(300, 200));
+    for (const int y : {0, 50, 99})
+        QCOMPARE(img.pixelColor(150, y).rgb(), qRgb(255, 0, 0));
+    for (const int y : {100, 150, 199})
+        QCOMPARE(img.pixelColor(150, y).rgb(), qRgb(0, 255, 0));
 }
 
 void TestLoadFile::hugeClaimFailsFast()

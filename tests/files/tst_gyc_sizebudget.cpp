@@ -86,6 +86,23 @@ QByteArray miffClaiming(int width, int height)
            + QByteArray("xxxx");
 }
 
+// A GIF of one pixel whose logical screen claims width x height, written by
+// hand: Qt's reader reports the frame's size and draws on a canvas of the
+// screen's.
+QByteArray gifScreenClaiming(quint16 width, quint16 height)
+{
+    QByteArray gif("GIF89a");
+    QDataStream stream(&gif, QIODevice::Append);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    // the screen, with a global table of two colours
+    stream << width << height << quint8(0x80) << quint8(0) << quint8(0);
+    stream << quint8(255) << quint8(0) << quint8(0) << quint8(0) << quint8(0) << quint8(0);
+    // one image of 1x1 at the top left, a minimal code stream
+    stream << quint8(',') << quint16(0) << quint16(0) << quint16(1) << quint16(1) << quint8(0);
+    stream << quint8(2) << quint8(2) << quint8(0x44) << quint8(0x01) << quint8(0) << quint8(';');
+    return gif;
+}
+
 // A page of 200000 points square, written by hand.
 QByteArray pdfWithHugePage()
 {
@@ -254,6 +271,10 @@ void TestSizeBudget::dispatch_data()
     QTest::newRow("png 30000 square") << "claim.png" << GYTest::pngClaiming(30000, 30000) << box
                                       << QRegularExpression::escape(tooLarge(30000, 30000)) << QSize()
                                       << QStringList{"qt"};
+    // a tiny picture on a huge screen: no other library is asked to read it
+    QTest::newRow("gif of one pixel on a screen of 65535 square")
+        << "screen.gif" << gifScreenClaiming(65535, 65535) << full << QRegularExpression::escape(tooLarge(65535, 65535))
+        << QSize() << QStringList{"qt"};
     // ImageMagick's own policy limit (16000 pixels a side here) is no
     // verdict on the budget: the others may try (each checks the size
     // before it decodes); ImageMagick, the last resort, has had its turn
@@ -405,6 +426,8 @@ void TestSizeBudget::processOnly_data()
         << "claimp20.jpg" << GYTest::jpegClaiming(20000, 20000, true) << tooLarge(20000, 20000);
     QTest::newRow("gif 30000 square") << "claim.gif" << GYTest::gifClaiming(30000, 30000) << tooLarge(30000, 30000);
     QTest::newRow("png 30000 square") << "claim.png" << GYTest::pngClaiming(30000, 30000) << tooLarge(30000, 30000);
+    QTest::newRow("gif of one pixel on a screen of 65535 square")
+        << "screen.gif" << gifScreenClaiming(65535, 65535) << tooLarge(65535, 65535);
     QTest::newRow("jpeg 30000 square, reduced") << "big.jpg" << GYTest::jpegClaiming(30000, 30000) << QString();
     QTest::newRow("pdf page of 200000 points") << "huge.pdf" << pdfWithHugePage() << QString();
     QTest::newRow("svg of 200000 pixels square") << "huge.svg" << svgClaiming(200000, 200000) << QString();

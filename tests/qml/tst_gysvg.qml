@@ -90,7 +90,9 @@ TestCase {
         // rendered at the size it is shown, not a 16 x 16 picture enlarged
         compare([inner.implicitWidth, inner.implicitHeight], [350, 350])
         compare(GYCConstants.imagePaintedSize, Qt.size(350, 350))
-        compare(Array.from(windowSizeSpy.signalArguments[0]), [360, 360])
+        // the window fits to the drawing as a window of the default size
+        // shows it (an area of 290 x 150), whatever window it came into
+        compare(Array.from(windowSizeSpy.signalArguments[0]), [160, 160])
         // Ready leaves asynchronous loading on
         verify(inner.asynchronous)
         const shot = grabImage(area)

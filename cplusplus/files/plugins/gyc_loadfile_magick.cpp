@@ -25,16 +25,27 @@ QStringList GYCLoadFileMagick::candidates(const QString &suffix, const QString &
 
 namespace {
 
+// Whether ImageMagick holds the image in another orientation than it is
+// shown in: it keeps the rows in the order the file stores them and only
+// notes the orientation (a TGA's bottom-left origin, a TIFF's orientation
+// tag, an EXIF orientation).
+bool heldTurned(const Magick::Image &image)
+{
+    const MagickCore::OrientationType orientation = image.orientation();
+    return orientation != MagickCore::UndefinedOrientation && orientation != MagickCore::TopLeftOrientation;
+}
+
 // What a decode holds at once, in budget copies: ImageMagick's own pixels
 // (four samples of a Quantum each) and the transfer to Qt, with a margin
-// that grows above 8 bits a sample. A resize works on a smaller copy; the
+// that grows above 8 bits a sample, or for an image turned upright a
+// second copy of its own pixels. A resize works on a smaller copy; the
 // copy for the transfer shares the pixels unless they change (linear
 // light, another colour model), which the transfer's margin covers.
 double heldCopies(const Magick::Image &pinged)
 {
     const double own = 4.0 * sizeof(MagickCore::Quantum) / 4.0;
     const double transfer = pinged.depth() > 8 ? 3.5 : 1.75;
-    return own + transfer;
+    return own + qMax(transfer, heldTurned(pinged) ? own : 0.0);
 }
 
 } // namespace
@@ -106,6 +117,14 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, const QStringLi
 
     if (!read)
         return GYCLoadHelpers::fail(QStringLiteral("Failed to read image"));
+
+    try {
+        // shown, and measured, upright, as Qt's readers give it
+        if (heldTurned(image))
+            image.autoOrient();
+    } catch (const Magick::Exception &e) {
+        return GYCLoadHelpers::fail(QString::fromLocal8Bit(e.what()));
+    }
 
     magickImg = image;
     try {

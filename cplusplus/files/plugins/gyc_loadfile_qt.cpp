@@ -44,9 +44,9 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
 
     reader.setAutoTransform(true);
 
-    // The size as stored; a photo turned by its orientation tag is shown,
-    // and measured, upright.
-    const QSize storedSize = reader.size();
+    // The size as stored (a GIF's canvas, see decodedSize); a photo turned
+    // by its orientation tag is shown, and measured, upright.
+    const QSize storedSize = GYCLoadHelpers::decodedSize(reader);
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     origSize = turned ? storedSize.transposed() : storedSize;
 

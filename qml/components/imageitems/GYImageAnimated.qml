@@ -11,6 +11,7 @@ GYViewerItem {
     objectName: "GYImageAnimated"
 
     content: imageitem
+    sized: failed ? erroritem : imageitem
 
     // the file could not be played: the error icon stands in for it
     property bool failed: false

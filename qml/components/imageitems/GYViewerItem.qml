@@ -1,5 +1,6 @@
 import QtQuick
 import Glimmora 1.0
+import "GYViewerRules.js" as Rules
 
 // The frame of a viewer item that shows one inner item: it takes the inner
 // item's size and sits centred in the image area, so that the inner item,
@@ -11,6 +12,22 @@ Item {
     property Item imageParent: null
     // the inner item whose size the viewer takes
     property Item content: null
+    // the item whose own size (its implicit size) the window fits to
+    property Item sized: content
+
+    // What the window fits to: the content as a window of the default size
+    // paints it. What the image area paints now follows the window the
+    // content was loaded into, and a fit to that would carry the size of
+    // the window before over to this one. Empty while the content has no
+    // size of its own yet.
+    readonly property size fitSize: {
+        if (sized === null)
+            return Qt.size(0, 0)
+        const area = Rules.defaultArea(GYCSettings.defaultWindowWidth, GYCSettings.defaultWindowHeight,
+                                       GYCSettings.topBarAutoHide)
+        const turned = Rules.turnedSize(area.width, area.height, sized.rotation)
+        return Rules.paintedSize(sized.implicitWidth, sized.implicitHeight, turned.width, turned.height)
+    }
 
     x: (GYCConstants.imageAvailableSize.width - width) / 2
     y: (GYCConstants.imageAvailableSize.height - height) / 2

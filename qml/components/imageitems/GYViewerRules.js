@@ -38,6 +38,26 @@ function requestedSize(windowFit, adapts, defaultSize, settled, rotation) {
     return turnedSize(base.width, base.height, rotation)
 }
 
+// The image area of a window of the default size: the frame of 5 pixels
+// on each side, and the top bar unless it hides itself.
+function defaultArea(defaultWidth, defaultHeight, topBarAutoHide) {
+    return Qt.size(Math.max(1, defaultWidth - 10), Math.max(1, defaultHeight - (topBarAutoHide ? 10 : 50)))
+}
+
+// The size content of ownWidth x ownHeight is painted at when it fills an
+// area of areaWidth x areaHeight as far as its aspect allows (as an image
+// of that size does with PreserveAspectFit), in whole pixels. Empty while
+// the content has no size.
+function paintedSize(ownWidth, ownHeight, areaWidth, areaHeight) {
+    if (!(ownWidth > 0) || !(ownHeight > 0))
+        return Qt.size(0, 0)
+    const widthScale = areaWidth / ownWidth
+    const heightScale = areaHeight / ownHeight
+    return widthScale <= heightScale
+            ? Qt.size(Math.round(areaWidth), Math.round(widthScale * ownHeight))
+            : Qt.size(Math.round(heightScale * ownWidth), Math.round(areaHeight))
+}
+
 // Top-left corner of a floating control bar of the given size in an image
 // area of the given size: centred horizontally, its top at most 100 pixels
 // above the bottom edge, with a gap of 10 pixels or a tenth of the height.
