@@ -1,6 +1,6 @@
 #include "singletons/gyc_scriptsother.h"
-#include "singletons/gyc_scriptsfilespaths.h"
 
+#include "singletons/gyc_scriptsfilespaths.h"
 #include "singletons/gyc_settingscpp.h"
 
 #include <QCoreApplication>
@@ -71,6 +71,7 @@ QString cappedName(const QString &name)
     const QString ending = (dot > 0 && name.size() - dot <= 16) ? name.mid(dot) : QString();
     return leftBytes(name.left(name.size() - ending.size()), maxNameBytes - ending.toUtf8().size()).trimmed() + ending;
 }
+
 // Asks where the download goes, starting at proposed; empty when the user
 // cancels.
 QString chooseSaveFile(const QString &proposed)
