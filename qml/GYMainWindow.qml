@@ -167,6 +167,15 @@ Window {
         active: true
         asynchronous: true
         source: "components/GYTrayIcon.qml"
+
+        // The notice of a request refused before the icon existed (title
+        // and text), told as soon as it does.
+        property var pendingRequestNotice: []
+        onLoaded: {
+            if (pendingRequestNotice.length > 0)
+                item.showRequestNotice(pendingRequestNotice[0], pendingRequestNotice[1])
+            pendingRequestNotice = []
+        }
     }
 
     // The context menu of the image area and the top bar (with the controls
@@ -464,6 +473,16 @@ Window {
         requestActivate()
     }
 
+    // The tray's notice of a request that a later start made and that is
+    // refused; a request that comes before the icon exists is told once
+    // it does.
+    function tellRefusedRequest(title, text) {
+        if (trayicon.item !== null)
+            trayicon.item.showRequestNotice(title, text)
+        else
+            trayicon.pendingRequestNotice = [title, text]
+    }
+
     // One line of the message of a later start of the program.
     function handleLaterStart(received) {
         GYCNotify.closeAllMenus()
@@ -488,14 +507,10 @@ Window {
 
         // a file that is there but cannot be shown is not called missing
         if (!GYCScriptsFilesPaths.isFileSupported(path)) {
-            if (trayicon.item !== null) {
-                if (GYCScriptsFilesPaths.fileExists(path))
-                    trayicon.item.showRequestNotice(qsTr("File not supported."),
-                                                    qsTr("The requested file is not supported:") + " " + path)
-                else
-                    trayicon.item.showRequestNotice(qsTr("File does not exist."),
-                                                    qsTr("The requested file does not exist:") + " " + path)
-            }
+            if (GYCScriptsFilesPaths.fileExists(path))
+                tellRefusedRequest(qsTr("File not supported."), qsTr("The requested file is not supported:") + " " + path)
+            else
+                tellRefusedRequest(qsTr("File does not exist."), qsTr("The requested file does not exist:") + " " + path)
             return
         }
 

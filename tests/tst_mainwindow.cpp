@@ -344,6 +344,7 @@ private slots:
     void documentStartPage_data();
     void documentStartPage();
     void laterStarts();
+    void refusalBeforeTheTray();
     void closeHidesToTrayOrQuits();
     void closesWhenLosingFocus();
     void maximizedByDefault();
@@ -725,6 +726,9 @@ void TestMainWindow::laterStarts()
     GYTest::writeFile(readme, "# Read me\n\nSome *text*.\n");
     const QString log = dir.filePath(QStringLiteral("build.log"));
     GYTest::writeFile(log, "12:00:01 started\n12:00:02 done\n");
+    // and a script whose type is text/plain underneath
+    const QString perl = dir.filePath(QStringLiteral("tool.pl"));
+    GYTest::writeFile(perl, "#!/usr/bin/perl\nuse strict;\nprint \"hello\\n\";\n");
     // there, but nothing the program can show
     const QString data = dir.filePath(QStringLiteral("data.bin"));
     GYTest::writeFile(data, QByteArray("\x00\x01\x02\xff\xfe\x00\x7f", 7));
@@ -768,6 +772,7 @@ void TestMainWindow::laterStarts()
          missing(dir.filePath(QStringLiteral("gone.png")))},
         {percent(readme), readme, true, QStringLiteral("txt")},
         {percent(log), log, true, QStringLiteral("txt")},
+        {percent(perl), perl, true, QStringLiteral("txt")},
     };
     // the refusals are told through the tray
     QVERIFY(GYTest::waitFor([&] { return mw.tray() != nullptr; }));
@@ -800,6 +805,26 @@ void TestMainWindow::laterStarts()
     laterStart(QStringLiteral("-"));
     QCOMPARE(mw.constants->property("currentSource").toString(), photo);
     QVERIFY(mw.window->isVisible());
+}
+
+// The tray icon is made after the window: a later start whose file is
+// refused before it exists is told all the same, once it does.
+void TestMainWindow::refusalBeforeTheTray()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data.bin"));
+    GYTest::writeFile(data, QByteArray("\x00\x01\x02\xff\xfe\x00\x7f", 7));
+
+    MainWindow mw;
+    QVERIFY(mw.window);
+    QVERIFY(mw.tray() == nullptr);
+    QSignalSpy loads(mw.notify, SIGNAL(loadNewFile(QString)));
+    laterStart(percent(data));
+    QVERIFY(GYTest::waitFor([&] { return mw.tray() != nullptr; }));
+    QCOMPARE(mw.tray()->property("lastNotice").toList(),
+             (QVariantList{QStringLiteral("File not supported."), QStringLiteral("The requested file is not supported: ") + data,
+                           10000}));
+    QCOMPARE(loads.size(), 0);
 }
 
 void TestMainWindow::closeHidesToTrayOrQuits()

@@ -8,6 +8,7 @@
 #include "files/plugins/gyc_loadfile_xcf.h"
 #include "singletons/gyc_fileformats.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QMutexLocker>
@@ -113,6 +114,14 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     const QString container = GYCLoadHelpers::containerFile(filename);
     if (GYCLoadHelpers::isSpecialFile(container))
         return GYCLoadHelpers::fail(GYCLoadHelpers::notRegularText(container));
+    // A file that cannot be opened (no read permission) is told with the
+    // system's reason; every library would only fail on it as well, each in
+    // words of its own.
+    {
+        QFile probe(container);
+        if (probe.exists() && !probe.open(QIODevice::ReadOnly))
+            return GYCLoadHelpers::fail(QStringLiteral("%1: %2").arg(probe.errorString(), container));
+    }
     // A page or member is keyed on its document's or archive's time, so that
     // a changed archive is not answered from the cache.
     const QDateTime modified = GYCLoadHelpers::containerModified(filename);

@@ -295,6 +295,16 @@ bool GYCFileFormats::isImageMimeType(const QString &mimeType) const
     return inImageLists(m_mimeTypes, mimeType);
 }
 
+bool GYCFileFormats::isTextMimeType(const QMimeType &mimeType) const
+{
+    const QString name = mimeType.name();
+    if (name.startsWith(QLatin1String("text/")) || m_mimeTypes[Lib::Text].contains(name))
+        return true;
+    if (isImageMimeType(name))
+        return false;
+    return mimeType.inherits(QStringLiteral("text/plain"));
+}
+
 GYCFileFormats &GYCFileFormats::get()
 {
     static GYCFileFormats instance(GYCConfigFiles::get().getFileFormatsDb(), QStringLiteral("imageformats"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMimeType>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -86,6 +87,11 @@ public:
     // XCFTools, DevIL, FreeImage).
     bool isImageEnding(const QString &suffix) const;
     bool isImageMimeType(const QString &mimeType) const;
+    // Whether a file of this MIME type is text to be read: a "text/" type,
+    // one of the text list, or one that is text/plain underneath (scripts
+    // and sources: application/x-perl, application/x-m4, ...) unless it is
+    // a picture's (SVG, PostScript).
+    bool isTextMimeType(const QMimeType &mimeType) const;
     Q_INVOKABLE QStringList getAllFormats() const { return m_allFormats; }
     Q_INVOKABLE QStringList getAllMimeTypes() const { return m_allMimeTypes; }
 

@@ -212,10 +212,11 @@ bool GYCScriptsFilesPaths::isFileSupported(QString path)
     }
 
     // What the image area gives a viewer of its own is supported, also where
-    // its kind test reaches beyond the lists: any "text/" type, the book and
-    // drawing endings, and what the content tells (an animation, a
-    // panorama). The other kinds answer from the lists alone. The image area
-    // asks with the cleaned path, and so does this.
+    // its kind test reaches beyond the lists: any text type (a script's type
+    // that is text/plain underneath too), the book and drawing endings, and
+    // what the content tells (an animation, a panorama). The other kinds
+    // answer from the lists alone. The image area asks with the cleaned
+    // path, and so does this.
     GYCScriptsImages &kinds = GYCScriptsImages::get();
     if (kinds.isEpub(cleaned) || kinds.isSVG(cleaned) || kinds.isTextDocument(cleaned) || kinds.isItAnimated(cleaned)
         || kinds.isPhotoSphere(cleaned)) {

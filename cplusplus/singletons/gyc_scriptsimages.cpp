@@ -8,6 +8,8 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 
+#include <algorithm>
+
 namespace {
 
 QString lowerSuffix(const QString &path)
@@ -127,13 +129,24 @@ bool GYCScriptsImages::isTextDocument(QString path)
     const QString suffix = lowerSuffix(path);
     if (formats.getAllFormatsText().contains(suffix))
         return true;
+    const QMimeDatabase mimeDatabase;
     // Many picture formats begin with a text header (Radiance, MIFF, CALS,
-    // VICAR, PGX, MVG, XBM) and sniff as text: their ending decides.
-    if (formats.isImageEnding(suffix))
-        return false;
-    const QString mimetype = QMimeDatabase().mimeTypeForFile(path).name();
-    qDebug() << "detected mime type:" << mimetype;
-    return mimetype.startsWith(QLatin1String("text/")) || formats.getAllMimeTypesText().contains(mimetype);
+    // VICAR, PGX, MVG, XBM) and sniff as text: their ending decides. Only
+    // an ending the MIME database gives to a text format among others is
+    // left to the content (".pm": a Perl module, or an X pixmap).
+    if (formats.isImageEnding(suffix)) {
+        const QList<QMimeType> byName = mimeDatabase.mimeTypesForFileName(path);
+        const bool shared = byName.size() > 1 && std::any_of(byName.cbegin(), byName.cend(), [&](const QMimeType &type) {
+                                return formats.isTextMimeType(type);
+                            });
+        if (!shared)
+            return false;
+    }
+    // Scripts and sources often have types of their own outside "text/"
+    // (Perl, AWK, M4): what is text/plain underneath is text too.
+    const QMimeType mimetype = mimeDatabase.mimeTypeForFile(path);
+    qDebug() << "detected mime type:" << mimetype.name();
+    return formats.isTextMimeType(mimetype);
 }
 
 bool GYCScriptsImages::isAudio(QString path)

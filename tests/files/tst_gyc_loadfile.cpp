@@ -148,6 +148,7 @@ private slots:
     void fitSize();
     void cacheTable();
     void blankName();
+    void unreadableFile();
     void suffixlessPngByContent();
     void withoutEndingByContent_data();
     void withoutEndingByContent();
@@ -300,6 +301,36 @@ void TestLoadFile::blankName()
     QCOMPARE(GYCLoadFile::get().load(QStringLiteral("   "), QSize(10, 10), orig, img), QString());
     QVERIFY(img.isNull());
     QCOMPARE(orig, QSize(7, 7));
+}
+
+// A picture that cannot be opened is told with the system's reason, and
+// no library is asked to read it. Root opens what the permission bits
+// forbid: then a write-only attribute of the kernel's sysfs stands in,
+// which no one can open for reading.
+void TestLoadFile::unreadableFile()
+{
+    const QString own = path("forbidden.bin");
+    GYTest::writeFile(own, GYTest::pngBytes(QSize(8, 8), Qt::red));
+    QVERIFY(QFile::setPermissions(own, {}));
+    QString locked;
+    for (const QString &candidate : {own, QStringLiteral("/sys/bus/platform/uevent"), QStringLiteral("/sys/bus/cpu/uevent")}) {
+        QFile file(candidate);
+        if (QFileInfo(candidate).isFile() && !file.open(QIODevice::ReadOnly)) {
+            locked = candidate;
+            break;
+        }
+    }
+    if (locked.isEmpty())
+        GY_SKIP_UNAVAILABLE("no file here that this user cannot open for reading");
+    const QString picture = path("locked.png");
+    QVERIFY(QFile::link(locked, picture));
+
+    const LoaderRecording recording;
+    QSize orig;
+    QImage img;
+    QCOMPARE(GYCLoadFile::get().load(picture, QSize(-1, -1), orig, img), QStringLiteral("Permission denied: ") + locked);
+    QVERIFY(img.isNull());
+    QCOMPARE(recording.loaders(), QStringList());
 }
 
 void TestLoadFile::suffixlessPngByContent()

@@ -1,5 +1,6 @@
 #include "files/gyc_decoderclient.h"
 #include "files/gyc_loadfile.h"
+#include "singletons/gyc_scriptsfilespaths.h"
 #include "singletons/gyc_scriptsimages.h"
 
 #include "gytesthelper.h"
@@ -24,8 +25,8 @@ private slots:
     void initTestCase();
     void kinds_data();
     void kinds();
-    void picturesWithTextHeaders_data();
-    void picturesWithTextHeaders();
+    void textInside_data();
+    void textInside();
     void motionPhoto_data();
     void motionPhoto();
     void notPlainFiles();
@@ -110,33 +111,62 @@ void TestScriptsImages::kinds()
     QCOMPARE(kindOf(file), kind);
 }
 
-void TestScriptsImages::picturesWithTextHeaders_data()
+void TestScriptsImages::textInside_data()
 {
-    // ImageMagick's writer for the ending ("" for a file written here)
-    QTest::addColumn<QString>("ending");
+    // the file's name; ImageMagick's writer of a 12 x 8 picture ("" for
+    // the content given); the kind the image area picks
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("writer");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("kind");
+
+    // scripts and sources whose types are no "text/" type, but text/plain
+    // underneath
+    QTest::newRow("perl script") << "tool.pl" << "" << QByteArray("#!/usr/bin/perl\nuse strict;\nprint \"hello\\n\";\n")
+                                 << "txt";
+    QTest::newRow("perl module") << "Module.pm" << ""
+                                 << QByteArray("package Module;\nuse strict;\n\nsub new { return bless {}, shift }\n\n1;\n")
+                                 << "txt";
+    QTest::newRow("perl without ending") << "runme" << "" << QByteArray("#!/usr/bin/perl\nprint \"hello\\n\";\n") << "txt";
+    QTest::newRow("awk") << "sum.awk" << "" << QByteArray("{ s += $1 }\nEND { print s }\n") << "txt";
+    QTest::newRow("m4") << "macros.m4" << "" << QByteArray("define(`GREETING', `hello')dnl\nGREETING\n") << "txt";
+
+    // pictures whose files are text, or begin with a text header: their
+    // ending keeps them pictures, and they decode
     for (const char *ending : {"hdr", "rgbe", "rad"})
-        QTest::newRow(ending) << ending << "HDR";
-    QTest::newRow("miff") << "miff" << "MIFF";
+        QTest::newRow(ending) << QStringLiteral("picture.") + ending << "HDR" << QByteArray() << "img";
+    QTest::newRow("miff") << "picture.miff" << "MIFF" << QByteArray() << "img";
     for (const char *ending : {"cals", "ct1", "ct2", "ct3", "ct4", "c4", "cal", "nif"})
-        QTest::newRow(ending) << ending << "CALS";
-    QTest::newRow("vic") << "vic" << "VICAR";
-    QTest::newRow("vicar") << "vicar" << "VICAR";
-    QTest::newRow("pgx") << "pgx" << "PGX";
-    QTest::newRow("mvg") << "mvg" << "";
-    QTest::newRow("rs") << "rs" << "SUN";
-    QTest::newRow("bm") << "bm" << "XBM";
+        QTest::newRow(ending) << QStringLiteral("picture.") + ending << "CALS" << QByteArray() << "img";
+    QTest::newRow("vic") << "picture.vic" << "VICAR" << QByteArray() << "img";
+    QTest::newRow("vicar") << "picture.vicar" << "VICAR" << QByteArray() << "img";
+    QTest::newRow("pgx") << "picture.pgx" << "PGX" << QByteArray() << "img";
+    QTest::newRow("mvg") << "picture.mvg" << "" << QByteArray("viewbox 0 0 12 8\nfill orange\nrectangle 0 0 11 7\n") << "img";
+    QTest::newRow("rs") << "picture.rs" << "SUN" << QByteArray() << "img";
+    QTest::newRow("xbm") << "picture.xbm" << "XBM" << QByteArray() << "img";
+    QTest::newRow("bm") << "picture.bm" << "XBM" << QByteArray() << "img";
+    QTest::newRow("xpm") << "picture.xpm" << "XPM" << QByteArray() << "img";
+    // the ending of Perl modules too: the content tells
+    QTest::newRow("pm") << "picture.pm" << "XPM" << QByteArray() << "img";
+    QTest::newRow("sixel") << "picture.sixel" << "SIXEL" << QByteArray() << "img";
+    QTest::newRow("svg") << "picture.svg" << ""
+                         << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12\" height=\"8\">"
+                                       "<rect width=\"12\" height=\"8\" fill=\"orange\"/></svg>\n")
+                         << "svg";
 }
 
-// Pictures whose files begin with a text header (or whose ending is a
-// text type's too) are pictures, and they decode.
-void TestScriptsImages::picturesWithTextHeaders()
+// A file is text when its MIME type is text/plain underneath, whatever
+// its type is called; a picture whose file is text stays a picture. Both
+// are files the program shows.
+void TestScriptsImages::textInside()
 {
-    QFETCH(QString, ending);
+    QFETCH(QString, name);
     QFETCH(QString, writer);
-    const QString file = path(QStringLiteral("picture.") + ending);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, kind);
+    const QString file = path(name);
     if (writer.isEmpty()) {
-        GYTest::writeFile(file, "viewbox 0 0 12 8\nfill orange\nrectangle 0 0 11 7\n");
+        GYTest::writeFile(file, content);
     } else {
         GY_REQUIRE_TOOL(QStringLiteral("/usr/bin/convert"), QStringLiteral("imagemagick"));
         QProcess convert;
@@ -145,7 +175,10 @@ void TestScriptsImages::picturesWithTextHeaders()
         QVERIFY(convert.waitForFinished(120000) && convert.exitCode() == 0);
     }
 
-    QCOMPARE(kindOf(file), QStringLiteral("img"));
+    QCOMPARE(kindOf(file), kind);
+    QVERIFY(GYCScriptsFilesPaths::get().isFileSupported(file));
+    if (kind == QLatin1String("txt"))
+        return;
     QSize size;
     QImage img;
     const QString error = GYCLoadFile::get().load(file, QSize(-1, -1), size, img);
