@@ -121,6 +121,27 @@ QByteArray redOverGreenTga(bool runLength, bool topDown, bool footer)
     return tga;
 }
 
+// Whether img, 300x200, shows red above and green below, as the TGA above.
+bool isRedOverGreen(const QImage &img)
+{
+    if (img.size() != QSize(300, 200))
+        return false;
+    for (const int y : {0, 50, 99})
+        if (img.pixelColor(150, y).rgb() != qRgb(255, 0, 0))
+            return false;
+    for (const int y : {100, 150, 199})
+        if (img.pixelColor(150, y).rgb() != qRgb(0, 255, 0))
+            return false;
+    return true;
+}
+
+// A file name of the current data row, for one of its own.
+QString tagFileName(const QString &ending)
+{
+    return QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(',')).replace(QLatin1Char(' '), QLatin1Char('_'))
+           + ending;
+}
+
 void writePdf(const QString &path, int pages)
 {
     QPdfWriter writer(path);
@@ -547,8 +568,7 @@ void TestLoadFile::tgaOrientation()
     QFETCH(bool, topDown);
     QFETCH(bool, footer);
     QFETCH(QString, loader);
-    const QString file = path(QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(',')).replace(QLatin1Char(' '), QLatin1Char('_'))
-                              + QStringLiteral(".tga"));
+    const QString file = path(tagFileName(QStringLiteral(".tga")));
     GYTest::writeFile(file, redOverGreenTga(runLength, topDown, footer));
 
     const LoaderRecording recording;
@@ -558,11 +578,7 @@ void TestLoadFile::tgaOrientation()
     QVERIFY(!recording.loaders().isEmpty());
     QCOMPARE(recording.loaders().last(), loader);
     QCOMPARE(orig, QSize(300, 200));
-    QCOMPARE(img.size(), QSize(300, 200));
-    for (const int y : {0, 50, 99})
-        QCOMPARE(img.pixelColor(150, y).rgb(), qRgb(255, 0, 0));
-    for (const int y : {100, 150, 199})
-        QCOMPARE(img.pixelColor(150, y).rgb(), qRgb(0, 255, 0));
+    QVERIFY(isRedOverGreen(img));
 
     // another size, from what the library read
     QCOMPARE(GYCLoadFile::get().load(file, QSize(150, 100), orig, img), QString());
@@ -598,8 +614,7 @@ void TestLoadFile::tgaOrientationByLibrary()
     QFETCH(QString, loader);
     QFETCH(bool, runLength);
     QFETCH(bool, topDown);
-    const QString file = path(QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(',')).replace(QLatin1Char(' '), QLatin1Char('_'))
-                              + QStringLiteral(".tga"));
+    const QString file = path(tagFileName(QStringLiteral(".tga")));
     GYTest::writeFile(file, redOverGreenTga(runLength, topDown, false));
 
     QSize orig;
@@ -608,11 +623,7 @@ void TestLoadFile::tgaOrientationByLibrary()
     const QStringList codecs = loader == QLatin1String("magick") ? QStringList{QStringLiteral("TGA")} : QStringList();
     QCOMPARE(GYCDecoderClient::get().decode(file, QSize(-1, -1), {loader}, codecs, orig, img, held), QString());
     QCOMPARE(orig, QSize(300, 200));
-    QCOMPARE(img.size(), QSize(300, 200));
-    for (const int y : {0, 50, 99})
-        QCOMPARE(img.pixelColor(150, y).rgb(), qRgb(255, 0, 0));
-    for (const int y : {100, 150, 199})
-        QCOMPARE(img.pixelColor(150, y).rgb(), qRgb(0, 255, 0));
+    QVERIFY(isRedOverGreen(img));
 }
 
 void TestLoadFile::hugeClaimFailsFast()

@@ -71,6 +71,7 @@ private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QImage request(const QString &file, const QSize &size, QSize *sourceSize = nullptr);
     void useHangingDecoder();
+    void startOnHangingDecoder(const QString &source);
     QTemporaryDir m_dir;
 };
 
@@ -228,16 +229,27 @@ void TestStartupPicture::useHangingDecoder()
     qputenv("GLIMMORA_DECODER", path("decoder").toLocal8Bit());
 }
 
+// The window shows coded.tga, named at start-up, and the decoder hangs on
+// its decode ahead.
+void TestStartupPicture::startOnHangingDecoder(const QString &source)
+{
+    useHangingDecoder();
+    if (QTest::currentTestFailed())
+        return;
+    GYCProviderFull::showing(source);
+    GYCStartupPicture::get().start(path("coded.tga"), firstRequest, decodeAhead);
+    QVERIFY(GYTest::waitFor([&] { return QFile::exists(path("asked")); }));
+}
+
 // The window leaves the file named at start-up while the decoder works on
 // it, and comes back to it before it has asked for any picture: the decode
 // given up in between is no answer about the file, which still shows.
 void TestStartupPicture::fileLeftAndShownAgainDuringTheDecode()
 {
-    useHangingDecoder();
     const QString source = QStringLiteral("image://full/") + encoded(path("coded.tga"));
-    GYCProviderFull::showing(source);
-    GYCStartupPicture::get().start(path("coded.tga"), firstRequest, decodeAhead);
-    QVERIFY(GYTest::waitFor([&] { return QFile::exists(path("asked")); }));
+    startOnHangingDecoder(source);
+    if (QTest::currentTestFailed())
+        return;
     GYCProviderFull::showing(path("notes.txt"));
     QVERIFY(GYTest::waitFor([] { return aheadDecodes.load() == 1; }));
     GYCProviderFull::showing(source);
@@ -254,11 +266,10 @@ void TestStartupPicture::fileLeftAndShownAgainDuringTheDecode()
 // the decode given up and the file not decoded again for it.
 void TestStartupPicture::fileLeftWhileItsRequestWaits()
 {
-    useHangingDecoder();
     const QString source = QStringLiteral("image://full/") + encoded(path("coded.tga"));
-    GYCProviderFull::showing(source);
-    GYCStartupPicture::get().start(path("coded.tga"), firstRequest, decodeAhead);
-    QVERIFY(GYTest::waitFor([&] { return QFile::exists(path("asked")); }));
+    startOnHangingDecoder(source);
+    if (QTest::currentTestFailed())
+        return;
 
     QImage img(1, 1, QImage::Format_RGB32);
     std::thread requesting([&] { img = request(path("coded.tga"), firstRequest); });
