@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QQuickWebEngineProfile>
 
+#include <algorithm>
+
 namespace {
 
 // The path of a local file with "..", "." and symbolic links resolved;
@@ -14,6 +16,18 @@ QString resolved(const QString &path)
     if (path.isEmpty() || QDir::isRelativePath(path))
         return {};
     return QFileInfo(QDir::cleanPath(path)).canonicalFilePath();
+}
+
+bool isFile(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0;
+}
+
+bool isOneOf(const QString &scheme, std::initializer_list<QString> schemes)
+{
+    return std::any_of(schemes.begin(), schemes.end(), [&scheme](const QString &s) {
+        return scheme.compare(s, Qt::CaseInsensitive) == 0;
+    });
 }
 
 bool isInside(const QString &path, const QString &folder)
@@ -47,10 +61,9 @@ GYCLocalFileInterceptor::GYCLocalFileInterceptor(const QString &ebookFolder, QOb
 
 void GYCLocalFileInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
-    if (allows(info.requestUrl(), info.firstPartyUrl(), info.resourceType(), m_ebookFolder))
+    if (allows(info.requestUrl(), info.firstPartyUrl(), info.resourceType(), m_ebookFolder, info.initiator()))
         return;
-    qDebug() << "blocked local file" << info.requestUrl().toString() << "asked for by"
-             << info.firstPartyUrl().toString();
+    qDebug() << "blocked" << info.requestUrl().toString() << "asked for by" << info.firstPartyUrl().toString();
     info.block(true);
 }
 
@@ -65,12 +78,20 @@ void GYCLocalFileInterceptor::installOnDefaultProfile(const QString &ebookFolder
 }
 
 bool GYCLocalFileInterceptor::allows(const QUrl &requestUrl, const QUrl &firstPartyUrl,
-                                     QWebEngineUrlRequestInfo::ResourceType type, const QString &allowedExtra)
+                                     QWebEngineUrlRequestInfo::ResourceType type, const QString &allowedExtra,
+                                     const QUrl &initiator)
 {
-    // Only files are guarded; what the user opens in the view itself is the
-    // user's choice.
-    if (requestUrl.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
+    if (!isFile(requestUrl)) {
+        // A local page's requests stay on the machine: what it could send
+        // out (its address, what it read, the pixels of the pictures beside
+        // it) goes nowhere. Its own data and blob addresses hold nothing
+        // from outside.
+        if (isFile(firstPartyUrl) || isFile(initiator))
+            return isOneOf(requestUrl.scheme(), {QStringLiteral("data"), QStringLiteral("blob")});
+        // what the user opens in the view itself is the user's choice, and
+        // a web page's requests are its own
         return true;
+    }
     if (type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
         return true;
 

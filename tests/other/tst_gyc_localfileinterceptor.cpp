@@ -124,8 +124,9 @@ private slots:
         QTest::newRow("web page asks for a file") << file("page/own.txt")
                                                   << QUrl(QStringLiteral("https://example.org/"))
                                                   << int(RT::ResourceTypeImage) << false;
+        // (see otherAddresses)
         QTest::newRow("web address") << QUrl(QStringLiteral("https://example.org/a.png")) << page
-                                     << int(RT::ResourceTypeImage) << true;
+                                     << int(RT::ResourceTypeImage) << false;
         QTest::newRow("e-book file") << QUrl::fromLocalFile(epub + QStringLiteral("/OEBPS/images/cover.jpg")) << page
                                      << int(RT::ResourceTypeImage) << true;
         QTest::newRow("out of the e-book folder")
@@ -140,6 +141,58 @@ private slots:
         QFETCH(int, type);
         QFETCH(bool, allowed);
         QCOMPARE(GYCLocalFileInterceptor::allows(request, page, RT(type), GYCScriptsImages::epubFolder()),
+                 allowed);
+    }
+
+    // A local page, or a document in it, reaches no address but its files
+    // and its own data and blobs, by whatever kind of request; web pages
+    // and what the program opens in the view are left alone.
+    void otherAddresses_data()
+    {
+        QTest::addColumn<QUrl>("request");
+        QTest::addColumn<QUrl>("page");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QUrl>("initiator"); // the document that asks, empty for the program
+        QTest::addColumn<bool>("allowed");
+
+        const QUrl page = QUrl::fromLocalFile(at("page/index.html"));
+        const QUrl web(QStringLiteral("https://example.org/"));
+        const QUrl webImage(QStringLiteral("https://example.org/a.png"));
+        QTest::newRow("web image") << webImage << page << int(RT::ResourceTypeImage) << page << false;
+        QTest::newRow("web image, no initiator") << webImage << page << int(RT::ResourceTypeImage) << QUrl() << false;
+        QTest::newRow("web address by script") << webImage << page << int(RT::ResourceTypeXhr) << page << false;
+        QTest::newRow("WebSocket") << QUrl(QStringLiteral("ws://127.0.0.1:9/")) << page
+                                   << int(RT::ResourceTypeWebSocket) << page << false;
+        QTest::newRow("secure WebSocket") << QUrl(QStringLiteral("wss://example.org/")) << page
+                                          << int(RT::ResourceTypeWebSocket) << page << false;
+        QTest::newRow("WebSocket, upper-case scheme") << QUrl(QStringLiteral("WS://example.org/")) << page
+                                                      << int(RT::ResourceTypeWebSocket) << page << false;
+        QTest::newRow("ftp address") << QUrl(QStringLiteral("ftp://example.org/a")) << page
+                                     << int(RT::ResourceTypeSubResource) << page << false;
+        QTest::newRow("web frame") << web << page << int(RT::ResourceTypeSubFrame) << page << false;
+        QTest::newRow("beacon") << web << page << int(RT::ResourceTypePing) << page << false;
+        QTest::newRow("program's resources") << QUrl(QStringLiteral("qrc:/qt/qml/x.png")) << page
+                                             << int(RT::ResourceTypeImage) << page << false;
+        QTest::newRow("data address") << QUrl(QStringLiteral("data:image/png;base64,AAAA")) << page
+                                      << int(RT::ResourceTypeImage) << page << true;
+        QTest::newRow("blob address") << QUrl(QStringLiteral("blob:file:///0b6c3a1e")) << page
+                                      << int(RT::ResourceTypeWorker) << page << true;
+        QTest::newRow("web navigation by the page") << web << web << int(RT::ResourceTypeMainFrame) << page << false;
+        QTest::newRow("web navigation by the program") << web << web << int(RT::ResourceTypeMainFrame) << QUrl()
+                                                       << true;
+        QTest::newRow("web page's image") << webImage << web << int(RT::ResourceTypeImage) << web << true;
+        QTest::newRow("web page's WebSocket") << QUrl(QStringLiteral("wss://example.org/live")) << web
+                                              << int(RT::ResourceTypeWebSocket) << web << true;
+    }
+
+    void otherAddresses()
+    {
+        QFETCH(QUrl, request);
+        QFETCH(QUrl, page);
+        QFETCH(int, type);
+        QFETCH(QUrl, initiator);
+        QFETCH(bool, allowed);
+        QCOMPARE(GYCLocalFileInterceptor::allows(request, page, RT(type), GYCScriptsImages::epubFolder(), initiator),
                  allowed);
     }
 
