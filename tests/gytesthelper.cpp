@@ -1,5 +1,9 @@
+// GLib's headers use the name "signals": libvips comes before anything of Qt.
+#include <vips/vips.h>
+
 #include "gytesthelper.h"
 
+#include "files/plugins/gyc_loadfile_libvips.h"
 #include "files/plugins/gyc_loadfile_magick.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_configfiles.h"
@@ -801,6 +805,41 @@ void makeIlbm(const QString &path, const QSize &size, const QColor &colour)
     QVERIFY(make.waitForFinished(30000) && convert.waitForFinished(30000));
     QVERIFY2(make.exitCode() == 0 && convert.exitCode() == 0, qPrintable(convert.readAllStandardError()));
     QVERIFY(QFileInfo(path).size() > 0);
+}
+
+void makeJxl(const QString &path, const QSize &size, const QColor &colour)
+{
+    GYCLoadFileLibVips::initialise();
+    const unsigned char rgb[3] = {uchar(colour.red()), uchar(colour.green()), uchar(colour.blue())};
+    VipsImage *pixel = vips_image_new_from_memory_copy(rgb, sizeof rgb, 1, 1, 3, VIPS_FORMAT_UCHAR);
+    QVERIFY(pixel);
+    VipsImage *image = nullptr;
+    const bool made = vips_replicate(pixel, &image, size.width(), size.height(), nullptr) == 0
+                      && vips_jxlsave(image, QFile::encodeName(path).constData(), "lossless", TRUE, nullptr) == 0;
+    g_object_unref(pixel);
+    if (image)
+        g_object_unref(image);
+    QVERIFY2(made, vips_error_buffer());
+    vips_error_clear();
+}
+
+QByteArray softimagePic(const QSize &size, const QColor &colour)
+{
+    QByteArray pic;
+    QDataStream out(&pic, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::BigEndian);
+    out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    // magic, version, comment, id, size, pixel ratio, fields (both), padding
+    out << quint32(0x5380f634) << float(3.71);
+    out.writeRawData(QByteArray("made for a test").leftJustified(80, '\0').constData(), 80);
+    out.writeRawData("PICT", 4);
+    out << qint16(size.width()) << qint16(size.height()) << float(1.0) << qint16(3) << qint16(0);
+    // one packet, not chained: 8 bits, uncompressed, red, green, blue, alpha
+    out << quint8(0) << quint8(8) << quint8(0) << quint8(0xf0);
+    const char pixel[4] = {char(colour.red()), char(colour.green()), char(colour.blue()), char(255)};
+    for (int i = 0; i < size.width() * size.height(); ++i)
+        out.writeRawData(pixel, 4);
+    return pic;
 }
 
 namespace {

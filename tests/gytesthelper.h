@@ -253,6 +253,11 @@ void makeDng(const QString &path, const QStringList &options);
 void makeXcf(const QString &path, const QSize &size, const QColor &colour);
 // An ILBM picture in one colour (netpbm's ppmmake | ppmtoilbm).
 void makeIlbm(const QString &path, const QSize &size, const QColor &colour);
+// A JPEG XL picture in one colour, lossless, from libvips's own writer.
+void makeJxl(const QString &path, const QSize &size, const QColor &colour);
+// A Softimage PIC picture in one colour, uncompressed, with an opaque alpha
+// channel (DevIL writes the rows of one without alpha past its buffer).
+QByteArray softimagePic(const QSize &size, const QColor &colour);
 // One page of a DjVu document: a picture of one colour, or (with no
 // colour) a page that only claims its size and holds nothing to draw.
 struct DjvuPage

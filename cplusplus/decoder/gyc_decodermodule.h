@@ -3,6 +3,7 @@
 #include "decoder/gyc_decoderprotocol.h"
 
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSize>
 #include <QString>
@@ -64,6 +65,16 @@ public:
 
     // At the end of the process.
     virtual void shutdown() {}
+
+protected:
+    // Records in facts the endings (lower case, without the dot) that the
+    // library of the loader named reads, under "readableEndings".
+    static void addReadableEndings(QJsonObject &facts, const QString &loader, const QStringList &endings)
+    {
+        QJsonObject all = facts.value(QStringLiteral("readableEndings")).toObject();
+        all.insert(loader, QJsonArray::fromStringList(endings));
+        facts.insert(QStringLiteral("readableEndings"), all);
+    }
 };
 
 // The module's instance; its name is the symbol each module exports.

@@ -27,7 +27,9 @@ public:
 
     // What the previewer needs to know of the libraries without linking
     // them: "versions" (name to text), "readableCoders" (every ImageMagick
-    // coder name that reads) and "libraries" (the shared libraries behind
+    // coder name that reads), "readableEndings" (loader name to the endings
+    // its library reads, for the libraries that tell: libvips, DevIL) and
+    // "libraries" (the shared libraries behind
     // them and the modules, each with "path", "size" and "modified", so
     // that an upgrade is noticed; a module that cannot be loaded is listed
     // where it was looked for first). Loads every module.

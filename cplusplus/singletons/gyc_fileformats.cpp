@@ -25,14 +25,15 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace {
 
 const QString builtinDatabase = GYCConfigFiles::getBuiltinFileFormatsDb();
 
-// The codec names of im_gm_magick that this ImageMagick can read, as the
-// decoder process told.
-QStringList readableCodecs(const QString &names)
+// The coder names of this ImageMagick that read, as the decoder process
+// told.
+const QSet<QString> &readableCoders()
 {
     static const QSet<QString> coders = [] {
         QSet<QString> set;
@@ -40,12 +41,38 @@ QStringList readableCodecs(const QString &names)
             set.insert(coder.toString().toUpper());
         return set;
     }();
+    return coders;
+}
+
+// The codec names of im_gm_magick that this ImageMagick can read.
+QStringList readableCodecs(const QString &names)
+{
     QStringList readable;
     for (const QString &name : names.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        if (coders.contains(name.trimmed().toUpper()))
+        if (readableCoders().contains(name.trimmed().toUpper()))
             readable << name;
     }
     return readable;
+}
+
+// The endings that the library of a decoder loader reads, as the decoder
+// process told; nullopt when it told nothing about that library.
+std::optional<QSet<QString>> readableEndings(const QString &loader)
+{
+    const QJsonValue told = GYCDecoderClient::facts().value(QStringLiteral("readableEndings")).toObject().value(loader);
+    if (!told.isArray())
+        return std::nullopt;
+    QSet<QString> endings;
+    for (const QJsonValue &ending : told.toArray())
+        endings.insert(ending.toString().toLower());
+    return endings;
+}
+
+// Whether one of endings is in readable.
+bool readsOneOf(const QSet<QString> &readable, const QStringList &endings)
+{
+    return std::any_of(endings.begin(), endings.end(),
+                       [&readable](const QString &ending) { return readable.contains(ending.trimmed().toLower()); });
 }
 
 // The number of rows of the format table, -1 (with the error) when it
@@ -449,6 +476,13 @@ void GYCFileFormats::readFromDatabase()
 
     const QList<QByteArray> qtFormats = QImageReader::supportedImageFormats();
     const QMimeDatabase mimeDatabase;
+    // What the libraries that tell it read here, for the formats whose
+    // listed libraries read none of them (see below).
+    QSet<QString> qtEndings;
+    for (const QByteArray &name : qtFormats)
+        qtEndings.insert(QString::fromLatin1(name).toLower());
+    const std::optional<QSet<QString>> libVipsEndings = readableEndings(QStringLiteral("libvips"));
+    const std::optional<QSet<QString>> devilEndings = readableEndings(QStringLiteral("devil"));
 
     // Taken before the read: a change while it runs makes these lists old.
     const QByteArray key = m_options.testFlag(KeepListsInCache) && !m_readingBuiltin ? listsKey() : QByteArray();
@@ -485,8 +519,8 @@ void GYCFileFormats::readFromDatabase()
         };
 
         const bool isMagick = flag("imagemagick");
-        const QStringList codecs = isMagick && !imGmMagick.isEmpty() ? readableCodecs(imGmMagick) : QStringList();
-        const bool magickAdmitted = isMagick && (imGmMagick.isEmpty() || !codecs.isEmpty());
+        QStringList codecs = isMagick && !imGmMagick.isEmpty() ? readableCodecs(imGmMagick) : QStringList();
+        bool magickAdmitted = isMagick && (imGmMagick.isEmpty() || !codecs.isEmpty());
 
         if (flag("qt") && qtFormats.contains(qtFormatName.toUtf8()))
             admit(Lib::Qt, rowEndings);
@@ -513,6 +547,47 @@ void GYCFileFormats::readFromDatabase()
             admit(Lib::Text, rowEndings);
         if (category == QLatin1String("aud"))
             admit(Lib::Audio, rowEndings);
+
+        // A picture format that none of its listed libraries reads here
+        // (a Qt plug-in or an ImageMagick coder that this system lacks, a
+        // library the program is built without) is read by those of the
+        // program's libraries that name one of its endings as theirs: Qt's
+        // readers and ImageMagick's coders by their format names, libvips's
+        // and DevIL's loaders as the decoder process told. ImageMagick also
+        // takes the row's own codec names that it reads.
+        const bool listsPictureLibrary = flag("qt") || flag("resvg") || flag("libvips") || isMagick
+                                         || flag("graphicsmagick") || flag("libraw") || flag("poppler")
+                                         || flag("xcftools") || flag("devil") || flag("freeimage");
+        if (!admitted && listsPictureLibrary) {
+            QStringList readers;
+            if (readsOneOf(qtEndings, bareEndings)) {
+                admit(Lib::Qt, rowEndings);
+                readers << QStringLiteral("Qt");
+            }
+            if (libVipsEndings && readsOneOf(*libVipsEndings, bareEndings)) {
+                admit(Lib::LibVips, rowEndings);
+                readers << QStringLiteral("libvips");
+            }
+            codecs = readableCodecs(imGmMagick);
+            for (const QString &ending : bareEndings) {
+                const QString coder = ending.trimmed().toUpper();
+                if (readableCoders().contains(coder) && !codecs.contains(coder, Qt::CaseInsensitive))
+                    codecs << coder;
+            }
+            if (!codecs.isEmpty()) {
+                admit(Lib::Magick, rowEndings);
+                magickAdmitted = true;
+                readers << QStringLiteral("ImageMagick");
+            }
+            if (devilEndings && readsOneOf(*devilEndings, bareEndings)) {
+                admit(Lib::DevIL, rowEndings);
+                readers << QStringLiteral("DevIL");
+            }
+            if (!readers.isEmpty()) {
+                qDebug().noquote() << "No library listed for" << endings << "reads it here, it goes to"
+                                   << readers.join(QStringLiteral(", "));
+            }
+        }
 
         if (admitted)
             ++m_numFormats;

@@ -14,6 +14,11 @@
 // each: the format database ("fileformats.db", table "imageformats") read
 // into one list of endings and one of MIME types per library, a total
 // count, and the ImageMagick codec names by ending and by MIME type.
+// A format goes to the lists of the libraries its row names that read it
+// on this system; one that none of them reads goes to those of the
+// program's libraries that say they read one of its endings (Qt's readers,
+// ImageMagick's coders, libvips's and DevIL's loaders as the decoder
+// process tells them).
 //
 // Built on the GUI thread; afterwards only read (also from the
 // image-loading thread), so the getters need no lock.

@@ -195,6 +195,8 @@ private slots:
     void concurrentLoads();
     void decoderLoaderByEnding_data();
     void decoderLoaderByEnding();
+    void readByAnotherLibrary_data();
+    void readByAnotherLibrary();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -871,6 +873,52 @@ void TestLoadFile::decoderLoaderByEnding()
     QCOMPARE(GYCLoadFile::get().load(file, QSize(40, 40), orig, img), QString());
     QVERIFY(!img.isNull());
     QCOMPARE(recording.firstOfDecoder(), loader);
+}
+
+void TestLoadFile::readByAnotherLibrary_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QStringList>("loaders"); // all that run, in order
+
+    // JPEG XL is listed for Qt and ImageMagick, which have no reader for it
+    // here; the PIC of Softimage for Qt alone (ImageMagick knows other
+    // pictures by that ending, and fails on it).
+    QTest::newRow("JPEG XL: libvips") << "orange.jxl" << QSize(24, 16) << QStringList{"libvips"};
+    QTest::newRow("Softimage PIC: DevIL") << "orange.pic" << QSize(20, 10) << QStringList{"magick", "devil"};
+}
+
+// A format none of whose listed libraries reads it on this system is read,
+// in the decoder process, by another of the program's libraries that does.
+void TestLoadFile::readByAnotherLibrary()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QFETCH(QStringList, loaders);
+
+    const QColor orange(255, 128, 0);
+    const QString file = path(name);
+    if (name.endsWith(QLatin1String(".jxl")))
+        GYTest::makeJxl(file, size, orange);
+    else
+        GYTest::writeFile(file, GYTest::softimagePic(size, orange));
+
+    const LoaderRecording recording;
+    QSize orig;
+    QImage img;
+    QCOMPARE(GYCLoadFile::get().load(file, QSize(-1, -1), orig, img), QString());
+    QCOMPARE(recording.loaders(), loaders);
+    QCOMPARE(orig, size);
+    QCOMPARE(img.size(), size);
+    for (const QPoint &at : {QPoint(0, 0), QPoint(size.width() / 2, size.height() / 2),
+                             QPoint(size.width() - 1, size.height() - 1)})
+        QCOMPARE(img.pixelColor(at), orange);
+
+    // and fitted into a smaller box
+    img = QImage();
+    QCOMPARE(GYCLoadFile::get().load(file, QSize(10, 10), orig, img), QString());
+    QCOMPARE(img.size(), size.scaled(10, 10, Qt::KeepAspectRatio));
+    QCOMPARE(img.pixelColor(img.width() / 2, img.height() / 2), orange);
 }
 
 GY_TEST_MAIN(TestLoadFile)

@@ -37,6 +37,12 @@ void TestLoadFileDevil::initTestCase()
     // DevIL rounds ILBM widths up to a multiple of 16
     GYTest::makeIlbm(path("red.lbm"), QSize(48, 30), Qt::red);
     GYTest::makeIlbm(path("blue.lbm"), QSize(32, 40), Qt::blue);
+    GYTest::writeFile(path("orange.pic"), GYTest::softimagePic(QSize(20, 10), QColor(255, 128, 0)));
+    // the same picture without its alpha channel
+    QByteArray withoutAlpha = GYTest::softimagePic(QSize(64, 64), QColor(255, 128, 0));
+    withoutAlpha[107] = char(0xe0);
+    withoutAlpha.resize(108 + 64 * 64 * 3);
+    GYTest::writeFile(path("no-alpha.pic"), withoutAlpha);
 }
 
 void TestLoadFileDevil::sizes_data()
@@ -53,6 +59,7 @@ void TestLoadFileDevil::sizes_data()
     QTest::newRow("never enlarged") << path("small.png") << QSize(800, 800) << QSize(100, 50) << QSize(100, 50);
     QTest::newRow("ilbm") << path("red.lbm") << QSize(-1, -1) << QSize(48, 30) << QSize(48, 30);
     QTest::newRow("ilbm fitted") << path("blue.lbm") << QSize(16, 20) << QSize(16, 20) << QSize(32, 40);
+    QTest::newRow("softimage pic") << path("orange.pic") << QSize(-1, -1) << QSize(20, 10) << QSize(20, 10);
 }
 
 void TestLoadFileDevil::sizes()
@@ -76,6 +83,9 @@ void TestLoadFileDevil::failures_data()
 
     QTest::newRow("missing file") << path("missing.png") << "Error: 1290";
     QTest::newRow("a single pixel") << path("dot.png") << "Failed to load image with DevIL (unknown error)!";
+    // DevIL would write its rows past the end of its buffer
+    QTest::newRow("softimage pic without alpha") << path("no-alpha.pic")
+                                                 << "DevIL cannot read a Softimage PIC without an alpha channel";
 }
 
 void TestLoadFileDevil::failures()

@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <tuple>
+
 namespace {
 
 const QString builtDb = QStringLiteral(GY_BUILT_FORMATS_DB);
@@ -116,6 +118,8 @@ private slots:
     void unusableDatabaseFallsBack_data();
     void unusableDatabaseFallsBack();
     void keptListsSpareTheDatabase();
+    void readersOfUnreadFormats_data();
+    void readersOfUnreadFormats();
 
     // reconciliation
     void validateRestoresRowsAndKeepsEnabled();
@@ -295,11 +299,13 @@ void TestFileFormats::rowIntegrity()
 void TestFileFormats::libraryCounts()
 {
     const GYCFileFormats &f = *m_formats;
-    QCOMPARE(f.getNumFormatsLibVips(), 15);
+    // JPEG XL, which neither Qt nor ImageMagick reads here, goes to
+    // libvips, Softimage's PIC for the same reason to DevIL
+    QCOMPARE(f.getNumFormatsLibVips(), 16);
     QCOMPARE(f.getNumFormatsLibRaw(), 23);
     QCOMPARE(f.getNumFormatsPoppler(), 3);
     QCOMPARE(f.getNumFormatsXCFTools(), 1);
-    QCOMPARE(f.getNumFormatsDevIL(), 26);
+    QCOMPARE(f.getNumFormatsDevIL(), 27);
     QCOMPARE(f.getNumFormatsLibArchive(), 5);
     QCOMPARE(f.getNumFormatsEBook(), 1);
     QCOMPARE(f.getNumFormatsVideo(), 13);
@@ -547,6 +553,86 @@ void TestFileFormats::keptListsSpareTheDatabase()
         QVERIFY(sameLists(fallback));
     }
     QCOMPARE(GYTest::readFile(kept), fromFourth);
+}
+
+void TestFileFormats::readersOfUnreadFormats_data()
+{
+    QTest::addColumn<QString>("endings");
+    QTest::addColumn<QString>("flags");    // the library columns set to 1
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("qtName");   // qt_formatname
+    QTest::addColumn<QString>("codecs");   // im_gm_magick
+    QTest::addColumn<QStringList>("readers");
+    QTest::addColumn<QStringList>("magickCodecs"); // ImageMagick's for the first ending
+
+    // Neither Qt nor ImageMagick reads JPEG XL here; libvips does.
+    QTest::newRow("Qt and ImageMagick listed, libvips reads")
+        << "jxl" << "qt,imagemagick" << "img" << "jxl" << "JXL" << QStringList{"libvips"} << QStringList();
+    // The program is built without FreeImage.
+    QTest::newRow("a library the program lacks, the others read")
+        << "png" << "freeimage" << "img" << "" << "" << QStringList{"Qt", "libvips", "ImageMagick", "DevIL"}
+        << QStringList{"PNG"};
+    QTest::newRow("ImageMagick by the row's codec names")
+        << "pamx" << "graphicsmagick" << "img" << "" << "PAM" << QStringList{"ImageMagick"} << QStringList{"PAM"};
+    QTest::newRow("a listed library reads: no other")
+        << "tga" << "devil" << "img" << "" << "" << QStringList{"DevIL"} << QStringList();
+    QTest::newRow("a listed library reads, by its codec: no other")
+        << "png" << "imagemagick" << "img" << "" << "PNG" << QStringList{"ImageMagick"} << QStringList{"PNG"};
+    QTest::newRow("nothing reads it") << "zzq" << "qt,imagemagick" << "img" << "zzq" << "ZZQ" << QStringList()
+                                      << QStringList();
+    // ImageMagick has a coder of that name, but the row is no picture's.
+    QTest::newRow("a video listed for a player only") << "webm" << "libmpv" << "vid" << "" << "" << QStringList()
+                                                       << QStringList();
+}
+
+// A format none of whose listed libraries reads it here goes to the
+// program's libraries that read one of its endings by their own word
+// (Qt's readers, ImageMagick's coders, libvips's and DevIL's loaders as
+// the decoder process tells them), with its MIME types.
+void TestFileFormats::readersOfUnreadFormats()
+{
+    QFETCH(QString, endings);
+    QFETCH(QString, flags);
+    QFETCH(QString, category);
+    QFETCH(QString, qtName);
+    QFETCH(QString, codecs);
+    QFETCH(QStringList, readers);
+    QFETCH(QStringList, magickCodecs);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fileformats.db"));
+    {
+        Db built(builtDb);
+        Db db(path);
+        db.exec(built.value(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='imageformats'")).toString());
+        db.exec(QStringLiteral("INSERT INTO imageformats (endings, uniqueid, mimetypes, description, category, enabled, "
+                               "qt, resvg, libvips, imagemagick, graphicsmagick, libraw, poppler, xcftools, devil, "
+                               "freeimage, archive, video, libmpv, im_gm_magick, qt_formatname) VALUES ('%1', 12345, "
+                               "'image/x-test-format', 'a format', '%2', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '%3', '%4')")
+                    .arg(endings, category, codecs, qtName));
+        for (const QString &flag : flags.split(QLatin1Char(',')))
+            db.exec(QStringLiteral("UPDATE imageformats SET %1=1").arg(flag));
+    }
+    const GYCFileFormats formats(path, QStringLiteral("readers_%1").arg(QTest::currentDataTag()));
+
+    const QString ending = endings.section(QLatin1Char(','), 0, 0);
+    const QList<std::tuple<QString, QStringList, QStringList>> lists = {
+        {QStringLiteral("Qt"), formats.getAllFormatsQt(), formats.getAllMimeTypesQt()},
+        {QStringLiteral("libvips"), formats.getAllFormatsLibVips(), formats.getAllMimeTypesLibVips()},
+        {QStringLiteral("ImageMagick"), formats.getAllFormatsMagick(), formats.getAllMimeTypesMagick()},
+        {QStringLiteral("DevIL"), formats.getAllFormatsDevIL(), formats.getAllMimeTypesDevIL()},
+    };
+    QStringList got;
+    for (const auto &[library, endingList, mimeList] : lists) {
+        if (endingList.contains(ending)) {
+            got << library;
+            QVERIFY2(mimeList.contains(QStringLiteral("image/x-test-format")), qPrintable(library));
+        }
+    }
+    QCOMPARE(got, readers);
+    QCOMPARE(formats.getNumFormats(), readers.isEmpty() ? 0 : 1);
+    QCOMPARE(formats.getMagick().value(ending).toStringList(), magickCodecs);
+    QCOMPARE(formats.getMagickMimeType().value(QStringLiteral("image/x-test-format")).toStringList(), magickCodecs);
 }
 
 void TestFileFormats::resetUserDb()

@@ -23,8 +23,8 @@ public:
 
     void addFacts(QJsonObject &versions, QJsonObject &facts) override
     {
-        Q_UNUSED(facts)
         versions.insert(QStringLiteral("DevIL"), QString::number(IL_VERSION));
+        addReadableEndings(facts, QStringLiteral("devil"), GYCLoadFileDevil::readableEndings());
     }
 };
 

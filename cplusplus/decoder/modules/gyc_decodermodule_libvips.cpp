@@ -23,8 +23,8 @@ public:
 
     void addFacts(QJsonObject &versions, QJsonObject &facts) override
     {
-        Q_UNUSED(facts)
         versions.insert(QStringLiteral("libvips"), QString::fromLatin1(vips_version_string()));
+        addReadableEndings(facts, QStringLiteral("libvips"), GYCLoadFileLibVips::readableEndings());
     }
 
     void shutdown() override { GYCLoadFileLibVips::shutdown(); }

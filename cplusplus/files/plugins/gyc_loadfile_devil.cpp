@@ -28,6 +28,23 @@ void GYCLoadFileDevil::initialise()
     });
 }
 
+QStringList GYCLoadFileDevil::readableEndings()
+{
+    initialise();
+    QMutexLocker lock(&GYCLoadFileDevilMutex::get().mutex);
+    const char *names = ilGetString(IL_LOAD_EXT);
+    QStringList endings;
+    if (names != nullptr) {
+        for (const QString &name : QString::fromLatin1(names).toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (!endings.contains(name))
+                endings << name;
+        }
+    }
+    checkForError();
+    endings.sort();
+    return endings;
+}
+
 QString GYCLoadFileDevil::checkForError()
 {
     QString text;
@@ -44,6 +61,31 @@ namespace {
 // the PPM with its scaled copy: never more than three at once (DevIL's
 // image is gone before Qt reads).
 constexpr double devilCopies = 3.0;
+
+// Whether the file is a Softimage PIC without an alpha channel: DevIL
+// makes room for three bytes a pixel for one, then writes its rows four
+// bytes a pixel apart, past the end of its buffer.
+bool isPicWithoutAlpha(const QString &filename)
+{
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // the header, then the channel packets: chained, bits, type, channels
+    constexpr qsizetype headerBytes = 104;
+    constexpr qsizetype packetBytes = 4;
+    constexpr qsizetype mostPackets = 64;
+    const QByteArray head = file.read(headerBytes + mostPackets * packetBytes);
+    if (head.size() < headerBytes || !head.startsWith(QByteArray::fromHex("5380f634")) || head.mid(88, 4) != "PICT")
+        return false;
+    for (qsizetype at = headerBytes; at + packetBytes <= head.size(); at += packetBytes) {
+        if ((uchar(head.at(at + 3)) & 0x10) != 0)
+            return false;
+        if (head.at(at) == 0)
+            return true;
+    }
+    // (a chain cut short or longer than any real one: DevIL stops at its end)
+    return true;
+}
 
 } // namespace
 
@@ -85,6 +127,9 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
     // may have wrapped at 32 bits: the header is asked first, and a file
     // beyond the budget never reaches it. A format nothing else knows is
     // bounded by the check after decoding alone.
+    if (isPicWithoutAlpha(filename))
+        return GYCLoadHelpers::fail(QStringLiteral("DevIL cannot read a Softimage PIC without an alpha channel"));
+
     const QSize declared = headerSize(filename);
     if (declared.isValid() && !GYCLoadHelpers::withinBudget(declared, devilCopies))
         return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(declared));

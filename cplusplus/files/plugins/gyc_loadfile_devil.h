@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 // The few formats only DevIL reads. DevIL saves what it decoded as a PPM
 // file in the cache directory, which Qt reads back scaled. DevIL keeps
@@ -18,6 +19,10 @@ public:
     static void initialise();
 
     static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img);
+
+    // The endings (lower case, without the dot) that this DevIL loads,
+    // sorted.
+    static QStringList readableEndings();
 
     // The size a file declares, read from its header by a library that
     // does not decode for it (Qt's reader, libvips, an ImageMagick ping);

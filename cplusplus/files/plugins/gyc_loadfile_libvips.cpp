@@ -198,6 +198,40 @@ void GYCLoadFileLibVips::shutdown()
         vips_shutdown();
 }
 
+namespace {
+
+void *addLoaderEndings(GType type, void *endings)
+{
+    if (G_TYPE_IS_ABSTRACT(type))
+        return nullptr;
+    // (the classes of libvips's operations live as long as the process)
+    const auto *loader = VIPS_FOREIGN_CLASS(g_type_class_ref(type));
+    if (loader->suffs == nullptr)
+        return nullptr;
+    auto *list = static_cast<QStringList *>(endings);
+    for (const char *const *suffix = loader->suffs; *suffix != nullptr; ++suffix) {
+        QString ending = QString::fromUtf8(*suffix).toLower();
+        if (ending.startsWith(QLatin1Char('.')))
+            ending.remove(0, 1);
+        if (!ending.isEmpty() && !list->contains(ending))
+            list->append(ending);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QStringList GYCLoadFileLibVips::readableEndings()
+{
+    initialise();
+    QStringList endings;
+    const GType loaders = g_type_from_name("VipsForeignLoad");
+    if (loaders != 0)
+        vips_type_map_all(loaders, addLoaderEndings, &endings);
+    endings.sort();
+    return endings;
+}
+
 QSize GYCLoadFileLibVips::headerSize(const QString &filename)
 {
     initialise();

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 // Files libvips reads. The image travels to Qt as a PNG in memory; nothing
 // goes to the dispatch's cache (fullImg is never written).
@@ -21,4 +22,9 @@ public:
     // The size in the file's header, without decoding; invalid when
     // libvips does not read the file.
     static QSize headerSize(const QString &filename);
+
+    // The endings (lower case, without the dot) that the file loaders of
+    // this libvips name, sorted; a loader that goes by content alone
+    // (ImageMagick's within libvips) adds none.
+    static QStringList readableEndings();
 };
