@@ -79,8 +79,6 @@ QImage GYCProviderFull::decode(const QString &url, QSize *size, const QSize &req
 {
     int rotation = 0;
     const QString name = nameOf(url, rotation);
-    // what the decoder is asked on the way is asked for this picture
-    const GYCDecoderClient::ForPicture forPicture(name);
 
     const QString realFile = GYCLoadHelpers::containerFile(name);
 

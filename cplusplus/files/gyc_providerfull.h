@@ -13,7 +13,9 @@ public:
     QImage requestImage(const QString &url, QSize *size, const QSize &requestedSize) override;
 
     // What a request for url at requestedSize gives, decoded now: the work
-    // of requestImage without the picture decoded ahead at start-up.
+    // of requestImage without the picture decoded ahead at start-up. The
+    // decoder's requests on the way are given up only inside the caller's
+    // GYCDecoderClient::ForPicture for the picture, as requestImage has.
     static QImage decode(const QString &url, QSize *size, const QSize &requestedSize);
 
     // The window shows source from now on: an "image://full/" address, or

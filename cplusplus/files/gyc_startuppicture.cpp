@@ -1,7 +1,6 @@
 #include "files/gyc_startuppicture.h"
 
 #include "files/gyc_decoderclient.h"
-
 #include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_fileformats.h"
