@@ -97,6 +97,8 @@ private slots:
     void failedWrite();
     void inflatingDrawing_data();
     void inflatingDrawing();
+    void drawingWithoutSize_data();
+    void drawingWithoutSize();
     void missingModule_data();
     void missingModule();
 
@@ -476,6 +478,31 @@ void TestProcessOnly::inflatingDrawing()
     QVERIFY(!QFileInfo::exists(env.appCacheDir() + QStringLiteral("/tmpfile.jpg")));
 }
 
+void TestProcessOnly::drawingWithoutSize_data()
+{
+    QTest::addColumn<QByteArray>("drawing");
+    QTest::newRow("nothing but the root") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+    QTest::newRow("width and height of 0")
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0\" height=\"0\"/>");
+    QTest::newRow("height of 0") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"0\"/>");
+}
+
+// A drawing of no size has nothing to show: a failure that says so, not
+// an empty picture (nor a wrong reason).
+void TestProcessOnly::drawingWithoutSize()
+{
+    QFETCH(QByteArray, drawing);
+    const QString file = path(QStringLiteral("no size %1.svg").arg(QString::fromLatin1(QTest::currentDataTag())));
+    GYTest::writeFile(file, drawing);
+    GYTest::IsolatedEnvironment env;
+    QProcess program;
+    QVERIFY(processOnly(program, env.processEnvironment(), {file}));
+    const QByteArray err = program.readAllStandardError();
+    QVERIFY2(program.exitCode() == 1, err.constData());
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    QVERIFY2(err.contains(("Unable to render " + file + " - Error: the drawing has no size").toUtf8()), err.constData());
+    QVERIFY(!QFileInfo::exists(env.appCacheDir() + QStringLiteral("/tmpfile.jpg")));
+}
 
 void TestProcessOnly::missingModule_data()
 {

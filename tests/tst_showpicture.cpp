@@ -372,11 +372,18 @@ void TestShowPicture::topBarOverPicture()
 void TestShowPicture::damagedPicture_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("hostile"); // written by make_hostile.py
+    QTest::addColumn<bool>("hostile");       // written by make_hostile.py
+    QTest::addColumn<QByteArray>("content"); // otherwise
 
-    QTest::newRow("JPEG that claims 65500 x 65500 pixels") << QStringLiteral("declares-65500.jpg") << true;
-    QTest::newRow("PNG signature followed by noise") << QStringLiteral("png_with_noise_after_signature.png") << false;
-    QTest::newRow("SVGZ that inflates to 1 GiB") << QStringLiteral("inflates-1gib.svgz") << true;
+    QByteArray noise(8192, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) & 0xff);
+    QTest::newRow("JPEG that claims 65500 x 65500 pixels") << QStringLiteral("declares-65500.jpg") << true << QByteArray();
+    QTest::newRow("PNG signature followed by noise") << QStringLiteral("png_with_noise_after_signature.png") << false
+                                                     << QByteArray("\x89PNG\r\n\x1a\n", 8) + noise;
+    QTest::newRow("SVGZ that inflates to 1 GiB") << QStringLiteral("inflates-1gib.svgz") << true << QByteArray();
+    QTest::newRow("SVG of no size") << QStringLiteral("no-size.svg") << false
+                                    << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
 }
 
 // A picture that cannot be decoded, named at start-up (and so decoded while
@@ -386,16 +393,13 @@ void TestShowPicture::damagedPicture()
 {
     QFETCH(QString, name);
     QFETCH(bool, hostile);
+    QFETCH(QByteArray, content);
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
     const QString file = m_environment.root() + QLatin1Char('/') + name;
-    if (hostile) {
+    if (hostile)
         GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_environment.root(), name});
-    } else {
-        QByteArray noise(8192, '\0');
-        for (int i = 0; i < noise.size(); ++i)
-            noise[i] = char((i * 7919 + 13) & 0xff);
-        GYTest::writeFile(file, QByteArray("\x89PNG\r\n\x1a\n", 8) + noise);
-    }
+    else
+        GYTest::writeFile(file, content);
     QProcess program;
     program.setProcessEnvironment(displayEnvironment());
     program.start(QStringLiteral(GY_BINARY), {file});

@@ -210,7 +210,7 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     // Suffix pass. libvips also gets its turn after a loader that gave an
     // image together with an error text. A file refused as too large goes
     // to no other library: the next one might not look before it decodes;
-    // nor does one that the window no longer shows. No library reads one
+    // nor does a drawing of no size, nor one that the window no longer shows. No library reads one
     // file twice: it would only answer the same again, after the same crash
     // or the same wait.
     const QString suffix = asGiven.suffix().toLower();
@@ -222,7 +222,8 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         return !pagePath || qstrcmp(name, "pdf") == 0 || qstrcmp(name, "magick") == 0;
     };
     const auto refused = [&text, &final] {
-        return final || GYCLoadHelpers::isTooLargeText(text) || text == GYCDecoderClient::givenUpText();
+        return final || GYCLoadHelpers::isTooLargeText(text) || text == GYCLoadHelpers::noSizeText()
+               || text == GYCDecoderClient::givenUpText();
     };
     QSet<QString> tried;
     const auto attempt = [&](const char *name, const std::function<QString()> &run) {

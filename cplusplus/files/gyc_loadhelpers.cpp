@@ -153,6 +153,11 @@ bool isTooLargeText(const QString &text)
     return text.startsWith(QLatin1String("Image too large: "));
 }
 
+QString noSizeText()
+{
+    return QStringLiteral("Error: the drawing has no size");
+}
+
 QSize clampToBudget(const QSize &size, double copies)
 {
     if (!size.isValid() || withinBudget(size, copies))

@@ -42,6 +42,10 @@ QString tooLargeText(const QString &reason);
 // Whether a loader's text refuses the file as too large: the dispatch hands
 // such a file to no other library.
 bool isTooLargeText(const QString &text);
+// The error text for a drawing that is read whole and well, yet has no
+// size, so nothing to show. No other library is asked either: one would
+// only make up a size of its own, or fail for some other reason.
+QString noSizeText();
 // A size of the same shape scaled down until `copies` images of it fit in
 // the budget (unchanged when they do).
 QSize clampToBudget(const QSize &size, double copies = 1.0);

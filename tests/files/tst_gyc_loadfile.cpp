@@ -185,6 +185,8 @@ private slots:
     void hugeClaimFailsFast();
     void svgSizes_data();
     void svgSizes();
+    void drawingFit_data();
+    void drawingFit();
     void inflatingDrawings_data();
     void inflatingDrawings();
     void pdfPageSizeTable_data();
@@ -667,6 +669,104 @@ void TestLoadFile::svgSizes()
     QCOMPARE(img.isNull(), !ok);
     if (!ok)
         QCOMPARE(text, QStringLiteral("Error: invalid svg file"));
+}
+
+void TestLoadFile::drawingFit_data()
+{
+    QTest::addColumn<QString>("size");    // the root's width and height
+    QTest::addColumn<QString>("viewBox"); // "" for none
+    QTest::addColumn<QSizeF>("user");     // the drawing's own units: its viewBox, or its size
+    QTest::addColumn<bool>("stretched");  // preserveAspectRatio="none"
+    QTest::addColumn<QSize>("request");
+    QTest::addColumn<QSize>("natural");
+    QTest::addColumn<QSize>("picture");
+
+    const QString wide = QStringLiteral("width=\"200\" height=\"100\"");
+    const QString square = QStringLiteral("width=\"100\" height=\"100\"");
+    const QSize natural(-1, -1);
+    const QSize box(300, 300);
+    QTest::newRow("viewBox of the size's aspect") << wide << "0 0 200 100" << QSizeF(200, 100) << false << natural
+                                                  << QSize(200, 100) << QSize(200, 100);
+    QTest::newRow("viewBox wider than the size") << square << "0 0 200 100" << QSizeF(200, 100) << false << natural
+                                                 << QSize(100, 100) << QSize(100, 100);
+    QTest::newRow("viewBox taller than the size") << wide << "0 0 100 100" << QSizeF(100, 100) << false << natural
+                                                  << QSize(200, 100) << QSize(200, 100);
+    QTest::newRow("viewBox of the size's aspect, in a box") << wide << "0 0 200 100" << QSizeF(200, 100) << false << box
+                                                            << QSize(200, 100) << QSize(300, 150);
+    QTest::newRow("viewBox wider than the size, in a box") << square << "0 0 200 100" << QSizeF(200, 100) << false << box
+                                                           << QSize(100, 100) << QSize(300, 300);
+    QTest::newRow("viewBox taller than the size, in a box") << wide << "0 0 100 100" << QSizeF(100, 100) << false << box
+                                                            << QSize(200, 100) << QSize(300, 150);
+    QTest::newRow("size in percent of the viewBox") << "width=\"50%\" height=\"100%\"" << "0 0 30 20" << QSizeF(30, 20)
+                                                    << false << natural << QSize(15, 20) << QSize(15, 20);
+    QTest::newRow("stretched as the drawing asks") << wide << "0 0 100 100" << QSizeF(100, 100) << true << natural
+                                                   << QSize(200, 100) << QSize(200, 100);
+    // fractions rounded, not cut off
+    const QString fraction = QStringLiteral("width=\"15.9\" height=\"16\"");
+    QTest::newRow("fractional width") << fraction << "" << QSizeF(15.9, 16) << false << natural << QSize(16, 16)
+                                      << QSize(16, 16);
+    QTest::newRow("fractional width, in a box") << fraction << "" << QSizeF(15.9, 16) << false << QSize(390, 390)
+                                                << QSize(16, 16) << QSize(390, 390);
+    QTest::newRow("icon of 15.999999 with its viewBox") << "width=\"15.999999\" height=\"16\"" << "0 0 16 16"
+                                                        << QSizeF(16, 16) << false << natural << QSize(16, 16)
+                                                        << QSize(16, 16);
+    // 90 pixels to the inch, as Qt SVG counts
+    QTest::newRow("fractional inches") << "width=\"0.995in\" height=\"1in\"" << "" << QSizeF(89.55, 90) << false
+                                       << natural << QSize(90, 90) << QSize(90, 90);
+}
+
+// A blue circle in the middle of the drawing's own units, through the
+// window's image provider (and the decoder process): the drawing is as
+// large as its size says, rounded, and its viewBox sits whole and centred
+// in the picture, the circle round, unless the drawing asks to stretch it.
+void TestLoadFile::drawingFit()
+{
+    QFETCH(QString, size);
+    QFETCH(QString, viewBox);
+    QFETCH(QSizeF, user);
+    QFETCH(bool, stretched);
+    QFETCH(QSize, request);
+    QFETCH(QSize, natural);
+    QFETCH(QSize, picture);
+
+    const double radius = 0.45 * qMin(user.width(), user.height());
+    QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" %1").arg(size);
+    if (!viewBox.isEmpty())
+        svg += QStringLiteral(" viewBox=\"%1\"").arg(viewBox);
+    if (stretched)
+        svg += QStringLiteral(" preserveAspectRatio=\"none\"");
+    svg += QStringLiteral("><circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"#0000ff\"/></svg>")
+               .arg(user.width() / 2)
+               .arg(user.height() / 2)
+               .arg(radius);
+    const QString file = path(QStringLiteral("fit %1.svg").arg(QString::fromLatin1(QTest::currentDataTag())));
+    GYTest::writeFile(file, svg.toUtf8());
+
+    QSize shownSize;
+    const QImage shown = GYCProviderFull().requestImage(file, &shownSize, request);
+    QCOMPARE(shownSize, natural);
+    QCOMPARE(shown.size(), picture);
+
+    QRect circle;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.alpha() >= 128 && c.blue() >= 128)
+                circle |= QRect(x, y, 1, 1);
+        }
+    }
+    const double scaleX = shown.width() / user.width();
+    const double scaleY = shown.height() / user.height();
+    const QSizeF expected = stretched ? QSizeF(2 * radius * scaleX, 2 * radius * scaleY)
+                                      : QSizeF(2, 2) * radius * qMin(scaleX, scaleY);
+    const QString found = QStringLiteral("circle at %1,%2 %3x%4, expected %5x%6 in the middle of %7x%8")
+                              .arg(circle.x()).arg(circle.y()).arg(circle.width()).arg(circle.height())
+                              .arg(expected.width()).arg(expected.height()).arg(shown.width()).arg(shown.height());
+    const auto near = [](double a, double b) { return qAbs(a - b) <= qMax(2.0, 0.01 * b); };
+    QVERIFY2(near(circle.width(), expected.width()) && near(circle.height(), expected.height()), qPrintable(found));
+    QVERIFY2(near(circle.x() + circle.width() / 2.0, shown.width() / 2.0)
+                 && near(circle.y() + circle.height() / 2.0, shown.height() / 2.0),
+             qPrintable(found));
 }
 
 void TestLoadFile::inflatingDrawings_data()

@@ -166,6 +166,7 @@ TestCase {
         return [
             { tag: "broken markup", name: "broken.svg", content: "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect" },
             { tag: "no drawing at all", name: "nothing.svg", content: "just some words" },
+            { tag: "drawing of no size", name: "nosize.svg", content: "<svg xmlns=\"http://www.w3.org/2000/svg\"/>" },
             { tag: "missing", name: "nowhere.svg", content: null },
         ]
     }

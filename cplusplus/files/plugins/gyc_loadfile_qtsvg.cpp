@@ -3,8 +3,97 @@
 #include "files/gyc_loadhelpers.h"
 #include "files/gyc_svgdocument.h"
 
+#include <QLocale>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// What the root element says of the drawing's size and its fit.
+struct RootAttributes
+{
+    QString width;
+    QString height;
+    QString preserveAspectRatio;
+};
+
+RootAttributes rootAttributes(const QByteArray &document)
+{
+    QXmlStreamReader reader(document);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            return {attributes.value(QLatin1String("width")).toString(),
+                    attributes.value(QLatin1String("height")).toString(),
+                    attributes.value(QLatin1String("preserveAspectRatio")).toString()};
+        }
+    }
+    return {};
+}
+
+// A width or height in pixels as Qt SVG counts it (90 to the inch, points
+// and picas taken as pixels), before it cuts the fraction off; -1 for a
+// percentage (Qt SVG rounds those itself), for none, or for what is no
+// length.
+double absoluteLength(const QString &text)
+{
+    QStringView number = QStringView(text).trimmed();
+    double factor = 1.0;
+    if (number.isEmpty() || number.endsWith(QLatin1Char('%')))
+        return -1;
+    static const struct
+    {
+        const char *unit;
+        double factor;
+    } units[] = {{"px", 1.0}, {"pc", 1.0}, {"pt", 1.0}, {"mm", 3.543307}, {"cm", 35.43307}, {"in", 90.0}};
+    for (const auto &unit : units) {
+        if (number.endsWith(QLatin1String(unit.unit))) {
+            number.chop(2);
+            factor = unit.factor;
+            break;
+        }
+    }
+    bool ok = false;
+    const double value = QLocale::c().toDouble(number.trimmed(), &ok);
+    return ok && std::isfinite(value) && value >= 0 ? value * factor : -1;
+}
+
+// One side of the natural size: Qt SVG's whole pixels (`cut`), or the
+// length the file gives rounded, where Qt SVG came to its number by
+// cutting that length's fraction off.
+int roundedSide(int cut, const QString &attribute)
+{
+    const double length = absoluteLength(attribute);
+    if (length < 0 || length >= double(std::numeric_limits<int>::max()) || int(length) != cut)
+        return cut;
+    return length > 0 ? qMax(1, qRound(length)) : 0;
+}
+
+// The drawing's size in whole pixels: its width and height rounded, where
+// Qt SVG cuts their fractions off (15.9 is 16 pixels, not 15). A side of
+// more than nothing but less than half a pixel keeps one pixel. Empty for
+// a drawing of no size.
+QSize naturalSize(const RootAttributes &root, const QSvgRenderer &renderer)
+{
+    const QSize cut = renderer.defaultSize();
+    const QSize size(roundedSide(cut.width(), root.width), roundedSide(cut.height(), root.height));
+    return size.width() > 0 && size.height() > 0 ? size : QSize();
+}
+
+// Whether the drawing asks for its viewBox stretched over its size.
+bool stretched(const RootAttributes &root)
+{
+    QStringList words = root.preserveAspectRatio.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!words.isEmpty() && words.constFirst() == QLatin1String("defer"))
+        words.removeFirst();
+    return !words.isEmpty() && words.constFirst() == QLatin1String("none");
+}
+
+} // namespace
 
 QString GYCLoadFileQtSVG::load(QString filename, QSize maxSize, QSize &origSize, QImage &img)
 {
@@ -19,18 +108,25 @@ QString GYCLoadFileQtSVG::load(QString filename, QSize maxSize, QSize &origSize,
             return text;
         if (!renderer.load(document) || !renderer.isValid())
             return GYCLoadHelpers::failQuoted(QStringLiteral("Error: invalid svg file"));
+        const RootAttributes root = rootAttributes(document);
+        origSize = naturalSize(root, renderer);
+        // SVG fits the viewBox in whole and centred unless the file asks
+        // for it stretched. (Other alignments, and "slice", Qt SVG does not
+        // know: such a drawing is centred and whole as well.)
+        renderer.setAspectRatioMode(stretched(root) ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
     }
+    if (origSize.isEmpty())
+        return GYCLoadHelpers::failQuoted(GYCLoadHelpers::noSizeText());
 
-    origSize = renderer.defaultSize();
     QSize size = origSize;
     if (maxSize.width() >= 6 || maxSize.height() >= 6)
         size = origSize.scaled(maxSize, Qt::KeepAspectRatio);
     // a thin drawing keeps a line of pixels
-    if (!origSize.isEmpty())
-        size = size.expandedTo(QSize(1, 1));
-    // The rendering and its copy handed over to the previewer.
+    size = size.expandedTo(QSize(1, 1));
+    // The rendering and its copy handed over to the previewer: a drawing
+    // loses nothing drawn smaller.
     size = GYCLoadHelpers::clampToBudget(size, 2.0);
-    img = size.isEmpty() ? QImage() : QImage(size, QImage::Format_ARGB32);
+    img = QImage(size, QImage::Format_ARGB32);
     if (img.isNull())
         return GYCLoadHelpers::failQuoted(QStringLiteral("Not enough memory to render the svg file"));
     img.fill(Qt::transparent);
