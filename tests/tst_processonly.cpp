@@ -153,6 +153,12 @@ void TestProcessOnly::initTestCase()
     deep.write(path("deep.miff").toStdString());
     Magick::Image sun(Magick::Geometry(8, 8), Magick::Color("#0000ff"));
     sun.write("SUN:" + path("sun.rs").toStdString());
+    // transparent all over, in an archive and under an ending no list
+    // holds (Qt decodes it in the program itself): rendered to a JPEG
+    QImage clear(40, 30, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    QVERIFY(clear.save(path("clear.xyzzy"), "PNG"));
+    GYTest::makeArchive(path("clear.zip"), {{QStringLiteral("clear.png"), GYTest::readFile(path("clear.xyzzy"))}});
     GYTest::writeFile(path("film.mp4"), QByteArray("\x00\x00\x00\x18" "ftypmp42" "\x00\x00\x00\x00" "mp42isom", 24));
     // rendered to a JPEG smaller than a file's write buffer (a buffered
     // write would reach the disk only when the file is closed), and to one
@@ -236,6 +242,16 @@ void TestProcessOnly::report_data()
                                          << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
                                                         "file name: drawing.xml"}
                                          << QColor(Qt::blue) << 0;
+    // JPEG holds no transparency: what is transparent lies on white
+    QTest::newRow("zip member with transparency")
+        << QStringList{"--file-num", "0", path("clear.zip")}
+        << QStringList{"display mime: image/jpeg", "source mime: application/zip", "tmp path: %tmp",
+                       "file name: clear.zip", "file number: 0", "file name (inside): clear.png", "file count: 1"}
+        << QColor(Qt::white) << 0;
+    QTest::newRow("picture with transparency") << QStringList{path("clear.xyzzy")}
+                                               << QStringList{"display mime: image/jpeg", "source mime: %mime",
+                                                              "tmp path: %tmp", "file name: clear.xyzzy"}
+                                               << QColor(Qt::white) << 0;
     // nothing could render it: no report, no path of a missing file
     QTest::newRow("corrupt") << QStringList{path("broken.pcx")} << QStringList() << QColor() << 1;
     QTest::newRow("text named for a coder") << QStringList{path("notes.text")} << QStringList() << QColor() << 1;

@@ -173,6 +173,9 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
     line("source mime: ", mime);
     line("tmp path: ", tmp);
     line("file name: ", name);
+    // rendered smaller than the file's own size, to stay within the budget
+    if (size.isValid() && (img.width() < size.width() || img.height() < size.height()))
+        line("scaled down from: ", QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
     if (isDocument) {
         line("file number: ", QString::number(fileNumber));
         line("file count: ", QString::number(images.getDocumentPageCount(path)));

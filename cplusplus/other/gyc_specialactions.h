@@ -10,8 +10,9 @@ class GYCSpecialActions
 public:
     // Prints facts about the file, one a line, rendering it first to
     // "tmpfile.jpg" in the cache when it is neither a video nor a picture
-    // Qt reads itself. False, with the reason on standard error and no
-    // report, when the file is missing or cannot be rendered.
+    // Qt reads itself (with "scaled down from: WxH" when it is rendered
+    // smaller than its own size). False, with the reason on standard error
+    // and no report, when the file is missing or cannot be rendered.
     static bool processOnly(QString filename, int fileNumber);
 
     // The file selected in the active Dolphin window, or "".

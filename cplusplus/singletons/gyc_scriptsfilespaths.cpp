@@ -9,6 +9,7 @@
 #include "singletons/gyc_settingscpp.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeDatabase>
+#include <QPainter>
 #include <QProcess>
 #include <QSaveFile>
 #include <QThread>
@@ -384,10 +386,31 @@ QString GYCScriptsFilesPaths::saveImageToTempFile(const QImage &img, QString *er
     if (img.isNull())
         return fail(QStringLiteral("no picture"));
 
+    // JPEG holds no transparency: a picture with some is laid on white
+    // first, as on a sheet of paper. Written as it is, every transparent
+    // pixel would turn black, and black drawing on it would vanish. (On a
+    // copy: painted over in place, a picture the decoder handed over would
+    // be copied page by page as it is written, many times slower.)
+    QImage picture = img;
+    if (img.hasAlphaChannel()) {
+        const QString noMemory = QStringLiteral("not enough memory to lay the picture on a background");
+        picture = QImage(img.size(), QImage::Format_RGB32);
+        if (picture.isNull())
+            return fail(noMemory);
+        picture.setColorSpace(img.colorSpace());
+        picture.setDotsPerMeterX(img.dotsPerMeterX());
+        picture.setDotsPerMeterY(img.dotsPerMeterY());
+        QPainter painter;
+        if (!painter.begin(&picture))
+            return fail(noMemory);
+        painter.fillRect(picture.rect(), Qt::white);
+        painter.drawImage(0, 0, img);
+    }
+
     // Encoded whole first: what reaches the disk is a complete picture.
     QByteArray jpeg;
     QBuffer encoded(&jpeg);
-    if (!encoded.open(QIODevice::WriteOnly) || !img.save(&encoded, "JPEG") || jpeg.isEmpty())
+    if (!encoded.open(QIODevice::WriteOnly) || !picture.save(&encoded, "JPEG") || jpeg.isEmpty())
         return fail(QStringLiteral("the picture cannot be encoded as JPEG"));
 
     // Written under another name and moved into place when complete, so a

@@ -56,7 +56,7 @@ public:
     void copyTextToClipboard(QString txt);
     // Writes "tmpfile.jpg" in the cache folder and returns its path; "" when
     // it cannot be written, with the reason in error. No older or partial
-    // file is left then.
+    // file is left then. What is transparent in the picture is white there.
     QString saveImageToTempFile(const QImage &img, QString *error = nullptr);
 
     // Removes the extracted archive members and motion-photo videos below

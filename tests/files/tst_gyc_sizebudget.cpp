@@ -113,10 +113,11 @@ QByteArray pdfWithHugePage()
                       "trailer << /Root 1 0 R >>\n%%EOF\n");
 }
 
+// A black ring on a transparent ground, of any size.
 QByteArray svgClaiming(int width, int height)
 {
-    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">"
-                          "<rect width=\"100%\" height=\"100%\" fill=\"red\"/></svg>")
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 100 100\">"
+                          "<circle cx=\"50\" cy=\"50\" r=\"40\" fill=\"none\" stroke=\"#000\" stroke-width=\"8\"/></svg>")
         .arg(width)
         .arg(height)
         .toLatin1();
@@ -418,19 +419,27 @@ void TestSizeBudget::processOnly_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("refusal"); // empty: a picture within the budget is rendered
+    QTest::addColumn<QString>("scaledFrom"); // the report's own size of a rendered picture; "": not checked
 
-    QTest::newRow("jpeg 65500 square") << "claim.jpg" << GYTest::jpegClaiming(65500, 65500) << tooLarge(65500, 65500);
+    QTest::newRow("jpeg 65500 square") << "claim.jpg" << GYTest::jpegClaiming(65500, 65500) << tooLarge(65500, 65500)
+                                       << QString();
     QTest::newRow("progressive jpeg 65000 square")
-        << "claimp.jpg" << GYTest::jpegClaiming(65000, 65000, true) << tooLarge(65000, 65000);
+        << "claimp.jpg" << GYTest::jpegClaiming(65000, 65000, true) << tooLarge(65000, 65000) << QString();
     QTest::newRow("progressive jpeg 20000 square")
-        << "claimp20.jpg" << GYTest::jpegClaiming(20000, 20000, true) << tooLarge(20000, 20000);
-    QTest::newRow("gif 30000 square") << "claim.gif" << GYTest::gifClaiming(30000, 30000) << tooLarge(30000, 30000);
-    QTest::newRow("png 30000 square") << "claim.png" << GYTest::pngClaiming(30000, 30000) << tooLarge(30000, 30000);
+        << "claimp20.jpg" << GYTest::jpegClaiming(20000, 20000, true) << tooLarge(20000, 20000) << QString();
+    QTest::newRow("gif 30000 square") << "claim.gif" << GYTest::gifClaiming(30000, 30000) << tooLarge(30000, 30000)
+                                      << QString();
+    QTest::newRow("png 30000 square") << "claim.png" << GYTest::pngClaiming(30000, 30000) << tooLarge(30000, 30000)
+                                      << QString();
     QTest::newRow("gif of one pixel on a screen of 65535 square")
-        << "screen.gif" << gifScreenClaiming(65535, 65535) << tooLarge(65535, 65535);
-    QTest::newRow("jpeg 30000 square, reduced") << "big.jpg" << GYTest::jpegClaiming(30000, 30000) << QString();
-    QTest::newRow("pdf page of 200000 points") << "huge.pdf" << pdfWithHugePage() << QString();
-    QTest::newRow("svg of 200000 pixels square") << "huge.svg" << svgClaiming(200000, 200000) << QString();
+        << "screen.gif" << gifScreenClaiming(65535, 65535) << tooLarge(65535, 65535) << QString();
+    QTest::newRow("jpeg 30000 square, reduced") << "big.jpg" << GYTest::jpegClaiming(30000, 30000) << QString()
+                                                << "30000x30000";
+    QTest::newRow("pdf page of 200000 points") << "huge.pdf" << pdfWithHugePage() << QString() << QString();
+    // drawn smaller, which loses nothing of a drawing, and said so; its
+    // transparent ground white in the JPEG, its black ring still there
+    QTest::newRow("svg of 200000 pixels square") << "huge.svg" << svgClaiming(200000, 200000) << QString()
+                                                 << "200000x200000";
 }
 
 void TestSizeBudget::processOnly()
@@ -438,6 +447,7 @@ void TestSizeBudget::processOnly()
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, refusal);
+    QFETCH(QString, scaledFrom);
 
     const QString file = write(name, bytes);
     GYTest::IsolatedEnvironment env;
@@ -478,6 +488,20 @@ void TestSizeBudget::processOnly()
     const QSize rendered = QImageReader(tmp).size();
     QVERIFY2(GYCLoadHelpers::withinBudget(rendered), qPrintable(QStringLiteral("%1x%2").arg(rendered.width()).arg(rendered.height())));
     QVERIFY(!GYCLoadHelpers::withinBudget(rendered * 2));
+    if (!scaledFrom.isEmpty())
+        QVERIFY2(program.out.contains(("\nscaled down from: " + scaledFrom + "\n").toUtf8()), program.out.constData());
+    if (name.endsWith(QLatin1String(".svg"))) {
+        // (read reduced: the whole would take this process half a gigabyte)
+        QImageReader reader(tmp);
+        reader.setScaledSize(rendered.scaled(1000, 1000, Qt::KeepAspectRatio));
+        const QImage img = reader.read();
+        QVERIFY(!img.isNull());
+        const auto lightness = [&img](double x, double y) {
+            return img.pixelColor(int(x * (img.width() - 1)), int(y * (img.height() - 1))).lightness();
+        };
+        QVERIFY2(lightness(0.5, 0.5) > 230 && lightness(0.02, 0.02) > 230, "the ground is not white");
+        QVERIFY2(lightness(0.1, 0.5) < 40 && lightness(0.5, 0.9) < 40, "the ring is not black");
+    }
 }
 
 GY_TEST_MAIN(TestSizeBudget)

@@ -24,6 +24,8 @@ private slots:
     void nameParts();
     void percentEncoding();
     void saveImageToTempFile();
+    void transparencyOnWhite_data();
+    void transparencyOnWhite();
     void deleteTemporaryFiles();
 
 private:
@@ -258,6 +260,43 @@ void TestFilesPaths::saveImageToTempFile()
     // a null image cannot be written, and the older file is gone
     QCOMPARE(paths.saveImageToTempFile(QImage()), QString());
     QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestFilesPaths::transparencyOnWhite_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("ARGB32") << QImage::Format_ARGB32;
+    QTest::newRow("ARGB32, premultiplied") << QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("RGBA8888") << QImage::Format_RGBA8888;
+    QTest::newRow("RGBA64") << QImage::Format_RGBA64;
+    QTest::newRow("ARGB4444, premultiplied") << QImage::Format_ARGB4444_Premultiplied;
+    QTest::newRow("indexed, a transparent colour") << QImage::Format_Indexed8;
+    QTest::newRow("alpha only") << QImage::Format_Alpha8;
+}
+
+// JPEG holds no transparency: a picture with some, of whatever format, is
+// written on white, and what is drawn black on it stays black.
+void TestFilesPaths::transparencyOnWhite()
+{
+    QFETCH(QImage::Format, format);
+    // transparent on the left, black on the right
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = picture.width() / 2; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(0, 0, 0, 255));
+    }
+    picture = picture.convertToFormat(format);
+    QVERIFY(picture.hasAlphaChannel());
+
+    const QString target = GYCScriptsFilesPaths::get().saveImageToTempFile(picture);
+    QVERIFY(!target.isEmpty());
+    const QImage written(target);
+    QCOMPARE(written.size(), picture.size());
+    for (const QPoint at : {QPoint(3, 10), QPoint(15, 3)})
+        QVERIFY2(written.pixelColor(at).lightness() > 240, qPrintable(written.pixelColor(at).name()));
+    for (const QPoint at : {QPoint(25, 10), QPoint(37, 17)})
+        QVERIFY2(written.pixelColor(at).lightness() < 15, qPrintable(written.pixelColor(at).name()));
 }
 
 void TestFilesPaths::deleteTemporaryFiles()
