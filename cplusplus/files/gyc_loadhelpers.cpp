@@ -350,8 +350,8 @@ bool answerFromFull(const QImage &full, const QSize &maxSize, QSize &origSize, Q
     origSize = full.size();
     if (maxSize.width() == -1)
         return false;
-    // the fitted size as it is: QImage would work out the aspect again and
-    // round a line's short side to nothing
+    // the fitted size as it is: QImage would work out the proportions
+    // again and round a line's short side to nothing
     img = full.scaled(fitSize(origSize, maxSize), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return true;
 }
