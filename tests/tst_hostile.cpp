@@ -47,6 +47,15 @@ QString budgetSquare()
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
 
+// DevIL's words for a file that ends too early, after those for the
+// library it reads the format with, if any.
+QString devilCutShort(const char *library = nullptr)
+{
+    const QString cut = QStringLiteral("a file could not be read or written in full");
+    return QStringLiteral("DevIL: ")
+           + (library ? QStringLiteral("the %1 library failed; ").arg(QLatin1String(library)) + cut : cut);
+}
+
 const QList<Outcome> &outcomes()
 {
     static const QList<Outcome> table = {
@@ -58,10 +67,16 @@ const QList<Outcome> &outcomes()
         {"inflates-1gib.svgz", {"kind: svg", "text: Image too large: the drawing inflates to more than 64 MiB"},
          {"error: Unable to render %1 - Image too large: the drawing inflates to more than 64 MiB"}},
         // nothing of the picture survives the cut: every library fails, and
-        // the last one to try (DevIL) says why; the report hands a file
-        // Qt's reader takes on as it is, undecoded
-        {"truncated-64.png", {"kind: img", "text: Error: 1507, 1298"}, {"as it is"}},
-        {"damaged-resources.psd", {"kind: img", "text: Error: 1298"}, {"error: Unable to render %1 - Error: 1298"}},
+        // the last one to try (DevIL) says why, in words; the report hands
+        // over no file whose header alone reads well
+        {"truncated-64.png", {"kind: img", "text: " + devilCutShort("PNG")}, {"error: Unable to render %1 - " + devilCutShort("PNG")}},
+        {"truncated.gif", {"kind: img", "text: " + devilCutShort()}, {"error: Unable to render %1 - " + devilCutShort()}},
+        {"truncated.jpg", {"kind: img", "text: " + devilCutShort("JPEG")}, {"error: Unable to render %1 - " + devilCutShort("JPEG")}},
+        {"damaged-resources.psd", {"kind: img", "text: " + devilCutShort()}, {"error: Unable to render %1 - " + devilCutShort()}},
+        // a line of a picture is fitted with one pixel across, and handed
+        // over as it is
+        {"line-65535x1.gif", {"kind: img", "image: 800x1 #ff0000"}, {"as it is"}},
+        {"line-1x65535.gif", {"kind: img", "image: 1x600 #ff0000"}, {"as it is"}},
         // the window shows it in the text viewer; there is no picture
         {"notes.text", {"kind: txt", "text: Failed to read image"}, {"error: Unable to render %1 - Failed to read image"}},
         // an empty page, fitted to the window, or as large as the budget

@@ -388,6 +388,8 @@ private slots:
     void textWithoutControls();
     void unwantedDecodeIsGivenUp_data();
     void unwantedDecodeIsGivenUp();
+    void extremeShapes_data();
+    void extremeShapes();
 
 private:
     // A picture, a program that writes down its arguments (the external
@@ -2514,6 +2516,56 @@ void TestMainWindow::unwantedDecodeIsGivenUp()
     // The window has gone, and its image thread with it: nothing more was
     // asked of a decoder for the file given up.
     QCOMPARE(hungDecoders().size(), 1);
+}
+
+void TestMainWindow::extremeShapes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("65535 x 1") << QStringLiteral("line-65535x1.gif") << true;
+    QTest::newRow("1 x 65535") << QStringLiteral("line-1x65535.gif") << false;
+}
+
+// A red GIF of one pixel across and 65535 along is shown as a red line
+// across the image area, not as the error icon.
+void TestMainWindow::extremeShapes()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, wide);
+    QTemporaryDir dir;
+    GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {dir.path(), name});
+    const QString path = dir.filePath(name);
+
+    MainWindow mw(kDefaultSettings, percent(path));
+    QVERIFY(mw.window);
+    const auto inner = [&]() -> QQuickItem * {
+        auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+        return viewer ? viewer->findChild<QQuickItem *>(QStringLiteral("imageitem")) : nullptr;
+    };
+    // ready, and still the picture's own address (the error icon takes its place)
+    QVERIFY(GYTest::waitFor([&] { return mw.constants->property("imageStatus").toInt() == 1 && inner(); }, 60000));
+    QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(inner()->property("source").toUrl().toString().toUtf8())),
+             QStringLiteral("image://full/") + path);
+
+    // on screen: a red line, one pixel across
+    QRect red;
+    const bool shown = GYTest::waitFor(
+        [&] {
+            const QImage shot = mw.window->grabWindow();
+            red = QRect();
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                        red |= QRect(x, y, 1, 1);
+                }
+            }
+            const int along = wide ? red.width() : red.height();
+            const int across = wide ? red.height() : red.width();
+            return along >= 100 && across == 1;
+        },
+        60000);
+    QVERIFY2(shown, qPrintable(QStringLiteral("red: %1x%2 at %3,%4").arg(red.width()).arg(red.height()).arg(red.x()).arg(red.y())));
 }
 
 GY_TEST_MAIN(TestMainWindow)

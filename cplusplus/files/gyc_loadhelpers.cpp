@@ -241,7 +241,10 @@ QSize fitSize(const QSize &source, const QSize &box)
     const int maxH = box.height() > 0 ? box.height() : INT_MAX;
     if (source.width() <= maxW && source.height() <= maxH)
         return source;
-    return source.scaled(QSize(maxW, maxH), Qt::KeepAspectRatio);
+    // A line of a picture (65535 x 1) keeps one pixel across: its short side
+    // would round to nothing.
+    const QSize fitted = source.scaled(QSize(maxW, maxH), Qt::KeepAspectRatio);
+    return QSize(qMax(1, fitted.width()), qMax(1, fitted.height()));
 }
 
 bool isSpecialFile(const QString &path)
@@ -325,7 +328,7 @@ void scaleWhileReading(QImageReader &reader, const QSize &origSize, const QSize 
 {
     if (maxSize.width() > 5 && maxSize.height() > 5
         && (maxSize.width() < origSize.width() || maxSize.height() < origSize.height()))
-        reader.setScaledSize(origSize.scaled(maxSize, Qt::KeepAspectRatio));
+        reader.setScaledSize(fitSize(origSize, maxSize));
 }
 
 bool readsDocument(QImageReader &reader)
@@ -352,7 +355,9 @@ bool answerFromFull(const QImage &full, const QSize &maxSize, QSize &origSize, Q
     origSize = full.size();
     if (maxSize.width() == -1)
         return false;
-    img = full.scaled(fitSize(origSize, maxSize), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // the fitted size as it is: QImage would work out the proportions
+    // again and round a line's short side to nothing
+    img = full.scaled(fitSize(origSize, maxSize), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return true;
 }
 

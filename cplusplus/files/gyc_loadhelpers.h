@@ -83,8 +83,9 @@ bool readsDocument(QImageReader &reader);
 bool readsDrawing(QImageReader &reader);
 
 // The size `source` is shown at inside `box`: scaled down with its aspect
-// ratio kept when it is wider or taller, never enlarged. A box of (-1, -1)
-// means no scaling; a side that is not positive is not bounded.
+// ratio kept when it is wider or taller, never enlarged, and never below one
+// pixel on either side. A box of (-1, -1) means no scaling; a side that is
+// not positive is not bounded.
 QSize fitSize(const QSize &source, const QSize &box);
 
 // Whether the path names something that exists but is no regular file (or

@@ -106,10 +106,13 @@ QImage GYCProviderFull::decode(const QString &url, QSize *size, const QSize &req
         img = img.transformed(QTransform().rotate(rotation), Qt::FastTransformation);
 
     // Some loaders give back more than was asked for (embedded previews).
-    // The turned image goes into the box the Image asked for.
+    // The turned image goes into the box the Image asked for, a line of a
+    // picture with one pixel across at least.
     if (requestedSize.width() > 2 && requestedSize.height() > 2 && request.width() < sourceSize.width()
-        && request.height() < sourceSize.height())
-        img = img.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        && request.height() < sourceSize.height()) {
+        const QSize box = img.size().scaled(requestedSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        img = img.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
 
     return img;
 }

@@ -51,6 +51,22 @@ void line(const char *label, const QString &value = {})
     std::fflush(stdout);
 }
 
+// Whether Qt's reader decodes the file, at a small size: a header that
+// reads well says nothing of what follows it (a file cut short), and a
+// caller that is handed the file itself reads it with Qt. `declared` is
+// the size its header tells, when known.
+bool decodesAtSmallSize(const QString &path, const QSize &declared)
+{
+    GYCLoadHelpers::raiseAllocationLimit();
+    QImageReader reader(path);
+    if (!declared.isEmpty())
+        reader.setScaledSize(GYCLoadHelpers::fitSize(declared, QSize(64, 64)));
+    const QImage small = reader.read();
+    if (small.isNull())
+        qDebug() << "Qt's reader does not decode" << path << "-" << reader.errorString();
+    return !small.isNull();
+}
+
 QDBusInterface klipper()
 {
     return QDBusInterface(QStringLiteral("org.kde.klipper"), QStringLiteral("/klipper"),
@@ -126,8 +142,11 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
     } else if (readable) {
         declared = GYCLoadHelpers::decodedSize(reader);
     }
+    // A file is its own result only where Qt decodes it; one it does not
+    // goes to the libraries below, which render it or give the reason.
     if (readable && formats.getAllFormatsQt().contains(suffix) && reader.canRead()
-        && (!declared.isValid() || GYCLoadHelpers::withinBudget(declared, GYCLoadHelpers::copiesPerPixel(reader.imageFormat())))) {
+        && (!declared.isValid() || GYCLoadHelpers::withinBudget(declared, GYCLoadHelpers::copiesPerPixel(reader.imageFormat())))
+        && (GYCLoadHelpers::readsDrawing(reader) || decodesAtSmallSize(path, declared))) {
         plainLines();
         if (reader.supportsAnimation())
             line("animated: yes");

@@ -199,6 +199,8 @@ private slots:
     void decoderLoaderByEnding();
     void readByAnotherLibrary_data();
     void readByAnotherLibrary();
+    void extremeShapes_data();
+    void extremeShapes();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -259,6 +261,10 @@ void TestLoadFile::fitSize_data()
     QTest::newRow("never up") << QSize(100, 50) << QSize(800, 600) << QSize(100, 50);
     QTest::newRow("width only") << QSize(4000, 3000) << QSize(800, -1) << QSize(800, 600);
     QTest::newRow("zero box") << QSize(400, 300) << QSize(0, 0) << QSize(400, 300);
+    // a line of a picture keeps one pixel across
+    QTest::newRow("wide line") << QSize(65535, 1) << QSize(800, 600) << QSize(800, 1);
+    QTest::newRow("tall line") << QSize(1, 65535) << QSize(800, 600) << QSize(1, 600);
+    QTest::newRow("wide strip") << QSize(20000, 3) << QSize(800, 600) << QSize(800, 1);
 }
 
 void TestLoadFile::fitSize()
@@ -1019,6 +1025,56 @@ void TestLoadFile::readByAnotherLibrary()
     QCOMPARE(GYCLoadFile::get().load(file, QSize(10, 10), orig, img), QString());
     QCOMPARE(img.size(), size.scaled(10, 10, Qt::KeepAspectRatio));
     QCOMPARE(img.pixelColor(img.width() / 2, img.height() / 2), orange);
+}
+
+void TestLoadFile::extremeShapes_data()
+{
+    QTest::addColumn<QString>("loader");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<QSize>("fitted");
+
+    // every library of the program that reads such a GIF at all here
+    // (ImageMagick's policy refuses a side above 16K pixels; DevIL hands its
+    // picture over as a PPM, which Qt reads up to 32767 pixels on a side)
+    for (const char *loader : {"qt", "libvips"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, 65535 x 1").arg(QLatin1String(loader))))
+            << QString::fromLatin1(loader) << "line-65535x1.gif" << QSize(65535, 1) << QSize(800, 600) << QSize(800, 1);
+        QTest::newRow(qPrintable(QStringLiteral("%1, 1 x 65535").arg(QLatin1String(loader))))
+            << QString::fromLatin1(loader) << "line-1x65535.gif" << QSize(1, 65535) << QSize(800, 600) << QSize(1, 600);
+    }
+}
+
+// A picture of extreme shape is fitted with one pixel across, by each
+// library, as it decodes at its full size.
+void TestLoadFile::extremeShapes()
+{
+    QFETCH(QString, loader);
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QFETCH(QSize, box);
+    QFETCH(QSize, fitted);
+    const QString file = path(name);
+    if (!QFileInfo::exists(file))
+        GYTest::runFixtureScript(QStringLiteral("make_hostile.py"), {m_dir.path(), name});
+
+    for (const QSize &request : {QSize(-1, -1), box}) {
+        QSize orig;
+        QImage img;
+        QString text;
+        if (loader == QLatin1String("qt")) {
+            QImage full;
+            text = GYCLoadFileQt::load(file, request, orig, img, full);
+        } else {
+            bool held = false;
+            text = GYCDecoderClient::get().decode(file, request, {loader}, {}, orig, img, held);
+        }
+        QCOMPARE(text, QString());
+        QCOMPARE(orig, size);
+        QCOMPARE(img.size(), request == box ? fitted : size);
+        QCOMPARE(img.pixelColor(img.width() / 2, img.height() / 2), QColor(Qt::red));
+    }
 }
 
 GY_TEST_MAIN(TestLoadFile)

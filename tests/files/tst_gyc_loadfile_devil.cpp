@@ -43,6 +43,9 @@ void TestLoadFileDevil::initTestCase()
     withoutAlpha[107] = char(0xe0);
     withoutAlpha.resize(108 + 64 * 64 * 3);
     GYTest::writeFile(path("no-alpha.pic"), withoutAlpha);
+    // cut short: DevIL queues the same code at every step that fails
+    GYTest::runFixtureScript(QStringLiteral("make_hostile.py"),
+                             {m_dir.path(), QStringLiteral("truncated.gif"), QStringLiteral("truncated-64.png")});
 }
 
 void TestLoadFileDevil::sizes_data()
@@ -81,7 +84,11 @@ void TestLoadFileDevil::failures_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("missing file") << path("missing.png") << "Error: 1290";
+    // DevIL's codes in words, each once
+    QTest::newRow("missing file") << path("missing.png") << "DevIL: the file could not be opened";
+    QTest::newRow("GIF cut short") << path("truncated.gif") << "DevIL: a file could not be read or written in full";
+    QTest::newRow("PNG cut short") << path("truncated-64.png")
+                                   << "DevIL: the PNG library failed; a file could not be read or written in full";
     QTest::newRow("a single pixel") << path("dot.png") << "Failed to load image with DevIL (unknown error)!";
     // DevIL would write its rows past the end of its buffer
     QTest::newRow("softimage pic without alpha") << path("no-alpha.pic")

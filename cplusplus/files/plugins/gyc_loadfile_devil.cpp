@@ -45,14 +45,81 @@ QStringList GYCLoadFileDevil::readableEndings()
     return endings;
 }
 
+QString GYCLoadFileDevil::errorWords(unsigned int code)
+{
+    switch (code) {
+    case IL_INVALID_ENUM:
+        return QStringLiteral("an option it does not know was asked for");
+    case IL_OUT_OF_MEMORY:
+        return QStringLiteral("not enough memory");
+    case IL_FORMAT_NOT_SUPPORTED:
+        return QStringLiteral("the format is not supported");
+    case IL_INTERNAL_ERROR:
+        return QStringLiteral("an internal error");
+    case IL_INVALID_VALUE:
+        return QStringLiteral("an invalid value was given");
+    case IL_ILLEGAL_OPERATION:
+        return QStringLiteral("an illegal operation");
+    case IL_ILLEGAL_FILE_VALUE:
+        return QStringLiteral("the file holds an invalid value");
+    case IL_INVALID_FILE_HEADER:
+        return QStringLiteral("the file's header is invalid");
+    case IL_INVALID_PARAM:
+        return QStringLiteral("an invalid parameter was given");
+    case IL_COULD_NOT_OPEN_FILE:
+        return QStringLiteral("the file could not be opened");
+    case IL_INVALID_EXTENSION:
+        return QStringLiteral("the file's ending names no format it knows");
+    case IL_FILE_ALREADY_EXISTS:
+        return QStringLiteral("the file exists already");
+    case IL_OUT_FORMAT_SAME:
+        return QStringLiteral("the image is in that format already");
+    case IL_STACK_OVERFLOW:
+        return QStringLiteral("its image stack overflowed");
+    case IL_STACK_UNDERFLOW:
+        return QStringLiteral("its image stack underflowed");
+    case IL_INVALID_CONVERSION:
+        return QStringLiteral("the image cannot be converted");
+    case IL_BAD_DIMENSIONS:
+        return QStringLiteral("the image's dimensions are invalid");
+    case IL_FILE_READ_ERROR: // the same code as IL_FILE_WRITE_ERROR
+        return QStringLiteral("a file could not be read or written in full");
+    case IL_LIB_GIF_ERROR:
+        return QStringLiteral("the GIF library failed");
+    case IL_LIB_JPEG_ERROR:
+        return QStringLiteral("the JPEG library failed");
+    case IL_LIB_PNG_ERROR:
+        return QStringLiteral("the PNG library failed");
+    case IL_LIB_TIFF_ERROR:
+        return QStringLiteral("the TIFF library failed");
+    case IL_LIB_MNG_ERROR:
+        return QStringLiteral("the MNG library failed");
+    case IL_LIB_JP2_ERROR:
+        return QStringLiteral("the JPEG 2000 library failed");
+    case IL_LIB_EXR_ERROR:
+        return QStringLiteral("the OpenEXR library failed");
+    case IL_UNKNOWN_ERROR:
+        return QStringLiteral("an unknown error");
+    default:
+        return QStringLiteral("error code %1").arg(code);
+    }
+}
+
 QString GYCLoadFileDevil::checkForError()
 {
-    QString text;
+    // DevIL queues a code for every step that failed, often the same one
+    // over and over: each is told once, in the order it first came.
+    QList<ILenum> codes;
     for (ILenum code = ilGetError(); code != IL_NO_ERROR; code = ilGetError()) {
-        text += text.isEmpty() ? QStringLiteral("Error: ") : QStringLiteral(", ");
-        text += QString::number(code);
+        if (!codes.contains(code))
+            codes << code;
     }
-    return text;
+    if (codes.isEmpty())
+        return {};
+    QStringList words;
+    for (const ILenum code : std::as_const(codes))
+        words << errorWords(code);
+    return QStringLiteral("DevIL: ") + words.join(QLatin1String("; "));
 }
 
 namespace {

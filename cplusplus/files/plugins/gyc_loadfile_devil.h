@@ -30,7 +30,10 @@ public:
     static QSize headerSize(const QString &filename);
 
     // Empties DevIL's error queue: "" when nothing was pending, otherwise
-    // "Error: " and the codes in decimal, separated by ", ". Call only
-    // while holding the DevIL lock.
+    // "DevIL: " and what the codes mean (errorWords), each code once in the
+    // order it first came, separated by "; ". Call only while holding the
+    // DevIL lock.
     static QString checkForError();
+    // What one of DevIL's error codes means, in words.
+    static QString errorWords(unsigned int code);
 };

@@ -63,7 +63,7 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
     const auto fit = [&] {
         downscale = maxSize.isValid() && origSize.isValid() && !maxSize.isNull() && !origSize.isNull()
                     && (maxSize.width() < origSize.width() || maxSize.height() < origSize.height());
-        target = downscale ? origSize.scaled(maxSize, Qt::KeepAspectRatio) : origSize;
+        target = downscale ? GYCLoadHelpers::fitSize(origSize, maxSize) : origSize;
     };
     fit();
 

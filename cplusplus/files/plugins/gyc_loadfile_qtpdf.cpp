@@ -37,8 +37,9 @@ QString GYCLoadFileQtPDF::load(QString filename, QSize maxSize, QSize &origSize,
     // empty request is the page's natural size.
     constexpr int unbounded = std::numeric_limits<int>::max();
     const QSize box(maxSize.width() > 0 ? maxSize.width() : unbounded, maxSize.height() > 0 ? maxSize.height() : unbounded);
-    if (box != QSize(unbounded, unbounded))
-        origSize = origSize.scaled(box, Qt::KeepAspectRatio);
+    // (a strip of a page keeps a line of pixels)
+    if (box != QSize(unbounded, unbounded) && !origSize.isEmpty())
+        origSize = origSize.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     // A page asked for at no scaling still has to fit in memory: the
     // rendered page and its copy handed over to the previewer.
     origSize = GYCLoadHelpers::clampToBudget(origSize, 2.0);
