@@ -182,6 +182,7 @@ void GYCTextFile::setSource(const QString &path)
     m_textStart = m_layout.textStart;
     m_size = qMax(m_layout.size, m_textStart);
     m_start = m_end = m_textStart;
+    m_limit = m_size;
     emit sourceChanged();
     emit stretchChanged();
 }
@@ -192,20 +193,23 @@ QString GYCTextFile::stretchAround(double where)
         return {};
     const qint64 unit = m_layout.unit;
     const auto align = [&](qint64 p) { return m_textStart + (p - m_textStart) / unit * unit; };
-    const qint64 wanted = std::isfinite(where) ? qint64(qBound(0.0, where, double(m_size))) : 0;
-    qint64 offset = align(qBound(m_textStart, wanted, m_size));
+    // a file cut since it was opened ends where its bytes end now
+    m_limit = qBound(m_textStart, m_file.size(), m_size);
+    const qint64 wanted = std::isfinite(where) ? qint64(qBound(0.0, where, double(m_limit))) : 0;
+    qint64 offset = align(qBound(m_textStart, wanted, m_limit));
 
     // a little more than the stretch on both sides, to find its line breaks
     const qint64 slack = 16 * 1024;
     const qint64 lo = align(qMax(m_textStart, offset - stretchBytes - slack));
-    const qint64 hiWanted = qMin(m_size, offset + stretchBytes + slack);
+    const qint64 hiWanted = qMin(m_limit, offset + stretchBytes + slack);
     QByteArray data;
     if (m_file.seek(lo))
         data = m_file.read(hiWanted - lo);
-    // a file that shrank since it was opened ends where its bytes end
     data.truncate(data.size() / unit * unit);
     const qsizetype n = data.size();
-    const bool fileEnds = lo + n >= m_size || n < hiWanted - lo;
+    const bool fileEnds = lo + n >= m_limit || n < hiWanted - lo;
+    if (n < hiWanted - lo)
+        m_limit = lo + n;
     offset = qMin(offset, lo + n);
     const qsizetype rel = offset - lo;
 
@@ -268,7 +272,7 @@ QString GYCTextFile::stretchAround(double where)
 
 double GYCTextFile::offsetOf(int position) const
 {
-    const qsizetype pos = qBound<qsizetype>(0, position, m_text.size());
+    const qsizetype pos = qBound(qsizetype(0), qsizetype(position), m_text.size());
     const qsizetype line = (std::upper_bound(m_lineChars.cbegin(), m_lineChars.cend(), pos) - m_lineChars.cbegin()) - 1;
     const qsizetype k = qMax<qsizetype>(0, line);
     const qsizetype lineEnd = k + 1 < m_lineBytes.size() ? m_lineBytes.at(k + 1) : m_bytes.size();

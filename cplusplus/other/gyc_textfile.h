@@ -59,7 +59,7 @@ public:
     double getStart() const { return double(m_start); }
     double getEnd() const { return double(m_end); }
     bool isAtStart() const { return m_start <= m_textStart; }
-    bool isAtEnd() const { return m_end >= m_size; }
+    bool isAtEnd() const { return m_end >= m_limit; }
     bool isSearching() const { return m_searching; }
     double getMaxCopyBytes() const { return double(copyBound); }
 
@@ -118,6 +118,8 @@ private:
     qint64 m_size = 0;
     qint64 m_start = 0;
     qint64 m_end = 0;
+    // the end of what the file still holds (it may have been cut)
+    qint64 m_limit = 0;
     // the current stretch: its bytes, its text, and where each of its
     // lines starts in both
     QByteArray m_bytes;

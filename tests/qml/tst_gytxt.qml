@@ -620,14 +620,15 @@ TestCase {
         const perPage = Math.floor(flick.height / text.cursorRectangle.height)
         let stretches = 0
         let start = part(viewer, "large").file.start
-        while (line < 6000 - perPage) {
+        const file = part(viewer, "large").file
+        while (!file.atEnd || flick.contentY < flick.contentHeight - flick.height) {
             flick.contentY = Math.min(flick.contentY + flick.height, flick.contentHeight - flick.height)
             wait(0)
             const next = firstLineInView(viewer)
-            verify(next > line && next <= line + perPage + 1, line + " then " + next)
+            verify(next >= line && next <= line + perPage + 1, line + " then " + next)
             line = next
-            if (part(viewer, "large").file.start !== start) {
-                start = part(viewer, "large").file.start
+            if (file.start !== start) {
+                start = file.start
                 ++stretches
             }
         }

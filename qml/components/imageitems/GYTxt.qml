@@ -121,7 +121,10 @@ Rectangle {
     // what was at the top of a large file stays there
     onWrapChanged: Qt.callLater(large.keepTop)
     onFontSizeChanged: Qt.callLater(large.keepTop)
-    onTextWidthChanged: Qt.callLater(large.keepTop)
+    onTextWidthChanged: {
+        if (wrap)
+            Qt.callLater(large.keepTop)
+    }
 
     Rectangle {
         objectName: "rightshadow"
