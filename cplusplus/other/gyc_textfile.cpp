@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Each call decodes on its own: a stretch is decoded line by line.
@@ -194,7 +196,9 @@ QString GYCTextFile::stretchAround(double where)
     const qint64 unit = m_layout.unit;
     const auto align = [&](qint64 p) { return m_textStart + (p - m_textStart) / unit * unit; };
     // a file cut since it was opened ends where its bytes end now
-    m_limit = qBound(m_textStart, m_file.size(), m_size);
+    struct stat now;
+    if (::fstat(m_file.handle(), &now) == 0)
+        m_limit = qBound(m_textStart, qint64(now.st_size), m_size);
     const qint64 wanted = std::isfinite(where) ? qint64(qBound(0.0, where, double(m_limit))) : 0;
     qint64 offset = align(qBound(m_textStart, wanted, m_limit));
 

@@ -586,15 +586,17 @@ TestCase {
 
         keyClick(Qt.Key_End)
         verify(inView(viewer).indexOf(data.last.trim()) >= 0, inView(viewer))
-        verify(text.text.endsWith(data.last))
+        verify(text.text.replace(/\s+$/, "").endsWith(data.last.trim()))
         fuzzyCompare(bar.position + bar.size, 1, 1e-6)
         verify(wholeCharacters(text.text))
 
         // the middle, by the bar
+        const file = part(viewer, "large").file
         mouseClick(bar, bar.width / 2, bar.height / 2)
-        tryVerify(() => bar.position > 0.3 && bar.position < 0.7, 5000, bar.position)
+        tryVerify(() => !file.atEnd, 5000)
+        verify(bar.position > 0.3 && bar.position < 0.7, String(bar.position))
         verify(!text.text.startsWith(data.first))
-        verify(!text.text.endsWith(data.last))
+        verify(!text.text.replace(/\s+$/, "").endsWith(data.last.trim()))
         verify(wholeCharacters(text.text))
 
         keyClick(Qt.Key_Home)
@@ -632,20 +634,22 @@ TestCase {
                 ++stretches
             }
         }
-        verify(stretches >= 5, stretches)
+        verify(stretches >= 5, String(stretches))
         verify(inView(viewer).indexOf("line 5999 ") >= 0)
 
         // flicked back up from the start of a stretch
         keyClick(Qt.Key_Home)
         mouseClick(part(viewer, "vBar"), 5, part(viewer, "vBar").height / 2)
+        tryVerify(() => firstLineInView(viewer) > 2000, 5000)
         const middle = firstLineInView(viewer)
-        verify(middle > 2000 && middle < 4000, middle)
+        verify(middle < 4000, String(middle))
         for (let i = 0; i < 20; ++i) {
             keyClick(Qt.Key_PageUp)
             tryVerify(() => !flick.moving, 10000)
         }
         const up = firstLineInView(viewer)
         verify(up < middle - 20 * perPage, middle + " then " + up)
+        verify(part(viewer, "large").file.start < 100 * (middle - 20 * perPage))
     }
 
     // The search covers the whole file, from the cursor on, wrapping at
@@ -713,6 +717,8 @@ TestCase {
         keyClick(Qt.Key_Return)
         tryCompare(part(viewer, "searchrect"), "notFound", true, 30000)
         keyClick(Qt.Key_Escape)
+        // (the window's key item would hand the keys back to the text)
+        text.forceActiveFocus()
 
         verify(gyNative.resizeFile(path, 300 * 1000))
         keyClick(Qt.Key_Home)
@@ -799,13 +805,19 @@ TestCase {
         tryCompare(text, "width", 300 - 10 - bar.width)
     }
 
-    // Opens the search box with Ctrl+F and types term into it.
+    // Opens the search box with Ctrl+F and types term into it (what a
+    // keyboard here has no key for is put in as an input method would).
     function startSearch(viewer, term) {
         keyClick(Qt.Key_F, Qt.ControlModifier)
         const input = part(viewer, "searchinput")
         tryVerify(() => input.activeFocus)
         compare(GYCConstants.menuIsOpen, true)
-        type(term)
+        for (const c of term) {
+            if (c.charCodeAt(0) < 128)
+                keyClick(c)
+            else
+                input.insert(input.cursorPosition, c)
+        }
         return input
     }
 

@@ -246,6 +246,10 @@ Rectangle {
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
+                // a match found, or what the mouse selected, stays selected
+                // while the focus comes and goes (the search box, the
+                // window's key item handing the keys back)
+                persistentSelection: true
                 wrapMode: txt_top.wrap ? TextEdit.WrapAtWordBoundaryOrAnywhere : TextEdit.NoWrap
                 // unwrapped, the text keeps its natural width
                 width: txt_top.wrap ? txt_top.textWidth : undefined

@@ -64,8 +64,19 @@ Item {
     function toEnd() {
         fill(textfile.fileBytes)
         view.contentX = 0
-        view.contentY = Math.max(0, view.contentHeight - view.height)
         refilled()
+        toBottom()
+        atBottom = true
+    }
+
+    // The view shows the file's end and stays there while the text is
+    // still being laid out (a long line grows as it is).
+    property bool atBottom: false
+    property bool movingToBottom: false
+    function toBottom() {
+        movingToBottom = true
+        view.contentY = Math.max(0, view.contentHeight - view.height)
+        movingToBottom = false
     }
 
     // The stretch around offset, with offset's line shown at y pixels below
@@ -152,9 +163,14 @@ Item {
             view.flick(0, -velocity)
     }
 
-    // What was at the top stays there (a new font size or width).
+    // What was at the top stays there (a new font size or width), and the
+    // file's end stays in view.
     function keepTop() {
-        if (active && !refilling)
+        if (!active || refilling)
+            return
+        if (atBottom && textfile.atEnd)
+            toEnd()
+        else
             place(topOffset, 0)
     }
 
@@ -211,10 +227,16 @@ Item {
         target: large.view
         enabled: large.active
         function onContentYChanged() {
+            if (!large.movingToBottom)
+                large.atBottom = false
             large.followView()
             Qt.callLater(large.followEdges)
         }
         function onHeightChanged() { large.followView() }
+        function onContentHeightChanged() {
+            if (large.atBottom && textfile.atEnd)
+                large.toBottom()
+        }
         function onDraggingChanged() { Qt.callLater(large.followEdges) }
     }
     Connections {
