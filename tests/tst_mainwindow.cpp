@@ -386,6 +386,8 @@ private slots:
     void topBarOpensExternally();
     void animationWithoutControls();
     void textWithoutControls();
+    void textTakesTheKeys_data();
+    void textTakesTheKeys();
     void unwantedDecodeIsGivenUp_data();
     void unwantedDecodeIsGivenUp();
     void extremeShapes_data();
@@ -2286,6 +2288,67 @@ void TestMainWindow::animationWithoutControls()
 
 // A text file opens, scrolls, searches and changes its settings without
 // the controls module; its right-click menus bring it and work.
+// However the text came (with the start, handed over after a picture or
+// after another text), its scroll keys work without a click first.
+void TestMainWindow::textTakesTheKeys_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("with the start") << QString() << true;
+    QTest::newRow("handed over after a picture") << QStringLiteral("red.png") << false;
+    QTest::newRow("handed over after a text") << QStringLiteral("other.log") << false;
+}
+
+void TestMainWindow::textTakesTheKeys()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, atStart);
+    QTemporaryDir dir;
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    const QString log = dir.filePath(QStringLiteral("some.log"));
+    GYTest::writeFile(log, lines.join(QLatin1Char('\n')).toUtf8());
+    GYTest::writeFile(dir.filePath(QStringLiteral("other.log")), "another log\n");
+    QVERIFY(GYTest::solidImage(QSize(200, 100), Qt::red).save(dir.filePath(QStringLiteral("red.png"))));
+
+    MainWindow mw(kDefaultSettings, atStart ? percent(log) : QStringLiteral("-"));
+    QVERIFY(mw.window);
+    const auto shown = [&](const QString &path) {
+        return GYTest::waitFor([&] {
+            return mw.constants->property("currentSource").toString() == path
+                   && mw.constants->property("imageStatus").toInt() == 1;
+        });
+    };
+    if (!before.isEmpty()) {
+        laterStart(percent(dir.filePath(before)));
+        QVERIFY(shown(dir.filePath(before)));
+        laterStart(percent(log));
+    }
+    QVERIFY(shown(log));
+    mw.window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(mw.window));
+    // what takes the keys back for the window has had its turn: the start's
+    // focus timer, the viewer before this one
+    QObject *timer = mw.window->findChild<QObject *>(QStringLiteral("focustimer"));
+    QVERIFY(timer);
+    QVERIFY(GYTest::waitFor([&] { return !timer->property("running").toBool(); }));
+    QVERIFY(GYTest::waitFor([&] { return mw.window->findChildren<QQuickItem *>(QStringLiteral("GYTxt")).size() == 1; }));
+    auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+    QVERIFY(viewer && viewer->objectName() == QLatin1String("GYTxt"));
+    QQuickItem *text = viewer->findChild<QQuickItem *>(QStringLiteral("imageitem"));
+    QQuickItem *flick = viewer->findChild<QQuickItem *>(QStringLiteral("flickme"));
+    QVERIFY(text && flick);
+    QVERIFY(GYTest::waitFor([&] { return flick->height() == mw.item("image")->height(); }));
+
+    QVERIFY2(GYTest::waitFor([&] { return text->hasActiveFocus(); }),
+             qPrintable(QStringLiteral("the focus is on ") + (mw.window->activeFocusItem() ? mw.window->activeFocusItem()->objectName() : QStringLiteral("nothing"))));
+    QTest::keyClick(mw.window, Qt::Key_End);
+    QVERIFY(flick->property("contentY").toReal() > 0);
+    QTest::keyClick(mw.window, Qt::Key_Home);
+    QCOMPARE(flick->property("contentY").toReal(), 0.0);
+}
+
 void TestMainWindow::textWithoutControls()
 {
     QTemporaryDir dir;

@@ -522,70 +522,227 @@ TestCase {
         return lines.join("\n") + "\n"
     }
 
-    // Files larger than the bound (512 KB, 10000 lines) show their
-    // beginning, in whole lines, and say so above the text.
-    function test_cutNotice_data() {
+    // The lines in view, as text.
+    function inView(viewer) {
+        const text = part(viewer, "imageitem")
+        const flick = part(viewer, "flickme")
+        const from = text.positionAt(0, flick.contentY - text.y)
+        const to = text.positionAt(1e7, flick.contentY + flick.height - 1 - text.y)
+        return text.text.substring(from, to)
+    }
+
+    // The number of the first "line N" in view.
+    function firstLineInView(viewer) {
+        const found = /line (\d+)/.exec(inView(viewer))
+        return found ? Number(found[1]) : -1
+    }
+
+    // No character is cut: no stand-in for undecodable bytes, and every
+    // surrogate of the four-byte characters with its pair.
+    function wholeCharacters(s) {
+        return s.indexOf("\uFFFD") < 0 && !/[\uD800-\uDFFF]/.test(s.replace(/\uD834\uDD1E/g, ""))
+    }
+
+    function writeAs(name, content, utf16) {
+        const path = dir + "/" + name
+        if (utf16)
+            gyNative.writeUtf16(path, content)
+        else
+            gyNative.writeFile(path, content)
+        return path
+    }
+
+    // Below the bound of what is laid out at once (512 KB, 10000 lines) a
+    // file is shown whole, as ever. Above it, the beginning shows as fast,
+    // with no notice, and the whole file is within reach: End shows its
+    // last line, Home its first, the bar stands for the whole file, and
+    // "Copy all content" copies all of it.
+    function test_largeFile_data() {
+        const words = Array.from({ length: 12000 }, (v, i) => "w" + i)
         return [
-            { tag: "small file", lines: 20 },
-            { tag: "6000 lines of 100 bytes", lines: 6000, notice: "Showing the first 512 KB of 586 KB", shownLines: 5242 },
-            { tag: "12000 lines of 3 bytes", lines: 12000, short: true, notice: "Showing the first 29 KB of 35 KB", shownLines: 10000 }
+            { tag: "6000 lines of 100 bytes", content: log(6000, { 5999: "the last line" }),
+              first: "line 0 ", last: "the last line" },
+            { tag: "12000 lines of a few bytes", content: words.join("\n") + "\n", first: "w0\nw1\n", last: "w11999\n" },
+            { tag: "UTF-16 after its mark", utf16: true,
+              content: log(6000, { 0: "première ligne", 5999: "dernière ligne \u2713" }),
+              first: "première ligne", last: "dernière ligne \u2713" },
+            { tag: "one line of 1.8 MB of many-byte characters",
+              content: "ä€\uD834\uDD1E".repeat(200000) + " the end", first: "ä€\uD834\uDD1Eä€", last: "\uD834\uDD1E the end" }
         ]
     }
 
-    function test_cutNotice(data) {
-        const content = data.short ? "ab\n".repeat(data.lines) : log(data.lines)
-        const viewer = open(write("notice.log", content))
-        const notice = part(viewer, "cutnotice")
+    function test_largeFile(data) {
+        const viewer = open(writeAs("large.log", data.content, data.utf16))
         const text = part(viewer, "imageitem")
         const flick = part(viewer, "flickme")
-        tryCompare(flick, "height", 350 - notice.height)
-        if (!data.notice) {
-            compare(notice.visible, false)
-            compare(notice.height, 0)
-            compare(text.text, content)
-            compare(flick.y, 0)
-            return
-        }
-        compare(notice.visible, true)
-        compare(part(viewer, "cutnotice_txt").text, data.notice)
-        // the file's beginning in whole lines
-        compare(text.text.split("\n").length - 1, data.shownLines)
-        verify(content.startsWith(text.text))
-        // the notice lies above the text, within the area
-        verify(notice.height > 0)
-        compare(flick.y, notice.height)
-        compare(viewer.height, 350)
-        const shot = grabImage(viewer)
-        let drawn = false
-        for (let x = 5; x < 200 && !drawn; ++x)
-            drawn = !Qt.colorEqual(shot.pixel(x, notice.height / 2), notice.color)
-        verify(drawn, "the notice is drawn")
-        // "Copy all content" copies what is shown
+        const bar = part(viewer, "vBar")
+        tryCompare(flick, "height", 350)
+        compare(part(viewer, "cutnotice").visible, false)
+        verify(text.text.startsWith(data.first), text.text.substring(0, 40))
+        verify(text.text.length < data.content.length / 2, "a stretch is laid out, not the whole file")
+        verify(wholeCharacters(text.text))
+        verify(bar.size < 0.5)
+        compare(bar.position, 0)
+
+        keyClick(Qt.Key_End)
+        verify(inView(viewer).indexOf(data.last.trim()) >= 0, inView(viewer))
+        verify(text.text.replace(/\s+$/, "").endsWith(data.last.trim()))
+        fuzzyCompare(bar.position + bar.size, 1, 1e-6)
+        verify(wholeCharacters(text.text))
+
+        // the middle, by the bar
+        const file = part(viewer, "large").file
+        mouseClick(bar, bar.width / 2, bar.height / 2)
+        tryVerify(() => !file.atEnd, 5000)
+        verify(bar.position > 0.3 && bar.position < 0.7, String(bar.position))
+        verify(!text.text.startsWith(data.first))
+        verify(!text.text.replace(/\s+$/, "").endsWith(data.last.trim()))
+        verify(wholeCharacters(text.text))
+
+        keyClick(Qt.Key_Home)
+        verify(inView(viewer).startsWith(data.first))
+        compare(bar.position, 0)
+
         const menu = openContextMenu(viewer)
         mouseClick(part(viewer, "copyall"))
         tryCompare(menu, "visible", false)
-        compare(GYCScriptsOther.getClipboardContents(), text.text)
+        verify(GYCScriptsOther.getClipboardContents() === data.content, "the whole file is copied")
+        compare(part(viewer, "copynotice").visible, false)
     }
 
-    function test_searchInWhatIsShown() {
-        // line 5241 is the last one shown
-        const viewer = open(write("search.log", log(6000, { 5230: "needle near the end", 5900: "beyond the cut" })))
+    // Scrolled down a page at a time, the lines follow one another to the
+    // file's end, across every new stretch; a flick goes on across them.
+    function test_largeFileScrolledThrough() {
+        const viewer = open(write("through.log", log(6000)))
         const text = part(viewer, "imageitem")
         const flick = part(viewer, "flickme")
-        const box = part(viewer, "searchrect")
-        tryCompare(flick, "height", 350 - part(viewer, "cutnotice").height)
-        startSearch(viewer, "needle")
-        keyClick(Qt.Key_Return)
-        compare(box.notFound, false)
-        compare(text.selectionStart, 5230 * 100)
-        tryVerify(() => flick.contentY > flick.contentHeight / 2, 2000)
+        tryCompare(flick, "height", 350)
+        let line = firstLineInView(viewer)
+        compare(line, 0)
+        const perPage = Math.floor(flick.height / text.cursorRectangle.height)
+        let stretches = 0
+        let start = part(viewer, "large").file.start
+        const file = part(viewer, "large").file
+        while (!file.atEnd || flick.contentY < flick.contentHeight - flick.height) {
+            flick.contentY = Math.min(flick.contentY + flick.height, flick.contentHeight - flick.height)
+            wait(0)
+            const next = firstLineInView(viewer)
+            verify(next >= line && next <= line + perPage + 1, line + " then " + next)
+            line = next
+            if (file.start !== start) {
+                start = file.start
+                ++stretches
+            }
+        }
+        verify(stretches >= 5, String(stretches))
+        verify(inView(viewer).indexOf("line 5999 ") >= 0)
 
-        keyClick(Qt.Key_A, Qt.ControlModifier)
-        type("beyond")
+        // flicked back up from the start of a stretch
+        keyClick(Qt.Key_Home)
+        mouseClick(part(viewer, "vBar"), 5, part(viewer, "vBar").height / 2)
+        tryVerify(() => firstLineInView(viewer) > 2000, 5000)
+        const middle = firstLineInView(viewer)
+        verify(middle < 4000, String(middle))
+        for (let i = 0; i < 20; ++i) {
+            keyClick(Qt.Key_PageUp)
+            tryVerify(() => !flick.moving, 10000)
+        }
+        const up = firstLineInView(viewer)
+        verify(up < middle - 20 * perPage, middle + " then " + up)
+        verify(part(viewer, "large").file.start < 100 * (middle - 20 * perPage))
+    }
+
+    // The search covers the whole file, from the cursor on, wrapping at
+    // either end, in any encoding, and selects the match in view.
+    function test_largeFileSearch_data() {
+        const words = { 100: "a needle near the start", 5900: "NEEDLE past the old bound", 5999: "last needle" }
+        return [
+            { tag: "UTF-8, folded", cs: false, term: "needle", content: log(6000, words),
+              steps: [[false, 100], [false, 5900], [false, 5999], [false, 100], [true, 5999], [true, 5900]] },
+            { tag: "UTF-8, case-sensitive", cs: true, term: "needle", content: log(6000, words),
+              steps: [[false, 100], [false, 5999], [false, 100]] },
+            { tag: "UTF-16, folded", cs: false, utf16: true, term: "needle", content: log(6000, words),
+              steps: [[false, 100], [false, 5900], [true, 100]] },
+            { tag: "a term beyond ASCII", cs: false, term: "ŒUVRE",
+              content: log(6000, { 5500: "une œuvre", 5800: "l'Œuvre" }), steps: [[false, 5500], [false, 5800], [false, 5500]] },
+            { tag: "nothing", cs: false, term: "absent", content: log(6000), steps: [[false, -1], [true, -1]] }
+        ]
+    }
+
+    function test_largeFileSearch(data) {
+        GYCSettings.textSearchCaseSensitive = data.cs
+        const viewer = open(writeAs("search.log", data.content, data.utf16))
+        const text = part(viewer, "imageitem")
+        const box = part(viewer, "searchrect")
+        const file = part(viewer, "large").file
+        tryCompare(part(viewer, "flickme"), "height", 350)
+        startSearch(viewer, data.term)
+        for (const [back, line] of data.steps) {
+            box.notFound = false
+            text.deselect()
+            if (back) {
+                keyClick(Qt.Key_Return, Qt.ShiftModifier)
+                keyRelease(Qt.Key_Shift, Qt.NoModifier)
+            } else {
+                keyClick(Qt.Key_Return)
+            }
+            if (line < 0) {
+                tryCompare(box, "notFound", true, 30000)
+                compare(text.selectedText, "")
+                continue
+            }
+            tryVerify(() => text.selectedText !== "", 30000, "step to line " + line)
+            compare(file.searching, false)
+            compare(box.notFound, false)
+            compare(text.selectedText.toLowerCase(), data.term.toLowerCase())
+            // the match's line, in view
+            const lineStart = text.text.lastIndexOf("\n", text.selectionStart) + 1
+            const expected = data.content.split("\n")[line]
+            compare(text.text.substring(lineStart, lineStart + expected.length), expected)
+            tryVerify(() => inView(viewer).indexOf(expected) >= 0, 5000)
+        }
+    }
+
+    // A log that grows while it is shown keeps the length it had; one cut
+    // meanwhile shows what is left, and nothing else.
+    function test_largeFileChangesWhileShown() {
+        const path = write("growing.log", log(6000))
+        const viewer = open(path)
+        const text = part(viewer, "imageitem")
+        tryCompare(part(viewer, "flickme"), "height", 350)
+        verify(gyNative.appendFile(path, "grown\n".repeat(1000)))
+        keyClick(Qt.Key_End)
+        verify(text.text.endsWith("line 5999" + " ".repeat(90) + "\n"))
+        startSearch(viewer, "grown")
         keyClick(Qt.Key_Return)
-        compare(box.notFound, true)
-        // the notice stays
-        compare(part(viewer, "cutnotice").visible, true)
+        tryCompare(part(viewer, "searchrect"), "notFound", true, 30000)
+        keyClick(Qt.Key_Escape)
+        // (the window's key item would hand the keys back to the text)
+        text.forceActiveFocus()
+
+        verify(gyNative.resizeFile(path, 300 * 1000))
+        keyClick(Qt.Key_Home)
+        keyClick(Qt.Key_End)
+        verify(text.text.endsWith("line 2999" + " ".repeat(90) + "\n"), text.text.slice(-120))
+        verify(text.text.indexOf("\u0000") < 0)
+        keyClick(Qt.Key_Home)
+        verify(text.text.startsWith("line 0 "))
+    }
+
+    // Above the copy bound the window says that the file is too large to
+    // copy whole, and the clipboard keeps what it held.
+    function test_largeFileCopyBound() {
+        const path = write("huge.log", log(6000))
+        verify(gyNative.resizeFile(path, 64 * 1024 * 1024 + 1))
+        const viewer = open(path)
+        GYCScriptsFilesPaths.copyTextToClipboard("kept")
+        const menu = openContextMenu(viewer)
+        mouseClick(part(viewer, "copyall"))
+        tryCompare(menu, "visible", false)
+        tryCompare(part(viewer, "copynotice"), "visible", true)
+        compare(part(viewer, "copynotice_txt").text, "The file is too large to copy whole (more than 64 MB)")
+        compare(GYCScriptsOther.getClipboardContents(), "kept")
+        tryCompare(part(viewer, "copynotice"), "visible", false, 10000)
     }
 
     // The formatted views are made of the same beginning.
@@ -600,14 +757,17 @@ TestCase {
     }
 
     function test_formattedViewsFollowTheBound(data) {
-        const viewer = open(write(data.name, data.content))
+        const path = write(data.name, data.content)
+        const viewer = open(path)
         const text = part(viewer, "imageitem")
         const notice = part(viewer, "cutnotice_txt")
-        const raw = text.text
-        const rawNotice = notice.text
-        verify(raw.length < data.content.length)
-        verify(data.content.startsWith(raw))
-        compare(part(viewer, "cutnotice").visible, true)
+        // unprocessed, the whole file is within reach
+        verify(text.text.length < data.content.length)
+        verify(data.content.startsWith(text.text))
+        compare(part(viewer, "cutnotice").visible, false)
+        const excerpt = GYCScriptsImages.getTextFileExcerpt(path)
+        const raw = excerpt.text
+        const rawNotice = "Showing the first " + excerpt.shownSize + " of " + excerpt.fileSize
 
         keyClick(Qt.Key_R, Qt.ControlModifier)
         compare(part(viewer, "cutnotice").visible, true)
@@ -645,13 +805,19 @@ TestCase {
         tryCompare(text, "width", 300 - 10 - bar.width)
     }
 
-    // Opens the search box with Ctrl+F and types term into it.
+    // Opens the search box with Ctrl+F and types term into it (what a
+    // keyboard here has no key for is put in as an input method would).
     function startSearch(viewer, term) {
         keyClick(Qt.Key_F, Qt.ControlModifier)
         const input = part(viewer, "searchinput")
         tryVerify(() => input.activeFocus)
         compare(GYCConstants.menuIsOpen, true)
-        type(term)
+        for (const c of term) {
+            if (c.charCodeAt(0) < 128)
+                keyClick(c)
+            else
+                input.insert(input.cursorPosition, c)
+        }
         return input
     }
 

@@ -298,6 +298,24 @@ public slots:
         return GYTest::solidImage(QSize(width, height), colour).save(path);
     }
     void writeFile(const QString &path, const QString &content) { GYTest::writeFile(path, content.toUtf8()); }
+    // UTF-16 (little-endian) after its byte-order mark.
+    void writeUtf16(const QString &path, const QString &content)
+    {
+        QByteArray data("\xff\xfe", 2);
+        for (const QChar c : content) {
+            data.append(char(c.unicode() & 0xff));
+            data.append(char(c.unicode() >> 8));
+        }
+        GYTest::writeFile(path, data);
+    }
+    // Adds to a file's end, as a program writing a log does.
+    bool appendFile(const QString &path, const QString &content)
+    {
+        QFile file(path);
+        return file.open(QIODevice::Append) && file.write(content.toUtf8()) == content.toUtf8().size();
+    }
+    // Cuts a file or makes it longer (without writing the new bytes).
+    bool resizeFile(const QString &path, double bytes) { return QFile::resize(path, qint64(bytes)); }
     // Writes content compressed by gzip; false when gzip failed.
     bool writeGzip(const QString &path, const QString &content)
     {

@@ -13,10 +13,25 @@ Item {
     property int orientation: Qt.Vertical
     readonly property bool vertical: orientation === Qt.Vertical
 
+    // A view that holds only a part of what the bar stands for (a large
+    // text) sets position (with show()) and size itself: the bar then
+    // follows no flickable, and a drag or a press only tells where it is
+    // wanted to be (moved).
+    property bool external: false
+    property real externalSize: 1
+    signal moved(real position)
+    function show(value) {
+        following = true
+        position = value
+        following = false
+    }
+
     // the part of the content in view: where it starts and how much of it
     // shows, as shares of the whole (0 to 1)
     property real position: 0
     readonly property real size: {
+        if (external)
+            return Math.min(1, Math.max(0, externalSize))
         if (!flickable)
             return 1
         const content = vertical ? flickable.contentHeight : flickable.contentWidth
@@ -52,7 +67,7 @@ Item {
     // The view moved: the bar follows without moving it back.
     property bool following: false
     function follow() {
-        if (!flickable)
+        if (!flickable || external)
             return
         const content = vertical ? flickable.contentHeight : flickable.contentWidth
         const offset = vertical ? flickable.contentY - flickable.originY : flickable.contentX - flickable.originX
@@ -63,6 +78,10 @@ Item {
     onPositionChanged: {
         if (following || !flickable)
             return
+        if (external) {
+            moved(position)
+            return
+        }
         if (vertical)
             flickable.contentY = flickable.originY + position * flickable.contentHeight
         else

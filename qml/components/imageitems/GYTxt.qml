@@ -5,8 +5,10 @@ import "../GYOnDemand.js" as OnDemand
 
 // A text or source file as read-only monospace text, coloured by its syntax
 // where the build can, with search, font size and line wrapping. JSON can be
-// shown prettified and Markdown rendered. Of a large file only the
-// beginning is read, and a line above the text says so.
+// shown prettified and Markdown rendered. A file above the bound of what is
+// laid out at once is shown a stretch at a time (GYTxtLargeFile), the
+// whole of it within reach; its processed views show its beginning, and a
+// line above the text says so.
 Rectangle {
     id: txt_top
     objectName: "GYTxt"
@@ -69,6 +71,14 @@ Rectangle {
         let txt = excerpt.text
         const suffix = GYCScriptsFilesPaths.getSuffix(GYCConstants.currentSource)
         formatbut.formatAllowed = suffix === "json" || suffix === "md"
+        if (excerpt.cut && !(formatbut.formatText && formatbut.formatAllowed)) {
+            htmldisplay_txt.text = ""
+            cutnotice.cut = false
+            textLines = excerpt.maxLines
+            large.open(GYCConstants.currentSource)
+            return
+        }
+        large.close()
         if (suffix === "json" && formatbut.formatText) {
             // the lay-out makes the text longer: it is cut to the same
             // bound, and the notice tells how much of the file it shows
@@ -98,6 +108,22 @@ Rectangle {
         for (let i = txt.indexOf("\n"); i >= 0 && lines < most; i = txt.indexOf("\n", i + 1))
             ++lines
         return lines
+    }
+
+    GYTxtLargeFile {
+        id: large
+        objectName: "large"
+        text: imageitem
+        view: flickme
+        bar: vBar
+        paused: animContY.running
+    }
+    // what was at the top of a large file stays there
+    onWrapChanged: Qt.callLater(large.keepTop)
+    onFontSizeChanged: Qt.callLater(large.keepTop)
+    onTextWidthChanged: {
+        if (wrap)
+            Qt.callLater(large.keepTop)
     }
 
     Rectangle {
@@ -131,6 +157,8 @@ Rectangle {
         objectName: "vBar"
         flickable: flickme
         orientation: Qt.Vertical
+        external: large.active
+        onMoved: (position) => large.jump(position)
         opacity: active ? 1 : 0.1
         Behavior on opacity { NumberAnimation { duration: 200 } }
     }
@@ -218,6 +246,10 @@ Rectangle {
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
+                // a match found, or what the mouse selected, stays selected
+                // while the focus comes and goes (the search box, the
+                // window's key item handing the keys back)
+                persistentSelection: true
                 wrapMode: txt_top.wrap ? TextEdit.WrapAtWordBoundaryOrAnywhere : TextEdit.NoWrap
                 // unwrapped, the text keeps its natural width
                 width: txt_top.wrap ? txt_top.textWidth : undefined
@@ -227,6 +259,12 @@ Rectangle {
                     forceActiveFocus()
                 }
                 Component.onDestruction: GYCNotify.resetFocus()
+                // the window's key item took the focus back (its start,
+                // the viewer before this one going): the text keeps it
+                onActiveFocusChanged: {
+                    if (!activeFocus)
+                        Qt.callLater(txt_top.reclaimFocus)
+                }
 
                 // a new size is coloured anew; the view stays where it was
                 onFontChanged: {
@@ -293,9 +331,34 @@ Rectangle {
             if (menu === null)
                 return null
             menu.searchRequested.connect(searchrect.show)
+            menu.copyAllRequested.connect(copyAll)
             contextMenuItem = menu
         }
         return contextMenuItem
+    }
+
+    // "Copy all content": the whole text, also of a large file up to the
+    // bound it can be copied whole within; above that the window says so.
+    function copyAll() {
+        if (!large.active)
+            GYCScriptsFilesPaths.copyTextToClipboard(imageitem.text)
+        else if (!large.file.copyAll())
+            copynotice.show()
+    }
+
+    // The text keeps the focus the window's key item took back: the keys
+    // that scroll it work without a click, and every other key still goes
+    // on to the window.
+    function reclaimFocus() {
+        const window = imageitem.Window.window
+        if (!visible || imageitem.activeFocus || window === null || window.activeFocusItem === null)
+            return
+        if (window.activeFocusItem.objectName === "focusitem")
+            imageitem.forceActiveFocus()
+    }
+    Connections {
+        target: GYCNotify
+        function onResetFocus() { Qt.callLater(txt_top.reclaimFocus) }
     }
 
     // Keys on the text: scrolling; every other key goes on to the window.
@@ -306,7 +369,9 @@ Rectangle {
         case Qt.Key_Down:
             if (f.contentHeight <= f.height)
                 return
-            if (ctrl)
+            if (ctrl && large.active)
+                large.stepLine(1)
+            else if (ctrl)
                 vBar.position = Math.min(1 - f.height / f.contentHeight, vBar.position + 1 / (imageitem.lineCount - 1))
             else
                 f.flick(0, -500)
@@ -314,7 +379,9 @@ Rectangle {
         case Qt.Key_Up:
             if (f.contentHeight <= f.height)
                 return
-            if (ctrl)
+            if (ctrl && large.active)
+                large.stepLine(-1)
+            else if (ctrl)
                 vBar.position = Math.max(0, vBar.position - 1 / (imageitem.lineCount - 1))
             else
                 f.flick(0, 500)
@@ -342,10 +409,18 @@ Rectangle {
             f.flick(0, 1500)
             return
         case Qt.Key_End:
+            if (large.active) {
+                large.toEnd()
+                return
+            }
             f.contentX = 0
             f.contentY = f.contentHeight - f.height
             return
         case Qt.Key_Home:
+            if (large.active) {
+                large.toStart()
+                return
+            }
             f.contentX = 0
             f.contentY = 0
             return
@@ -462,6 +537,7 @@ Rectangle {
 
         function hide() {
             findTimer.stop()
+            large.file.cancelSearch()
             GYCConstants.menuIsOpen = false
             shown = false
             GYCNotify.resetFocus()
@@ -475,15 +551,29 @@ Rectangle {
                 imageitem.deselect()
                 return
             }
+            if (large.active) {
+                // the whole file, on a worker thread: found() answers
+                large.find(term, findTimer.reverse, GYCSettings.textSearchCaseSensitive)
+                return
+            }
             const index = Search.find(imageitem.text, term, imageitem.cursorPosition,
                                       findTimer.reverse, GYCSettings.textSearchCaseSensitive)
             if (index < 0) {
-                notFound = true
-                imageitem.deselect()
+                showNotFound()
                 return
             }
-            notFound = false
             imageitem.select(index, index + term.length)
+            scrollTo(index)
+        }
+
+        function showNotFound() {
+            notFound = true
+            imageitem.deselect()
+        }
+
+        // Brings the match at index of the text into view.
+        function scrollTo(index) {
+            notFound = false
             const rect = imageitem.positionToRectangle(index)
             animContX.stop()
             animContY.stop()
@@ -493,6 +583,36 @@ Rectangle {
             animContY.to = Math.max(0, Math.min(cont.height - flickme.height, rect.y - 0.8 * flickme.height))
             animContX.start()
             animContY.start()
+        }
+
+        Connections {
+            target: large
+            function onFound(offset, length) {
+                if (offset < 0)
+                    searchrect.showNotFound()
+                else
+                    searchrect.scrollTo(large.showMatch(offset, length, 0.8 * flickme.height))
+            }
+        }
+
+        // a search through a large file takes its time
+        Rectangle {
+            objectName: "searchingnotice"
+            x: 0
+            y: -height - 4
+            width: searchingtxt.implicitWidth + 10
+            height: searchingtxt.implicitHeight + 6
+            radius: 2
+            color: colorPalette.window
+            visible: large.file.searching && searchrect.shown
+            Text {
+                id: searchingtxt
+                x: 5
+                anchors.verticalCenter: parent.verticalCenter
+                color: colorPalette.text
+                font.italic: true
+                text: qsTr("Searching…")
+            }
         }
 
         TextInput {
@@ -583,6 +703,45 @@ Rectangle {
                 if (searchrect.shown)
                     searchrect.hide()
             }
+        }
+    }
+
+    // Said for a moment when the file is too large to copy whole.
+    Rectangle {
+        id: copynotice
+        objectName: "copynotice"
+        x: (txt_top.width - width) / 2
+        y: cutnotice.height + 10
+        width: Math.min(txt_top.width - 20, copynotice_txt.implicitWidth + 20)
+        height: copynotice_txt.implicitHeight + 12
+        radius: 4
+        color: colorPalette.alternateBase
+        border.width: 1
+        border.color: colorPalette.highlight
+        opacity: 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+
+        function show() {
+            opacity = 1
+            copynoticeTimer.restart()
+        }
+
+        Text {
+            id: copynotice_txt
+            objectName: "copynotice_txt"
+            x: 10
+            width: parent.width - 20
+            anchors.verticalCenter: parent.verticalCenter
+            elide: Text.ElideRight
+            color: colorPalette.text
+            text: qsTr("The file is too large to copy whole (more than %1)")
+                      .arg(Math.round(large.file.maxCopyBytes / (1024 * 1024)) + " MB")
+        }
+        Timer {
+            id: copynoticeTimer
+            interval: 4000
+            onTriggered: copynotice.opacity = 0
         }
     }
 

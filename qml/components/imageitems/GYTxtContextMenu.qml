@@ -12,6 +12,8 @@ Menu {
 
     // the search box is wanted, filled with the selection
     signal searchRequested()
+    // the whole text is wanted on the clipboard
+    signal copyAllRequested()
 
     MenuItem {
         objectName: "copyselection"
@@ -34,6 +36,6 @@ Menu {
     MenuItem {
         objectName: "copyall"
         text: qsTr("Copy all content")
-        onTriggered: GYCScriptsFilesPaths.copyTextToClipboard(textEdit.text)
+        onTriggered: copyAllRequested()
     }
 }

@@ -1,0 +1,490 @@
+#include "other/gyc_textfile.h"
+
+#include "singletons/gyc_scriptsother.h"
+
+#include <QByteArrayMatcher>
+#include <QDebug>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Each call decodes on its own: a stretch is decoded line by line.
+QStringDecoder lineDecoder(QStringConverter::Encoding encoding)
+{
+    // a mark inside the file is a character like any other
+    return QStringDecoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+}
+
+qsizetype markLength(QStringConverter::Encoding encoding)
+{
+    switch (encoding) {
+    case QStringConverter::Utf8:
+        return 3;
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE:
+        return 2;
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// The bytes text takes in the encoding.
+qint64 encodedLength(QStringView text, QStringConverter::Encoding encoding)
+{
+    switch (encoding) {
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE:
+        return 2 * text.size();
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE: {
+        qint64 bytes = 0;
+        for (const QChar c : text)
+            bytes += c.isSurrogate() ? 2 : 4;
+        return bytes;
+    }
+    default: {
+        qint64 bytes = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+        }
+        return bytes;
+    }
+    }
+}
+
+// Whether the code unit at pos of data (a multiple of unit from its start)
+// is a line break.
+bool isLineBreak(const QByteArray &data, qsizetype pos, const GYCTextFile::Layout &layout)
+{
+    const auto *b = reinterpret_cast<const uchar *>(data.constData() + pos);
+    switch (layout.encoding) {
+    case QStringConverter::Utf16LE:
+        return b[0] == '\n' && b[1] == 0;
+    case QStringConverter::Utf16BE:
+        return b[0] == 0 && b[1] == '\n';
+    case QStringConverter::Utf32LE:
+        return b[0] == '\n' && b[1] == 0 && b[2] == 0 && b[3] == 0;
+    case QStringConverter::Utf32BE:
+        return b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == '\n';
+    default:
+        return b[0] == '\n';
+    }
+}
+
+// The positions of data just after its line breaks.
+QList<qsizetype> lineStartsIn(const QByteArray &data, const GYCTextFile::Layout &layout)
+{
+    QList<qsizetype> starts;
+    const qsizetype n = data.size();
+    if (layout.unit == 1) {
+        const char *base = data.constData();
+        for (const char *p = base; p < base + n;) {
+            const auto *hit = static_cast<const char *>(std::memchr(p, '\n', size_t(base + n - p)));
+            if (!hit)
+                break;
+            starts.append(hit - base + 1);
+            p = hit + 1;
+        }
+        return starts;
+    }
+    for (qsizetype p = 0; p + layout.unit <= n; p += layout.unit) {
+        if (isLineBreak(data, p, layout))
+            starts.append(p + layout.unit);
+    }
+    return starts;
+}
+
+// Whether the UTF-16 code unit at pos of data is the second of a pair.
+bool isLowSurrogate(const QByteArray &data, qsizetype pos, const GYCTextFile::Layout &layout)
+{
+    if (layout.unit != 2 || pos + 2 > data.size())
+        return false;
+    const uchar high = uchar(data.at(layout.encoding == QStringConverter::Utf16LE ? pos + 1 : pos));
+    return (high & 0xfc) == 0xdc;
+}
+
+// The start of the character that holds the byte at pos of data (pos a
+// multiple of the unit from its start); data.size() stays.
+qsizetype characterStart(const QByteArray &data, qsizetype pos, const GYCTextFile::Layout &layout)
+{
+    if (pos >= data.size() || pos <= 0)
+        return qBound<qsizetype>(0, pos, data.size());
+    if (layout.unit == 1) {
+        for (int back = 0; back < 3 && pos > 0 && (uchar(data.at(pos)) & 0xc0) == 0x80; ++back)
+            --pos;
+        return pos;
+    }
+    // a low surrogate's pair begins before it
+    if (pos >= 2 && isLowSurrogate(data, pos, layout))
+        return pos - 2;
+    return pos;
+}
+
+// The first (or, backwards, the last) match of the term in data, -1 for
+// none. Folded matching compares ASCII letters without case.
+qsizetype matchIn(QByteArray &data, const QByteArray &term, bool backwards, bool fold, qsizetype from = 0)
+{
+    if (fold) {
+        char *p = data.data();
+        for (qsizetype k = 0; k < data.size(); ++k) {
+            if (p[k] >= 'A' && p[k] <= 'Z')
+                p[k] = char(p[k] + ('a' - 'A'));
+        }
+    }
+    if (backwards)
+        return data.lastIndexOf(term);
+    return QByteArrayMatcher(term).indexIn(data, from);
+}
+
+} // namespace
+
+GYCTextFile::GYCTextFile(QObject *parent)
+    : QObject(parent)
+{
+}
+
+GYCTextFile::~GYCTextFile()
+{
+    stopSearch();
+}
+
+void GYCTextFile::setSource(const QString &path)
+{
+    if (path == m_source)
+        return;
+    stopSearch();
+    setSearching(false);
+    m_file.close();
+    m_source = path;
+    m_layout = Layout();
+    m_text.clear();
+    m_bytes.clear();
+    m_lineBytes = {0};
+    m_lineChars = {0};
+    m_file.setFileName(path);
+    if (!path.isEmpty() && m_file.open(QIODevice::ReadOnly)) {
+        m_layout.size = m_file.size();
+        const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(m_file.peek(4));
+        m_layout.encoding = marked.value_or(QStringConverter::Utf8);
+        m_layout.textStart = marked ? markLength(m_layout.encoding) : 0;
+        m_layout.unit = m_layout.encoding == QStringConverter::Utf8 ? 1 : int(markLength(m_layout.encoding));
+    } else if (!path.isEmpty()) {
+        qWarning() << "Unable to open file for reading:" << path;
+    }
+    m_textStart = m_layout.textStart;
+    m_size = qMax(m_layout.size, m_textStart);
+    m_start = m_end = m_textStart;
+    m_limit = m_size;
+    emit sourceChanged();
+    emit stretchChanged();
+}
+
+QString GYCTextFile::stretchAround(double where)
+{
+    if (!m_file.isOpen())
+        return {};
+    const qint64 unit = m_layout.unit;
+    const auto align = [&](qint64 p) { return m_textStart + (p - m_textStart) / unit * unit; };
+    // a file cut since it was opened ends where its bytes end now
+    struct stat now;
+    if (::fstat(m_file.handle(), &now) == 0)
+        m_limit = qBound(m_textStart, qint64(now.st_size), m_size);
+    const qint64 wanted = std::isfinite(where) ? qint64(qBound(0.0, where, double(m_limit))) : 0;
+    qint64 offset = align(qBound(m_textStart, wanted, m_limit));
+
+    // a little more than the stretch on both sides, to find its line breaks
+    const qint64 slack = 16 * 1024;
+    const qint64 lo = align(qMax(m_textStart, offset - stretchBytes - slack));
+    const qint64 hiWanted = qMin(m_limit, offset + stretchBytes + slack);
+    QByteArray data;
+    if (m_file.seek(lo))
+        data = m_file.read(hiWanted - lo);
+    data.truncate(data.size() / unit * unit);
+    const qsizetype n = data.size();
+    const bool fileEnds = lo + n >= m_limit || n < hiWanted - lo;
+    if (n < hiWanted - lo)
+        m_limit = lo + n;
+    offset = qMin(offset, lo + n);
+    const qsizetype rel = offset - lo;
+
+    // where lines start in data: after each line break, at the text's
+    // start and at the file's end
+    QList<qsizetype> starts = lineStartsIn(data, m_layout);
+    if (lo == m_textStart)
+        starts.prepend(0);
+    if (fileEnds && (starts.isEmpty() || starts.back() != n))
+        starts.append(n);
+
+    // the first line of the stretch: up to stretchLines lines back, within
+    // stretchBytes; a longer line is cut
+    const auto atOrBefore = std::upper_bound(starts.cbegin(), starts.cend(), rel);
+    const qsizetype last = (atOrBefore - starts.cbegin()) - 1;
+    qsizetype start = -1;
+    if (last >= 0) {
+        const qsizetype byBytes = std::lower_bound(starts.cbegin(), starts.cend(), rel - stretchBytes) - starts.cbegin();
+        const qsizetype first = qMax<qsizetype>(last - stretchLines, byBytes);
+        if (first <= last)
+            start = starts.at(first);
+    }
+    if (start < 0)
+        start = characterStart(data, qMax<qsizetype>(0, rel - stretchBytes), m_layout);
+
+    // and its end, the same way forwards
+    const qsizetype after = atOrBefore - starts.cbegin();
+    const qsizetype byBytes = (std::upper_bound(starts.cbegin(), starts.cend(), rel + stretchBytes) - starts.cbegin()) - 1;
+    const qsizetype lastEnd = qMin<qsizetype>(after + stretchLines - 1, byBytes);
+    qsizetype end = lastEnd >= after ? starts.at(lastEnd) : -1;
+    if (end < 0)
+        end = characterStart(data, qMin<qsizetype>(n, rel + stretchBytes), m_layout);
+    if (end <= start) {
+        // the place is the file's end, after a line longer than the stretch
+        end = n;
+        start = characterStart(data, qMax<qsizetype>(0, end - stretchBytes), m_layout);
+    }
+
+    m_start = lo + start;
+    m_end = lo + end;
+    m_bytes = data.mid(start, end - start);
+    m_text.clear();
+    m_lineBytes.clear();
+    m_lineChars.clear();
+    QStringDecoder decoder = lineDecoder(m_layout.encoding);
+    qsizetype lineStart = 0;
+    const QList<qsizetype> breaks = lineStartsIn(m_bytes, m_layout);
+    for (qsizetype k = 0; k <= breaks.size(); ++k) {
+        const qsizetype lineEnd = k < breaks.size() ? breaks.at(k) : m_bytes.size();
+        if (lineEnd <= lineStart && k > 0)
+            break;
+        m_lineBytes.append(lineStart);
+        m_lineChars.append(m_text.size());
+        m_text += QString(decoder.decode(QByteArrayView(m_bytes).sliced(lineStart, lineEnd - lineStart)));
+        lineStart = lineEnd;
+    }
+    emit stretchChanged();
+    return m_text;
+}
+
+double GYCTextFile::offsetOf(int position) const
+{
+    const qsizetype pos = qBound(qsizetype(0), qsizetype(position), m_text.size());
+    const qsizetype line = (std::upper_bound(m_lineChars.cbegin(), m_lineChars.cend(), pos) - m_lineChars.cbegin()) - 1;
+    const qsizetype k = qMax<qsizetype>(0, line);
+    const qsizetype lineEnd = k + 1 < m_lineBytes.size() ? m_lineBytes.at(k + 1) : m_bytes.size();
+    const qint64 within = encodedLength(QStringView(m_text).sliced(m_lineChars.at(k), pos - m_lineChars.at(k)), m_layout.encoding);
+    return double(m_start + m_lineBytes.at(k) + qMin<qint64>(within, lineEnd - m_lineBytes.at(k)));
+}
+
+int GYCTextFile::positionOf(double offset) const
+{
+    if (!std::isfinite(offset))
+        return -1;
+    const qint64 rel = qint64(offset) - m_start;
+    if (rel < 0 || rel > m_bytes.size())
+        return -1;
+    const qsizetype line = (std::upper_bound(m_lineBytes.cbegin(), m_lineBytes.cend(), rel) - m_lineBytes.cbegin()) - 1;
+    const qsizetype k = qMax<qsizetype>(0, line);
+    QStringDecoder decoder = lineDecoder(m_layout.encoding);
+    const QString before = decoder.decode(QByteArrayView(m_bytes).sliced(m_lineBytes.at(k), rel - m_lineBytes.at(k)));
+    return int(m_lineChars.at(k) + before.size());
+}
+
+GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const QString &term, qint64 from,
+                                      bool backwards, bool caseSensitive, const std::atomic_bool &cancel)
+{
+    if (term.isEmpty() || layout.size <= layout.textStart)
+        return {};
+    const qint64 unit = layout.unit;
+    const auto align = [&](qint64 p) { return layout.textStart + (p - layout.textStart) / unit * unit; };
+
+    // ASCII in UTF-8 is matched as bytes; everything else on decoded text
+    bool ascii = layout.encoding == QStringConverter::Utf8;
+    for (const QChar c : term)
+        ascii = ascii && c.unicode() < 0x80;
+    const QByteArray termBytes = caseSensitive ? term.toUtf8() : term.toUtf8().toLower();
+    const qint64 overlap = ascii ? termBytes.size() - 1 : qint64(term.size()) * 4;
+    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+
+    const auto read = [&](qint64 at, qint64 bytes) {
+        QByteArray data;
+        if (file.seek(at))
+            data = file.read(qMax<qint64>(0, qMin(bytes, layout.size - at)));
+        return data;
+    };
+
+    // The first (last) match that begins in [a, b) of the block read at
+    // blockStart: its offset, or -1.
+    const auto inBlock = [&](qint64 blockStart, QByteArray data, qint64 a, qint64 b) -> Match {
+        if (ascii) {
+            if (!backwards) {
+                const qsizetype at = matchIn(data, termBytes, false, !caseSensitive, qMax<qint64>(0, a - blockStart));
+                if (at >= 0 && blockStart + at < b)
+                    return {blockStart + at, termBytes.size()};
+                return {};
+            }
+            data.truncate(qMin<qint64>(data.size(), b - blockStart + termBytes.size() - 1));
+            const qsizetype at = matchIn(data, termBytes, true, !caseSensitive);
+            if (at >= 0 && blockStart + at >= a)
+                return {blockStart + at, termBytes.size()};
+            return {};
+        }
+        // decoded from the first whole character
+        qsizetype skip = 0;
+        if (unit == 1) {
+            while (skip < 3 && skip < data.size() && (uchar(data.at(skip)) & 0xc0) == 0x80)
+                ++skip;
+        } else if (isLowSurrogate(data, 0, layout)) {
+            skip = 2;
+        }
+        const qint64 textAt = blockStart + skip;
+        QStringDecoder decoder = lineDecoder(layout.encoding);
+        const QString text = decoder.decode(QByteArrayView(data).sliced(skip));
+        qsizetype index = backwards ? text.lastIndexOf(term, -1, cs) : text.indexOf(term, 0, cs);
+        while (index >= 0) {
+            const qint64 at = textAt + encodedLength(QStringView(text).first(index), layout.encoding);
+            if (at >= a && at < b)
+                return {at, encodedLength(QStringView(text).sliced(index, term.size()), layout.encoding)};
+            if (!backwards && at >= b)
+                return {};
+            if (backwards && at < a)
+                return {};
+            if (backwards && index == 0)
+                return {};
+            index = backwards ? text.lastIndexOf(term, index - 1, cs) : text.indexOf(term, index + 1, cs);
+        }
+        return {};
+    };
+
+    // the first (last) match that begins in [a, b)
+    const auto scan = [&](qint64 a, qint64 b) -> Match {
+        if (b <= a)
+            return {};
+        if (!backwards) {
+            for (qint64 blockStart = align(a); blockStart < b; blockStart += searchBlock) {
+                if (cancel.load())
+                    return {};
+                const QByteArray data = read(blockStart, searchBlock + overlap);
+                if (data.isEmpty())
+                    return {};
+                const Match m = inBlock(blockStart, data, a, qMin(b, blockStart + searchBlock));
+                if (m.offset >= 0)
+                    return m;
+            }
+            return {};
+        }
+        for (qint64 blockEnd = b; blockEnd > a;) {
+            if (cancel.load())
+                return {};
+            const qint64 blockStart = align(qMax(a, blockEnd - searchBlock));
+            const QByteArray data = read(blockStart, blockEnd - blockStart + overlap);
+            if (data.isEmpty())
+                return {};
+            const Match m = inBlock(blockStart, data, qMax(a, blockStart), blockEnd);
+            if (m.offset >= 0)
+                return m;
+            blockEnd = blockStart;
+        }
+        return {};
+    };
+
+    const qint64 begin = layout.textStart;
+    const qint64 at = qBound(begin, from, layout.size);
+    Match m;
+    if (!backwards) {
+        m = scan(at, layout.size);
+        if (m.offset < 0 && !cancel.load())
+            m = scan(begin, at);
+    } else {
+        const qint64 limit = at - encodedLength(term, layout.encoding);
+        if (limit > begin)
+            m = scan(begin, limit);
+        if (m.offset < 0 && !cancel.load())
+            m = scan(begin, layout.size);
+    }
+    return cancel.load() ? Match() : m;
+}
+
+void GYCTextFile::find(const QString &term, double from, bool backwards, bool caseSensitive)
+{
+    stopSearch();
+    const quint64 serial = ++m_searchSerial;
+    if (term.isEmpty() || !m_file.isOpen()) {
+        setSearching(false);
+        QMetaObject::invokeMethod(this, [this, serial]() {
+            if (serial == m_searchSerial)
+                emit found(-1, 0);
+        }, Qt::QueuedConnection);
+        return;
+    }
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    m_cancel = cancel;
+    setSearching(true);
+    const Layout layout = m_layout;
+    const QString path = m_source;
+    const qint64 start = std::isfinite(from) ? qint64(qMax(0.0, from)) : 0;
+    m_worker = std::thread([this, cancel, serial, layout, path, term, start, backwards, caseSensitive]() {
+        QFile file(path);
+        Match m;
+        if (file.open(QIODevice::ReadOnly))
+            m = search(file, layout, term, start, backwards, caseSensitive, *cancel);
+        if (cancel->load())
+            return;
+        QMetaObject::invokeMethod(this, [this, serial, m]() {
+            if (serial != m_searchSerial)
+                return;
+            if (m_worker.joinable())
+                m_worker.join();
+            setSearching(false);
+            emit found(double(m.offset), double(m.length));
+        }, Qt::QueuedConnection);
+    });
+}
+
+void GYCTextFile::cancelSearch()
+{
+    stopSearch();
+    ++m_searchSerial;
+    setSearching(false);
+}
+
+void GYCTextFile::stopSearch()
+{
+    if (m_cancel)
+        m_cancel->store(true);
+    if (m_worker.joinable())
+        m_worker.join();
+    m_cancel.reset();
+}
+
+void GYCTextFile::setSearching(bool searching)
+{
+    if (searching == m_searching)
+        return;
+    m_searching = searching;
+    emit searchingChanged();
+}
+
+bool GYCTextFile::copyAll()
+{
+    if (!m_file.isOpen())
+        return false;
+    if (m_size - m_textStart > copyBound) {
+        qDebug() << "too large to copy whole:" << m_source << m_size << "bytes";
+        return false;
+    }
+    QByteArray data;
+    if (m_file.seek(m_textStart))
+        data = m_file.read(m_size - m_textStart);
+    QStringDecoder decoder = lineDecoder(m_layout.encoding);
+    GYCScriptsOther::get().copyTextToClipboard(decoder.decode(data));
+    return true;
+}

@@ -1,0 +1,254 @@
+import QtQuick
+import Glimmora 1.0
+
+// The text viewer's way through a file too large to lay out at once. The
+// text item holds a stretch of whole lines around what is in view, and
+// gets the stretch around the new place whenever the view comes near
+// either of its ends; the view keeps what it showed where it was, and a
+// flick goes on. The vertical scroll bar stands for the whole file, by
+// byte offsets. The selection and the cursor are kept as offsets, so they
+// outlast a new stretch that still holds them.
+Item {
+    id: large
+
+    required property TextEdit text
+    required property Flickable view
+    required property Item bar
+
+    // the viewer shows a large file this way
+    property bool active: false
+    // no stretch is changed meanwhile (an animation moves the view)
+    property bool paused: false
+    readonly property GYCTextFile file: textfile
+
+    // offsets of the first character in view and of the last
+    property real topOffset: 0
+    property real bottomOffset: 0
+    // where the cursor was, and the selection ("" when none)
+    property real cursorOffset: 0
+    property var selectionOffsets: null
+
+    // a search ended: offset -1 when nothing was found
+    signal found(real offset, real length)
+
+    property bool refilling: false
+
+    GYCTextFile {
+        id: textfile
+        onFound: (offset, length) => large.found(offset, length)
+    }
+
+    function open(path) {
+        active = true
+        textfile.source = path
+        cursorOffset = textfile.textStart
+        selectionOffsets = null
+        toStart()
+    }
+
+    function close() {
+        if (!active)
+            return
+        active = false
+        textfile.cancelSearch()
+        textfile.source = ""
+    }
+
+    function toStart() {
+        fill(textfile.textStart)
+        view.contentX = 0
+        view.contentY = 0
+        refilled()
+    }
+
+    function toEnd() {
+        fill(textfile.fileBytes)
+        view.contentX = 0
+        refilled()
+        toBottom()
+        atBottom = true
+    }
+
+    // The view shows the file's end and stays there while the text is
+    // still being laid out (a long line grows as it is).
+    property bool atBottom: false
+    property bool movingToBottom: false
+    function toBottom() {
+        movingToBottom = true
+        view.contentY = Math.max(0, view.contentHeight - view.height)
+        movingToBottom = false
+    }
+
+    // The stretch around offset, with offset's line shown at y pixels below
+    // the view's top.
+    function place(offset, y) {
+        fill(offset)
+        const pos = textfile.positionOf(offset)
+        const rect = text.positionToRectangle(Math.max(0, pos))
+        view.contentY = boundedY(text.y + rect.y - y)
+        refilled()
+    }
+
+    function boundedY(y) {
+        return Math.max(0, Math.min(y, view.contentHeight - view.height))
+    }
+
+    // The stretch around offset in the text item, laid out whole, so that
+    // the view knows its height.
+    function fill(offset) {
+        refilling = true
+        keepSelection()
+        text.text = textfile.stretchAround(offset)
+        text.positionToRectangle(text.length)
+    }
+
+    function refilled() {
+        restoreSelection()
+        refilling = false
+        followView()
+    }
+
+    function keepSelection() {
+        if (text.selectionStart !== text.selectionEnd)
+            selectionOffsets = [textfile.offsetOf(text.selectionStart), textfile.offsetOf(text.selectionEnd)]
+        else
+            selectionOffsets = null
+    }
+
+    function restoreSelection() {
+        if (selectionOffsets !== null) {
+            const from = textfile.positionOf(selectionOffsets[0])
+            const to = textfile.positionOf(selectionOffsets[1])
+            if (from >= 0 && to >= 0) {
+                text.select(from, to)
+                return
+            }
+        }
+        const cursor = textfile.positionOf(cursorOffset)
+        text.cursorPosition = cursor >= 0 ? cursor : 0
+    }
+
+    // The text's position at the top of the view, and its offset.
+    function topPosition() {
+        return text.positionAt(0, view.contentY - text.y)
+    }
+
+    // The bar follows the view: from the first offset in view to the last.
+    function followView() {
+        if (!active || refilling)
+            return
+        topOffset = textfile.offsetOf(topPosition())
+        bottomOffset = textfile.offsetOf(text.positionAt(1e7, view.contentY + view.height - text.y))
+        const total = Math.max(1, textfile.fileBytes - textfile.textStart)
+        bar.externalSize = Math.max(0, bottomOffset - topOffset) / total
+        bar.show((topOffset - textfile.textStart) / total)
+    }
+
+    // Near an end of the stretch that is not the file's, the stretch around
+    // the place in view takes its place.
+    function followEdges() {
+        if (!active || refilling || paused || view.dragging || text.length === 0)
+            return
+        const margin = Math.max(200, 2 * view.height)
+        const nearTop = view.contentY < margin && !textfile.atStart
+        const nearEnd = view.contentY + view.height > view.contentHeight - margin && !textfile.atEnd
+        if (!nearTop && !nearEnd)
+            return
+        const pos = topPosition()
+        const y = text.y + text.positionToRectangle(pos).y - view.contentY
+        const velocity = view.verticalVelocity
+        const flicking = view.flicking
+        place(textfile.offsetOf(pos), y)
+        if (flicking && velocity !== 0)
+            view.flick(0, -velocity)
+    }
+
+    // What was at the top stays there (a new font size or width), and the
+    // file's end stays in view.
+    function keepTop() {
+        if (!active || refilling)
+            return
+        if (atBottom && textfile.atEnd)
+            toEnd()
+        else
+            place(topOffset, 0)
+    }
+
+    // A drag or press on the bar: the place it stands for, at the top.
+    property real wantedPosition: 0
+    function jump(position) {
+        wantedPosition = position
+        Qt.callLater(jumpNow)
+    }
+    function jumpNow() {
+        if (!active)
+            return
+        if (wantedPosition >= 1 - bar.size - 1e-9) {
+            toEnd()
+            return
+        }
+        const total = Math.max(1, textfile.fileBytes - textfile.textStart)
+        place(textfile.textStart + wantedPosition * total, 0)
+    }
+
+    // One line up (-1) or down (1).
+    function stepLine(direction) {
+        view.contentY = boundedY(view.contentY + direction * text.cursorRectangle.height)
+    }
+
+    // Looks for term from the cursor (or the selection's end) on.
+    function find(term, backwards, caseSensitive) {
+        textfile.find(term, cursorOffset, backwards, caseSensitive)
+    }
+
+    // The match at offset, selected; when the stretch does not hold it
+    // well inside, the stretch around it, with the match at y pixels below
+    // the view's top. Returns the match's position in the text.
+    function showMatch(offset, length, y) {
+        const inside = (o) => {
+            const pos = textfile.positionOf(o)
+            if (pos < 0)
+                return false
+            const top = text.positionToRectangle(pos).y
+            return (textfile.atStart || top > 2 * view.height)
+                && (textfile.atEnd || top < view.contentHeight - 2 * view.height)
+        }
+        if (!inside(offset) || !inside(offset + length))
+            place(offset, y)
+        const from = textfile.positionOf(offset)
+        const to = textfile.positionOf(offset + length)
+        text.select(from, to)
+        cursorOffset = offset + length
+        selectionOffsets = [offset, offset + length]
+        return from
+    }
+
+    Connections {
+        target: large.view
+        enabled: large.active
+        function onContentYChanged() {
+            if (!large.movingToBottom)
+                large.atBottom = false
+            large.followView()
+            Qt.callLater(large.followEdges)
+        }
+        function onHeightChanged() { large.followView() }
+        function onContentHeightChanged() {
+            if (large.atBottom && textfile.atEnd)
+                large.toBottom()
+        }
+        function onDraggingChanged() { Qt.callLater(large.followEdges) }
+    }
+    Connections {
+        target: large.text
+        enabled: large.active
+        function onCursorPositionChanged() {
+            if (!large.refilling)
+                large.cursorOffset = textfile.offsetOf(large.text.cursorPosition)
+        }
+    }
+    onPausedChanged: {
+        if (!paused)
+            Qt.callLater(followEdges)
+    }
+}
