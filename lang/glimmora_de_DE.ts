@@ -150,6 +150,14 @@
         <translation>Angezeigt werden die ersten %1 von %2</translation>
     </message>
     <message>
+        <source>Searching…</source>
+        <translation>Suche läuft …</translation>
+    </message>
+    <message>
+        <source>The file is too large to copy whole (more than %1)</source>
+        <translation>Die Datei ist zu groß, um sie ganz zu kopieren (mehr als %1)</translation>
+    </message>
+    <message>
         <source>search in file (Ctrl+F)</source>
         <translation>in Datei suchen (Strg+F)</translation>
     </message>

@@ -250,8 +250,13 @@ static int makeFixtures(int argc, char **argv, const QString &dir)
     }
     FixtureMaker maker(dir);
     const int failed = QTest::qExec(&maker, 1, argv);
-    if (failed == 0)
-        GYTest::writeFile(dir + QStringLiteral("/complete"), "");
+    if (failed == 0) {
+        // the folder's own time changes with the new entry, and may come
+        // out a little later than the file's: the mark takes the later one
+        const QString complete = dir + QStringLiteral("/complete");
+        GYTest::writeFile(complete, "");
+        GYTest::setModified(complete, qMax(QFileInfo(complete).lastModified(), QFileInfo(dir).lastModified()));
+    }
     return failed;
 }
 
