@@ -97,30 +97,54 @@ bool heldAsRgb(const Magick::Image &image)
            || labelledLinear(image);
 }
 
-// The red, green and blue samples as a QImage of 8 bits a sample, taken
-// from ImageMagick's pixels a few lines at a time: no encoded copy in
-// between, and nothing changes in `image`, which may share its pixels with
-// the decode kept for other sizes (a change would copy all of them). Null
-// beyond the limit Qt's readers keep for one image, or without memory.
-QImage rgbPixels(Magick::Image &image)
+// Whether the image has an alpha channel (ImageMagick 6 calls it matte).
+// ImageMagick 6's DjVu coder gives its pages one, and never fills it: a
+// DjVu page has no alpha.
+bool hasAlpha(const Magick::Image &image)
+{
+#if MagickLibVersion >= 0x700
+    const bool alpha = image.alpha();
+#else
+    const bool alpha = image.matte();
+#endif
+    return alpha && !isDjvu(image);
+}
+
+// The samples as a QImage of 8 bits a sample: red, green, blue and alpha
+// (Format_ARGB32, not premultiplied, as ImageMagick keeps them) for an
+// image with an alpha channel, red, green and blue (Format_RGB32) for one
+// without. Taken from ImageMagick's pixels a few lines at a time: no
+// encoded copy in between, and nothing changes in `image`, which may share
+// its pixels with the decode kept for other sizes (a change would copy all
+// of them). Null beyond the limit Qt's readers keep for one image, or
+// without memory.
+QImage qtPixels(Magick::Image &image)
 {
     const QSize size(int(image.columns()), int(image.rows()));
     const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
     if (size.isEmpty() || (limit > 0 && qint64(size.width()) * size.height() * 4 > limit))
         return {};
-    QImage img(size, QImage::Format_RGB32);
+    const bool alpha = hasAlpha(image);
+    QImage img(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (img.isNull())
         return {};
+    const std::string map = alpha ? "RGBA" : "RGB";
+    const size_t channels = map.size();
     constexpr int linesAtOnce = 64;
-    std::vector<unsigned char> samples(size_t(size.width()) * 3 * linesAtOnce);
+    std::vector<unsigned char> samples(size_t(size.width()) * channels * linesAtOnce);
     for (int top = 0; top < size.height(); top += linesAtOnce) {
         const int lines = std::min(linesAtOnce, size.height() - top);
-        image.write(0, top, image.columns(), size_t(lines), "RGB", Magick::CharPixel, samples.data());
+        image.write(0, top, image.columns(), size_t(lines), map, Magick::CharPixel, samples.data());
         const unsigned char *sample = samples.data();
         for (int y = top; y < top + lines; ++y) {
             auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-            for (int x = 0; x < size.width(); ++x, sample += 3)
-                line[x] = qRgb(sample[0], sample[1], sample[2]);
+            if (alpha) {
+                for (int x = 0; x < size.width(); ++x, sample += 4)
+                    line[x] = qRgba(sample[0], sample[1], sample[2], sample[3]);
+            } else {
+                for (int x = 0; x < size.width(); ++x, sample += 3)
+                    line[x] = qRgb(sample[0], sample[1], sample[2]);
+            }
         }
     }
     return img;
@@ -281,7 +305,7 @@ QString toQImage(Magick::Image &image, QImage &img)
         } else if (!heldAsRgb(image)) {
             image.colorSpace(MagickCore::sRGBColorspace);
         }
-        img = rgbPixels(image);
+        img = qtPixels(image);
         if (!img.isNull() && profile.isValid())
             img.setColorSpace(profile);
     } catch (const Magick::Exception &e) {

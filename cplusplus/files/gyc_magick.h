@@ -73,10 +73,10 @@ std::string onePage(Magick::Image &image, const std::string &path, size_t page);
 void resize(Magick::Image &image, const QSize &target);
 
 // The image as Qt sees it, its pixels copied into a QImage of 8 bits a
-// sample (Format_RGB32); linear light and other colour models become sRGB
-// on the way, an RGB colour profile goes along as the QImage's colour
-// space (and the pixels as they are). Within the limit Qt's readers keep
-// for one image. "" when `img` holds the image, otherwise the logged error
+// sample: Format_ARGB32 when it has an alpha channel, Format_RGB32 when
+// not. Linear light and other colour models become sRGB on the way, an
+// RGB colour profile goes along as the QImage's colour space (and the
+// pixels as they are). Within the limit Qt's readers keep for one image. "" when `img` holds the image, otherwise the logged error
 // text and a null `img`.
 QString toQImage(Magick::Image &image, QImage &img);
 

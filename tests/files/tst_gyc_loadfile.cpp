@@ -182,6 +182,8 @@ private slots:
     void tgaOrientation();
     void tgaOrientationByLibrary_data();
     void tgaOrientationByLibrary();
+    void greyTgaByLibrary_data();
+    void greyTgaByLibrary();
     void hugeClaimFailsFast();
     void svgSizes_data();
     void svgSizes();
@@ -634,6 +636,55 @@ void TestLoadFile::tgaOrientationByLibrary()
     QCOMPARE(GYCDecoderClient::get().decode(file, QSize(-1, -1), {loader}, codecs, orig, img, held), QString());
     QCOMPARE(orig, QSize(300, 200));
     QVERIFY(isRedOverGreen(img));
+}
+
+void TestLoadFile::greyTgaByLibrary_data()
+{
+    QTest::addColumn<QString>("loader");
+    QTest::addColumn<bool>("cutShort");
+    QTest::addColumn<bool>("refused");
+    for (const bool cutShort : {false, true}) {
+        const QByteArray kind = cutShort ? ", cut short" : "";
+        QTest::newRow(QByteArray("magick" + kind).constData()) << QStringLiteral("magick") << cutShort << cutShort;
+        // DevIL takes each byte for a pixel
+        QTest::newRow(QByteArray("devil" + kind).constData()) << QStringLiteral("devil") << cutShort << true;
+    }
+}
+
+// Each library of the decoder that reads a TGA shows a grey one of 16 bits
+// a pixel (grey, then alpha) as grey with its alpha, or refuses it: never
+// in other colours. One that ends halfway through its pixels is refused.
+void TestLoadFile::greyTgaByLibrary()
+{
+    QFETCH(QString, loader);
+    QFETCH(bool, cutShort);
+    QFETCH(bool, refused);
+    constexpr int width = 40;
+    constexpr int height = 20;
+    QByteArray tga;
+    QDataStream stream(&tga, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    // grey (type 3), 16 bits a pixel of which 8 are alpha
+    stream << quint8(0) << quint8(0) << quint8(3) << quint16(0) << quint16(0) << quint8(0) << quint16(0)
+           << quint16(0) << quint16(width) << quint16(height) << quint8(16) << quint8(8);
+    tga += QByteArray("\x40\x80", 2).repeated(cutShort ? width * height / 2 : width * height);
+    const QString file = path(tagFileName(QStringLiteral(".tga")));
+    GYTest::writeFile(file, tga);
+
+    QSize orig;
+    QImage img;
+    bool held = false;
+    const QStringList codecs = loader == QLatin1String("magick") ? QStringList{QStringLiteral("TGA")} : QStringList();
+    const QString text = GYCDecoderClient::get().decode(file, QSize(-1, -1), {loader}, codecs, orig, img, held);
+    if (refused) {
+        QVERIFY2(img.isNull(), qPrintable(QColor::fromRgba(img.pixel(0, 0)).name(QColor::HexArgb)));
+        QVERIFY(!text.isEmpty());
+        return;
+    }
+    QCOMPARE(text, QString());
+    QCOMPARE(img.size(), QSize(width, height));
+    for (const QPoint &at : {QPoint(0, 0), QPoint(width / 2, height / 2), QPoint(width - 1, height - 1)})
+        QCOMPARE(QColor::fromRgba(img.pixel(at)).name(QColor::HexArgb), QStringLiteral("#80404040"));
 }
 
 void TestLoadFile::hugeClaimFailsFast()

@@ -3,6 +3,10 @@
 
 #include "gytesthelper.h"
 
+#include <Magick++.h>
+
+#include <QBuffer>
+#include <QDataStream>
 #include <QUrl>
 
 namespace {
@@ -10,6 +14,125 @@ namespace {
 QString encoded(const QString &text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// The pictures below are of two halves, each of one colour: left and right.
+constexpr QSize halvesSize(40, 20);
+
+// A TGA of two halves, written by hand: the 18-byte header, then each pixel
+// as the file's depth stores it (`pixel` gives the bytes of the left or the
+// right half), in the order of rows and of columns the descriptor names;
+// run-length coded (image types 9 to 11) in packets that repeat one pixel.
+// Ends in the TGA 2.0 footer when asked.
+QByteArray halvesTga(int type, int depth, int descriptor, const QByteArray &left, const QByteArray &right,
+                     bool footer = false)
+{
+    const int width = halvesSize.width();
+    const int height = halvesSize.height();
+    QByteArray tga;
+    QDataStream stream(&tga, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream << quint8(0) << quint8(0) << quint8(type) << quint16(0) << quint16(0) << quint8(0) << quint16(0)
+           << quint16(0) << quint16(width) << quint16(height) << quint8(depth) << quint8(descriptor);
+    const bool rightToLeft = (descriptor & 0x10) != 0;
+    // a row is the same from top to bottom: the order of rows shows in none
+    QByteArray row;
+    for (int stored = 0; stored < width; ++stored) {
+        const int x = rightToLeft ? width - 1 - stored : stored;
+        row += x < width / 2 ? left : right;
+    }
+    for (int y = 0; y < height; ++y) {
+        if (type < 9) {
+            tga += row;
+            continue;
+        }
+        // a packet for each half
+        for (const QByteArray &pixel : rightToLeft ? QList<QByteArray>{right, left} : QList<QByteArray>{left, right}) {
+            tga += char(0x80 | (width / 2 - 1));
+            tga += pixel;
+        }
+    }
+    if (footer)
+        tga += QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
+    return tga;
+}
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray result;
+    for (const int value : values)
+        result += char(value);
+    return result;
+}
+
+// A picture of two halves in one of ImageMagick's formats (MIFF, PSD).
+void writeHalvesWithMagick(const QString &path, const char *format, QRgb left, QRgb right)
+{
+    QImage halves(halvesSize, QImage::Format_RGBA8888);
+    for (int x = 0; x < halves.width(); ++x) {
+        const QRgb colour = x < halves.width() / 2 ? left : right;
+        for (int y = 0; y < halves.height(); ++y)
+            halves.setPixelColor(x, y, QColor::fromRgba(colour));
+    }
+    Magick::Image image(size_t(halves.width()), size_t(halves.height()), "RGBA", Magick::CharPixel,
+                        halves.constBits());
+    image.magick(format);
+    image.write(path.toStdString());
+}
+
+// A device-independent bitmap of 32 bits a pixel as an icon entry holds
+// it: the header with twice the height, the pixels from the bottom row up,
+// then the mask of one bit a pixel (all clear: the alpha decides).
+QByteArray iconBitmap(const QImage &picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    QByteArray dib;
+    QDataStream stream(&dib, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    const int maskLine = (argb.width() + 31) / 32 * 4;
+    stream << quint32(40) << qint32(argb.width()) << qint32(2 * argb.height()) << quint16(1) << quint16(32)
+           << quint32(0) << quint32(argb.width() * argb.height() * 4 + maskLine * argb.height()) << qint32(0)
+           << qint32(0) << quint32(0) << quint32(0);
+    for (int y = argb.height() - 1; y >= 0; --y) {
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb pixel = argb.pixel(x, y);
+            stream << quint8(qBlue(pixel)) << quint8(qGreen(pixel)) << quint8(qRed(pixel)) << quint8(qAlpha(pixel));
+        }
+    }
+    dib += QByteArray(maskLine * argb.height(), '\0');
+    return dib;
+}
+
+// An icon file of the entries given, in their order: each a bitmap, or a
+// PNG where asked (as icons of 256 pixels keep theirs).
+QByteArray iconFile(const QList<std::pair<QImage, bool>> &entries)
+{
+    QList<QByteArray> data;
+    for (const auto &[picture, png] : entries) {
+        QByteArray entry;
+        if (png) {
+            QBuffer buffer(&entry);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+        } else {
+            entry = iconBitmap(picture);
+        }
+        data << entry;
+    }
+    QByteArray ico;
+    QDataStream stream(&ico, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream << quint16(0) << quint16(1) << quint16(entries.size());
+    quint32 offset = 6 + 16 * quint32(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QSize size = entries.at(i).first.size();
+        stream << quint8(size.width() % 256) << quint8(size.height() % 256) << quint8(0) << quint8(0) << quint16(1)
+               << quint16(32) << quint32(data.at(i).size()) << offset;
+        offset += quint32(data.at(i).size());
+    }
+    for (const QByteArray &entry : data)
+        ico += entry;
+    return ico;
 }
 
 } // namespace
@@ -23,6 +146,8 @@ private slots:
     void full_data();
     void full();
     void fullMissingFiles();
+    void picturesAsStored_data();
+    void picturesAsStored();
     void svg_data();
     void svg();
     void svgInvalid();
@@ -98,6 +223,106 @@ void TestProviders::fullMissingFiles()
     QVERIFY(GYTest::readFile(path("wide.png")).size() > 0);
     QVERIFY(QFile::copy(path("wide.png"), path("a:::b.png")));
     QVERIFY(!provider.requestImage(encoded(path("a:::b.png")), &size, QSize(50, 50)).isNull());
+}
+
+void TestProviders::picturesAsStored_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("source");
+    // the colour of the left half and of the right half; where the alpha
+    // is 0, only that counts
+    QTest::addColumn<QRgb>("left");
+    QTest::addColumn<QRgb>("right");
+
+    const QRgb clear = qRgba(0, 0, 0, 0);
+    const QRgb red = qRgb(255, 0, 0);
+    const QRgb blue = qRgb(0, 0, 255);
+    const auto row = [this](const char *tag, const QString &file, const QSize &source, QRgb left, QRgb right) {
+        QTest::newRow(tag) << path(file) << source << left << right;
+    };
+
+    // alpha in formats that ImageMagick reads
+    writeHalvesWithMagick(path("halves.miff"), "MIFF", qRgba(0, 0, 255, 0), red);
+    row("MIFF, left half transparent", "halves.miff", halvesSize, clear, red);
+    writeHalvesWithMagick(path("halves.psd"), "PSD", qRgba(0, 0, 255, 0), qRgba(0, 255, 0, 128));
+    row("PSD, left half transparent, right half translucent", "halves.psd", halvesSize, clear, qRgba(0, 255, 0, 128));
+    // (blue, green, red, alpha; without the footer Qt's reader leaves it)
+    GYTest::writeFile(path("argb.tga"), halvesTga(2, 32, 8, bytes({255, 0, 0, 0}), bytes({0, 0, 255, 128})));
+    row("TGA of 32 bits, left half transparent, right half translucent", "argb.tga", halvesSize, clear,
+        qRgba(255, 0, 0, 128));
+
+    // grey TGAs (image types 3 and 11): 8 bits a pixel, or 16 of grey and
+    // alpha (the descriptor names 8 alpha bits)
+    const QRgb dark = qRgb(64, 64, 64);
+    const QRgb light = qRgb(200, 200, 200);
+    const QRgb lightHalf = qRgba(200, 200, 200, 128);
+    GYTest::writeFile(path("grey8.tga"), halvesTga(3, 8, 0, bytes({64}), bytes({200})));
+    row("grey TGA of 8 bits", "grey8.tga", halvesSize, dark, light);
+    GYTest::writeFile(path("grey8_rle_rtl.tga"), halvesTga(11, 8, 0x10, bytes({64}), bytes({200})));
+    row("grey TGA of 8 bits, run-length, right to left", "grey8_rle_rtl.tga", halvesSize, dark, light);
+    GYTest::writeFile(path("grey16.tga"), halvesTga(3, 16, 8, bytes({64, 255}), bytes({200, 128})));
+    row("grey TGA of 16 bits", "grey16.tga", halvesSize, dark, lightHalf);
+    GYTest::writeFile(path("grey16_rle.tga"), halvesTga(11, 16, 8, bytes({64, 255}), bytes({200, 128})));
+    row("grey TGA of 16 bits, run-length", "grey16_rle.tga", halvesSize, dark, lightHalf);
+    GYTest::writeFile(path("grey16_rtl_topdown.tga"), halvesTga(3, 16, 0x38, bytes({64, 255}), bytes({200, 0})));
+    row("grey TGA of 16 bits, right to left, top down", "grey16_rtl_topdown.tga", halvesSize, dark, clear);
+    GYTest::writeFile(path("grey16_rle_rtl.tga"), halvesTga(11, 16, 0x18, bytes({64, 255}), bytes({200, 128})));
+    row("grey TGA of 16 bits, run-length, right to left", "grey16_rle_rtl.tga", halvesSize, dark, lightHalf);
+
+    // true colour from right to left, for Qt's reader (which takes a file
+    // with the footer) and for ImageMagick
+    GYTest::writeFile(path("rtl_footer.tga"), halvesTga(2, 24, 0x10, bytes({0, 0, 255}), bytes({255, 0, 0}), true));
+    row("TGA of 24 bits, right to left, TGA 2.0 footer", "rtl_footer.tga", halvesSize, red, blue);
+    GYTest::writeFile(path("rtl.tga"), halvesTga(2, 24, 0x10, bytes({0, 0, 255}), bytes({255, 0, 0})));
+    row("TGA of 24 bits, right to left", "rtl.tga", halvesSize, red, blue);
+
+    // icon files: the largest entry, wherever it is
+    QImage halves(128, 128, QImage::Format_ARGB32);
+    halves.fill(Qt::transparent);
+    for (int y = 0; y < halves.height(); ++y) {
+        for (int x = 0; x < halves.width() / 2; ++x)
+            halves.setPixel(x, y, red);
+    }
+    const auto solid = [](int side) { return GYTest::solidImage(QSize(side, side), Qt::blue); };
+    GYTest::writeFile(path("icons.ico"), iconFile({{solid(48), false}, {solid(16), false}, {solid(32), false}, {halves, true}}));
+    row("ICO of 48, 16, 32 and 128 pixels (PNG)", "icons.ico", QSize(128, 128), red, clear);
+    GYTest::writeFile(path("bitmaps.ico"), iconFile({{solid(32), false}, {halves, false}, {solid(64), false}}));
+    row("ICO of 32, 128 and 64 pixels", "bitmaps.ico", QSize(128, 128), red, clear);
+}
+
+// Pictures are shown as their files hold them, through the decoder process
+// where their library runs there: alpha kept, grey as grey, each row in
+// its order, an icon file's largest picture. At full size, and at half of
+// it from what the library read.
+void TestProviders::picturesAsStored()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, source);
+    QFETCH(QRgb, left);
+    QFETCH(QRgb, right);
+
+    const auto matches = [](QRgb shown, QRgb wanted) {
+        if (qAlpha(wanted) == 0)
+            return qAlpha(shown) == 0;
+        return qAbs(qRed(shown) - qRed(wanted)) <= 2 && qAbs(qGreen(shown) - qGreen(wanted)) <= 2
+               && qAbs(qBlue(shown) - qBlue(wanted)) <= 2 && qAbs(qAlpha(shown) - qAlpha(wanted)) <= 2;
+    };
+    const auto name = [](QRgb colour) { return QColor::fromRgba(colour).name(QColor::HexArgb); };
+
+    GYCProviderFull provider;
+    for (const QSize &request : {QSize(-1, -1), source / 2}) {
+        QSize size;
+        const QImage img = provider.requestImage(encoded(file), &size, request);
+        QCOMPARE(size, source);
+        QCOMPARE(img.size(), request.isValid() ? request : source);
+        const QRgb shownLeft = img.pixel(img.width() / 4, img.height() / 2);
+        const QRgb shownRight = img.pixel(img.width() * 3 / 4, img.height() / 2);
+        QVERIFY2(matches(shownLeft, left) && matches(shownRight, right),
+                 qPrintable(QStringLiteral("at %1x%2: %3 and %4, not %5 and %6")
+                                .arg(img.width())
+                                .arg(img.height())
+                                .arg(name(shownLeft), name(shownRight), name(left), name(right))));
+    }
 }
 
 void TestProviders::svg_data()

@@ -3,6 +3,7 @@
 #include "files/gyc_loadfiledevilmutex.h"
 #include "files/gyc_loadhelpers.h"
 #include "files/gyc_magick.h"
+#include "files/gyc_tga.h"
 #include "files/plugins/gyc_loadfile_libvips.h"
 #include "gyc_imagelibraries.h"
 
@@ -154,6 +155,18 @@ bool isPicWithoutAlpha(const QString &filename)
     return true;
 }
 
+// Whether the file is a grey TGA of 16 bits a pixel (grey, then alpha):
+// DevIL takes each of its bytes for a grey pixel of its own.
+bool isGrey16Tga(const QString &filename)
+{
+    static const QStringList endings = {QStringLiteral("tga"), QStringLiteral("icb"), QStringLiteral("vda"),
+                                        QStringLiteral("vst")};
+    if (!endings.contains(QFileInfo(filename).suffix().toLower()))
+        return false;
+    const std::optional<GYCTga::Header> header = GYCTga::readHeader(filename);
+    return header && GYCTga::isGrey16(*header);
+}
+
 } // namespace
 
 QSize GYCLoadFileDevil::headerSize(const QString &filename)
@@ -196,6 +209,8 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
     // bounded by the check after decoding alone.
     if (isPicWithoutAlpha(filename))
         return GYCLoadHelpers::fail(QStringLiteral("DevIL cannot read a Softimage PIC without an alpha channel"));
+    if (isGrey16Tga(filename))
+        return GYCLoadHelpers::fail(QStringLiteral("DevIL cannot read a grey TGA of 16 bits a pixel"));
 
     const QSize declared = headerSize(filename);
     if (declared.isValid() && !GYCLoadHelpers::withinBudget(declared, devilCopies))

@@ -2,6 +2,7 @@
 
 #include "files/gyc_loadhelpers.h"
 #include "files/gyc_magick.h"
+#include "files/gyc_tga.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -41,11 +42,40 @@ bool heldTurned(const Magick::Image &image)
 // second copy of its own pixels. A resize works on a smaller copy; the
 // copy for the transfer shares the pixels unless they change (linear
 // light, another colour model), which the transfer's margin covers.
-double heldCopies(const Magick::Image &pinged)
+double heldCopies(bool deep, bool turned)
 {
     const double own = 4.0 * sizeof(MagickCore::Quantum) / 4.0;
-    const double transfer = pinged.depth() > 8 ? 3.5 : 1.75;
-    return own + qMax(transfer, heldTurned(pinged) ? own : 0.0);
+    const double transfer = deep ? 3.5 : 1.75;
+    return own + qMax(transfer, turned ? own : 0.0);
+}
+
+double heldCopies(const Magick::Image &pinged)
+{
+    return heldCopies(pinged.depth() > 8, heldTurned(pinged));
+}
+
+// The coders that read a TGA, by its endings.
+bool isTgaCoder(const QString &coder)
+{
+    static const QStringList coders = {QStringLiteral("TGA"), QStringLiteral("ICB"), QStringLiteral("VDA"),
+                                       QStringLiteral("VST")};
+    return coders.contains(coder.toUpper());
+}
+
+// ImageMagick 6 takes the two bytes of a grey TGA pixel of 16 bits (grey,
+// then alpha) for RGB555 colour. Such a file is read here, upright, into
+// an image of ImageMagick's own, which then goes on as any it read (resized,
+// kept for other sizes, handed to Qt with its alpha). Its samples are gone
+// before the transfer to Qt. "" when `image` holds it.
+QString readGreyTga(const QString &path, Magick::Image &image)
+{
+    GYCTga::GreyPixels pixels;
+    const QString text = GYCTga::readGrey(path, heldCopies(false, false), pixels);
+    if (!text.isEmpty())
+        return text;
+    image = Magick::Image(size_t(pixels.size.width()), size_t(pixels.size.height()), pixels.alpha ? "IA" : "I",
+                          Magick::CharPixel, pixels.samples.constData());
+    return {};
 }
 
 } // namespace
@@ -81,6 +111,22 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, const QStringLi
         if (GYCMagick::isDeniedCoder(codec)) {
             qWarning() << "The content is for a coder that is denied:" << codec;
             continue;
+        }
+        if (isTgaCoder(codec)) {
+            const std::optional<GYCTga::Header> tga = GYCTga::readHeader(document);
+            if (tga && GYCTga::isGrey16(*tga)) {
+                QString text;
+                try {
+                    text = readGreyTga(document, image);
+                } catch (const Magick::Exception &e) {
+                    text = GYCLoadHelpers::fail(QString::fromLocal8Bit(e.what()));
+                }
+                // (ImageMagick's own reading would only give wrong colours)
+                if (!text.isEmpty())
+                    return text;
+                read = true;
+                break;
+            }
         }
         try {
             Magick::Image attempt;

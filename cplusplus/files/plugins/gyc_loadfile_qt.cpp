@@ -2,11 +2,58 @@
 
 #include "files/gyc_decoderclient.h"
 #include "files/gyc_loadhelpers.h"
+#include "files/gyc_tga.h"
 
 #include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QMimeDatabase>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+// Whether the reader reads the format of one of `names`: the plug-in's own
+// names, or a MIME type's name set as the format.
+bool readsFormat(QImageReader &reader, std::initializer_list<const char *> names)
+{
+    const QByteArray format = reader.format().toLower();
+    return std::any_of(names.begin(), names.end(), [&format](const char *name) { return format == name; });
+}
+
+// Whether the reader's file is an icon file, which keeps one picture at
+// several sizes and depths (ICO, CUR).
+bool holdsIconSizes(QImageReader &reader)
+{
+    return readsFormat(reader, {"ico", "cur", "vnd.microsoft.icon", "x-icon", "x-win-bitmap"})
+           && reader.imageCount() > 1;
+}
+
+// The entry of the largest picture of an icon file, by its area; among
+// those of one size the deepest, then the first.
+int largestIcon(QImageReader &reader)
+{
+    int best = 0;
+    qint64 bestArea = -1;
+    int bestDepth = -1;
+    const int count = reader.imageCount();
+    for (int entry = 0; entry < count; ++entry) {
+        if (!reader.jumpToImage(entry))
+            break;
+        const QSize size = reader.size();
+        const qint64 area = size.isValid() ? qint64(size.width()) * size.height() : 0;
+        const int depth = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+        if (area > bestArea || (area == bestArea && depth > bestDepth)) {
+            best = entry;
+            bestArea = area;
+            bestDepth = depth;
+        }
+    }
+    return best;
+}
+
+} // namespace
 
 QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg)
 {
@@ -44,6 +91,19 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
 
     reader.setAutoTransform(true);
 
+    // An icon file holds the same picture at several sizes: the largest
+    // is shown (Qt's reader would start with the first).
+    const bool icons = holdsIconSizes(reader);
+    if (icons)
+        reader.jumpToImage(largestIcon(reader));
+    // Qt's TGA reader keeps a row in the order the file stores it, also
+    // when the file says it runs from right to left.
+    const bool mirrored = readsFormat(reader, {"tga", "x-tga"}) && GYCTga::storedRightToLeft(filename);
+    const auto upright = [mirrored](QImage &image) {
+        if (mirrored && !image.isNull())
+            image = image.mirrored(true, false);
+    };
+
     // The size as stored (a GIF's canvas, see decodedSize); a photo turned
     // by its orientation tag is shown, and measured, upright.
     const QSize storedSize = GYCLoadHelpers::decodedSize(reader);
@@ -54,6 +114,7 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
     if (origSize.width() < 0 || origSize.height() < 0) {
         // Known only once decoded: Qt's allocation limit is the bound.
         fullImg = reader.read();
+        upright(fullImg);
         origSize = fullImg.size();
         haveFull = true;
     }
@@ -75,9 +136,13 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
             return GYCLoadHelpers::failQuoted(GYCLoadHelpers::tooLargeText(storedSize));
     }
 
-    if (!haveFull && !reader.canRead()) {
+    // (Qt's icon reader answers canRead() from where it last read in the
+    // file, past the header once it has looked at an entry: it reads the
+    // entry all the same)
+    if (!haveFull && !icons && !reader.canRead()) {
         qDebug() << "unable to read image with reader, trying direct QImage";
         fullImg.load(filename);
+        upright(fullImg);
         origSize = fullImg.size();
         if (fullImg.isNull())
             return GYCLoadHelpers::failQuoted(QStringLiteral("image reader and QImage unable to read image"));
@@ -91,6 +156,7 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
         if (decodeSize != storedSize)
             reader.setScaledSize(decodeSize);
         img = reader.read();
+        upright(img);
     }
 
     if (!img.isNull())
