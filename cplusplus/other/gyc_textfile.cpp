@@ -62,6 +62,26 @@ qint64 encodedLength(QStringView text, QStringConverter::Encoding encoding)
     }
 }
 
+// The bytes at the start of data that decode to text (a beginning of data's
+// decoded text). Re-encoding counts them unless data held bytes that are no
+// character, each shown as a stand-in: then they are found by decoding.
+qint64 bytesOfCharacters(QByteArrayView data, QStringView text, QStringConverter::Encoding encoding)
+{
+    if (!text.contains(QChar::ReplacementCharacter))
+        return encodedLength(text, encoding);
+    qint64 low = 0;
+    qint64 high = data.size();
+    while (low < high) {
+        const qint64 middle = (low + high) / 2;
+        QStringDecoder decoder = lineDecoder(encoding);
+        if (QString(decoder.decode(data.first(middle))).size() >= text.size())
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
 // Whether the code unit at pos of data (a multiple of unit from its start)
 // is a line break.
 bool isLineBreak(const QByteArray &data, qsizetype pos, const GYCTextFile::Layout &layout)
@@ -204,8 +224,8 @@ QString GYCTextFile::stretchAround(double where)
 
     // a little more than the stretch on both sides, to find its line breaks
     const qint64 slack = 16 * 1024;
-    const qint64 lo = align(qMax(m_textStart, offset - stretchBytes - slack));
-    const qint64 hiWanted = qMin(m_limit, offset + stretchBytes + slack);
+    const qint64 lo = align(qMax(m_textStart, offset - longStretchBytes - slack));
+    const qint64 hiWanted = qMin(m_limit, offset + longStretchBytes + slack);
     QByteArray data;
     if (m_file.seek(lo))
         data = m_file.read(hiWanted - lo);
@@ -226,13 +246,18 @@ QString GYCTextFile::stretchAround(double where)
         starts.append(n);
 
     // the first line of the stretch: up to stretchLines lines back, within
-    // stretchBytes; a longer line is cut
+    // stretchBytes; a longer line is cut. Unwrapped, long lines fill no
+    // screen that way: then at least minimumLines lines, each no longer
+    // than stretchBytes, within longStretchBytes.
     const auto atOrBefore = std::upper_bound(starts.cbegin(), starts.cend(), rel);
     const qsizetype last = (atOrBefore - starts.cbegin()) - 1;
     qsizetype start = -1;
     if (last >= 0) {
         const qsizetype byBytes = std::lower_bound(starts.cbegin(), starts.cend(), rel - stretchBytes) - starts.cbegin();
-        const qsizetype first = qMax<qsizetype>(last - stretchLines, byBytes);
+        qsizetype first = qMax<qsizetype>(last - stretchLines, byBytes);
+        while (!m_wrapped && first > 0 && first <= last && last - first < minimumLines
+               && rel - starts.at(first - 1) <= longStretchBytes && starts.at(first) - starts.at(first - 1) <= stretchBytes)
+            --first;
         if (first <= last)
             start = starts.at(first);
     }
@@ -242,7 +267,10 @@ QString GYCTextFile::stretchAround(double where)
     // and its end, the same way forwards
     const qsizetype after = atOrBefore - starts.cbegin();
     const qsizetype byBytes = (std::upper_bound(starts.cbegin(), starts.cend(), rel + stretchBytes) - starts.cbegin()) - 1;
-    const qsizetype lastEnd = qMin<qsizetype>(after + stretchLines - 1, byBytes);
+    qsizetype lastEnd = qMin<qsizetype>(after + stretchLines - 1, byBytes);
+    while (!m_wrapped && lastEnd >= after && lastEnd + 1 < starts.size() && lastEnd - after + 1 < minimumLines
+           && starts.at(lastEnd + 1) - rel <= longStretchBytes && starts.at(lastEnd + 1) - starts.at(lastEnd) <= stretchBytes)
+        ++lastEnd;
     qsizetype end = lastEnd >= after ? starts.at(lastEnd) : -1;
     if (end < 0)
         end = characterStart(data, qMin<qsizetype>(n, rel + stretchBytes), m_layout);
@@ -267,7 +295,12 @@ QString GYCTextFile::stretchAround(double where)
             break;
         m_lineBytes.append(lineStart);
         m_lineChars.append(m_text.size());
-        m_text += QString(decoder.decode(QByteArrayView(m_bytes).sliced(lineStart, lineEnd - lineStart)));
+        QString line = decoder.decode(QByteArrayView(m_bytes).sliced(lineStart, lineEnd - lineStart));
+        // the text item makes one line break of "\r\n": the positions here
+        // are its positions
+        if (line.endsWith(QLatin1String("\r\n")))
+            line.remove(line.size() - 2, 1);
+        m_text += line;
         lineStart = lineEnd;
     }
     emit stretchChanged();
@@ -280,7 +313,9 @@ double GYCTextFile::offsetOf(int position) const
     const qsizetype line = (std::upper_bound(m_lineChars.cbegin(), m_lineChars.cend(), pos) - m_lineChars.cbegin()) - 1;
     const qsizetype k = qMax<qsizetype>(0, line);
     const qsizetype lineEnd = k + 1 < m_lineBytes.size() ? m_lineBytes.at(k + 1) : m_bytes.size();
-    const qint64 within = encodedLength(QStringView(m_text).sliced(m_lineChars.at(k), pos - m_lineChars.at(k)), m_layout.encoding);
+    const qint64 within = bytesOfCharacters(QByteArrayView(m_bytes).sliced(m_lineBytes.at(k), lineEnd - m_lineBytes.at(k)),
+                                            QStringView(m_text).sliced(m_lineChars.at(k), pos - m_lineChars.at(k)),
+                                            m_layout.encoding);
     return double(m_start + m_lineBytes.at(k) + qMin<qint64>(within, lineEnd - m_lineBytes.at(k)));
 }
 
@@ -295,7 +330,8 @@ int GYCTextFile::positionOf(double offset) const
     const qsizetype k = qMax<qsizetype>(0, line);
     QStringDecoder decoder = lineDecoder(m_layout.encoding);
     const QString before = decoder.decode(QByteArrayView(m_bytes).sliced(m_lineBytes.at(k), rel - m_lineBytes.at(k)));
-    return int(m_lineChars.at(k) + before.size());
+    const qsizetype lineChars = (k + 1 < m_lineChars.size() ? m_lineChars.at(k + 1) : m_text.size()) - m_lineChars.at(k);
+    return int(m_lineChars.at(k) + qMin(before.size(), lineChars));
 }
 
 GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const QString &term, qint64 from,
@@ -350,9 +386,12 @@ GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const 
         const QString text = decoder.decode(QByteArrayView(data).sliced(skip));
         qsizetype index = backwards ? text.lastIndexOf(term, -1, cs) : text.indexOf(term, 0, cs);
         while (index >= 0) {
-            const qint64 at = textAt + encodedLength(QStringView(text).first(index), layout.encoding);
-            if (at >= a && at < b)
-                return {at, encodedLength(QStringView(text).sliced(index, term.size()), layout.encoding)};
+            const QByteArrayView decoded = QByteArrayView(data).sliced(skip);
+            const qint64 at = textAt + bytesOfCharacters(decoded, QStringView(text).first(index), layout.encoding);
+            if (at >= a && at < b) {
+                const qint64 end = textAt + bytesOfCharacters(decoded, QStringView(text).first(index + term.size()), layout.encoding);
+                return {at, end - at};
+            }
             if (!backwards && at >= b)
                 return {};
             if (backwards && at < a)

@@ -38,6 +38,8 @@ class GYCTextFile : public QObject
     Q_PROPERTY(bool atEnd READ isAtEnd NOTIFY stretchChanged)
     Q_PROPERTY(bool searching READ isSearching NOTIFY searchingChanged)
     Q_PROPERTY(double maxCopyBytes READ getMaxCopyBytes CONSTANT)
+    // the lines are wrapped where they are shown (from the next stretch on)
+    Q_PROPERTY(bool wrapped MEMBER m_wrapped NOTIFY wrappedChanged)
 
 public:
     explicit GYCTextFile(QObject *parent = nullptr);
@@ -47,6 +49,10 @@ public:
     // and in lines, is laid out at once.
     static constexpr qint64 stretchBytes = 64 * 1024;
     static constexpr int stretchLines = 1000;
+    // Unwrapped, at least this many lines on either side, within
+    // longStretchBytes.
+    static constexpr int minimumLines = 100;
+    static constexpr qint64 longStretchBytes = 1024 * 1024;
     // What "Copy all content" copies at most.
     static constexpr qint64 copyBound = qint64(64) * 1024 * 1024;
     // The search reads the file in blocks of this size.
@@ -104,6 +110,7 @@ signals:
     void sourceChanged();
     void stretchChanged();
     void searchingChanged();
+    void wrappedChanged();
     // offset -1: not found
     void found(double offset, double length);
 
@@ -112,6 +119,7 @@ private:
     void setSearching(bool searching);
 
     QString m_source;
+    bool m_wrapped = true;
     QFile m_file;
     Layout m_layout;
     qint64 m_textStart = 0;

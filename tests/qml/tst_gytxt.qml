@@ -703,6 +703,55 @@ TestCase {
         }
     }
 
+    // Windows line ends and bytes that are no UTF-8 leave every position
+    // where it is: the match found is the one selected.
+    function test_largeFileOddBytes_data() {
+        return [
+            { tag: "CRLF line ends", crlf: true },
+            { tag: "Latin-1 bytes before the match", crlf: false }
+        ]
+    }
+
+    function test_largeFileOddBytes(data) {
+        const lines = log(6000, { 5000: "une œuvre ici", 5999: "the end" }).split("\n")
+        const path = dir + "/odd.log"
+        if (data.crlf)
+            gyNative.writeFile(path, lines.join("\r\n"))
+        else
+            gyNative.writeLatin1Then(path, lines.slice(0, 5000).join("\n").replace(/line/g, "café") + "\n",
+                                     lines.slice(5000).join("\n"))
+        const viewer = open(path)
+        const text = part(viewer, "imageitem")
+        tryCompare(part(viewer, "flickme"), "height", 350)
+        startSearch(viewer, "ŒUVRE")
+        keyClick(Qt.Key_Return)
+        tryVerify(() => text.selectedText !== "", 30000)
+        compare(text.selectedText, "œuvre")
+        keyClick(Qt.Key_Escape)
+        text.forceActiveFocus()
+        keyClick(Qt.Key_End)
+        verify(inView(viewer).indexOf("the end") >= 0)
+    }
+
+    // Long lines unwrapped: a stretch still holds a few screens of them,
+    // so the keys scroll and the view reads on.
+    function test_largeFileLongLinesUnwrapped() {
+        GYCSettings.textWordWrap = false
+        const rows = Array.from({ length: 300 }, (v, i) => ("row " + i + " ").padEnd(20000, "x"))
+        const viewer = open(write("wide.csv", rows.join("\n") + "\n"))
+        const flick = part(viewer, "flickme")
+        tryCompare(flick, "height", 350)
+        verify(flick.contentHeight > 2 * flick.height, String(flick.contentHeight))
+        keyClick(Qt.Key_Down)
+        tryVerify(() => flick.contentY > 0, 5000)
+        const file = part(viewer, "large").file
+        while (!file.atEnd || flick.contentY < flick.contentHeight - flick.height) {
+            flick.contentY = Math.min(flick.contentY + flick.height, flick.contentHeight - flick.height)
+            wait(0)
+        }
+        verify(inView(viewer).indexOf("row 299 ") >= 0)
+    }
+
     // A log that grows while it is shown keeps the length it had; one cut
     // meanwhile shows what is left, and nothing else.
     function test_largeFileChangesWhileShown() {

@@ -313,6 +313,11 @@ public slots:
         }
         GYTest::writeFile(path, data);
     }
+    // Latin-1 bytes (no UTF-8 where they are not ASCII), then UTF-8.
+    void writeLatin1Then(const QString &path, const QString &latin1, const QString &utf8)
+    {
+        GYTest::writeFile(path, latin1.toLatin1() + utf8.toUtf8());
+    }
     // Adds to a file's end, as a program writing a log does.
     bool appendFile(const QString &path, const QString &content)
     {

@@ -353,7 +353,12 @@ Rectangle {
         const window = imageitem.Window.window
         if (!visible || imageitem.activeFocus || window === null || window.activeFocusItem === null)
             return
-        if (window.activeFocusItem.objectName === "focusitem")
+        if (window.activeFocusItem.objectName !== "focusitem")
+            return
+        // the search box open keeps them for its input
+        if (searchrect.shown && searchinput.enabled)
+            searchinput.forceActiveFocus()
+        else
             imageitem.forceActiveFocus()
     }
     Connections {

@@ -35,6 +35,7 @@ Item {
 
     GYCTextFile {
         id: textfile
+        wrapped: large.text.wrapMode !== TextEdit.NoWrap
         onFound: (offset, length) => large.found(offset, length)
     }
 
@@ -149,7 +150,7 @@ Item {
     function followEdges() {
         if (!active || refilling || paused || view.dragging || text.length === 0)
             return
-        const margin = Math.max(200, 2 * view.height)
+        const margin = Math.max(200, view.height)
         const nearTop = view.contentY < margin && !textfile.atStart
         const nearEnd = view.contentY + view.height > view.contentHeight - margin && !textfile.atEnd
         if (!nearTop && !nearEnd)
