@@ -393,9 +393,10 @@ void writeAnimation(const QString &path, int width, int height, int frames)
 constexpr char lastLine[] = "Dec 28 23:59:59 host logrotate[4242]: log rotated, closing\n";
 constexpr char lastWord[] = "rotated";
 // Before it, the log's end: lines of a full block, which draw as one large
-// solid area in the text's colour (ordinary lines never do).
+// solid area in the text's colour (ordinary lines never do), short enough
+// that a small window does not wrap them.
 constexpr int endLines = 48;
-constexpr int endBlocks = 64;
+constexpr int endBlocks = 40;
 
 // Lines like a system log's, 60 to 120 bytes each, MB megabytes in all,
 // ending with the block lines and lastLine. Written a megabyte at a time
@@ -540,12 +541,13 @@ bool crossesBlocks(const uint32_t *line, int width)
     return false;
 }
 
-// The selection of the text: Qt's own palette's highlight (the benchmark's
-// X server has no desktop whose theme would give another), which a
-// selected word fills as a block but a frame drawn in it (Glimmora's
-// search box) only as lines: a pixel of it counts when the colour reaches
-// 3 pixels to each side of it and 3 above and below.
-constexpr QRgb highlight = qRgb(48, 140, 198);
+// The selection of the text: the highlight of Qt's own default palette,
+// dark blue (the benchmark's X server has no desktop whose theme would
+// give another; Glimmora's search box is framed in the system palette's
+// lighter blue). A selected word fills a block with it (its letters cut
+// into it), a frame would only draw lines: a pixel of it counts when the
+// colour reaches 2 pixels to each side of it and 2 above and below.
+constexpr QRgb highlight = qRgb(0, 0, 128);
 bool isHighlight(uint32_t pixel)
 {
     return std::abs(int((pixel >> 16) & 0xff) - qRed(highlight)) < 12 && std::abs(int((pixel >> 8) & 0xff) - qGreen(highlight)) < 12
@@ -553,13 +555,13 @@ bool isHighlight(uint32_t pixel)
 }
 int selectionPixels(const XImage *image, int y)
 {
-    if (y < 3 || y + 3 >= image->height)
+    if (y < 2 || y + 2 >= image->height)
         return 0;
     const auto row = [image](int at) { return reinterpret_cast<const uint32_t *>(image->data + size_t(at) * image->bytes_per_line); };
-    const uint32_t *line = row(y), *above = row(y - 3), *below = row(y + 3);
+    const uint32_t *line = row(y), *above = row(y - 2), *below = row(y + 2);
     int count = 0;
-    for (int x = 3; x + 3 < image->width; ++x) {
-        count += isHighlight(line[x]) && isHighlight(line[x - 3]) && isHighlight(line[x + 3]) && isHighlight(above[x])
+    for (int x = 2; x + 2 < image->width; ++x) {
+        count += isHighlight(line[x]) && isHighlight(line[x - 2]) && isHighlight(line[x + 2]) && isHighlight(above[x])
                  && isHighlight(below[x]);
     }
     return count;
@@ -576,7 +578,8 @@ enum class Before { Background, Marker };
 // has about 800 edges, Glimmora's bar of icons about 200, a picture none);
 // for the log's end 80 rows of its blocks (every other row counted), for
 // a selection a selected word of five letters or so (every row counted:
-// it is only a line high).
+// it is only a line high; the 7 letters of the log's last word give about
+// 110).
 constexpr int stride = 8;
 int neededFor(Look look)
 {
@@ -586,7 +589,7 @@ int neededFor(Look look)
     case Look::Blocks:
         return 40;
     case Look::Selection:
-        return 100;
+        return 60;
     default:
         return (120 / stride) * (80 / stride);
     }
@@ -690,7 +693,9 @@ public:
 
     // Without a window manager the keys go where the pointer is, unless a
     // window takes the focus: the largest window on the screen (the
-    // program's own; the benchmark shows one at a time) is given it.
+    // program's own; the benchmark shows one at a time) is given it, and
+    // half a second to make itself the active window (keys before then may
+    // find its focus not yet in place, which no user's keys do).
     bool focusLargestWindow()
     {
         Window rootReturn = 0, parent = 0, *children = nullptr, largest = 0;
@@ -713,8 +718,14 @@ public:
             XFree(children);
         if (!largest)
             return false;
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focused, &revert);
+        if (focused == largest)
+            return true;
         XSetInputFocus(m_display, largest, RevertToPointerRoot, CurrentTime);
         XSync(m_display, False);
+        usleep(500000);
         return true;
     }
 
