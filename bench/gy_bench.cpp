@@ -1,5 +1,6 @@
 // Helper of scripts/bench.sh: writes the benchmark's files and measures
-// the time from starting a program until its picture is on screen.
+// the time from starting a program until its picture is on screen, or
+// from a key until what it brings is.
 //
 //   glimmora-bench fixtures DIR
 //       DIR/noise-24mp.jpg (6000x4000) and DIR/screen-1080p.png (1920x1080):
@@ -11,19 +12,30 @@
 //       DIR/animation-800x600.gif: eight frames of a landscape with a
 //       moving ball, the red block in each of them.
 //   glimmora-bench textlog PATH MB
-//       PATH: a system log of MB megabytes (lines like a syslog's).
-//   glimmora-bench paint red|green|text TIMEOUT_MS PROGRAM [ARGS...]
+//       PATH: a system log of MB megabytes (lines like a syslog's), ending
+//       with 48 lines of 40 full blocks ("\u2588") and a last line with a
+//       word found nowhere else in the log, which it prints.
+//   glimmora-bench paint LOOK TIMEOUT_MS PROGRAM [ARGS...]
 //       waits until the screen ($DISPLAY) is back to its background (one
 //       colour everywhere: the previous window has gone), starts PROGRAM
-//       and polls the screen until a large area of the colour is visible,
-//       or for "text" many glyph edges (dark pixels beside light ones, as
-//       lines of dark text on a light page give); prints "<pid>
+//       and polls the screen until LOOK shows: for red and green a large
+//       area of the colour, for "text" many glyph edges (dark pixels
+//       beside light ones, as lines of dark text on a light page give),
+//       for "blocks" the solid area of the log's block lines, for
+//       "selection" a word selected in the highlight colour; prints "<pid>
 //       <milliseconds>" and leaves the program running (the caller ends
 //       it). Prints "<pid> timeout" when it did not show in time, and "-
 //       unclear" without starting anything when the screen did not clear.
-//   glimmora-bench handover red|green|text TIMEOUT_MS PROGRAM [ARGS...]
+//   glimmora-bench handover LOOK TIMEOUT_MS PROGRAM [ARGS...]
 //       the same, but before the start it only waits until the colour (or
 //       text) looked for is gone: a running instance's window stays.
+//   glimmora-bench press LOOK TIMEOUT_MS COMMAND...
+//       gives the largest window on the screen the keyboard focus, has
+//       xdotool carry out the COMMANDs one after the other (lines of its
+//       script: "key ctrl+End", "type word", "sleep 0.5") and polls the
+//       screen until LOOK shows; prints the milliseconds from the last
+//       command, "timeout", or "early" when LOOK showed before the last
+//       command (which is then not sent).
 //   glimmora-bench run TIMEOUT_MS PROGRAM [ARGS...]
 //       starts PROGRAM and prints the milliseconds until it ended.
 //   glimmora-bench measure TIMEOUT_MS PROGRAM [ARGS...]

@@ -23,11 +23,12 @@
 # End to the last line: once the first text of the 200 MB or the 1 GB log
 # shows, the key a user presses for the end (End; in mousepad Ctrl+End),
 # and the time from the key until the block lines are on screen.
-# Search: a fresh start on the 1 GB log (Glimmora only: mousepad's search
-# is a dialog of its own, and it has not read such a log in the time
-# allowed); once its first text shows, Ctrl+F, the last line's word typed
-# into the search box, then Enter, and the time from Enter until the match
-# is selected on screen (the palette's highlight filling the word).
+# Search: a fresh start on the 1 GB log (Glimmora only: mousepad searches
+# as the word is typed, in a bar of its own, and takes more than a minute
+# to show such a log at all); once its first text shows, Ctrl+F, the last
+# line's word typed into the search box, then Enter, and the time from
+# Enter until the match is selected on screen (the highlight filling the
+# word).
 # Memory at rest: the resident memory 3 s after the paint, summed over the
 # program's processes (for Glimmora its glimmora-decoder child too; the
 # output names the processes summed); for each log also 3 s after the first
