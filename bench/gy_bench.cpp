@@ -1,5 +1,6 @@
 // Helper of scripts/bench.sh: writes the benchmark's files and measures
-// the time from starting a program until its picture is on screen.
+// the time from starting a program until its picture is on screen, or
+// from a key until what it brings is.
 //
 //   glimmora-bench fixtures DIR
 //       DIR/noise-24mp.jpg (6000x4000) and DIR/screen-1080p.png (1920x1080):
@@ -11,19 +12,30 @@
 //       DIR/animation-800x600.gif: eight frames of a landscape with a
 //       moving ball, the red block in each of them.
 //   glimmora-bench textlog PATH MB
-//       PATH: a system log of MB megabytes (lines like a syslog's).
-//   glimmora-bench paint red|green|text TIMEOUT_MS PROGRAM [ARGS...]
+//       PATH: a system log of MB megabytes (lines like a syslog's), ending
+//       with 48 lines of 40 full blocks ("\u2588") and a last line with a
+//       word found nowhere else in the log, which it prints.
+//   glimmora-bench paint LOOK TIMEOUT_MS PROGRAM [ARGS...]
 //       waits until the screen ($DISPLAY) is back to its background (one
 //       colour everywhere: the previous window has gone), starts PROGRAM
-//       and polls the screen until a large area of the colour is visible,
-//       or for "text" many glyph edges (dark pixels beside light ones, as
-//       lines of dark text on a light page give); prints "<pid>
+//       and polls the screen until LOOK shows: for red and green a large
+//       area of the colour, for "text" many glyph edges (dark pixels
+//       beside light ones, as lines of dark text on a light page give),
+//       for "blocks" the solid area of the log's block lines, for
+//       "selection" a word selected in the highlight colour; prints "<pid>
 //       <milliseconds>" and leaves the program running (the caller ends
 //       it). Prints "<pid> timeout" when it did not show in time, and "-
 //       unclear" without starting anything when the screen did not clear.
-//   glimmora-bench handover red|green|text TIMEOUT_MS PROGRAM [ARGS...]
+//   glimmora-bench handover LOOK TIMEOUT_MS PROGRAM [ARGS...]
 //       the same, but before the start it only waits until the colour (or
 //       text) looked for is gone: a running instance's window stays.
+//   glimmora-bench press LOOK TIMEOUT_MS COMMAND...
+//       gives the largest window on the screen the keyboard focus, has
+//       xdotool carry out the COMMANDs one after the other (lines of its
+//       script: "key ctrl+End", "type word", "sleep 0.5") and polls the
+//       screen until LOOK shows; prints the milliseconds from the last
+//       command, "timeout", or "early" when LOOK showed before the last
+//       command (which is then not sent).
 //   glimmora-bench run TIMEOUT_MS PROGRAM [ARGS...]
 //       starts PROGRAM and prints the milliseconds until it ended.
 //   glimmora-bench measure TIMEOUT_MS PROGRAM [ARGS...]
@@ -47,6 +59,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <sys/ioctl.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
@@ -62,6 +75,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -386,32 +400,88 @@ void writeAnimation(const QString &path, int width, int height, int frames)
     }
 }
 
-// Lines like a system log's, 60 to 120 bytes each.
+// The log's last line, and the one word of it found nowhere else in the
+// log (what the benchmark searches for).
+constexpr char lastLine[] = "Dec 28 23:59:59 host logrotate[4242]: log rotated, closing\n";
+constexpr char lastWord[] = "rotated";
+// Before it, the log's end: lines of a full block, which draw as one large
+// solid area in the text's colour (ordinary lines never do), short enough
+// that a small window does not wrap them.
+constexpr int endLines = 48;
+constexpr int endBlocks = 40;
+
+// Lines like a system log's, 60 to 120 bytes each, MB megabytes in all,
+// ending with the block lines and lastLine. Written a megabyte at a time
+// (a gigabyte takes a few seconds).
 void writeLog(const QString &path, qint64 megabytes)
 {
     FILE *out = std::fopen(qPrintable(path), "w");
-    if (!out) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
-    }
+    if (!out)
+        cannotWrite(path);
     static const char *const services[] = {"sshd", "kernel", "systemd", "cron", "NetworkManager", "dbus-daemon"};
     static const char *const words[] = {"connection", "accepted", "from", "port", "session", "opened", "closed",
                                         "for", "user", "started", "finished", "unit", "failed", "link", "timeout"};
+    QByteArray ending;
+    for (int i = 0; i < endLines; ++i)
+        ending += QByteArray("\xe2\x96\x88").repeated(endBlocks) + '\n';
+    ending += lastLine;
+
     uint32_t state = 0x2545F491u;
     const auto next = [&] { return xorshift(state); };
-    const qint64 total = megabytes * 1024 * 1024;
+    const qint64 total = std::max<qint64>(0, megabytes * 1024 * 1024 - ending.size());
+    std::vector<char> buffer(1024 * 1024 + 256);
+    size_t held = 0;
+    const auto flush = [&] {
+        if (held > 0 && std::fwrite(buffer.data(), 1, held, out) != held)
+            cannotWrite(path);
+        held = 0;
+    };
+    const auto put = [&](const char *text, size_t n) {
+        std::memcpy(buffer.data() + held, text, n);
+        held += n;
+    };
+    const auto number = [&](uint32_t value, int width, char pad) {
+        char digits[12];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        for (; n < width; --width)
+            buffer[held++] = pad;
+        while (n > 0)
+            buffer[held++] = digits[--n];
+    };
     qint64 written = 0;
     for (qint64 i = 0; written < total; ++i) {
-        char line[256];
-        int n = std::snprintf(line, sizeof line, "Dec %2d %02d:%02d:%02d host %s[%u]:", int(1 + i / 86400 % 28),
-                              int(i / 3600 % 24), int(i / 60 % 60), int(i % 60), services[next() % 6], next() % 99999);
-        for (int w = 4 + int(next() % 9); w > 0; --w)
-            n += std::snprintf(line + n, sizeof line - n, " %s", words[next() % 15]);
-        line[n++] = '\n';
-        std::fwrite(line, 1, size_t(n), out);
-        written += n;
+        const size_t begin = held;
+        put("Dec ", 4);
+        number(uint32_t(1 + i / 86400 % 28), 2, ' ');
+        buffer[held++] = ' ';
+        number(uint32_t(i / 3600 % 24), 2, '0');
+        buffer[held++] = ':';
+        number(uint32_t(i / 60 % 60), 2, '0');
+        buffer[held++] = ':';
+        number(uint32_t(i % 60), 2, '0');
+        put(" host ", 6);
+        const char *service = services[next() % 6];
+        put(service, std::strlen(service));
+        buffer[held++] = '[';
+        number(next() % 99999, 1, ' ');
+        put("]:", 2);
+        for (int w = 4 + int(next() % 9); w > 0; --w) {
+            const char *word = words[next() % 15];
+            buffer[held++] = ' ';
+            put(word, std::strlen(word));
+        }
+        buffer[held++] = '\n';
+        written += qint64(held - begin);
+        if (held >= 1024 * 1024)
+            flush();
     }
-    std::fclose(out);
+    flush();
+    if (std::fwrite(ending.constData(), 1, size_t(ending.size()), out) != size_t(ending.size()) || std::fclose(out) != 0)
+        cannotWrite(path);
 }
 
 pid_t launch(char **argv)
@@ -448,7 +518,68 @@ int textEdges(const uint32_t *line, int width)
     return edges;
 }
 
-enum class Look { Red, Green, Text };
+// The log's end: a row of it crosses the solid area of the block lines,
+// a run of at least 160 dark pixels between the light page on its left
+// and at least 16 light pixels of the page on its right (the rest of the
+// lines). Neither ordinary lines nor a dark window or screen around the
+// page give that.
+bool crossesBlocks(const uint32_t *line, int width)
+{
+    const auto light = [](uint32_t p) { return ((p >> 16) & 0xff) > 200 && ((p >> 8) & 0xff) > 200 && (p & 0xff) > 200; };
+    const auto dark = [](uint32_t p) { return ((p >> 16) & 0xff) < 90 && ((p >> 8) & 0xff) < 90 && (p & 0xff) < 90; };
+    for (int x = 0; x < width;) {
+        if (!dark(line[x])) {
+            ++x;
+            continue;
+        }
+        const int from = x;
+        while (x < width && dark(line[x]))
+            ++x;
+        if (x - from < 160)
+            continue;
+        bool pageBefore = false;
+        for (int b = std::max(0, from - 6); b < from; ++b)
+            pageBefore = pageBefore || light(line[b]);
+        // a smoothed edge, then the page
+        int after = x;
+        while (after < std::min(width, x + 3) && !light(line[after]))
+            ++after;
+        int page = 0;
+        while (after + page < width && page < 16 && light(line[after + page]))
+            ++page;
+        if (pageBefore && page >= 16)
+            return true;
+    }
+    return false;
+}
+
+// The selection of the text: the highlight of Qt's own default palette,
+// dark blue (the benchmark's X server has no desktop whose theme would
+// give another; Glimmora's search box is framed in the system palette's
+// lighter blue). A selected word fills a block with it (its letters cut
+// into it), a frame would only draw lines: a pixel of it counts when the
+// colour reaches 2 pixels to each side of it and 2 above and below.
+constexpr QRgb highlight = qRgb(0, 0, 128);
+bool isHighlight(uint32_t pixel)
+{
+    return std::abs(int((pixel >> 16) & 0xff) - qRed(highlight)) < 12 && std::abs(int((pixel >> 8) & 0xff) - qGreen(highlight)) < 12
+        && std::abs(int(pixel & 0xff) - qBlue(highlight)) < 12;
+}
+int selectionPixels(const XImage *image, int y)
+{
+    if (y < 2 || y + 2 >= image->height)
+        return 0;
+    const auto row = [image](int at) { return reinterpret_cast<const uint32_t *>(image->data + size_t(at) * image->bytes_per_line); };
+    const uint32_t *line = row(y), *above = row(y - 2), *below = row(y + 2);
+    int count = 0;
+    for (int x = 2; x + 2 < image->width; ++x) {
+        count += isHighlight(line[x]) && isHighlight(line[x - 2]) && isHighlight(line[x + 2]) && isHighlight(above[x])
+                 && isHighlight(below[x]);
+    }
+    return count;
+}
+
+enum class Look { Red, Green, Text, Blocks, Selection };
 // What must be gone from the screen before the start: everything but the
 // background, or only the marker looked for (a hand-over to a running
 // instance, whose window stays).
@@ -456,22 +587,47 @@ enum class Before { Background, Marker };
 
 // A block of at least 120 x 80 screen pixels, sampled every 8 pixels; for
 // text, a few lines of it (every other row of a 500 x 400 window of text
-// has about 800 edges, Glimmora's bar of icons about 200, a picture none).
+// has about 800 edges, Glimmora's bar of icons about 200, a picture none);
+// for the log's end 80 rows of its blocks (every other row counted), for
+// a selection a selected word of five letters or so (every row counted:
+// it is only a line high; the 7 letters of the log's last word give about
+// 110).
 constexpr int stride = 8;
-int neededFor(Look look) { return look == Look::Text ? 500 : (120 / stride) * (80 / stride); }
+int neededFor(Look look)
+{
+    switch (look) {
+    case Look::Text:
+        return 500;
+    case Look::Blocks:
+        return 40;
+    case Look::Selection:
+        return 60;
+    default:
+        return (120 / stride) * (80 / stride);
+    }
+}
 
 // The marker's count on the screen, up to `enough`.
 int markerCount(const XImage *image, Look look, int enough)
 {
     int count = 0;
-    for (int y = 0; y < image->height && count < enough; y += look == Look::Text ? 2 : stride) {
+    const int step = look == Look::Selection ? 1 : (look == Look::Text || look == Look::Blocks) ? 2 : stride;
+    for (int y = 0; y < image->height && count < enough; y += step) {
         const auto *line = reinterpret_cast<const uint32_t *>(image->data + size_t(y) * image->bytes_per_line);
-        if (look == Look::Text) {
+        switch (look) {
+        case Look::Text:
             count += textEdges(line, image->width);
-            continue;
+            break;
+        case Look::Blocks:
+            count += crossesBlocks(line, image->width);
+            break;
+        case Look::Selection:
+            count += selectionPixels(image, y);
+            break;
+        default:
+            for (int x = 0; x < image->width; x += stride)
+                count += isColour(line[x], look == Look::Red);
         }
-        for (int x = 0; x < image->width; x += stride)
-            count += isColour(line[x], look == Look::Red);
     }
     return count;
 }
@@ -547,6 +703,44 @@ public:
         return true;
     }
 
+    // Without a window manager the keys go where the pointer is, unless a
+    // window takes the focus: the largest window on the screen (the
+    // program's own; the benchmark shows one at a time) is given it, and
+    // half a second to make itself the active window (keys before then may
+    // find its focus not yet in place, which no user's keys do).
+    bool focusLargestWindow()
+    {
+        Window rootReturn = 0, parent = 0, *children = nullptr, largest = 0;
+        unsigned int count = 0;
+        long largestArea = 0;
+        if (!XQueryTree(m_display, m_root, &rootReturn, &parent, &children, &count))
+            return false;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable
+                || attributes.c_class != InputOutput)
+                continue;
+            const long area = long(attributes.width) * attributes.height;
+            if (area > largestArea) {
+                largestArea = area;
+                largest = children[i];
+            }
+        }
+        if (children)
+            XFree(children);
+        if (!largest)
+            return false;
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focused, &revert);
+        if (focused == largest)
+            return true;
+        XSetInputFocus(m_display, largest, RevertToPointerRoot, CurrentTime);
+        XSync(m_display, False);
+        usleep(500000);
+        return true;
+    }
+
 private:
     Display *m_display = nullptr;
     Window m_root = 0;
@@ -588,6 +782,92 @@ int paint(Look look, Before before, int timeoutMs, char **argv)
     else
         std::printf("%d timeout\n", int(pid));
     return 0;
+}
+
+// True once xdotool, reading its commands from a pipe, waits for the next
+// one: the pipe is empty and the process is back in read() on its
+// standard input (what /proc says it is in). False after 10 s.
+bool xdotoolIdle(pid_t pid, int pipe)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/%d/syscall", int(pid));
+    const double start = nowMs();
+    while (nowMs() - start < 10000) {
+        int pending = 0;
+        if (ioctl(pipe, FIONREAD, &pending) == 0 && pending == 0) {
+            char state[64] = {};
+            FILE *file = std::fopen(name, "r");
+            if (!file) {
+                // no such view of it: the command surely ran meanwhile
+                usleep(200000);
+                return true;
+            }
+            const bool read = std::fgets(state, sizeof state, file) && std::strncmp(state, "0 0x0 ", 6) == 0;
+            std::fclose(file);
+            if (read)
+                return true;
+        }
+        usleep(500);
+    }
+    return false;
+}
+
+int press(Look look, int timeoutMs, int count, char **commands)
+{
+    Screen screen;
+    if (!screen.open()) {
+        std::fprintf(stderr, "no X display with MIT-SHM\n");
+        return 1;
+    }
+    screen.focusLargestWindow();
+    int fds[2];
+    if (pipe(fds) != 0) {
+        std::perror("pipe");
+        return 1;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[0], STDIN_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execlp("xdotool", "xdotool", "-", static_cast<char *>(nullptr));
+        std::perror("exec xdotool");
+        _exit(127);
+    }
+    close(fds[0]);
+    signal(SIGPIPE, SIG_IGN);
+    const auto send = [&](const char *command) {
+        const std::string line = std::string(command) + '\n';
+        return write(fds[1], line.data(), line.size()) == ssize_t(line.size());
+    };
+    const auto finish = [&](const char *result) {
+        close(fds[1]);
+        waitpid(pid, nullptr, 0);
+        std::printf("%s\n", result);
+        return 0;
+    };
+    // connected, then each command but the last carried out in turn
+    bool ready = xdotoolIdle(pid, fds[1]);
+    for (int i = 0; ready && i + 1 < count; ++i)
+        ready = send(commands[i]) && xdotoolIdle(pid, fds[1]);
+    if (!ready)
+        return finish("failed");
+    const int needed = neededFor(look);
+    if (markerCount(screen.grab(), look, needed) >= needed)
+        return finish("early");
+
+    const double start = nowMs();
+    if (!send(commands[count - 1]))
+        return finish("failed");
+    while (nowMs() - start < timeoutMs) {
+        if (markerCount(screen.grab(), look, needed) >= needed) {
+            char figure[32];
+            std::snprintf(figure, sizeof figure, "%.0f", nowMs() - start);
+            return finish(figure);
+        }
+        usleep(2000);
+    }
+    return finish("timeout");
 }
 
 // For the programs that show nothing: on a screen ($DISPLAY set), the
@@ -689,6 +969,20 @@ int measure(int timeoutMs, char **argv)
     return 0;
 }
 
+bool lookOf(const char *name, Look *look)
+{
+    static const std::pair<const char *, Look> looks[] = {
+        {"red", Look::Red}, {"green", Look::Green}, {"text", Look::Text}, {"blocks", Look::Blocks}, {"selection", Look::Selection}};
+    for (const auto &[known, value] : looks) {
+        if (std::strcmp(name, known) == 0) {
+            *look = value;
+            return true;
+        }
+    }
+    std::fprintf(stderr, "no such look: %s\n", name);
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -709,18 +1003,28 @@ int main(int argc, char **argv)
     }
     if (argc >= 4 && std::strcmp(argv[1], "textlog") == 0) {
         writeLog(QString::fromLocal8Bit(argv[2]), std::atoll(argv[3]));
+        std::printf("%s\n", lastWord);
         return 0;
     }
     const bool handover = argc >= 5 && std::strcmp(argv[1], "handover") == 0;
     if (handover || (argc >= 5 && std::strcmp(argv[1], "paint") == 0)) {
-        const Look look = std::strcmp(argv[2], "red") == 0 ? Look::Red : std::strcmp(argv[2], "text") == 0 ? Look::Text : Look::Green;
+        Look look = Look::Green;
+        if (!lookOf(argv[2], &look))
+            return 2;
         return paint(look, handover ? Before::Marker : Before::Background, std::atoi(argv[3]), argv + 4);
+    }
+    if (argc >= 5 && std::strcmp(argv[1], "press") == 0) {
+        Look look = Look::Green;
+        if (!lookOf(argv[2], &look))
+            return 2;
+        return press(look, std::atoi(argv[3]), argc - 4, argv + 4);
     }
     if (argc >= 4 && std::strcmp(argv[1], "run") == 0)
         return run(std::atoi(argv[2]), argv + 3);
     if (argc >= 4 && std::strcmp(argv[1], "measure") == 0)
         return measure(std::atoi(argv[2]), argv + 3);
-    std::fprintf(stderr, "usage: glimmora-bench fixtures DIR | textlog PATH MB | paint|handover red|green|text TIMEOUT_MS "
-                         "PROGRAM [ARGS...] | run|measure TIMEOUT_MS PROGRAM [ARGS...]\n");
+    std::fprintf(stderr, "usage: glimmora-bench fixtures DIR | textlog PATH MB | paint|handover LOOK TIMEOUT_MS "
+                         "PROGRAM [ARGS...] | press LOOK TIMEOUT_MS COMMAND... | run|measure TIMEOUT_MS PROGRAM [ARGS...]\n"
+                         "  LOOK: red, green, text, blocks or selection\n");
     return 2;
 }

@@ -10,18 +10,33 @@
 # screen (a large red block, or lines of text), for a 24 MP JPEG of noise, a
 # 24 MP photo-like JPEG, a 1080p PNG (beside "feh -F"), the first page of a
 # one-page PDF (beside zathura and mupdf), the first frame of an 800x600
-# animated GIF (beside "nsxiv -a"), and the first text of a 10 MB and a
-# 200 MB log (beside mousepad). Before every start the helper waits until
-# the screen is back to its background, so that the previous window is gone
-# and a frame of it cannot pass for the new one. In each row the order of
-# the programs rotates: round k starts with program k mod n.
+# animated GIF (beside "nsxiv -a"), and the first text of a 10 MB, a
+# 200 MB and a 1 GB log (beside mousepad; on the 1 GB log the wait is 120 s
+# instead of 30, since mousepad reads the whole of it first). Before every
+# start the helper waits until the screen is back to its background, so
+# that the previous window is gone and a frame of it cannot pass for the
+# new one. In each row the order of the programs rotates: round k starts
+# with program k mod n.
+# The logs are real ones, lines of text all through, and end alike: a few
+# dozen lines of full blocks, which draw as one large solid area no other
+# line gives, then a last line with a word found nowhere else in the log.
+# End to the last line: once the first text of the 200 MB or the 1 GB log
+# shows, the key a user presses for the end (End; in mousepad Ctrl+End),
+# and the time from the key until the block lines are on screen.
+# Search: a fresh start on the 1 GB log (Glimmora only: mousepad searches
+# as the word is typed, in a bar of its own, and takes more than a minute
+# to show such a log at all); once its first text shows, Ctrl+F, the last
+# line's word typed into the search box, then Enter, and the time from
+# Enter until the match is selected on screen (the highlight filling the
+# word).
 # Memory at rest: the resident memory 3 s after the paint, summed over the
 # program's processes (for Glimmora its glimmora-decoder child too; the
-# output names the processes summed); also after a 1 GB log, sparse past
-# its first megabyte, since only the beginning is read.
+# output names the processes summed); for each log also 3 s after the first
+# text, after End and after the search ("-" when that did not show).
 # Also per round: the hand-over of a second picture to the running instance
 # (exec of the second start until its green block is visible), the same
-# after each log, and the time of "--process-only" on the noise JPEG.
+# after the 10 MB and the 200 MB log (for the latter once its end is in
+# view), and the time of "--process-only" on the noise JPEG.
 # Beside the pictures and the GIF also the floor: "bare Qt Quick", a bare
 # Qt Quick window of Glimmora's default size that shows the same file and
 # nothing else (built with the helper), for what the toolkit and the
@@ -35,7 +50,9 @@
 # /usr/share/doc, "--process-only" on each of them beside its first page
 # saved alone (djvused, package djvulibre-bin): time, status and the
 # decoder's peak memory.
-# Needs the build in build/ (or GLIMMORA_BUILD_DIR); builds the helpers.
+# Needs the build in build/ (or GLIMMORA_BUILD_DIR) and xdotool, which sends
+# the keys; builds the helpers. The logs take about 1.3 GB in /tmp while it
+# runs.
 # GLIMMORA_PROGRAM=/path/to/glimmora measures another build (an older one,
 # with its glimmora-decoder beside it), so that a session can measure
 # before and after.
@@ -45,6 +62,8 @@ build="${GLIMMORA_BUILD_DIR:-$repo/build}"
 rounds="${1:-8}"
 only="${2:-}"
 timeout_ms=30000
+# a peer that reads the whole 1 GB log before it shows any of it
+long_timeout_ms=120000
 
 # A desktop has a session bus: without one Qt looks for a way to start one
 # at every start, which a desktop user never waits for.
@@ -82,11 +101,14 @@ png="$work/files/screen-1080p.png"
 second="$work/files/handover-1080p.png"
 pdf="$work/files/document-1page.pdf"
 gif="$work/files/animation-800x600.gif"
+# the logs (the helper names the word of their last line)
 mkdir -p "$work/text"
-"$probe" textlog "$work/text/ten.log" 10
-"$probe" textlog "$work/text/two-hundred.log" 200
-"$probe" textlog "$work/text/gigabyte.log" 1
-truncate -s 1G "$work/text/gigabyte.log"
+ten_log="$work/text/ten.log"
+two_hundred_log="$work/text/two-hundred.log"
+gigabyte_log="$work/text/gigabyte.log"
+"$probe" textlog "$ten_log" 10 >/dev/null
+"$probe" textlog "$two_hundred_log" 200 >/dev/null
+last_word=$("$probe" textlog "$gigabyte_log" 1024)
 
 # A private X server; -displayfd picks a free display number.
 Xvfb -displayfd 9 -screen 0 1920x1080x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
@@ -155,15 +177,36 @@ hand_over() { probe_paint handover "$@"; }
 probe_paint() {
     local mode="$1" dir="$2" look="$3"; shift 3
     local out pid
-    out=$(in_home "$dir" "$probe" "$mode" "$look" "$timeout_ms" "$@" 2>>"$work/log")
+    out=$(in_home "$dir" "$probe" "$mode" "$look" "${paint_timeout_ms:-$timeout_ms}" "$@" 2>>"$work/log")
     pid="${out%% *}"
     echo "$pid" >"$work/painted"
     [[ "$pid" =~ ^[0-9]+$ ]] && echo "$pid" >>"$work/started"
     echo "${out#* }"
 }
 painted() { cat "$work/painted"; }
+# press LOOK COMMAND...: gives the largest window on screen the keyboard
+# focus, has xdotool carry out the COMMANDs (lines of its script, e.g.
+# "key End", "type WORD") and prints the milliseconds from the last one
+# until LOOK (blocks: the log's end; selection: a selected word) showed;
+# "timeout", or "early" when it showed before the last command.
+press() {
+    local look="$1"; shift
+    "$probe" press "$look" "$timeout_ms" "$@" 2>>"$work/log" || echo failed
+}
 
 record() { echo "$2" >>"$work/$1"; }
+is_number() { [[ "$1" =~ ^[0-9]+(\.[0-9]+)?$ ]]; }
+# at_rest NAME PID FIGURE: 3 s later, the memory of PID and its
+# descendants as NAME_rss and NAME_procs; nothing when FIGURE (the time
+# of what it rests after) is no number, since it then did not show.
+at_rest() {
+    local mb procs
+    is_number "$3" || return 0
+    sleep 3
+    read -r mb procs <<<"$(rss "$2")"
+    record "$1_rss" "$mb"
+    record "$1_procs" "$procs"
+}
 
 # The programs: Glimmora and the peers that are installed.
 have() { command -v "$1" >/dev/null; }
@@ -172,6 +215,7 @@ declare -A missing=()
 have feh || missing[feh]="not installed"
 have nsxiv || missing[nsxiv]="not installed"
 have mousepad || missing[mousepad]="not installed"
+have xdotool || { echo "xdotool is needed (package xdotool)" >&2; exit 1; }
 if ! have zathura; then
     missing[zathura]="not installed"
 elif ! compgen -G "/usr/lib/*/zathura/*pdf*" >/dev/null; then
@@ -196,14 +240,19 @@ command_of() {
         mousepad) cmd=(mousepad "$2") ;;
     esac
 }
+# the key a user of the program presses for the end of a text
+declare -A end_key=([gy]=End [mousepad]=ctrl+End)
 
 # compare ROUND KEEP ROW LOOK FILE PEER...: the first paint of FILE by
 # Glimmora and each installed peer, then (when kept) its memory at rest;
-# recorded as PROGRAM_ROW and PROGRAM_ROW_rss / _procs. With handover_after
-# set, Glimmora's instance is then handed the green picture (ROW_handover).
+# recorded as PROGRAM_ROW and PROGRAM_ROW_rss / _procs. With end_after set,
+# the program's key for the end is then pressed, until the log's last lines
+# show (PROGRAM_ROW_end, and its memory at rest). With handover_after set,
+# Glimmora's instance is then handed the green picture (ROW_handover).
+# paint_timeout_ms set: the wait for the first paint.
 compare() {
     local round="$1" keep="$2" row="$3" look="$4" file="$5"; shift 5
-    local programs=(gy) p i t n instance mb procs
+    local programs=(gy) p i t n instance
     for p in "$@"; do installed "$p" && programs+=("$p"); done
     n=${#programs[@]}
     for ((i = 0; i < n; i++)); do
@@ -214,10 +263,15 @@ compare() {
         instance="$(painted)"
         if [ "$keep" = 1 ]; then
             record "${p}_$row" "$t"
-            sleep 3
-            read -r mb procs <<<"$(rss "$instance")"
-            record "${p}_${row}_rss" "$mb"
-            record "${p}_${row}_procs" "$procs"
+            at_rest "${p}_$row" "$instance" "$t"
+        fi
+        if [ -n "${end_after:-}" ]; then
+            # from the first text only: "-" when it did not show
+            if is_number "$t"; then t=$(press blocks "key ${end_key[$p]}"); else t="-"; fi
+            if [ "$keep" = 1 ]; then
+                record "${p}_${row}_end" "$t"
+                at_rest "${p}_${row}_end" "$instance" "$t"
+            fi
         fi
         if [ "$p" = gy ] && [ -n "${handover_after:-}" ]; then
             t=$(hand_over "${home[${p}_$row]}" green "$glimmora" "$second")
@@ -247,14 +301,37 @@ one_round() {
     series_home processonly
     t=$(in_home "${home[processonly]}" "$probe" run "$timeout_ms" "$glimmora" --process-only "$noise_jpg" 2>>"$work/log" | tail -n1)
     [ "$keep" = 1 ] && record processonly "$t"
-    # text: first lines of a log, memory at rest, then a picture handed over
-    handover_after=1 compare "$round" "$keep" text10 text "$work/text/ten.log" mousepad
-    handover_after=1 compare "$round" "$keep" text200 text "$work/text/two-hundred.log" mousepad
-    compare "$round" "$keep" text1g text "$work/text/gigabyte.log"
+    # text: first lines of a log, memory at rest, End to the last lines
+    # and memory at rest again, then a picture handed over
+    handover_after=1 compare "$round" "$keep" text10 text "$ten_log" mousepad
+    end_after=1 handover_after=1 compare "$round" "$keep" text200 text "$two_hundred_log" mousepad
+    paint_timeout_ms=$long_timeout_ms end_after=1 compare "$round" "$keep" text1g text "$gigabyte_log" mousepad
+    search_last_line "$keep"
     return 0
 }
 
-is_number() { [[ "$1" =~ ^[0-9]+(\.[0-9]+)?$ ]]; }
+# search_last_line KEEP: a fresh start of Glimmora on the 1 GB log; once its
+# first text shows, Ctrl+F, the last line's word typed, Enter: the time
+# from Enter until the match is selected on screen (text1g_search), then
+# the memory at rest. The box takes the keys once it has faded in; Enter
+# follows the word at once, before the box would search on its own.
+search_last_line() {
+    local keep="$1" t instance
+    series_home gy_search
+    t=$(paint "${home[gy_search]}" text "$glimmora" "$gigabyte_log")
+    instance="$(painted)"
+    if is_number "$t"; then
+        t=$(press selection "key ctrl+f" "sleep 0.5" "type $last_word" "key Return")
+    else
+        t="-"
+    fi
+    if [ "$keep" = 1 ]; then
+        record gy_text1g_search "$t"
+        at_rest gy_text1g_search "$instance" "$t"
+    fi
+    stop "$instance"
+}
+
 # median NAME: of the recorded figures; "-" when none, the word itself
 # (timeout, unclear) when a round has one.
 median() {
@@ -373,15 +450,21 @@ rows=("jpg|first paint, 24 MP JPEG (noise)|bare feh"
       "pdf|first page, one-page PDF|zathura mupdf"
       "gif|first frame, 800x600 animated GIF|bare nsxiv"
       "text10|first text, 10 MB log|mousepad"
-      "text200|first text, 200 MB log|mousepad")
+      "text200|first text, 200 MB log|mousepad"
+      "text1g|first text, 1 GB log|mousepad"
+      "text200_end|End to the last line, 200 MB log|mousepad"
+      "text1g_end|End to the last line, 1 GB log|mousepad"
+      "text1g_search|search to the last line, 1 GB log|")
 echo
 echo "Glimmora: $glimmora"
-echo "First paint: ms from exec to the marker on screen, medians of $rounds rounds; ratios Glimmora/peer:"
-echo "of the medians, and paired (the median of each round's ratio)"
+echo "First paint: ms from exec to the marker on screen; End: ms from the key (mousepad: Ctrl+End) to the"
+echo "log's last lines on screen; search: ms from Enter to the match selected on screen. Medians of"
+echo "$rounds rounds; ratios Glimmora/peer: of the medians, and paired (the median of each round's ratio)"
 printf '%-38s %9s  %-13s %9s %7s %7s\n' "" "Glimmora" "peer" "peer ms" "ratio" "paired"
 for entry in "${rows[@]}"; do
     IFS='|' read -r row title peers <<<"$entry"
     g=$(median "gy_$row")
+    [ -n "$peers" ] || printf '%-38s %9s\n' "$title" "$g"
     first=1
     for p in $peers; do
         shown="$title"; own="$g"
@@ -413,9 +496,12 @@ memory_rows=("jpg|picture, 24 MP JPEG (noise)|bare feh"
              "gif|GIF, 800x600 animated|bare nsxiv"
              "text10|text, 10 MB log|mousepad"
              "text200|text, 200 MB log|mousepad"
-             "text1g|text, 1 GB log|")
+             "text1g|text, 1 GB log|mousepad"
+             "text200_end|text, 200 MB log, after End|mousepad"
+             "text1g_end|text, 1 GB log, after End|mousepad"
+             "text1g_search|text, 1 GB log, after the search|")
 echo
-echo "Memory at rest: resident MB 3 s after the paint, medians, summed over the processes named"
+echo "Memory at rest: resident MB 3 s after the paint (or the key), medians, summed over the processes named"
 printf '%-34s %9s  %-28s %s\n' "" "Glimmora" "processes" "peers (MB, processes)"
 for entry in "${memory_rows[@]}"; do
     IFS='|' read -r row title peers <<<"$entry"
@@ -440,7 +526,8 @@ printf '  %-60s %s\n' \
     "first page of a one-page PDF <= 1.5 x zathura:" "$(against zathura pdf 1.5)" \
     "first frame of an 800x600 GIF <= 1.7 x nsxiv:" "$(against nsxiv gif 1.7)" \
     "first text, 10 MB log <= 1.0 x mousepad:" "$(against mousepad text10 1.0)" \
-    "first text, 200 MB log <= 1000 ms:" "$(at_most "$(median gy_text200)" 1000 ms)"
+    "first text, 200 MB log <= 1000 ms:" "$(at_most "$(median gy_text200)" 1000 ms)" \
+    "first text, 1 GB log <= 1000 ms:" "$(at_most "$(median gy_text1g)" 1000 ms)"
 r=$(paired handover gy_png)
 printf '  %-60s %s\n' "hand-over <= 0.6 x fresh start:" "$(verdict "$r" 0.6) (paired ratio $r)"
 r=$(paired text200_handover handover)
