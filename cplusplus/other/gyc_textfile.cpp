@@ -21,22 +21,6 @@ QStringDecoder lineDecoder(QStringConverter::Encoding encoding)
     return QStringDecoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
 }
 
-qsizetype markLength(QStringConverter::Encoding encoding)
-{
-    switch (encoding) {
-    case QStringConverter::Utf8:
-        return 3;
-    case QStringConverter::Utf16LE:
-    case QStringConverter::Utf16BE:
-        return 2;
-    case QStringConverter::Utf32LE:
-    case QStringConverter::Utf32BE:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 // The bytes text takes in the encoding.
 qint64 encodedLength(QStringView text, QStringConverter::Encoding encoding)
 {
@@ -178,6 +162,22 @@ GYCTextFile::~GYCTextFile()
     stopSearch();
 }
 
+qsizetype GYCTextFile::markLength(QStringConverter::Encoding encoding)
+{
+    switch (encoding) {
+    case QStringConverter::Utf8:
+        return 3;
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE:
+        return 2;
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
 void GYCTextFile::setSource(const QString &path)
 {
     if (path == m_source)
@@ -196,8 +196,8 @@ void GYCTextFile::setSource(const QString &path)
         m_layout.size = m_file.size();
         const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(m_file.peek(4));
         m_layout.encoding = marked.value_or(QStringConverter::Utf8);
-        m_layout.textStart = marked ? markLength(m_layout.encoding) : 0;
-        m_layout.unit = m_layout.encoding == QStringConverter::Utf8 ? 1 : int(markLength(m_layout.encoding));
+        m_layout.textStart = marked ? GYCTextFile::markLength(m_layout.encoding) : 0;
+        m_layout.unit = m_layout.encoding == QStringConverter::Utf8 ? 1 : int(GYCTextFile::markLength(m_layout.encoding));
     } else if (!path.isEmpty()) {
         qWarning() << "Unable to open file for reading:" << path;
     }

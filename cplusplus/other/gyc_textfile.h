@@ -58,6 +58,9 @@ public:
     // The search reads the file in blocks of this size.
     static constexpr qint64 searchBlock = qint64(4) * 1024 * 1024;
 
+    // The length of a byte-order mark of the encoding.
+    static qsizetype markLength(QStringConverter::Encoding encoding);
+
     QString getSource() const { return m_source; }
     void setSource(const QString &path);
     double getTextStart() const { return double(m_textStart); }

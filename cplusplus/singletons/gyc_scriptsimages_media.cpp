@@ -1,5 +1,7 @@
 #include "singletons/gyc_scriptsimages.h"
 
+#include "other/gyc_textfile.h"
+
 #include "files/gyc_exiv2.h"
 #include "files/gyc_decoderclient.h"
 #include "files/gyc_loadhelpers.h"
@@ -25,23 +27,6 @@ constexpr qint64 maxPhotoBytes = qint64(512) * 1024 * 1024;
 // bytes (brand isom).
 const QByteArray signatureMp42 = QByteArray::fromHex("00000018667479706d703432");
 const QByteArray signatureIsom = QByteArray::fromHex("0000001c6674797069736f6d");
-
-// The length of a byte-order mark of the encoding.
-qsizetype bomLength(QStringConverter::Encoding encoding)
-{
-    switch (encoding) {
-    case QStringConverter::Utf8:
-        return 3;
-    case QStringConverter::Utf16LE:
-    case QStringConverter::Utf16BE:
-        return 2;
-    case QStringConverter::Utf32LE:
-    case QStringConverter::Utf32BE:
-        return 4;
-    default:
-        return 0;
-    }
-}
 
 // How long the beginning of a text (UTF-8 bytes or UTF-16 characters) may
 // be: no more than maxTextLines lines and maxLongLineUnits units in long
@@ -193,7 +178,7 @@ GYCScriptsImages::TextExcerpt GYCScriptsImages::readTextExcerpt(const QString &p
     const bool whole = data.size() >= excerpt.fileBytes;
     const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(data);
     const QStringConverter::Encoding encoding = marked.value_or(QStringConverter::Utf8);
-    const qsizetype bom = marked ? bomLength(encoding) : 0;
+    const qsizetype bom = marked ? GYCTextFile::markLength(encoding) : 0;
 
     if (encoding == QStringConverter::Utf8) {
         // bytes can be counted before decoding: a line break is one byte,
