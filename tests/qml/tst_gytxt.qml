@@ -752,6 +752,28 @@ TestCase {
         verify(inView(viewer).indexOf("row 299 ") >= 0)
     }
 
+    // A new font size keeps the line at the top where it was, also in the
+    // middle of a large file.
+    function test_largeFileKeepsItsPlace_data() {
+        return [
+            { tag: "Ctrl+Plus", key: Qt.Key_Plus },
+            { tag: "Ctrl+Minus", key: Qt.Key_Minus }
+        ]
+    }
+
+    function test_largeFileKeepsItsPlace(data) {
+        const viewer = open(write("place.log", log(6000)))
+        const bar = part(viewer, "vBar")
+        tryCompare(part(viewer, "flickme"), "height", 350)
+        mouseClick(bar, bar.width / 2, bar.height / 2)
+        tryVerify(() => firstLineInView(viewer) > 2000, 5000)
+        const top = firstLineInView(viewer)
+        keyClick(data.key, Qt.ControlModifier)
+        // (within a line: the view may have been held in its bounds first)
+        tryVerify(() => Math.abs(firstLineInView(viewer) - top) <= 1, 5000, firstLineInView(viewer) + " for " + top)
+        verify(bar.position > 0.3 && bar.position < 0.7, String(bar.position))
+    }
+
     // A log that grows while it is shown keeps the length it had; one cut
     // meanwhile shows what is left, and nothing else.
     function test_largeFileChangesWhileShown() {
