@@ -284,6 +284,15 @@ std::string onePage(Magick::Image &image, const std::string &path, size_t page)
 
 void resize(Magick::Image &image, const QSize &target)
 {
+    // A DjVu page's alpha channel is never filled (see hasAlpha): weighed by
+    // it, the resized colours would change from one read to the next.
+    if (isDjvu(image)) {
+#if MagickLibVersion >= 0x700
+        image.alpha(false);
+#else
+        image.matte(false);
+#endif
+    }
     Magick::Geometry geometry(size_t(target.width()), size_t(target.height()));
     // The target has the image's shape already: take it as it is, without
     // ImageMagick's own rounding.
