@@ -201,10 +201,8 @@ void GYCTextFile::setSource(const QString &path)
     } else if (!path.isEmpty()) {
         qWarning() << "Unable to open file for reading:" << path;
     }
-    m_textStart = m_layout.textStart;
-    m_size = qMax(m_layout.size, m_textStart);
-    m_start = m_end = m_textStart;
-    m_limit = m_size;
+    m_start = m_end = m_layout.textStart;
+    m_limit = m_layout.size;
     emit sourceChanged();
     emit stretchChanged();
 }
@@ -214,17 +212,17 @@ QString GYCTextFile::stretchAround(double where)
     if (!m_file.isOpen())
         return {};
     const qint64 unit = m_layout.unit;
-    const auto align = [&](qint64 p) { return m_textStart + (p - m_textStart) / unit * unit; };
+    const auto align = [&](qint64 p) { return m_layout.textStart + (p - m_layout.textStart) / unit * unit; };
     // a file cut since it was opened ends where its bytes end now
     struct stat now;
     if (::fstat(m_file.handle(), &now) == 0)
-        m_limit = qBound(m_textStart, qint64(now.st_size), m_size);
+        m_limit = qBound(m_layout.textStart, qint64(now.st_size), m_layout.size);
     const qint64 wanted = std::isfinite(where) ? qint64(qBound(0.0, where, double(m_limit))) : 0;
-    qint64 offset = align(qBound(m_textStart, wanted, m_limit));
+    qint64 offset = align(qBound(m_layout.textStart, wanted, m_limit));
 
     // a little more than the stretch on both sides, to find its line breaks
     const qint64 slack = 16 * 1024;
-    const qint64 lo = align(qMax(m_textStart, offset - longStretchBytes - slack));
+    const qint64 lo = align(qMax(m_layout.textStart, offset - longStretchBytes - slack));
     const qint64 hiWanted = qMin(m_limit, offset + longStretchBytes + slack);
     QByteArray data;
     if (m_file.seek(lo))
@@ -240,7 +238,7 @@ QString GYCTextFile::stretchAround(double where)
     // where lines start in data: after each line break, at the text's
     // start and at the file's end
     QList<qsizetype> starts = lineStartsIn(data, m_layout);
-    if (lo == m_textStart)
+    if (lo == m_layout.textStart)
         starts.prepend(0);
     if (fileEnds && (starts.isEmpty() || starts.back() != n))
         starts.append(n);
@@ -516,13 +514,13 @@ bool GYCTextFile::copyAll()
 {
     if (!m_file.isOpen())
         return false;
-    if (m_size - m_textStart > copyBound) {
-        qDebug() << "too large to copy whole:" << m_source << m_size << "bytes";
+    if (m_layout.size - m_layout.textStart > copyBound) {
+        qDebug() << "too large to copy whole:" << m_source << m_layout.size << "bytes";
         return false;
     }
     QByteArray data;
-    if (m_file.seek(m_textStart))
-        data = m_file.read(m_size - m_textStart);
+    if (m_file.seek(m_layout.textStart))
+        data = m_file.read(m_layout.size - m_layout.textStart);
     QStringDecoder decoder = lineDecoder(m_layout.encoding);
     GYCScriptsOther::get().copyTextToClipboard(decoder.decode(data));
     return true;

@@ -63,11 +63,11 @@ public:
 
     QString getSource() const { return m_source; }
     void setSource(const QString &path);
-    double getTextStart() const { return double(m_textStart); }
-    double getFileBytes() const { return double(m_size); }
+    double getTextStart() const { return double(m_layout.textStart); }
+    double getFileBytes() const { return double(m_layout.size); }
     double getStart() const { return double(m_start); }
     double getEnd() const { return double(m_end); }
-    bool isAtStart() const { return m_start <= m_textStart; }
+    bool isAtStart() const { return m_start <= m_layout.textStart; }
     bool isAtEnd() const { return m_end >= m_limit; }
     bool isSearching() const { return m_searching; }
     double getMaxCopyBytes() const { return double(copyBound); }
@@ -125,8 +125,6 @@ private:
     bool m_wrapped = true;
     QFile m_file;
     Layout m_layout;
-    qint64 m_textStart = 0;
-    qint64 m_size = 0;
     qint64 m_start = 0;
     qint64 m_end = 0;
     // the end of what the file still holds (it may have been cut)
