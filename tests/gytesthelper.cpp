@@ -5,6 +5,7 @@
 
 #include "files/plugins/gyc_loadfile_libvips.h"
 #include "files/plugins/gyc_loadfile_magick.h"
+#include "gyc_startup.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_scriptsimages.h"
@@ -30,6 +31,8 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -45,6 +48,17 @@
 #include <sys/stat.h>
 
 namespace GYTest {
+
+QObject *loadHarness(QQmlApplicationEngine &engine, const QByteArray &harness)
+{
+    GYCStartup::prepareEngine(engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.loadData(harness);
+    if (engine.rootObjects().size() != 1)
+        return nullptr;
+    QObject *window = engine.rootObjects().constFirst();
+    return QTest::qWaitForWindowExposed(qobject_cast<QQuickWindow *>(window)) ? window : nullptr;
+}
 
 QString magickLoad(const QString &file, const QSize &maxSize, QSize &origSize, QImage &img, Magick::Image &magickImg)
 {

@@ -22,7 +22,14 @@ namespace Magick {
 class Image;
 }
 
+class QQmlApplicationEngine;
+
 namespace GYTest {
+
+// The engine prepared as the program prepares its own, with a QML harness
+// loaded into it: the harness's one window once it is exposed, null when it
+// did not load or show.
+QObject *loadHarness(QQmlApplicationEngine &engine, const QByteArray &harness);
 
 // ImageMagick's loader on a file with the codecs the format database names
 // for its ending and MIME type, as the decoder process runs it.

@@ -3,7 +3,6 @@
 // that answers with addresses of local media files.
 #include "gytesthelper.h"
 
-#include "gyc_startup.h"
 #include "singletons/gyc_scriptsexternaltools.h"
 #include "singletons/gyc_scriptsfilespaths.h"
 #include "singletons/gyc_settingscpp.h"
@@ -186,12 +185,8 @@ esac
         QCOMPARE(GYCSettingsCPP::get().executableYtDlp(), program);
 
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        GYCStartup::prepareEngine(*m_engine);
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_engine->loadData(harness);
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = m_engine->rootObjects().first();
-        QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QQuickWindow *>(m_window)));
+        m_window = GYTest::loadHarness(*m_engine, harness);
+        QVERIFY(m_window);
     }
 
     void cleanup()

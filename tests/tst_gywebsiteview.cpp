@@ -4,7 +4,6 @@
 // local page's attempts must reach nothing; the served page's still do.
 #include "gytesthelper.h"
 
-#include "gyc_startup.h"
 
 #include <QHostAddress>
 #include <QQmlApplicationEngine>
@@ -295,14 +294,10 @@ private slots:
             return QByteArray();
         };
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        GYCStartup::prepareEngine(*m_engine);
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_engine->loadData(harness);
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = m_engine->rootObjects().first();
+        m_window = GYTest::loadHarness(*m_engine, harness);
+        QVERIFY(m_window);
         m_view = m_window->findChild<QObject *>(QStringLiteral("view"));
         QVERIFY(m_view);
-        QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QQuickWindow *>(m_window)));
     }
 
     // The engine lets a local page open WebSockets, though it refuses its
