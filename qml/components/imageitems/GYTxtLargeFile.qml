@@ -21,9 +21,8 @@ Item {
     property bool paused: false
     readonly property GYCTextFile file: textfile
 
-    // offsets of the first character in view and of the last
+    // the offset of the first character in view
     property real topOffset: 0
-    property real bottomOffset: 0
     // where the cursor was, and the selection ("" when none)
     property real cursorOffset: 0
     property var selectionOffsets: null
@@ -139,7 +138,7 @@ Item {
         if (!active || refilling)
             return
         topOffset = textfile.offsetOf(topPosition())
-        bottomOffset = textfile.offsetOf(text.positionAt(1e7, view.contentY + view.height - text.y))
+        const bottomOffset = textfile.offsetOf(text.positionAt(1e7, view.contentY + view.height - text.y))
         const total = Math.max(1, textfile.fileBytes - textfile.textStart)
         bar.externalSize = Math.max(0, bottomOffset - topOffset) / total
         bar.show((topOffset - textfile.textStart) / total)
