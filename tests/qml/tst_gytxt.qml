@@ -595,8 +595,11 @@ TestCase {
         mouseClick(bar, bar.width / 2, bar.height / 2)
         tryVerify(() => !file.atEnd, 5000)
         verify(bar.position > 0.3 && bar.position < 0.7, String(bar.position))
-        verify(!text.text.startsWith(data.first))
-        verify(!text.text.replace(/\s+$/, "").endsWith(data.last.trim()))
+        // (by the stretch's place in the file: a file that repeats itself
+        // can begin and end a stretch in the middle with its own first and
+        // last characters)
+        verify(!file.atStart && file.start > file.textStart, String(file.start))
+        verify(file.end < file.fileBytes, String(file.end))
         verify(wholeCharacters(text.text))
 
         keyClick(Qt.Key_Home)
