@@ -3,6 +3,7 @@
 #include "files/gyc_decoderclient.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_providerfull.h"
+#include "files/gyc_providerkept.h"
 #include "files/gyc_providersvg.h"
 #include "files/gyc_startuppicture.h"
 #include "other/gyc_localnetwork.h"
@@ -146,6 +147,7 @@ void prepareEngine(QQmlApplicationEngine &engine)
     qmlRegisterSingletonInstance("GYCFileFormats", 1, 0, "GYCFileFormats", &GYCFileFormats::get());
     engine.addImageProvider(QStringLiteral("full"), new GYCProviderFull);
     engine.addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
+    engine.addImageProvider(QStringLiteral("kept"), new GYCProviderKept);
     restrictToLocalContent(engine);
 }
 

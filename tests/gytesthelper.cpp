@@ -635,6 +635,12 @@ QByteArray pngBytes(const QSize &size, const QColor &colour)
     return imageBytes(size, colour, "png");
 }
 
+QByteArray pngThatStallsDevil()
+{
+    return QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000400000003010020000007eb9370b0000000467414d41"
+                               "0000b18f0bfc6105000000206348524d00007a26000080");
+}
+
 QByteArray pamPicture(const QSize &size, const QColor &colour)
 {
     QByteArray pam = QStringLiteral("P7\nWIDTH %1\nHEIGHT %2\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n")

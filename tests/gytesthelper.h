@@ -219,6 +219,9 @@ WatchedRun runWatchingMemory(const QString &program, const QStringList &args, co
 QImage solidImage(const QSize &size, const QColor &colour);
 QByteArray imageBytes(const QSize &size, const QColor &colour, const char *format);
 QByteArray pngBytes(const QSize &size, const QColor &colour);
+// The first 64 bytes of a 16-bit PNG: Qt and libvips refuse it at once,
+// DevIL spins on it until the decoder's time limit stops it.
+QByteArray pngThatStallsDevil();
 // data compressed as gzip writes it (one member), as in an ".svgz" file.
 QByteArray gzipped(const QByteArray &data);
 // An SVG drawing of one rectangle in one colour, filling its width x height.

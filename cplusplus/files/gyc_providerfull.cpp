@@ -3,6 +3,7 @@
 #include "files/gyc_decoderclient.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_loadhelpers.h"
+#include "files/gyc_providerkept.h"
 #include "files/gyc_startuppicture.h"
 #include "singletons/gyc_scriptsfilespaths.h"
 #include "singletons/gyc_scriptsother.h"
@@ -32,12 +33,14 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
     // being built.
     QImage img;
     QSize sourceSize;
-    if (GYCStartupPicture::get().take(url, requestedSize, img, sourceSize)) {
-        if (size)
-            *size = sourceSize;
-        return img;
-    }
-    return decode(url, size, requestedSize);
+    if (!GYCStartupPicture::get().take(url, requestedSize, img, sourceSize))
+        img = decode(url, &sourceSize, requestedSize);
+    if (size)
+        *size = sourceSize;
+    // for the stand-in while the next picture loads
+    if (!forPicture.wasGivenUp())
+        GYCProviderKept::keep(forPicture.name, url, requestedSize, img, sourceSize);
+    return img;
 }
 
 QString GYCProviderFull::nameOf(const QString &url, int &rotation)
@@ -72,6 +75,7 @@ void GYCProviderFull::showing(const QString &source)
     } else if (!source.isEmpty()) {
         name = GYCScriptsFilesPaths::get().cleanPath(source);
     }
+    GYCProviderKept::showing(name);
     GYCDecoderClient::get().showing(name);
 }
 

@@ -58,17 +58,14 @@ Item {
         settletimer.restart()
     }
 
-    // Viewers decode again only once the size has settled.
+    // Viewers decode again only once the size has settled (beside the
+    // interface, as every decode).
     Timer {
         id: settletimer
         objectName: "settletimer"
         interval: 500
         repeat: false
-        onTriggered: {
-            if (imageloader.item !== null)
-                GYCNotify.setImageAsync(false)
-            GYCConstants.imageAvailableSizeDelay = GYCConstants.imageAvailableSize
-        }
+        onTriggered: GYCConstants.imageAvailableSizeDelay = GYCConstants.imageAvailableSize
     }
 
     // Below the viewer, so that a viewer's own controls take their clicks.

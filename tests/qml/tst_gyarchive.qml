@@ -207,6 +207,53 @@ TestCase {
         compare(findChild(newestOnArea("controlitem"), "pagenumber").text, "3/3")
     }
 
+    // A member that keeps the decoder busy (DevIL spins on this cut PNG
+    // until the time limit) is decoded beside the interface: the window goes
+    // on showing the member before and answering. Left for the next member,
+    // its decode is given up and the next one shows at once; left alone, it
+    // shows the error icon when its time is up.
+    function test_stuckMember_data() {
+        return [
+            { tag: "left for the next member", limit: 60000, leave: true },
+            { tag: "its time is up", limit: 3000, leave: false },
+        ]
+    }
+
+    function test_stuckMember(data) {
+        const limit = gyNative.decoderTimeLimit()
+        gyNative.setDecoderTimeLimit(data.limit)
+        try {
+            const viewer = loadListed(makeArchive("book.cbz", "zip", ["1.png", "2.png", "3.png"],
+                                                  { "2.png": gyNative.pngThatStallsDevil() }))
+            const inner = findChild(viewer, "imageitem")
+            tryVerify(() => shows(0), 3000)
+            gyNative.clearProviderRequests()
+            key(Qt.Key_Right)
+            compare(viewer.currentFile, 1)
+            compare(findChild(newestOnArea("controlitem"), "pagenumber").text, "2/3")
+            compare(inner.status, Image.Loading)
+            verify(shows(0), "the member before stays")
+            compare(GYCConstants.imageStatus, Image.Ready)
+            if (data.leave) {
+                // long enough for the decoder to be at it
+                tryVerify(() => gyNative.providerRequests().length > 0, 10000)
+                key(Qt.Key_Right)
+                compare(viewer.currentFile, 2)
+                // well within the time limit
+                tryVerify(() => shows(2), 30000)
+            } else {
+                tryCompare(inner, "source", "image://svg/:/errorimage.svg", 30000)
+                tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
+                key(Qt.Key_Right)
+                tryVerify(() => shows(2), 10000)
+            }
+            compare(inner.status, Image.Ready)
+            compare(gyNative.providerRequestsOnGuiThread(), [])
+        } finally {
+            gyNative.setDecoderTimeLimit(limit)
+        }
+    }
+
     function test_allMembersUnsupported() {
         const viewer = load(makeArchive("odd.zip", "zip", ["one.zzq", "two.zzq"]))
         const inner = findChild(viewer, "imageitem")

@@ -53,6 +53,10 @@ TestCase {
         fullscreenSpy.clear()
     }
 
+    function cleanup() {
+        gyNative.holdProviderRequests(false)
+    }
+
     // A new document of that many pages, each of its own colour.
     function makePdf(pages) {
         const path = gyTestDir + "/document " + (++fileNumber) + ".pdf"
@@ -138,13 +142,44 @@ TestCase {
         tryCompare(GYCConstants, "imageStatus", Image.Ready, 5000)
         gyNative.clearProviderRequests()
         viewer = load(path)
-        // at once, on this thread, and the page requested once
+        // at once, and the page requested once
         compare(viewer.currentPage, 4)
-        compare(GYCConstants.imageStatus, Image.Ready)
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
         compare(pageRequests().length, 1)
         compare(pageRequests()[0], "4::PDF::" + viewer.documentPath)
         compare(pageText(viewer), "5/12")
         tryVerify(() => showsPage(4), 3000)
+    }
+
+    // Pages are decoded beside the interface: paged through faster than
+    // they are decoded, the window goes on answering and shows the page it
+    // has until the next one is there; the pages left before they were
+    // asked for are never decoded, and it ends on the page last asked for.
+    function test_pagingFasterThanDecoding() {
+        const path = makePdf(12)
+        const viewer = loadReady(path)
+        const inner = findChild(viewer, "imageitem")
+        tryVerify(() => showsPage(0), 3000)
+        gyNative.clearProviderRequests()
+        gyNative.holdProviderRequests(true)
+        for (let i = 1; i <= 5; ++i) {
+            key(Qt.Key_Right)
+            compare(viewer.currentPage, i)
+            compare(pageText(viewer), (i + 1) + "/12")
+            compare(inner.status, Image.Loading)
+            // no empty frame: the first page stays, and counts as shown
+            verify(showsPage(0), "page " + i)
+            compare(GYCConstants.imageStatus, Image.Ready)
+        }
+        gyNative.holdProviderRequests(false)
+        tryVerify(() => showsPage(5), 10000)
+        compare(inner.status, Image.Ready)
+        compare(GYCConstants.imageStatus, Image.Ready)
+        const asked = pageRequests().map(url => url.slice(0, url.indexOf("::PDF::")))
+        verify(asked.indexOf("5") >= 0 && asked.every(page => page === "1" || page === "5"), asked.join(" "))
+        compare(gyNative.providerRequestsOnGuiThread(), [])
+        // and the page shown is remembered
+        compare(GYCCache.getEntry(path), "5")
     }
 
     function test_forgottenAfterFileChanged() {
@@ -206,9 +241,9 @@ TestCase {
         const inner = findChild(viewer, "imageitem")
         compare(viewer.currentPage, 11)
         compare(pageText(viewer), "12/12")
-        compare(GYCConstants.imageStatus, Image.Ready)
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
         tryVerify(() => showsPage(11), 3000)
-        // asked once, on this thread
+        // asked once
         compare(pageRequests(), ["11::PDF::" + viewer.documentPath])
 
         // a real click on the next button
@@ -217,8 +252,8 @@ TestCase {
         mouseClick(next)
         compare(viewer.currentPage, 0)
         compare(decodeURIComponent(String(inner.source)), "image://full/0::PDF::" + viewer.documentPath)
-        compare(GYCConstants.imageStatus, Image.Ready)
         tryVerify(() => showsPage(0), 3000)
+        compare(GYCConstants.imageStatus, Image.Ready)
     }
 
     function test_buttons_data() {

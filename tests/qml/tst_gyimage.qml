@@ -197,12 +197,9 @@ TestCase {
         GYCConstants.mainwindowHeight = 450
         compare(GYCConstants.imageAvailableSize, Qt.size(590, 400))
         compare(GYCConstants.imageAvailableSizeDelay, Qt.size(490, 350))
-        compare(asyncSpy.count, 0)
         tryCompare(GYCConstants, "imageAvailableSizeDelay", Qt.size(590, 400), 1500)
-        compare(asyncSpy.count, 1)
-        compare(asyncSpy.signalArguments[0][0], false)
-        wait(600)
-        compare(asyncSpy.count, 1)
+        // the viewer decodes again at that size beside the interface
+        compare(asyncSpy.count, 0)
     }
 
     function test_settledSizeWithoutViewer() {

@@ -123,12 +123,6 @@ TestCase {
         const slider = findChild(bar, "frameslider")
         compare([slider.from, slider.to], [0, 7])
         compare(findChild(bar, "playpause").source, "image://svg/:/pause.svg")
-
-        // the image area's settle signal switches loading on and off
-        GYCNotify.setImageAsync(false)
-        verify(!anim.asynchronous)
-        GYCNotify.setImageAsync(true)
-        verify(anim.asynchronous)
     }
 
     function test_frameKeys_data() {

@@ -90,19 +90,13 @@ TestCase {
 
         tryCompare(GYCConstants, "imageStatus", Image.Ready, 5000)
         compare(statuses, [Image.Loading, Image.Ready])
-        // later decodes of this viewer run on the GUI thread
-        verify(!inner.asynchronous)
+        // later decodes of this viewer run on the loading thread too
+        verify(inner.asynchronous)
         // 200 x 100 fitted into the area of 490 x 350
         compare(GYCConstants.imagePaintedSize, Qt.size(490, 245))
         compare(windowSizeSpy.count, 1)
         compare(Array.from(windowSizeSpy.signalArguments[0]), [500, 255])
         compare([viewer.x, viewer.y, viewer.width, viewer.height], [0, 0, 490, 350])
-
-        // the image area's settle signal switches it on and off
-        GYCNotify.setImageAsync(true)
-        verify(inner.asynchronous)
-        GYCNotify.setImageAsync(false)
-        verify(!inner.asynchronous)
     }
 
     function test_brokenFileShowsErrorIcon_data() {

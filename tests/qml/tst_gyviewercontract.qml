@@ -123,6 +123,43 @@ TestCase {
         tryCompare(inner, "sourceSize", Qt.size(690, 350), 1500)
     }
 
+    // A new request (a turn, the settled size) loads beside the interface,
+    // and the picture stays on screen, and counts as shown, until the new
+    // one is there: no empty frame between the two.
+    function test_newRequestKeepsThePicture_data() {
+        return [
+            { tag: "quarter turn", change: () => GYCNotify.addRotation(90) },
+            { tag: "settled size", change: () => {
+                GYCConstants.mainwindowIsMaximized = true
+                GYCConstants.mainwindowWidth = 700
+            } },
+        ]
+    }
+
+    function test_newRequestKeepsThePicture(data) {
+        const viewer = makeViewer()
+        const area = viewer.imageParent
+        const inner = findChild(viewer, "imageitem")
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
+        const centre = () => grabImage(area).pixel(area.width / 2, area.height / 2)
+        const shown = centre()
+        verify(!Qt.colorEqual(shown, grabImage(area).pixel(2, 2)), "the picture is in the middle")
+        gyNative.clearProviderRequests()
+        gyNative.holdProviderRequests(true)
+        try {
+            data.change()
+            tryCompare(inner, "status", Image.Loading, 5000)
+            compare(centre(), shown)
+            compare(GYCConstants.imageStatus, Image.Ready)
+        } finally {
+            gyNative.holdProviderRequests(false)
+        }
+        tryCompare(inner, "status", Image.Ready, 10000)
+        compare(centre(), shown)
+        compare(gyNative.providerRequests().length, 1)
+        compare(gyNative.providerRequestsOnGuiThread(), [])
+    }
+
     function test_barPosition_data() {
         return [
             { tag: "300 high, bar 40", areaHeight: 300, barHeight: 40, y: 250 },

@@ -6,7 +6,9 @@
 // (tst_qml --check-fixtures DIR afterwards finds them unchanged).
 #include "gytesthelper.h"
 
+#include "files/gyc_decoderclient.h"
 #include "files/gyc_providerfull.h"
+#include "files/gyc_providerkept.h"
 #include "files/gyc_providersvg.h"
 #include "gyc_startup.h"
 #include "singletons/gyc_fileformats.h"
@@ -23,7 +25,10 @@
 #include <QStandardPaths>
 #include <QtQuickTest>
 
+#include <QDeadlineTimer>
 #include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
 
 #include <memory>
 
@@ -270,6 +275,13 @@ public:
         {
             QMutexLocker lock(&m_mutex);
             m_urls.append(url);
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                m_onGuiThread.append(url);
+            // held: as a slow decode, until let go (or a minute at most, so
+            // that a request made on the GUI thread cannot hang the test)
+            QDeadlineTimer deadline(60000);
+            while (m_held && m_released.wait(&m_mutex, deadline)) {
+            }
         }
         return GYCProviderFull::requestImage(url, size, requestedSize);
     }
@@ -278,15 +290,30 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_urls;
     }
+    QStringList onGuiThread()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_onGuiThread;
+    }
     void clear()
     {
         QMutexLocker lock(&m_mutex);
         m_urls.clear();
+        m_onGuiThread.clear();
+    }
+    void hold(bool held)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_held = held;
+        m_released.wakeAll();
     }
 
 private:
     QMutex m_mutex;
+    QWaitCondition m_released;
+    bool m_held = false;
     QStringList m_urls;
+    QStringList m_onGuiThread;
 };
 
 // Lets a test make the native services emit, as other native code would;
@@ -412,7 +439,7 @@ public slots:
     }
     // An archive in the given libarchive format holding members in the
     // given order: a PNG of pageColour(i) for the i-th name of pictures, or
-    // the content text for a name found in broken.
+    // the content (a text or bytes) for a name found in broken.
     void makeArchive(const QString &path, const QString &format, const QStringList &pictures,
                      const QVariantMap &broken)
     {
@@ -420,24 +447,39 @@ public slots:
         QList<GYTest::ArchiveEntry> entries;
         for (qsizetype i = 0; i < pictures.size(); ++i) {
             const QString &name = pictures.at(i);
-            entries.append({name, broken.contains(name) ? broken.value(name).toString().toUtf8()
-                                                        : GYTest::pngBytes(QSize(60, 40), pageColour(int(i)))});
+            const QVariant content = broken.value(name);
+            entries.append({name, !broken.contains(name)                        ? GYTest::pngBytes(QSize(60, 40), pageColour(int(i)))
+                                  : content.typeId() == QMetaType::QByteArray ? content.toByteArray()
+                                                                              : content.toString().toUtf8()});
         }
         GYTest::makeArchive(path, entries, format.toLatin1().constData());
     }
+    QByteArray pngThatStallsDevil() { return GYTest::pngThatStallsDevil(); }
     // Moves the file's modification time by the given seconds.
     void shiftModified(const QString &path, int seconds)
     {
         GYTest::setModified(path, QFileInfo(path).lastModified().addSecs(seconds));
     }
 
-    // the requests the "full" provider served since the last clear
+    // the requests the "full" provider served since the last clear, and
+    // those of them that came on the GUI thread
     QStringList providerRequests() { return m_provider ? m_provider->urls() : QStringList(); }
+    QStringList providerRequestsOnGuiThread() { return m_provider ? m_provider->onGuiThread() : QStringList(); }
     void clearProviderRequests()
     {
         if (m_provider)
             m_provider->clear();
     }
+    // Requests of the "full" provider wait from now on until they are let
+    // go, as decodes that take long.
+    void holdProviderRequests(bool held)
+    {
+        if (m_provider)
+            m_provider->hold(held);
+    }
+    // The decoder's time limit for one request, in milliseconds.
+    void setDecoderTimeLimit(int milliseconds) { GYCDecoderClient::get().setTimeLimit(milliseconds); }
+    int decoderTimeLimit() { return GYCDecoderClient::get().timeLimit(); }
 
 public:
     void setProvider(RecordingProviderFull *provider) { m_provider = provider; }
@@ -491,6 +533,7 @@ public slots:
         m_nativeEmitter.setProvider(full);
         engine->addImageProvider(QStringLiteral("full"), full);
         engine->addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
+        engine->addImageProvider(QStringLiteral("kept"), new GYCProviderKept);
         // what the interface may read, as the program has it
         GYCStartup::restrictToLocalContent(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("gyTestImage"), root + QStringLiteral("/picture one.png"));

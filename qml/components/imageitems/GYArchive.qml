@@ -34,13 +34,12 @@ GYViewerItem {
         return "image://full/" + GYCScriptsFilesPaths.toPercentEncoding(member + "::ARC::" + archivePath)
     }
 
-    // Shows the member at currentFile, decoded on this thread.
+    // Asks for the member at currentFile (the member shown stays until it
+    // is there).
     function updateSource() {
-        imageitem.asynchronous = false
         if (currentFile < 0 || currentFile >= fileList.length)
             return
         imageitem.source = memberUrl(fileList[currentFile])
-        imageitem.asynchronous = true
     }
 
     onCurrentFileChanged: updateSource()
@@ -58,7 +57,6 @@ GYViewerItem {
         id: imageitem
         objectName: "imageitem"
         windowFit: true
-        asyncOffAtReady: true
     }
 
     Timer {

@@ -37,15 +37,14 @@ GYViewerItem {
         return page < pageCount ? page : 0
     }
 
-    // Renders the current page on this thread, then remembers it.
+    // Asks for the current page (the page shown stays until it is there),
+    // then remembers it.
     function showPage() {
         if (documentPath === "") {
             imageitem.source = ""
             return
         }
-        imageitem.asynchronous = false
         imageitem.source = pageUrl(currentPage)
-        imageitem.asynchronous = true
         // a page path names no file of its own: nothing to remember
         if (!openedAtPage)
             GYCCache.setEntry(documentPath, String(currentPage))
@@ -67,8 +66,7 @@ GYViewerItem {
             return
         const start = startPage
         startPage = -1
-        // a start page other than 0 is rendered by the page change (on this
-        // thread); the first page loads on the loading thread
+        // a start page other than 0 is asked for by the page change
         if (start !== 0)
             currentPage = start
         else
@@ -103,7 +101,6 @@ GYViewerItem {
         id: imageitem
         objectName: "imageitem"
         windowFit: false
-        asyncOffAtReady: false
     }
 
     Connections {

@@ -115,7 +115,6 @@ GYViewerItem {
 
     Connections {
         target: GYCNotify
-        function onSetImageAsync(async) { imageitem.asynchronous = async }
         function onMainwindowKeyPress(modifiers, keycode) {
             if (!Rules.isUnmodified(modifiers))
                 return

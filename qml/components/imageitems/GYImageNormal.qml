@@ -15,7 +15,6 @@ GYViewerItem {
         id: imageitem
         objectName: "imageitem"
         windowFit: true
-        asyncOffAtReady: true
         source: GYCConstants.currentSource === ""
                 ? "" : "image://full/" + GYCScriptsFilesPaths.toPercentEncoding(GYCConstants.currentSource)
     }

@@ -18,9 +18,6 @@ GYViewerItem {
         objectName: "imageitem"
         // always the settled size, whatever the window does
         windowFit: false
-        // decodes on the loading thread, also once the area's size settles
-        asyncOffAtReady: false
-        alwaysAsync: true
         // every render is made for one size; none is kept for later
         cache: false
         source: GYCConstants.currentSource === ""

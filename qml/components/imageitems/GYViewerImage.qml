@@ -6,15 +6,17 @@ import "GYViewerRules.js" as Rules
 // as the image area, decoded at the size of the window-fit rule or of the
 // settled-size rule, and reporting its status and painted size to the
 // shared state. A file that fails shows the error icon instead.
+//
+// Every picture loads beside the interface, so that the window goes on
+// answering while a page, a member or a new size is decoded. While the
+// next picture loads, a stand-in shows the one before it, so that no empty
+// frame comes between two pictures, and the viewer goes on reporting the
+// picture it shows.
 Image {
     id: inner
 
     // window-fit rule (still images, archive members) or settled-size rule
     property bool windowFit: true
-    // stop loading asynchronously once the first image is ready
-    property bool asyncOffAtReady: false
-    // always load asynchronously, whatever setImageAsync says
-    property bool alwaysAsync: false
 
     // the default window size as a request
     readonly property size defaultRequest: Rules.defaultRequest(GYCSettings.defaultWindowWidth,
@@ -37,38 +39,79 @@ Image {
     // The picture decoded ahead at start-up comes at once: loaded in step,
     // it is in the window's first frame. Everything else loads beside the
     // interface (and so does, in step, a file changed in the meantime).
-    asynchronous: alwaysAsync || !GYCScriptsImages.isDecodedAhead(source, sourceSize)
+    asynchronous: !GYCScriptsImages.isDecodedAhead(source, sourceSize)
     // a file changed on disk must show its new pixels when loaded again
     cache: false
     fillMode: Image.PreserveAspectFit
     smooth: false
     mipmap: false
 
-    // Told before the picture is asked for: a page or member still being
-    // decoded for this image is given up when another one is wanted.
+    // The picture shown last (its address and size), and whether the
+    // stand-in shows it while the next one loads.
+    property url shownSource: ""
+    property size shownSize: Qt.size(0, 0)
+    property bool replacing: false
+
+    // Both are told before the image asks for its new picture, while it
+    // still shows the old one.
     onSourceChanged: {
+        standIn()
+        // a page or member still being decoded for this image is given up
         if (String(source) !== "")
             GYCScriptsImages.showingNow(String(source))
     }
+    onSourceSizeChanged: standIn()
+
+    function standIn() {
+        if (status !== Image.Ready || replacing)
+            return
+        const kept = Rules.standInFor(String(shownSource))
+        if (kept === "")
+            return
+        standin.source = ""
+        standin.sourceSize = shownSize
+        standin.source = kept
+        replacing = standin.status === Image.Ready
+        if (!replacing)
+            standin.source = ""
+    }
 
     onStatusChanged: {
-        GYCConstants.imageStatus = status
+        if (status === Image.Ready) {
+            shownSource = source
+            shownSize = sourceSize
+        }
+        if (status !== Image.Loading) {
+            replacing = false
+            // the error icon comes next: the stand-in stays until it is there
+            if (status !== Image.Error)
+                standin.source = ""
+        }
+        // the picture in view is still the one before
+        GYCConstants.imageStatus = replacing ? Image.Ready : status
         if (status === Image.Error)
             source = Rules.errorIcon
-        else if (status === Image.Ready && asyncOffAtReady)
-            asynchronous = false
     }
 
     // the painted size, as long as this image lives
     Binding {
         target: GYCConstants
         property: "imagePaintedSize"
-        value: Qt.size(inner.paintedWidth, inner.paintedHeight)
+        value: inner.replacing ? Qt.size(standin.paintedWidth, standin.paintedHeight)
+                               : Qt.size(inner.paintedWidth, inner.paintedHeight)
         restoreMode: Binding.RestoreNone
     }
 
-    Connections {
-        target: GYCNotify
-        function onSetImageAsync(async) { inner.asynchronous = async || inner.alwaysAsync }
+    Image {
+        id: standin
+        objectName: "standin"
+        anchors.fill: parent
+        visible: source != ""
+        // from memory: in step, so that it is in the very next frame
+        asynchronous: false
+        cache: false
+        fillMode: Image.PreserveAspectFit
+        smooth: false
+        mipmap: false
     }
 }

@@ -6,6 +6,18 @@
 
 const errorIcon = "image://svg/:/errorimage.svg"
 
+// What shows source again at once, from memory, while the next picture
+// loads: a decoded picture as the "kept" provider holds it, an interface
+// icon as it is; "" for anything else.
+function standInFor(source) {
+    const full = "image://full/"
+    if (source.startsWith(full))
+        return "image://kept/" + source.slice(full.length)
+    if (source.startsWith("image://svg/"))
+        return source
+    return ""
+}
+
 // A quarter turn swaps width and height. The remainder keeps the sign of
 // the rotation, so -90 and 450 are quarter turns and -180 and 360 are not.
 function isQuarterTurn(rotation) {
