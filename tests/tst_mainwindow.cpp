@@ -2479,6 +2479,11 @@ void TestMainWindow::unwantedDecodeIsGivenUp_data()
     QTest::addColumn<QString>("handedOver");
     // the name the picture shown afterwards is asked for
     QTest::addColumn<QString>("shown");
+    // the first member shows, and the Right key leads to the one the
+    // decoder hangs on (else that is the first picture asked for)
+    QTest::addColumn<bool>("byKey");
+    // the decoder hangs when it counts the document's pages
+    QTest::addColumn<bool>("countHangs");
 
     // A PNG cut short (64x48, 16 bits): Qt gives up on it at once, the
     // decoder's libraries are asked next.
@@ -2494,10 +2499,17 @@ void TestMainWindow::unwantedDecodeIsGivenUp_data()
     GYTest::makePdf(pdf, 3);
     const QString zip = dir + QStringLiteral("/comic.zip");
     GYTest::makeArchive(zip, {{QStringLiteral("p1.png"), cutShort}, {QStringLiteral("p2.dng"), QByteArray("raw")}});
+    const QString book = dir + QStringLiteral("/book.cbz");
+    GYTest::makeArchive(book, {{QStringLiteral("1.png"), GYTest::pngBytes(QSize(60, 40), Qt::red)},
+                               {QStringLiteral("2.png"), cutShort},
+                               {QStringLiteral("3.png"), GYTest::pngBytes(QSize(60, 40), Qt::blue)}});
 
-    QTest::newRow("another file handed over") << stuck << good << good;
-    QTest::newRow("next page of a document") << pdf << QString() << QStringLiteral("1::PDF::") + pdf;
-    QTest::newRow("next member of an archive") << zip << QString() << QStringLiteral("p2.dng::ARC::") + zip;
+    QTest::newRow("another file handed over") << stuck << good << good << false << false;
+    QTest::newRow("next page of a document") << pdf << QString() << QStringLiteral("1::PDF::") + pdf << false << false;
+    QTest::newRow("next member of an archive") << zip << QString() << QStringLiteral("p2.dng::ARC::") + zip << false
+                                               << false;
+    QTest::newRow("member reached by a key, another file handed over") << book << good << good << true << false;
+    QTest::newRow("pages still counted, another file handed over") << pdf << good << good << false << true;
 }
 
 // A decode that the window no longer waits for, because another file was
@@ -2505,12 +2517,16 @@ void TestMainWindow::unwantedDecodeIsGivenUp_data()
 // stopped, nothing else is asked of it for that file, and the picture now
 // wanted shows long before the decoder's time limit would have ended the
 // old request. A stand-in decoder hangs on the first picture, says that a
-// document has three pages and answers any other page or photo.
+// document has three pages and answers any other page or photo. A member
+// the Right key leads to is decoded beside the interface all the same:
+// the window shows the member before and answers meanwhile.
 void TestMainWindow::unwantedDecodeIsGivenUp()
 {
     QFETCH(QString, opened);
     QFETCH(QString, handedOver);
     QFETCH(QString, shown);
+    QFETCH(bool, byKey);
+    QFETCH(bool, countHangs);
     // what the viewers ask the decoder first
     QCOMPARE(GYCLoadFile::decoderLoaderFor(QStringLiteral("doc.pdf")), QStringLiteral("pdf"));
     QCOMPARE(GYCLoadFile::decoderLoaderFor(QStringLiteral("photo.dng")), QStringLiteral("raw"));
@@ -2524,7 +2540,9 @@ void TestMainWindow::unwantedDecodeIsGivenUp()
                                                      {"format", int(QImage::Format_ARGB32)},
                                                      {"bytesPerLine", size.width() * 4}}},
                               {"pixels", QJsonObject{{"bytes", size.width() * size.height() * 4}, {"argb", "ff3060c0"}}}};
-    GYTest::writeFile(answers, QJsonDocument(QJsonObject{{"pages", QJsonObject{{"answer", QJsonObject{{"text", ""}, {"pages", 3}}}}},
+    const QJsonObject pages = countHangs ? QJsonObject{{"hang", 300}}
+                                         : QJsonObject{{"answer", QJsonObject{{"text", ""}, {"pages", 3}}}};
+    GYTest::writeFile(answers, QJsonDocument(QJsonObject{{"pages", pages},
                                                          {"raw", picture},
                                                          {shown, picture},
                                                          {"*", QJsonObject{{"hang", 300}}}})
@@ -2544,8 +2562,27 @@ void TestMainWindow::unwantedDecodeIsGivenUp()
     {
         MainWindow mw;
         QVERIFY(mw.window);
+        // the window never waits for the decoder: the whole, from the first
+        // file on, takes less than the time limit
+        QElapsedTimer whole;
+        whole.start();
         laterStart(percent(opened));
         QCOMPARE(mw.constants->property("currentSource").toString(), opened);
+        if (byKey) {
+            QQuickItem *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+            QVERIFY(viewer);
+            auto *image = viewer->findChild<QQuickItem *>(QStringLiteral("imageitem"));
+            QVERIFY(GYTest::waitFor(
+                [&] { return image->property("status").toInt() == 1 && viewer->property("fileCount").toInt() == 3; }));
+            QVERIFY(mw.activate());
+            QTest::keyClick(mw.window, Qt::Key_Right);
+            QCOMPARE(viewer->property("currentFile").toInt(), 1);
+            // asked for, not yet there: the member before stays in view
+            QCOMPARE(image->property("status").toInt(), 2);
+            QCOMPARE(mw.constants->property("imageStatus").toInt(), 1);
+            const QImage shot = mw.window->grabWindow();
+            QCOMPARE(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)), QColor(Qt::red));
+        }
         QVERIFY(GYTest::waitFor([&] { return hungDecoders().size() == 1; }, 30000));
         const qint64 pid = hungDecoders().constFirst().toLongLong();
         QVERIFY(pid > 0);
@@ -2573,6 +2610,7 @@ void TestMainWindow::unwantedDecodeIsGivenUp()
                  }, 20000),
                  qPrintable(image ? image->property("source").toString() : QStringLiteral("no image")));
         QVERIFY2(timer.elapsed() < 20000, qPrintable(QStringLiteral("shown after %1 ms").arg(timer.elapsed())));
+        QVERIFY2(whole.elapsed() < 45000, qPrintable(QStringLiteral("shown after %1 ms in all").arg(whole.elapsed())));
         // the decoder that hung was stopped
         QVERIFY(GYTest::waitFor([&] { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }, 5000));
     }

@@ -33,10 +33,14 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
     // being built.
     QImage img;
     QSize sourceSize;
-    if (!GYCStartupPicture::get().take(url, requestedSize, img, sourceSize))
-        img = decode(url, &sourceSize, requestedSize);
-    if (size)
-        *size = sourceSize;
+    if (GYCStartupPicture::get().take(url, requestedSize, img, sourceSize)) {
+        if (size)
+            *size = sourceSize;
+    } else {
+        img = decode(url, size, requestedSize);
+        if (size)
+            sourceSize = *size;
+    }
     // for the stand-in while the next picture loads
     if (!forPicture.wasGivenUp())
         GYCProviderKept::keep(forPicture.name, url, requestedSize, img, sourceSize);

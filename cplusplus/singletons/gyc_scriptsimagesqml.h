@@ -1,7 +1,9 @@
 #pragma once
 
+#include "files/gyc_decoderclient.h"
 #include "files/gyc_providerfull.h"
 #include "files/gyc_startuppicture.h"
+#include "other/gyc_background.h"
 #include "singletons/gyc_scriptsimages.h"
 
 #include <QObject>
@@ -37,6 +39,19 @@ public:
     Q_INVOKABLE QString extractMotionPhoto(QString path) { return GYCScriptsImages::get().extractMotionPhoto(path); }
     Q_INVOKABLE int getExifOrientation(QString path) { return GYCScriptsImages::get().getExifOrientation(path); }
     Q_INVOKABLE int getDocumentPageCount(QString path) { return GYCScriptsImages::get().getDocumentPageCount(path); }
+    // The same beside the interface (the decoder counts the pages); the
+    // answer comes as documentPageCountReady. Given up (0 pages) when the
+    // window shows another file before the count is done.
+    Q_INVOKABLE void requestDocumentPageCount(QString path)
+    {
+        GYCBackground::run(
+            this,
+            [path]() {
+                const GYCDecoderClient::ForPicture forDocument(path);
+                return GYCScriptsImages::get().getDocumentPageCount(path);
+            },
+            [this, path](int count) { emit documentPageCountReady(path, count); });
+    }
     Q_INVOKABLE QString getTextFileContents(QString path) { return GYCScriptsImages::get().getTextFileContents(path); }
     Q_INVOKABLE QVariantMap getTextFileExcerpt(QString path, int maxChars = -1)
     {
@@ -57,6 +72,14 @@ public:
     {
         return GYCScriptsImages::get().getArchiveContent(path, false);
     }
+    // The member names, listed beside the interface; the answer comes as
+    // archiveContentReady.
+    Q_INVOKABLE void requestArchiveContent(QString path)
+    {
+        GYCBackground::run(
+            this, [path]() { return GYCScriptsImages::get().getArchiveContent(path, true); },
+            [this, path](const QStringList &content) { emit archiveContentReady(path, content); });
+    }
     Q_INVOKABLE QVariantList loadEPUB(QString path) { return GYCScriptsImages::get().loadEPUB(path); }
     // The picture named on the command line, when it waits decoded for this
     // address and size (see GYCStartupPicture).
@@ -68,4 +91,8 @@ public:
     // a decode still running for a picture it asked for before goes no
     // further (see GYCProviderFull::showing).
     Q_INVOKABLE void showingNow(QString source) { GYCProviderFull::showing(source); }
+
+signals:
+    void documentPageCountReady(QString path, int count);
+    void archiveContentReady(QString path, QStringList content);
 };

@@ -66,7 +66,7 @@ TestCase {
     function loadListed(path) {
         const viewer = load(path)
         tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
-        tryVerify(() => !findChild(viewer, "listtimer").running, 2000)
+        tryVerify(() => viewer.listed, 10000)
         return viewer
     }
 
@@ -258,7 +258,7 @@ TestCase {
         const viewer = load(makeArchive("odd.zip", "zip", ["one.zzq", "two.zzq"]))
         const inner = findChild(viewer, "imageitem")
         tryCompare(inner, "source", "image://svg/:/errorimage.svg", 10000)
-        tryVerify(() => !findChild(viewer, "listtimer").running, 2000)
+        tryVerify(() => viewer.listed, 10000)
         compare(viewer.fileCount, 0)
         verify(!newestOnArea("controlitem").visible)
         verify(!newestOnArea("archivelisting").visible)

@@ -142,8 +142,8 @@ TestCase {
         tryCompare(GYCConstants, "imageStatus", Image.Ready, 5000)
         gyNative.clearProviderRequests()
         viewer = load(path)
-        // at once, and the page requested once
-        compare(viewer.currentPage, 4)
+        // the page requested once
+        tryCompare(viewer, "currentPage", 4, 10000)
         tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
         compare(pageRequests().length, 1)
         compare(pageRequests()[0], "4::PDF::" + viewer.documentPath)
@@ -176,7 +176,8 @@ TestCase {
         compare(inner.status, Image.Ready)
         compare(GYCConstants.imageStatus, Image.Ready)
         const asked = pageRequests().map(url => url.slice(0, url.indexOf("::PDF::")))
-        verify(asked.indexOf("5") >= 0 && asked.every(page => page === "1" || page === "5"), asked.join(" "))
+        // (one of them may have been under way already)
+        verify(asked.indexOf("5") >= 0 && asked.filter(page => page !== "5").length <= 1, asked.join(" "))
         compare(gyNative.providerRequestsOnGuiThread(), [])
         // and the page shown is remembered
         compare(GYCCache.getEntry(path), "5")
@@ -239,7 +240,7 @@ TestCase {
         gyNative.clearProviderRequests()
         const viewer = load("50::PDF::" + path)
         const inner = findChild(viewer, "imageitem")
-        compare(viewer.currentPage, 11)
+        tryCompare(viewer, "currentPage", 11, 10000)
         compare(pageText(viewer), "12/12")
         tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
         tryVerify(() => showsPage(11), 3000)
@@ -294,9 +295,10 @@ TestCase {
         const path = gyTestDir + "/broken " + (++fileNumber) + ".pdf"
         gyNative.writeFile(path, "%PDF-1.4\nthis is not a document at all\n")
         const viewer = load(path)
-        compare(viewer.pageCount, 0)
         const inner = findChild(viewer, "imageitem")
         tryCompare(inner, "source", "image://svg/:/errorimage.svg", 10000)
+        verify(viewer.counted)
+        compare(viewer.pageCount, 0)
         tryCompare(GYCConstants, "imageStatus", Image.Ready, 5000)
         verify(!bar(viewer).visible)
         key(Qt.Key_Right)

@@ -25,7 +25,9 @@ GYViewerItem {
         return at >= 0 ? openedAs.slice(0, at) : ""
     }
 
-    // the members in display order, and the index of the shown one
+    // the members in display order (once listed), and the index of the
+    // shown one
+    property bool listed: false
     property var fileList: []
     property int currentFile: 0
     readonly property int fileCount: fileList.length
@@ -64,8 +66,17 @@ GYViewerItem {
         objectName: "listtimer"
         interval: 100
         repeat: false
-        onTriggered: {
-            arc_top.fileList = GYCScriptsImages.getArchiveContent(arc_top.openedAs, true)
+        // (listed beside the interface)
+        onTriggered: GYCScriptsImages.requestArchiveContent(arc_top.openedAs)
+    }
+
+    Connections {
+        target: GYCScriptsImages
+        function onArchiveContentReady(path, content) {
+            if (path !== arc_top.openedAs || arc_top.listed)
+                return
+            arc_top.listed = true
+            arc_top.fileList = content
             // the named member is already on its way: the same URL again
             // requests nothing
             if (arc_top.namedMember !== "")

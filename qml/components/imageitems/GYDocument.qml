@@ -79,8 +79,27 @@ GYViewerItem {
             return
         const at = openedAs.indexOf("::PDF::")
         documentPath = at >= 0 ? openedAs.slice(at + 7) : openedAs
-        pageCount = GYCScriptsImages.getDocumentPageCount(documentPath)
+        // the decoder counts the pages beside the interface
+        GYCScriptsImages.requestDocumentPageCount(documentPath)
+    }
 
+    Connections {
+        target: GYCScriptsImages
+        function onDocumentPageCountReady(path, count) {
+            if (path === doc_top.documentPath && !doc_top.counted)
+                doc_top.begin(count)
+        }
+    }
+
+    // the pages are counted (and the start page chosen)
+    property bool counted: false
+
+    // Shows the start page once the pages are counted: the page the path
+    // named, else the one the position cache remembers.
+    function begin(count) {
+        counted = true
+        pageCount = count
+        const at = openedAs.indexOf("::PDF::")
         let start = 0
         if (at >= 0) {
             const named = parseInt(openedAs.slice(0, at), 10)
