@@ -41,6 +41,10 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
         if (size)
             sourceSize = *size;
     }
+    // Qt Quick keeps its pictures in one of these (and converts others to
+    // the first): handed over so, the kept picture below shares its pixels
+    if (!img.isNull() && img.format() != QImage::Format_ARGB32_Premultiplied && img.format() != QImage::Format_RGB32)
+        img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // for the stand-in while the next picture loads
     if (!forPicture.wasGivenUp())
         GYCProviderKept::keep(forPicture.name, url, requestedSize, img, sourceSize);

@@ -315,8 +315,9 @@ void TestProviders::picturesAsStored()
         const QImage img = provider.requestImage(encoded(file), &size, request);
         QCOMPARE(size, source);
         QCOMPARE(img.size(), request.isValid() ? request : source);
-        const QRgb shownLeft = img.pixel(img.width() / 4, img.height() / 2);
-        const QRgb shownRight = img.pixel(img.width() * 3 / 4, img.height() / 2);
+        // (the colour, whatever the format keeps: premultiplied or not)
+        const QRgb shownLeft = img.pixelColor(img.width() / 4, img.height() / 2).rgba();
+        const QRgb shownRight = img.pixelColor(img.width() * 3 / 4, img.height() / 2).rgba();
         QVERIFY2(matches(shownLeft, left) && matches(shownRight, right),
                  qPrintable(QStringLiteral("at %1x%2: %3 and %4, not %5 and %6")
                                 .arg(img.width())
