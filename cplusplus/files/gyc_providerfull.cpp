@@ -9,7 +9,19 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QTransform>
+
+namespace {
+
+// The full sizes of the pictures answered last, by name; a few are enough,
+// since the window shows one picture at a time.
+QMutex fullSizesMutex;
+QHash<QString, QSize> fullSizes;
+constexpr qsizetype fullSizesKept = 32;
+
+} // namespace
 
 GYCProviderFull::GYCProviderFull()
     : QQuickImageProvider(QQmlImageProviderBase::Image)
@@ -31,13 +43,15 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
     // The file named at start-up may have been decoded while the window was
     // being built.
     QImage img;
-    QSize sourceSize;
-    if (GYCStartupPicture::get().take(url, requestedSize, img, sourceSize)) {
-        if (size)
-            *size = sourceSize;
-        return img;
-    }
-    return decode(url, size, requestedSize);
+    // (where no loader tells the size, as for a missing file, it stays as
+    // the caller gave it)
+    QSize sourceSize = size ? *size : QSize();
+    if (!GYCStartupPicture::get().take(url, requestedSize, img, sourceSize))
+        img = decode(url, &sourceSize, requestedSize);
+    if (size)
+        *size = sourceSize;
+    rememberFullSize(forPicture.name, img.isNull() ? QSize() : sourceSize);
+    return img;
 }
 
 QString GYCProviderFull::nameOf(const QString &url, int &rotation)
@@ -73,6 +87,29 @@ void GYCProviderFull::showing(const QString &source)
         name = GYCScriptsFilesPaths::get().cleanPath(source);
     }
     GYCDecoderClient::get().showing(name);
+}
+
+QSize GYCProviderFull::fullSize(const QString &source)
+{
+    static const QLatin1String scheme("image://full/");
+    if (!source.startsWith(scheme))
+        return {};
+    int rotation = 0;
+    const QString name = nameOf(source.mid(scheme.size()), rotation);
+    QMutexLocker lock(&fullSizesMutex);
+    return fullSizes.value(name);
+}
+
+void GYCProviderFull::rememberFullSize(const QString &name, const QSize &size)
+{
+    QMutexLocker lock(&fullSizesMutex);
+    if (!size.isValid()) {
+        fullSizes.remove(name);
+        return;
+    }
+    if (fullSizes.size() >= fullSizesKept && !fullSizes.contains(name))
+        fullSizes.clear();
+    fullSizes.insert(name, size);
 }
 
 QImage GYCProviderFull::decode(const QString &url, QSize *size, const QSize &requestedSize)

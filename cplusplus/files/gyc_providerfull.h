@@ -24,8 +24,16 @@ public:
     // within it are given up (see GYCDecoderClient::showing).
     static void showing(const QString &source);
 
+    // The full size the provider last reported for source (an
+    // "image://full/" address): the picture's own size before it was
+    // fitted into the request. Invalid while it has answered no picture
+    // for it.
+    static QSize fullSize(const QString &source);
+
 private:
     // The picture's name in url (without "image://full/"), cleaned, and
     // the rotation before it.
     static QString nameOf(const QString &url, int &rotation);
+    // Keeps what fullSize() tells of the picture name (invalid: nothing).
+    static void rememberFullSize(const QString &name, const QSize &size);
 };
