@@ -378,6 +378,8 @@ private slots:
     void fitStaysOnScreen();
     void backAndForth_data();
     void backAndForth();
+    void fitComesToRest_data();
+    void fitComesToRest();
     void closingWithoutTray();
     void dropWithAddresses_data();
     void dropWithAddresses();
@@ -2051,6 +2053,108 @@ void TestMainWindow::backAndForth()
         QVERIFY(GYTest::waitFor([&] { return !fits.isEmpty() && !mw.window->property("fitSettling").toBool(); }, 20000));
         QCOMPARE(mw.window->geometry(), start);
     }
+}
+
+void TestMainWindow::fitComesToRest_data()
+{
+    QTest::addColumn<QString>("name");
+    // the drawing's text; the other files are made by their ending
+    QTest::addColumn<QByteArray>("drawing");
+    // the fit is the window the content came in
+    QTest::addColumn<bool>("keepsWindow");
+    const QByteArray circle = "<circle cx=\"50%\" cy=\"50%\" r=\"40%\" fill=\"red\"/></svg>";
+    QTest::newRow("fractional size") << QStringLiteral("fractional.svg")
+                                     << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"683.62323\" height=\"707.54388\" "
+                                        "viewBox=\"0 0 683.62323 707.54388\">" + circle << false;
+    QTest::newRow("viewBox only") << QStringLiteral("viewbox.svg")
+                                  << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1280 1024\">" + circle << false;
+    QTest::newRow("sizes in points") << QStringLiteral("points.svg")
+                                     << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"841.89pt\" height=\"595.28pt\">" + circle << false;
+    // twice the image area of the default window: the fit is the window
+    // as it is
+    QTest::newRow("exact size") << QStringLiteral("exact.svg")
+                                << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"980\" height=\"700\">" + circle << true;
+    // a page and a picture of sizes that do not divide evenly either
+    QTest::newRow("landscape page") << QStringLiteral("landscape.pdf") << QByteArray() << false;
+    QTest::newRow("still picture") << QStringLiteral("picture.png") << QByteArray() << false;
+}
+
+// Content whose size scaled to the window has a fraction: the window fits
+// itself once and then rests. Neither its size nor the provider's work
+// goes on after that, however long the window stays open.
+void TestMainWindow::fitComesToRest()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, drawing);
+    QFETCH(bool, keepsWindow);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (name.endsWith(QLatin1String(".svg")))
+        GYTest::writeFile(path, drawing);
+    else if (name.endsWith(QLatin1String(".pdf")))
+        GYTest::makeColouredPdf(path, {Qt::red}, QPageSize(QSizeF(842, 595), QPageSize::Point, QString(), QPageSize::ExactMatch));
+    else
+        QVERIFY(GYTest::solidImage(QSize(1283, 1021), Qt::red).save(path));
+
+    auto *full = new RecordingProviderFull;
+    MainWindow mw(kDefaultSettings, QStringLiteral("-"), Tray::Present, full);
+    QVERIFY(mw.window);
+    QObject *settleTimer = mw.object("settletimer");
+    QVERIFY(settleTimer);
+    const auto settling = [&] { return settleTimer->property("running").toBool(); };
+    // the window as it starts, the size of its image area settled
+    QVERIFY(GYTest::waitFor([&] { return mw.toprowLoaded() && !settling(); }));
+    const QSize before = mw.window->size();
+
+    QSignalSpy fits(mw.notify, SIGNAL(updateWindowSize(int,int)));
+    QList<QSize> sizes;
+    const auto sizeChanged = [&] {
+        if (sizes.isEmpty() || sizes.constLast() != mw.window->size())
+            sizes << mw.window->size();
+    };
+    connect(mw.window, &QWindow::widthChanged, mw.window, sizeChanged);
+    connect(mw.window, &QWindow::heightChanged, mw.window, sizeChanged);
+    const auto state = [&] {
+        QStringList fitted;
+        for (const QList<QVariant> &fit : fits)
+            fitted << QStringLiteral("%1x%2").arg(fit.at(0).toInt()).arg(fit.at(1).toInt());
+        QStringList seen;
+        for (const QSize &size : sizes)
+            seen << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        return QStringLiteral("fits asked: %1; window sizes: %2; requests: %3")
+            .arg(fitted.join(QLatin1Char(' ')), seen.join(QLatin1Char(' ')), full->requests().join(QStringLiteral(", ")));
+    };
+
+    QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, path));
+    // at rest: shown, fitted, the window at the fit's size and nothing
+    // waiting for a size to settle
+    const auto atRest = [&] {
+        return mw.constants->property("imageStatus").toInt() == 1 && !fits.isEmpty()
+               && !mw.window->property("fitSettling").toBool() && !settling()
+               && mw.window->size() == mw.window->property("fitTo").toRectF().toRect().size();
+    };
+    QVERIFY2(GYTest::waitFor(atRest, 30000), qPrintable(state()));
+    const qsizetype fitsAtRest = fits.size();
+    const QStringList requestsAtRest = full->requests();
+    const QSize rested = mw.window->size();
+    // a fit to the size the window already has changes nothing and
+    // decodes nothing again
+    if (keepsWindow) {
+        QCOMPARE(rested, before);
+        QVERIFY2(sizes.isEmpty() && requestsAtRest.size() == 1, qPrintable(state()));
+    }
+
+    // Well beyond the settle timer: it runs three more times with the
+    // size as it is, and nothing follows from any of its runs.
+    QSignalSpy settleRuns(settleTimer, SIGNAL(triggered()));
+    for (int run = 1; run <= 3; ++run) {
+        QMetaObject::invokeMethod(settleTimer, "restart");
+        QVERIFY(GYTest::waitFor([&] { return settleRuns.size() == run && !settling(); }));
+    }
+    QVERIFY2(GYTest::waitFor([&] { return !mw.window->property("fitSettling").toBool(); }), qPrintable(state()));
+    QCOMPARE(mw.window->size(), rested);
+    QVERIFY2(fits.size() == fitsAtRest && full->requests() == requestsAtRest, qPrintable(state()));
+    QCOMPARE(mw.constants->property("imageStatus").toInt(), 1);
 }
 
 void TestMainWindow::closingWithoutTray()

@@ -87,6 +87,15 @@ void GYCProviderFull::showing(const QString &source)
     GYCDecoderClient::get().showing(name);
 }
 
+QSize GYCProviderFull::fullSize(const QString &source)
+{
+    static const QLatin1String scheme("image://full/");
+    if (!source.startsWith(scheme))
+        return {};
+    int rotation = 0;
+    return GYCProviderKept::fullSize(nameOf(source.mid(scheme.size()), rotation));
+}
+
 QImage GYCProviderFull::decode(const QString &url, QSize *size, const QSize &requestedSize)
 {
     int rotation = 0;

@@ -24,6 +24,12 @@ public:
     // within it are given up (see GYCDecoderClient::showing).
     static void showing(const QString &source);
 
+    // The full size the provider last reported for source (an
+    // "image://full/" address): the picture's own size before it was
+    // fitted into the request. Invalid while it holds no picture for it
+    // (see GYCProviderKept).
+    static QSize fullSize(const QString &source);
+
 private:
     // The picture's name in url (without "image://full/"), cleaned, and
     // the rotation before it.

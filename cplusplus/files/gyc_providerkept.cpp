@@ -59,3 +59,13 @@ void GYCProviderKept::showing(const QString &name)
     QMutexLocker lock(&keptMutex);
     kept.removeIf([&name](const Kept &entry) { return entry.name != name; });
 }
+
+QSize GYCProviderKept::fullSize(const QString &name)
+{
+    QMutexLocker lock(&keptMutex);
+    for (const Kept &entry : std::as_const(kept)) {
+        if (entry.name == name)
+            return entry.size;
+    }
+    return {};
+}

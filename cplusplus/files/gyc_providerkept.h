@@ -28,4 +28,8 @@ public:
     // The window shows name from now on ("" for nothing): the pictures of
     // other names are let go.
     static void showing(const QString &name);
+
+    // The size reported with the picture of name kept last: its own size,
+    // before it was fitted into the request. Invalid when none is kept.
+    static QSize fullSize(const QString &name);
 };

@@ -91,6 +91,9 @@ public:
     // a decode still running for a picture it asked for before goes no
     // further (see GYCProviderFull::showing).
     Q_INVOKABLE void showingNow(QString source) { GYCProviderFull::showing(source); }
+    // The own size of the picture the "full" provider last answered for
+    // source, before it was fitted (see GYCProviderFull::fullSize).
+    Q_INVOKABLE QSize getFullSize(QString source) { return GYCProviderFull::fullSize(source); }
 
 signals:
     void documentPageCountReady(QString path, int count);

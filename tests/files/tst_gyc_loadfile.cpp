@@ -895,6 +895,8 @@ void TestLoadFile::pdfLoader()
     QCOMPARE(img.size(), natural.scaled(2000, 2000, Qt::KeepAspectRatio));
     QCOMPARE(GYCLoadFileQtPDF::load(QStringLiteral("x::PDF::") + path("letter.pdf"), QSize(800, 600), orig, img, GYCLoadHelpers::screenResolution()), QString());
     QCOMPARE(img.size(), natural.scaled(800, 600, Qt::KeepAspectRatio));
+    // the page's own size, whatever size it is drawn at
+    QCOMPARE(orig, natural);
 
     img = QImage();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Unable to read page 7")));

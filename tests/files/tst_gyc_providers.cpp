@@ -196,8 +196,11 @@ void TestProviders::full()
     QSize size;
     const QImage img = provider.requestImage(id, &size, request);
     QCOMPARE(img.size(), expected);
-    if (!id.startsWith(QLatin1String("90")))
+    if (!id.startsWith(QLatin1String("90"))) {
         QCOMPARE(size, source);
+        // and it is told for the address afterwards
+        QCOMPARE(GYCProviderFull::fullSize(QStringLiteral("image://full/") + id), source);
+    }
 }
 
 void TestProviders::fullMissingFiles()
@@ -217,6 +220,7 @@ void TestProviders::fullMissingFiles()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Filename: ")));
         QVERIFY(provider.requestImage(encoded(missing), &size, QSize(100, 100)).isNull());
         QCOMPARE(size, QSize(-7, -7));
+        QVERIFY(!GYCProviderFull::fullSize(QStringLiteral("image://full/") + encoded(missing)).isValid());
     }
 
     // a text before ":::" that is no number is part of the name

@@ -32,19 +32,22 @@ QString GYCLoadFileQtPDF::load(QString filename, QSize maxSize, QSize &origSize,
         return QStringLiteral("Error occured loading PDF");
     }
 
+    // What is reported is the page's own size, as a drawing reports its
+    // own; the size it is drawn at follows the request.
     origSize = pageRenderSize(pdf.pagePointSize(page), dpi);
+    QSize size = origSize;
     // A side of 0 or less is not bounded, as for an image provider: an
     // empty request is the page's natural size.
     constexpr int unbounded = std::numeric_limits<int>::max();
     const QSize box(maxSize.width() > 0 ? maxSize.width() : unbounded, maxSize.height() > 0 ? maxSize.height() : unbounded);
     // (a strip of a page keeps a line of pixels)
-    if (box != QSize(unbounded, unbounded) && !origSize.isEmpty())
-        origSize = origSize.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (box != QSize(unbounded, unbounded) && !size.isEmpty())
+        size = size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     // A page asked for at no scaling still has to fit in memory: the
     // rendered page and its copy handed over to the previewer.
-    origSize = GYCLoadHelpers::clampToBudget(origSize, 2.0);
+    size = GYCLoadHelpers::clampToBudget(size, 2.0);
 
-    img = origSize.isEmpty() ? QImage() : pdf.render(page, origSize);
+    img = size.isEmpty() ? QImage() : pdf.render(page, size);
     if (img.isNull())
         return GYCLoadHelpers::failQuoted(QStringLiteral("Unable to read page %1").arg(page));
 

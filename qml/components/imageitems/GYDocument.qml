@@ -56,13 +56,13 @@ GYViewerItem {
     // the settled size of the image area, which the area publishes when it
     // is complete, and the file of the command line comes before that.
     property int startPage: -1
-    readonly property bool sized: imageitem.sourceSize.width > 0 && imageitem.sourceSize.height > 0
+    readonly property bool requestSized: imageitem.sourceSize.width > 0 && imageitem.sourceSize.height > 0
     // (once the image has taken the size in full: it loads again itself
     // right after it told of the change)
-    onSizedChanged: Qt.callLater(showStartPage)
+    onRequestSizedChanged: Qt.callLater(showStartPage)
 
     function showStartPage() {
-        if (startPage < 0 || !sized)
+        if (startPage < 0 || !requestSized)
             return
         const start = startPage
         startPage = -1

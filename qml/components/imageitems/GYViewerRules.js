@@ -70,6 +70,20 @@ function paintedSize(ownWidth, ownHeight, areaWidth, areaHeight) {
             : Qt.size(Math.round(heightScale * ownWidth), Math.round(areaHeight))
 }
 
+// The size a decoder draws content of ownWidth x ownHeight at to fit an
+// area of areaWidth x areaHeight, as it scales a drawing or a page (with
+// QSize::scaled: the side that does not fill the area has its fraction
+// cut off), never less than a pixel on a side. Empty while the content
+// has no size.
+function scaledSize(ownWidth, ownHeight, areaWidth, areaHeight) {
+    if (!(ownWidth > 0) || !(ownHeight > 0))
+        return Qt.size(0, 0)
+    const width = Math.floor(areaHeight * ownWidth / ownHeight)
+    const scaled = width <= areaWidth ? Qt.size(width, areaHeight)
+                                      : Qt.size(areaWidth, Math.floor(areaWidth * ownHeight / ownWidth))
+    return Qt.size(Math.max(1, scaled.width), Math.max(1, scaled.height))
+}
+
 // Top-left corner of a floating control bar of the given size in an image
 // area of the given size: centred horizontally, its top at most 100 pixels
 // above the bottom edge, with a gap of 10 pixels or a tenth of the height.
