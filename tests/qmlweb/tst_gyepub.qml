@@ -181,6 +181,20 @@ TestCase {
         compare(GYCCache.getEntry(gyBooks.plain), "1::0.5::1.5")
     }
 
+    // The folder holds one book: of two requests, only the later one is
+    // answered (with an earlier answer a reader would show chapters that the
+    // later book has replaced).
+    function test_onlyTheLatestRequestIsAnswered() {
+        answerSpy.clear()
+        GYCScriptsImages.requestEPUB(gyBooks.plain)
+        GYCScriptsImages.requestEPUB(gyBooks.covered)
+        answerSpy.wait(20000)
+        wait(500)
+        compare(answerSpy.count, 1)
+        compare(answerSpy.signalArguments[0][0], gyBooks.covered)
+        compare(answerSpy.signalArguments[0][1][0], "A Covered Book")
+    }
+
     // ---- the remembered position
 
     function test_restore_data() {
