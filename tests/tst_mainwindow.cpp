@@ -2607,6 +2607,16 @@ void TestMainWindow::unwantedDecodeIsGivenUp_data()
     GYTest::makeArchive(book, {{QStringLiteral("1.png"), GYTest::pngBytes(QSize(60, 40), Qt::red)},
                                {QStringLiteral("2.png"), cutShort},
                                {QStringLiteral("3.png"), GYTest::pngBytes(QSize(60, 40), Qt::blue)}});
+    // an e-book whose cover is a drawing (compressed, named like a JPEG):
+    // the decoder draws it while the book is unpacked
+    const QString epub = dir + QStringLiteral("/drawn.epub");
+    GYTest::makeArchive(epub, {{QStringLiteral("mimetype"), "application/epub+zip"},
+                               {QStringLiteral("OEBPS/content.opf"),
+                                GYTest::epubPackageDocument(QStringLiteral("Drawn"), {QStringLiteral("c1=c1.xhtml")},
+                                                            {QStringLiteral("c1")})},
+                               {QStringLiteral("OEBPS/cover.jpg"),
+                                GYTest::gzipped(GYTest::svgDrawing(QSize(30, 40), Qt::darkRed))},
+                               {QStringLiteral("OEBPS/c1.xhtml"), "<html><body>one</body></html>"}});
 
     QTest::newRow("another file handed over") << stuck << good << good << false << false;
     QTest::newRow("next page of a document") << pdf << QString() << QStringLiteral("1::PDF::") + pdf << false << false;
@@ -2614,16 +2624,18 @@ void TestMainWindow::unwantedDecodeIsGivenUp_data()
                                                << false;
     QTest::newRow("member reached by a key, another file handed over") << book << good << good << true << false;
     QTest::newRow("pages still counted, another file handed over") << pdf << good << good << false << true;
+    QTest::newRow("e-book cover still drawn, another file handed over") << epub << good << good << false << false;
 }
 
 // A decode that the window no longer waits for, because another file was
 // handed over or the user paged on, is given up at once: its decoder is
 // stopped, nothing else is asked of it for that file, and the picture now
 // wanted shows long before the decoder's time limit would have ended the
-// old request. A stand-in decoder hangs on the first picture, says that a
-// document has three pages and answers any other page or photo. A member
-// the Right key leads to is decoded beside the interface all the same:
-// the window shows the member before and answers meanwhile.
+// old request. A stand-in decoder hangs on the first picture (an e-book's
+// cover: the book is unpacked meanwhile), says that a document has three
+// pages and answers any other page or photo. A member the Right key leads
+// to is decoded beside the interface all the same: the window shows the
+// member before and answers meanwhile.
 void TestMainWindow::unwantedDecodeIsGivenUp()
 {
     QFETCH(QString, opened);

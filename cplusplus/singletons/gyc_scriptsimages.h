@@ -8,6 +8,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+
 // Classifies files for the interface: the kind tests decide which viewer
 // shows a file. They answer from the file's name wherever they can and open
 // the file only where the name cannot tell (animation, panorama and
@@ -51,8 +53,12 @@ public:
 
     // Unpacks the book into the cache folder "epub" and returns its title,
     // its cover as Base64 JPEG text ("" when it has none) and the absolute
-    // paths of its chapter files in reading order; empty on failure.
-    QVariantList loadEPUB(QString path);
+    // paths of its chapter files in reading order; empty on failure. The
+    // folder holds one book: calls from several threads take turns. wanted,
+    // when given, is asked when this call's turn comes and before each of
+    // the book's files: once it says no, the unpacking stops and the result
+    // is empty.
+    QVariantList loadEPUB(QString path, const std::function<bool()> &wanted = {});
     // Reads a package document ("*.opf"). baseDir is its folder inside the
     // book ("" for the root); hrefs enter idToFile relative to the book.
     void analyzeEpubMetaData(QString baseDir, QString opfText, QString &title, QString &coverId,

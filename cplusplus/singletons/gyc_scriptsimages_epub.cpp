@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QMutex>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
@@ -112,9 +113,15 @@ QString GYCScriptsImages::epubFolder()
     return QDir::cleanPath(cacheDir + QStringLiteral("/epub"));
 }
 
-QVariantList GYCScriptsImages::loadEPUB(QString path)
+QVariantList GYCScriptsImages::loadEPUB(QString path, const std::function<bool()> &wanted)
 {
     qDebug() << "args: path =" << path;
+
+    static QMutex unpacking;
+    const QMutexLocker turn(&unpacking);
+    const auto unwanted = [&wanted] { return wanted && !wanted(); };
+    if (unwanted())
+        return {};
 
     // Without a proper cache folder, "/epub" or a folder below the working
     // directory would be emptied instead.
@@ -137,6 +144,9 @@ QVariantList GYCScriptsImages::loadEPUB(QString path)
         // what the book's files claim to hold, also those left out
         qint64 declared = 0;
         while (reader.nextEntry()) {
+            // (a book on a slow disk no longer keeps the next one waiting)
+            if (unwanted())
+                return {};
             const QString name = reader.entryName();
             const qint64 size = reader.entrySize();
             // only regular files are written: folders come with their
@@ -188,6 +198,9 @@ QVariantList GYCScriptsImages::loadEPUB(QString path)
             }
         }
     }
+
+    if (unwanted())
+        return {};
 
     QVariantList result{title};
     bool coverTaken = false;

@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
+#include <optional>
+
 // QML's way to GYCScriptsImages: every invokable calls the native function
 // of the same name.
 class GYCScriptsImagesQML : public QObject
@@ -81,6 +84,28 @@ public:
             [this, path](const QStringList &content) { emit archiveContentReady(path, content); });
     }
     Q_INVOKABLE QVariantList loadEPUB(QString path) { return GYCScriptsImages::get().loadEPUB(path); }
+    // The same beside the interface; the answer comes as epubReady. The
+    // folder holds one book, so only the latest request is answered, and an
+    // earlier one stops unpacking. A cover still drawn by the decoder is
+    // given up (and nothing answered) when the window shows another file.
+    Q_INVOKABLE void requestEPUB(QString path)
+    {
+        const quint64 request = ++epubRequests;
+        const auto latest = [request] { return epubRequests == request; };
+        GYCBackground::run(
+            this,
+            [path, latest]() -> std::optional<QVariantList> {
+                const GYCDecoderClient::ForPicture forBook(path);
+                QVariantList book = GYCScriptsImages::get().loadEPUB(path, latest);
+                if (forBook.wasGivenUp())
+                    return std::nullopt;
+                return book;
+            },
+            [this, path, latest](const std::optional<QVariantList> &book) {
+                if (book && latest())
+                    emit epubReady(path, *book);
+            });
+    }
     // The picture named on the command line, when it waits decoded for this
     // address and size (see GYCStartupPicture).
     Q_INVOKABLE bool isDecodedAhead(QString source, QSize requestedSize)
@@ -98,4 +123,10 @@ public:
 signals:
     void documentPageCountReady(QString path, int count);
     void archiveContentReady(QString path, QStringList content);
+    void epubReady(QString path, QVariantList book);
+
+private:
+    // the number of the latest requestEPUB (of every wrapper: there is one
+    // folder)
+    static inline std::atomic<quint64> epubRequests{0};
 };

@@ -32,14 +32,22 @@ TestCase {
         GYCConstants.imageStatus = Image.Loading
     }
 
-    // A reader of the named book, with the given remembered position ("" for none).
-    function open(name, cached) {
+    // A reader of the named book, with the given remembered position ("" for
+    // none), while the book is still being unpacked.
+    function openUnpacking(name, cached) {
         const path = gyBooks[name]
         verify(path !== undefined, name)
         GYCCache.setEntry(path, cached === undefined ? "" : cached)
         GYCConstants.currentSource = path
         const reader = createTemporaryObject(epubComponent, testcase, { imageParent: testcase })
         verify(reader !== null)
+        return reader
+    }
+
+    // The same once the book is there.
+    function open(name, cached) {
+        const reader = openUnpacking(name, cached)
+        tryVerify(() => reader.loaded, 20000, "book unpacked")
         return reader
     }
 
@@ -126,6 +134,65 @@ TestCase {
         }
         // the main window's key item keeps taking the focus back
         tryVerify(() => focusSpy.count >= 2, 2000)
+    }
+
+    // ---- while the book is unpacked
+
+    SignalSpy { id: answerSpy; target: GYCScriptsImages; signalName: "epubReady" }
+
+    // The book is unpacked beside the interface: until it is there the
+    // status stays Loading, the keys do nothing and nothing is stored.
+    function test_whileUnpacking() {
+        const reader = openUnpacking("covered", "")
+        verify(!reader.loaded)
+        compare(reader.book.length, 0)
+        compare(GYCConstants.imageStatus, Image.Loading)
+        compare(GYCConstants.mainwindowOverrideTitle, "")
+        const view = part(reader, "view")
+        for (const k of [Qt.Key_Right, Qt.Key_Space, Qt.Key_Left, Qt.Key_Plus, Qt.Key_End, Qt.Key_PageDown])
+            key(k)
+        compare(reader.currentDocument, 0)
+        compare(view.zoomFactor, 1)
+        compare(String(view.url), "")
+        // then it opens at its cover, as it would have at once
+        tryVerify(() => reader.loaded, 20000, "book unpacked")
+        compare(GYCConstants.mainwindowOverrideTitle, "A Covered Book")
+        compare(reader.currentDocument, -1)
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
+        compare(view.zoomFactor, 1)
+        // the keys work now
+        key(Qt.Key_Right)
+        waitForChapter(reader, 0)
+    }
+
+    // A reader that is gone, because the area shows another file, before
+    // its book is there takes no answer: nothing of the book is shown and
+    // nothing is stored.
+    function test_answerAfterTheReaderIsGone() {
+        answerSpy.clear()
+        const reader = openUnpacking("plain", "1::0.5::1.5")
+        reader.destroy()
+        GYCConstants.currentSource = ""
+        answerSpy.wait(20000)
+        compare(answerSpy.signalArguments[0][0], gyBooks.plain)
+        wait(300)
+        compare(GYCConstants.imageStatus, Image.Loading)
+        compare(GYCConstants.mainwindowOverrideTitle, "")
+        compare(GYCCache.getEntry(gyBooks.plain), "1::0.5::1.5")
+    }
+
+    // The folder holds one book: of two requests, only the later one is
+    // answered (with an earlier answer a reader would show chapters that the
+    // later book has replaced).
+    function test_onlyTheLatestRequestIsAnswered() {
+        answerSpy.clear()
+        GYCScriptsImages.requestEPUB(gyBooks.plain)
+        GYCScriptsImages.requestEPUB(gyBooks.covered)
+        answerSpy.wait(20000)
+        wait(500)
+        compare(answerSpy.count, 1)
+        compare(answerSpy.signalArguments[0][0], gyBooks.covered)
+        compare(answerSpy.signalArguments[0][1][0], "A Covered Book")
     }
 
     // ---- the remembered position

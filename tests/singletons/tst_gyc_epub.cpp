@@ -86,6 +86,7 @@ private slots:
     void traversal();
     void corruptData();
     void cannotOpen();
+    void noLongerWanted();
     void sizeBounds();
     void inflatingCover();
     void analysis_data();
@@ -288,6 +289,32 @@ void TestEpub::cannotOpen()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^ERROR: archive_read_open_filename\\(\\) returned code of -?\\d+$"));
     QCOMPARE(GYCScriptsImages::get().loadEPUB(path), QVariantList());
     QVERIFY(!QFileInfo::exists(folder()));
+}
+
+// A book that is no longer wanted when its turn comes leaves the folder to
+// the book there; one that stops being wanted while it is unpacked stops.
+void TestEpub::noLongerWanted()
+{
+    const QVariantList shown = load(book({{"OEBPS/content.opf", GYTest::epubPackageDocument("T", {"c1=c1.xhtml"}, {"c1"})}},
+                                         {"OEBPS/c1.xhtml"}));
+    QCOMPARE(::chapters(shown), below(folder(), {"OEBPS/c1.xhtml"}));
+    const QString other = m_dir.filePath("other.epub");
+    GYTest::makeArchive(other, book({{"OEBPS/content.opf", GYTest::epubPackageDocument("U", {"c2=c2.xhtml"}, {"c2"})}},
+                                    {"OEBPS/c2.xhtml"}));
+
+    QCOMPARE(GYCScriptsImages::get().loadEPUB(other, [] { return false; }), QVariantList());
+    QVERIFY(QFileInfo::exists(folder() + "/OEBPS/c1.xhtml"));
+
+    // wanted for its turn and its first file
+    int asked = 0;
+    QCOMPARE(GYCScriptsImages::get().loadEPUB(other, [&asked] { return ++asked <= 2; }), QVariantList());
+    QCOMPARE(asked, 3);
+    QVERIFY(QFileInfo::exists(folder() + "/mimetype"));
+    QVERIFY(!QFileInfo::exists(folder() + "/META-INF/container.xml"));
+    QVERIFY(!QFileInfo::exists(folder() + "/OEBPS/c2.xhtml"));
+
+    // and wanted all along, it is unpacked
+    QCOMPARE(::chapters(GYCScriptsImages::get().loadEPUB(other, [] { return true; })), below(folder(), {"OEBPS/c2.xhtml"}));
 }
 
 void TestEpub::sizeBounds()

@@ -15,8 +15,14 @@ Item {
     // the image area; nothing is placed on it
     property Item imageParent: null
 
-    // true during the first second, when nothing is remembered yet
+    // true until a second after the book is there, when nothing is
+    // remembered yet
     property bool startup: true
+    // the book is unpacked (or found broken); until then the status stays
+    // Loading and the keys do nothing
+    property bool loaded: false
+    // the book asked for
+    property string bookPath: ""
     // number of chapters
     property int documentCount: 1
     // the shown chapter, from 0; -1 shows the cover
@@ -110,7 +116,29 @@ Item {
         })
         GYCConstants.imageAsynchronous = false
 
-        book = GYCScriptsImages.loadEPUB(GYCConstants.currentSource)
+        // unpacked beside the interface, which goes on answering
+        bookPath = GYCConstants.currentSource
+        GYCScriptsImages.requestEPUB(bookPath)
+    }
+
+    Connections {
+        target: GYCScriptsImages
+        // (an answer that comes after the area has moved on is no longer
+        // this reader's)
+        function onEpubReady(path, result) {
+            if (path === epub_top.bookPath && path === GYCConstants.currentSource && !epub_top.loaded)
+                epub_top.begin(result)
+        }
+    }
+
+    // Shows the book once it is unpacked: the title, the cover, and the
+    // start chapter the position cache remembers.
+    function begin(result) {
+        loaded = true
+        // the set-up that follows restarts the store many times: nothing is
+        // stored before the remembered position has been applied
+        startuptimer.start()
+        book = result
         if (book.length < 2) {
             // the book could not be unpacked: nothing to show
             console.warn("Unable to open e-book:", GYCConstants.currentSource)
@@ -241,6 +269,7 @@ Item {
         height: epub_top.height
         visible: epub_top.currentDocument === -1
         fillMode: Image.PreserveAspectFit
+        asynchronous: true
         sourceSize: windowAdapts ? defaultRequest : GYCConstants.imageAvailableSizeDelay
 
         onStatusChanged: {
@@ -261,7 +290,6 @@ Item {
         id: startuptimer
         objectName: "startuptimer"
         interval: 1000
-        running: true
         repeat: false
         onTriggered: epub_top.startup = false
     }
@@ -284,6 +312,8 @@ Item {
     }
 
     function handleKey(modifiers, keycode) {
+        if (!loaded)
+            return
         switch (keycode) {
         case Qt.Key_Left:
             goToPreviousChapter()
