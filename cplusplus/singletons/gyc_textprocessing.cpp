@@ -2,6 +2,15 @@
 
 #include <QStringList>
 
+namespace {
+
+bool isControl(char16_t u)
+{
+    return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7f && u < 0xa0);
+}
+
+} // namespace
+
 QString GYCTextProcessing::prettifyJSON(QString json, int maxChars, int maxLines) const
 {
     while (json.contains(QLatin1String("  ")))
@@ -64,4 +73,33 @@ int GYCTextProcessing::jsonSourceLength(QString json, QString prettified) const
         --shown;
     }
     return int(json.size());
+}
+
+void GYCTextProcessing::replaceUnprintable(QString &text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype lineStart = 0; lineStart < size;) {
+        // looked at first, so that a text with nothing to replace is not copied
+        const QChar *line = text.constData();
+        qsizetype lineEnd = lineStart;
+        qsizetype undecodable = 0;
+        bool control = false;
+        for (; lineEnd < size && line[lineEnd] != u'\n'; ++lineEnd) {
+            const char16_t u = line[lineEnd].unicode();
+            if (u == QChar::ReplacementCharacter)
+                ++undecodable;
+            else if (isControl(u))
+                control = true;
+        }
+        const bool bytes = undecodable > 0 && undecodable * 8 >= lineEnd - lineStart;
+        if (bytes || control) {
+            QChar *shown = text.data();
+            for (qsizetype k = lineStart; k < lineEnd; ++k) {
+                const char16_t u = shown[k].unicode();
+                if (isControl(u) || (bytes && u >= 0x80))
+                    shown[k] = QChar::ReplacementCharacter;
+            }
+        }
+        lineStart = lineEnd + 1;
+    }
 }

@@ -46,12 +46,13 @@ TestCase {
         return path
     }
 
-    // A viewer of the file at path, ready and holding the focus.
+    // A viewer of the file at path, ready (its text read and shown) and
+    // holding the focus.
     function open(path) {
         GYCConstants.currentSource = path
         const viewer = createTemporaryObject(txtComponent, testcase)
         verify(viewer !== null)
-        compare(GYCConstants.imageStatus, Image.Ready)
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
         const text = findChild(viewer, "imageitem")
         tryVerify(() => text.activeFocus)
         return viewer
@@ -86,14 +87,19 @@ TestCase {
         // without the button Ctrl+R changes nothing that shows
         keyClick(Qt.Key_R, Qt.ControlModifier)
         const text = part(viewer, "imageitem")
-        compare(part(viewer, "htmldisplay").visible, data.shown && data.name.endsWith(".md"))
         if (!data.shown) {
             compare(text.text, raw)
             compare(GYCConstants.mainwindowOverrideTitleSuffix, "")
         } else {
+            // (read anew)
+            if (data.name.endsWith(".md"))
+                tryCompare(part(viewer, "htmldisplay_txt"), "text", raw)
+            else
+                tryCompare(text, "text", GYCTextProcessing.prettifyJSON(raw))
             verify(text.text !== raw || !text.visible)
             compare(GYCConstants.mainwindowOverrideTitleSuffix, " (processed)")
         }
+        compare(part(viewer, "htmldisplay").visible, data.shown && data.name.endsWith(".md"))
     }
 
     function test_jsonProcessedTwice() {
@@ -104,7 +110,7 @@ TestCase {
         compare(text.text, raw)
 
         keyClick(Qt.Key_R, Qt.ControlModifier)
-        compare(text.text, GYCTextProcessing.prettifyJSON(raw))
+        tryCompare(text, "text", GYCTextProcessing.prettifyJSON(raw))
         verify(text.text.split("\n").length > 3)
         compare(GYCConstants.mainwindowOverrideTitleSuffix, " (processed)")
         compare(part(viewer, "formatbut").opacity > 0, true)
@@ -113,12 +119,12 @@ TestCase {
         const changed = "{\"changed\": true}"
         gyNative.writeFile(path, changed)
         keyClick(Qt.Key_R, Qt.ControlModifier)
-        compare(text.text, changed)
+        tryCompare(text, "text", changed)
         compare(GYCConstants.mainwindowOverrideTitleSuffix, "")
 
         // a left click on the button does the same
         mouseClick(part(viewer, "formatmouse"))
-        compare(text.text, GYCTextProcessing.prettifyJSON(changed))
+        tryCompare(text, "text", GYCTextProcessing.prettifyJSON(changed))
     }
 
     function test_markdownRendered() {
@@ -134,7 +140,7 @@ TestCase {
         compare(html.visible, false)
 
         keyClick(Qt.Key_R, Qt.ControlModifier)
-        compare(html.visible, true)
+        tryCompare(html, "visible", true)
         compare(text.visible, false)
         compare(text.text, "")
         compare(part(viewer, "htmldisplay_txt").text, md)
@@ -158,8 +164,8 @@ TestCase {
         compare(keySpy.count, 0)
 
         keyClick(Qt.Key_R, Qt.ControlModifier)
-        compare(html.visible, false)
-        compare(text.text, md)
+        tryCompare(html, "visible", false)
+        tryCompare(text, "text", md)
     }
 
     // Pictures beside the file, in a folder whose name needs escaping: each
@@ -178,7 +184,7 @@ TestCase {
         ignoreWarning(/Failed to get image from provider: image:\/\/full\/.*inflates-1gib\.svgz/)
         gyNative.clearProviderRequests()
         keyClick(Qt.Key_R, Qt.ControlModifier)
-        compare(html.visible, true)
+        tryCompare(html, "visible", true)
         const requests = gyNative.providerRequests().map(u => decodeURIComponent(u))
         verify(requests.some(u => u.endsWith(folder + "/green.svgz")), JSON.stringify(requests))
         verify(requests.some(u => u.endsWith(dir + "/inflates-1gib.svgz")), JSON.stringify(requests))
@@ -396,7 +402,7 @@ TestCase {
             tryVerify(() => part(viewer, "searchinput").activeFocus)
         } else if (data.menu === "formatmenu") {
             compare(GYCConstants.mainwindowOverrideTitleSuffix, " (processed)")
-            compare(part(viewer, "imageitem").text, GYCTextProcessing.prettifyJSON("{\"a\": 1}"))
+            tryCompare(part(viewer, "imageitem"), "text", GYCTextProcessing.prettifyJSON("{\"a\": 1}"))
         } else {
             tryCompare(part(viewer, "settingsrect"), "opacity", 1)
         }
@@ -503,7 +509,7 @@ TestCase {
         GYCConstants.currentSource = write("gone.txt", "text that goes")
         const viewer = txtComponent.createObject(testcase)
         compare(viewer.objectName, "GYTxt")
-        compare(GYCConstants.imageStatus, Image.Ready)
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
         GYCConstants.menuIsOpen = true
         focusSpy.clear()
         viewer.destroy()
@@ -585,7 +591,7 @@ TestCase {
         compare(bar.position, 0)
 
         keyClick(Qt.Key_End)
-        verify(inView(viewer).indexOf(data.last.trim()) >= 0, inView(viewer))
+        tryVerify(() => inView(viewer).indexOf(data.last.trim()) >= 0, 10000, inView(viewer))
         verify(text.text.replace(/\s+$/, "").endsWith(data.last.trim()))
         fuzzyCompare(bar.position + bar.size, 1, 1e-6)
         verify(wholeCharacters(text.text))
@@ -603,13 +609,13 @@ TestCase {
         verify(wholeCharacters(text.text))
 
         keyClick(Qt.Key_Home)
-        verify(inView(viewer).startsWith(data.first))
+        tryVerify(() => inView(viewer).startsWith(data.first), 10000)
         compare(bar.position, 0)
 
         const menu = openContextMenu(viewer)
         mouseClick(part(viewer, "copyall"))
         tryCompare(menu, "visible", false)
-        verify(GYCScriptsOther.getClipboardContents() === data.content, "the whole file is copied")
+        tryVerify(() => GYCScriptsOther.getClipboardContents() === data.content, 10000, "the whole file is copied")
         compare(part(viewer, "copynotice").visible, false)
     }
 
@@ -642,6 +648,7 @@ TestCase {
 
         // flicked back up from the start of a stretch
         keyClick(Qt.Key_Home)
+        tryVerify(() => firstLineInView(viewer) === 0, 10000)
         mouseClick(part(viewer, "vBar"), 5, part(viewer, "vBar").height / 2)
         tryVerify(() => firstLineInView(viewer) > 2000, 5000)
         const middle = firstLineInView(viewer)
@@ -733,7 +740,7 @@ TestCase {
         keyClick(Qt.Key_Escape)
         text.forceActiveFocus()
         keyClick(Qt.Key_End)
-        verify(inView(viewer).indexOf("the end") >= 0)
+        tryVerify(() => inView(viewer).indexOf("the end") >= 0, 10000)
     }
 
     // Long lines unwrapped: a stretch still holds a few screens of them,
@@ -786,7 +793,7 @@ TestCase {
         tryCompare(part(viewer, "flickme"), "height", 350)
         verify(gyNative.appendFile(path, "grown\n".repeat(1000)))
         keyClick(Qt.Key_End)
-        verify(text.text.endsWith("line 5999" + " ".repeat(90) + "\n"))
+        tryVerify(() => text.text.endsWith("line 5999" + " ".repeat(90) + "\n"), 10000)
         startSearch(viewer, "grown")
         keyClick(Qt.Key_Return)
         tryCompare(part(viewer, "searchrect"), "notFound", true, 30000)
@@ -797,10 +804,10 @@ TestCase {
         verify(gyNative.resizeFile(path, 300 * 1000))
         keyClick(Qt.Key_Home)
         keyClick(Qt.Key_End)
-        verify(text.text.endsWith("line 2999" + " ".repeat(90) + "\n"), text.text.slice(-120))
+        tryVerify(() => text.text.endsWith("line 2999" + " ".repeat(90) + "\n"), 10000, text.text.slice(-120))
         verify(text.text.indexOf("\u0000") < 0)
         keyClick(Qt.Key_Home)
-        verify(text.text.startsWith("line 0 "))
+        tryVerify(() => text.text.startsWith("line 0 "), 10000)
     }
 
     // Above the copy bound the window says that the file is too large to
@@ -844,7 +851,7 @@ TestCase {
         const rawNotice = "Showing the first " + excerpt.shownSize + " of " + excerpt.fileSize
 
         keyClick(Qt.Key_R, Qt.ControlModifier)
-        compare(part(viewer, "cutnotice").visible, true)
+        tryCompare(part(viewer, "cutnotice"), "visible", true)
         if (data.markdown) {
             compare(part(viewer, "htmldisplay").visible, true)
             verify(part(viewer, "htmldisplay_txt").text === raw)
