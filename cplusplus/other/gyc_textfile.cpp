@@ -443,11 +443,11 @@ GYCTextFile::Stretch GYCTextFile::stretchAround(int fd, const Layout &layout, qi
         // are its positions
         if (line.endsWith(QLatin1String("\r\n")))
             line.remove(line.size() - 2, 1);
-        // (one stand-in for each code unit: the positions stay)
-        GYCTextProcessing::replaceUnprintable(line);
         stretch.text += line;
         lineStart = lineEnd;
     }
+    // (one stand-in for each code unit: the positions stay)
+    GYCTextProcessing::replaceUnprintable(stretch.text);
     return stretch;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace {
 
 bool isControl(char16_t u)
@@ -77,28 +79,39 @@ int GYCTextProcessing::jsonSourceLength(QString json, QString prettified) const
 
 void GYCTextProcessing::replaceUnprintable(QString &text)
 {
+    // a shorter line is judged together with the text around it
+    constexpr qsizetype judged = 256;
     const qsizetype size = text.size();
+    // the stand-ins before each position, and whether anything is to be
+    // replaced at all (a text with nothing to replace is not copied)
+    std::vector<qsizetype> standIns(size_t(size) + 1, 0);
+    bool any = false;
+    for (qsizetype k = 0; k < size; ++k) {
+        const char16_t u = text.at(k).unicode();
+        standIns[size_t(k) + 1] = standIns[size_t(k)] + (u == QChar::ReplacementCharacter ? 1 : 0);
+        any = any || u == QChar::ReplacementCharacter || isControl(u);
+    }
+    if (!any)
+        return;
+
+    QChar *shown = text.data();
     for (qsizetype lineStart = 0; lineStart < size;) {
-        // looked at first, so that a text with nothing to replace is not copied
-        const QChar *line = text.constData();
         qsizetype lineEnd = lineStart;
-        qsizetype undecodable = 0;
-        bool control = false;
-        for (; lineEnd < size && line[lineEnd] != u'\n'; ++lineEnd) {
-            const char16_t u = line[lineEnd].unicode();
-            if (u == QChar::ReplacementCharacter)
-                ++undecodable;
-            else if (isControl(u))
-                control = true;
+        while (lineEnd < size && shown[lineEnd] != u'\n')
+            ++lineEnd;
+        qsizetype from = lineStart;
+        qsizetype to = lineEnd;
+        if (to - from < judged) {
+            from = qMax<qsizetype>(0, from - (judged - (to - from)) / 2);
+            to = qMin(size, from + judged);
+            from = qMax<qsizetype>(0, to - judged);
         }
-        const bool bytes = undecodable > 0 && undecodable * 8 >= lineEnd - lineStart;
-        if (bytes || control) {
-            QChar *shown = text.data();
-            for (qsizetype k = lineStart; k < lineEnd; ++k) {
-                const char16_t u = shown[k].unicode();
-                if (isControl(u) || (bytes && u >= 0x80))
-                    shown[k] = QChar::ReplacementCharacter;
-            }
+        const qsizetype undecodable = standIns[size_t(to)] - standIns[size_t(from)];
+        const bool bytes = undecodable > 0 && undecodable * 8 >= to - from;
+        for (qsizetype k = lineStart; k < lineEnd; ++k) {
+            const char16_t u = shown[k].unicode();
+            if (isControl(u) || (bytes && u >= 0x80))
+                shown[k] = QChar::ReplacementCharacter;
         }
         lineStart = lineEnd + 1;
     }

@@ -35,9 +35,10 @@ public:
     // unit, so that every position in the text stays where it was: control
     // characters other than tab and the line breaks, wherever they are;
     // and every character beyond ASCII in a line of which at least one
-    // character in eight is U+FFFD already (bytes that were no character).
-    // Such a line holds bytes rather than text, and its stray characters of
-    // many scripts would each send the layout through every font installed
-    // in search of one that draws them.
+    // character in eight is U+FFFD already (bytes that were no character;
+    // a line shorter than 256 characters is judged with the text around
+    // it). Such a line holds bytes rather than text, and its stray
+    // characters of many scripts would each send the layout through every
+    // font installed in search of one that draws them.
     static void replaceUnprintable(QString &text);
 };
