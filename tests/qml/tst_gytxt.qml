@@ -886,6 +886,144 @@ TestCase {
         tryCompare(text, "width", 300 - 10 - bar.width)
     }
 
+    // Reads that stall: a file on a file system of the test's own whose
+    // reads wait until the test lets them go, as those of a network or
+    // FUSE file system that stops answering. The event loop counts its
+    // turns while a read waits.
+    property int turnsWhileHeld: 0
+    Timer {
+        id: turnCounter
+        interval: 20
+        repeat: true
+        onTriggered: {
+            if (gyNative.heldReads() > 0)
+                ++testcase.turnsWhileHeld
+        }
+    }
+
+    // The folder of such files, or a skip where it cannot be made.
+    function stallingFolder() {
+        const folder = gyNative.stallingFolder()
+        if (folder === "")
+            skip(gyNative.stallingProblem())
+        turnsWhileHeld = 0
+        turnCounter.start()
+        return folder
+    }
+
+    function cleanup() {
+        turnCounter.stop()
+        gyNative.releaseReads()
+    }
+
+    // While the read of a text waits, the window goes on: its event loop
+    // turns, and another file shows. The text shows once the read is
+    // answered. (A read held for more than 20 s is answered anyway, so
+    // that a viewer that waits for it fails here instead of hanging.)
+    function test_readThatStalls() {
+        stallingFolder()
+        const content = log(50, { 0: "the first line" })
+        const path = gyNative.addStallingFile("stalled.txt", content)
+        gyNative.holdReadsFrom(0, 20000)
+        GYCConstants.currentSource = path
+        const viewer = createTemporaryObject(txtComponent, testcase)
+        verify(viewer !== null)
+        const text = part(viewer, "imageitem")
+        tryVerify(() => gyNative.heldReads() > 0, 10000, "the file is being read")
+        tryVerify(() => turnsWhileHeld >= 5, 10000, "the event loop turns while the read waits")
+        compare(text.text, "")
+        verify(GYCConstants.imageStatus !== Image.Ready)
+
+        // another file meanwhile
+        const other = open(write("meanwhile.txt", "another file"))
+        compare(part(other, "imageitem").text, "another file")
+        verify(gyNative.heldReads() > 0)
+        other.destroy()
+
+        GYCConstants.currentSource = path
+        gyNative.releaseReads()
+        tryCompare(text, "text", content, 10000)
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
+    }
+
+    // A large file: End asks for the stretch at the file's end, whose read
+    // stalls; the view keeps what it shows meanwhile and goes to the end
+    // once the stretch has come.
+    function test_largeFileReadThatStalls() {
+        stallingFolder()
+        const content = log(15000, { 14999: "the last line" })
+        const path = gyNative.addStallingFile("stalled.log", content)
+        const viewer = open(path)
+        const text = part(viewer, "imageitem")
+        tryCompare(part(viewer, "flickme"), "height", 350)
+        compare(firstLineInView(viewer), 0)
+        // (the stretch at the start reaches 1 MB into the file)
+        gyNative.holdReadsFrom(1.2e6, 20000)
+
+        keyClick(Qt.Key_End)
+        tryVerify(() => gyNative.heldReads() > 0, 10000, "the end is being read")
+        tryVerify(() => turnsWhileHeld >= 5, 10000, "the event loop turns while the read waits")
+        compare(firstLineInView(viewer), 0)
+
+        gyNative.releaseReads()
+        tryVerify(() => inView(viewer).indexOf("the last line") >= 0, 10000)
+    }
+
+    // A viewer left while its read stalls is not waited for: the next
+    // file shows at once, and the read answered later changes nothing.
+    function test_leavingAStalledRead() {
+        stallingFolder()
+        const path = gyNative.addStallingFile("left.txt", "never shown")
+        gyNative.holdReadsFrom(0, 20000)
+        GYCConstants.currentSource = path
+        const left = txtComponent.createObject(testcase)
+        verify(left !== null)
+        tryVerify(() => gyNative.heldReads() > 0, 10000, "the file is being read")
+        left.destroy()
+
+        const viewer = open(write("next.txt", "the next file"))
+        verify(gyNative.heldReads() > 0)
+        verify(turnsWhileHeld > 0)
+        gyNative.releaseReads()
+        tryVerify(() => gyNative.heldReads() === 0, 10000)
+        compare(part(viewer, "imageitem").text, "the next file")
+        compare(GYCConstants.imageStatus, Image.Ready)
+    }
+
+    // Bytes that are no text (noise named .log, small and large) and
+    // control characters show as U+FFFD, one for each: noise is laid out as
+    // cheaply as text, and the viewer becomes ready. Text around control
+    // characters stays as it is.
+    function test_unprintable_data() {
+        return [
+            { tag: "100 KB of noise", bytes: 100000 },
+            { tag: "600 KB of noise (a stretch of it)", bytes: 600000 },
+            { tag: "control characters in text", content: "plain\ttext\ncafé \u001b[31mred\u001b[0m\f\u0085\n",
+              shown: "plain\ttext\ncafé \uFFFD[31mred\uFFFD[0m\uFFFD\uFFFD\n" }
+        ]
+    }
+
+    function test_unprintable(data) {
+        const path = dir + "/noise.log"
+        if (data.bytes)
+            gyNative.writeRandomBytes(path, data.bytes)
+        else
+            gyNative.writeFile(path, data.content)
+        const viewer = open(path)
+        const text = part(viewer, "imageitem").text
+        if (data.shown !== undefined) {
+            compare(text, data.shown)
+            return
+        }
+        verify(text.length > 10000, String(text.length))
+        verify(text.indexOf("\uFFFD") >= 0)
+        const control = /[\u0000-\u0008\u000b-\u000c\u000e-\u001f\u007f-\u009f]/
+        verify(!control.test(text), "a control character at " + text.search(control))
+        // what decoded to other characters shows as the stand-in too
+        const beyondAscii = /[^\u0000-\u007f\uFFFD]/
+        verify(!beyondAscii.test(text), "U+" + text.charCodeAt(text.search(beyondAscii)).toString(16) + " is shown")
+    }
+
     // Opens the search box with Ctrl+F and types term into it (what a
     // keyboard here has no key for is put in as an input method would).
     function startSearch(viewer, term) {
