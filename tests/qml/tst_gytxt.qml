@@ -940,7 +940,6 @@ TestCase {
         verify(gyNative.heldReads() > 0)
         other.destroy()
 
-        GYCConstants.currentSource = path
         gyNative.releaseReads()
         tryCompare(text, "text", content, 10000)
         tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)

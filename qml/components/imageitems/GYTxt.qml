@@ -73,8 +73,12 @@ Rectangle {
         imageitem.text = ""
         GYCConstants.mainwindowOverrideTitleSuffix = formatbut.formatText ? " (processed)" : ""
         jsonText = null
-        reader.read(GYCConstants.currentSource)
+        path = GYCConstants.currentSource
+        reader.read(path)
     }
+
+    // the file read
+    property string path: ""
 
     // the prettified beginning of a JSON file while the size of the part
     // of the file it shows is read
@@ -86,11 +90,14 @@ Rectangle {
     }
 
     function textRead(excerpt) {
+        // an unloaded viewer has left the area
+        if (parent === null)
+            return
         if (excerpt.failed) {
             showFailure()
             return
         }
-        const suffix = GYCScriptsFilesPaths.getSuffix(GYCConstants.currentSource)
+        const suffix = GYCScriptsFilesPaths.getSuffix(path)
         if (jsonText !== null) {
             const shown = jsonText
             jsonText = null
@@ -103,7 +110,7 @@ Rectangle {
             htmldisplay_txt.text = ""
             cutnotice.cut = false
             textLines = excerpt.maxLines
-            large.open(GYCConstants.currentSource)
+            large.open(path)
             return
         }
         large.close()
@@ -114,7 +121,7 @@ Rectangle {
             const used = GYCTextProcessing.jsonSourceLength(excerpt.text, txt)
             if (used < excerpt.text.length) {
                 jsonText = txt
-                reader.read(GYCConstants.currentSource, used)
+                reader.read(path, used)
                 return
             }
         }
