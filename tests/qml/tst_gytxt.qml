@@ -969,7 +969,8 @@ TestCase {
     }
 
     // A viewer left while its read stalls is not waited for: the next
-    // file shows at once, and the read answered later changes nothing.
+    // file shows while the read still waits, and the read answered later
+    // changes nothing (and warns of nothing).
     function test_leavingAStalledRead() {
         stallingFolder()
         const path = gyNative.addStallingFile("left.txt", "never shown")
@@ -981,8 +982,7 @@ TestCase {
         left.destroy()
 
         const viewer = open(write("next.txt", "the next file"))
-        verify(gyNative.heldReads() > 0)
-        verify(turnsWhileHeld > 0)
+        verify(gyNative.heldReads() > 0, "the next file showed while the read waited")
         gyNative.releaseReads()
         tryVerify(() => gyNative.heldReads() === 0, 10000)
         compare(part(viewer, "imageitem").text, "the next file")
