@@ -11,6 +11,7 @@
 #include "singletons/gyc_scriptsfilespaths.h"
 #include "singletons/gyc_scriptsother.h"
 
+#include "gystallingfilesystem.h"
 #include "gytesthelper.h"
 
 #include <QAbstractButton>
@@ -36,10 +37,16 @@
 #include <QThread>
 #include <QTreeView>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <functional>
+#include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -319,6 +326,42 @@ QQuickItem *readyViewerWithoutControls(MainWindow &mw, const QString &path, cons
     return viewer;
 }
 
+// Notes whether anyone opens a FIFO for reading while it exists: a
+// writer's open that does not wait succeeds only while a reader has it
+// open. A reader that waits for a writer is let go at once (it reads
+// nothing), so a program that opens the FIFO fails a test instead of
+// hanging it.
+class FifoWatch
+{
+public:
+    explicit FifoWatch(const QString &path)
+        : m_name(QFile::encodeName(path))
+        , m_thread([this] {
+            while (!m_stop) {
+                const int fd = ::open(m_name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    m_opened = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        })
+    {
+    }
+    ~FifoWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool opened() const { return m_opened; }
+
+private:
+    const QByteArray m_name;
+    std::atomic_bool m_stop{false};
+    std::atomic_bool m_opened{false};
+    std::thread m_thread;
+};
+
 // The centre of an item, in the window.
 QPoint centreOf(const QQuickItem *item)
 {
@@ -390,6 +433,9 @@ private slots:
     void textWithoutControls();
     void textTakesTheKeys_data();
     void textTakesTheKeys();
+    void textReadThatStalls();
+    void notRegularText_data();
+    void notRegularText();
     void unwantedDecodeIsGivenUp_data();
     void unwantedDecodeIsGivenUp();
     void extremeShapes_data();
@@ -2451,6 +2497,90 @@ void TestMainWindow::textTakesTheKeys()
     QVERIFY(flick->property("contentY").toReal() > 0);
     QTest::keyClick(mw.window, Qt::Key_Home);
     QCOMPARE(flick->property("contentY").toReal(), 0.0);
+}
+
+// A text file whose reads stall partway (a network or FUSE file system
+// that stops answering) leaves the window answering: a second start hands
+// over another file, which shows while the read still waits. (The kind
+// tests read the file's first bytes; the text viewer reads on past them.
+// A read held for more than 20 s is answered anyway, so that a window that
+// waits for it fails here instead of hanging.)
+void TestMainWindow::textReadThatStalls()
+{
+    GYTest::StallingFileSystem stalling;
+    if (!stalling.problem().isEmpty())
+        GY_SKIP_UNAVAILABLE(stalling.problem());
+    QByteArray content;
+    for (int i = 0; content.size() < 200 * 1024; ++i)
+        content += QByteArray("line ") + QByteArray::number(i) + '\n';
+    const QString stalled = stalling.addFile(QStringLiteral("stalled.log"), content);
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("other.log"));
+    GYTest::writeFile(other, "another log\n");
+    stalling.holdReadsFrom(128 * 1024, 20000);
+
+    MainWindow mw(kDefaultSettings, percent(stalled));
+    QVERIFY(mw.window);
+    const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
+    const auto source = [&] { return mw.constants->property("currentSource").toString(); };
+    QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0; }), "the text's read waits");
+    QCOMPARE(source(), stalled);
+    QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("txt"));
+    QVERIFY(status() != 1);
+
+    laterStart(percent(other));
+    QVERIFY2(GYTest::waitFor([&] { return source() == other && status() == 1; }, 10000),
+             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+    QVERIFY2(stalling.heldNow() > 0, "the other file showed while the read waited");
+    auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+    QVERIFY(viewer && viewer->objectName() == QLatin1String("GYTxt"));
+    QCOMPARE(viewer->findChild<QQuickItem *>(QStringLiteral("imageitem"))->property("text").toString(),
+             QStringLiteral("another log\n"));
+    stalling.release();
+    QVERIFY(GYTest::waitFor([&] { return stalling.heldNow() == 0; }));
+    QCOMPARE(source(), other);
+    QCOMPARE(status(), 1);
+}
+
+// What is named like a text file but is no regular file shows the error
+// icon and reports Error; a FIFO is never opened on the way (without a
+// writer the opening would wait). The window goes on with the next file.
+void TestMainWindow::notRegularText_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << QStringLiteral("fifo");
+    QTest::newRow("folder") << QStringLiteral("folder");
+}
+
+void TestMainWindow::notRegularText()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(kind + QStringLiteral(".txt"));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    else
+        QVERIFY(QDir().mkpath(path));
+    const QString next = dir.filePath(QStringLiteral("next.txt"));
+    GYTest::writeFile(next, "the next file\n");
+    FifoWatch watch(path);
+
+    MainWindow mw;
+    QVERIFY(mw.window);
+    const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
+    QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, path));
+    QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("txt"));
+    QVERIFY2(GYTest::waitFor([&] { return status() == 3; }, 30000), qPrintable(QString::number(status())));
+    auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+    QVERIFY(viewer && viewer->objectName() == QLatin1String("GYTxt"));
+    auto *error = viewer->findChild<QQuickItem *>(QStringLiteral("erroritem"));
+    QVERIFY(error && error->isVisible());
+    QCOMPARE(error->property("source").toUrl(), QUrl(QStringLiteral("image://svg/:/errorimage.svg")));
+    QVERIFY(!viewer->findChild<QQuickItem *>(QStringLiteral("flickme"))->isVisible());
+
+    QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, next));
+    QVERIFY(GYTest::waitFor([&] { return status() == 1; }));
+    QVERIFY2(!watch.opened(), "the FIFO was opened");
 }
 
 void TestMainWindow::textWithoutControls()

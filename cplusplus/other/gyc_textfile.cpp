@@ -1,16 +1,22 @@
 #include "other/gyc_textfile.h"
 
+#include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_scriptsother.h"
+#include "singletons/gyc_textprocessing.h"
 
 #include <QByteArrayMatcher>
 #include <QDebug>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,7 +156,69 @@ qsizetype matchIn(QByteArray &data, const QByteArray &term, bool backwards, bool
     return QByteArrayMatcher(term).indexIn(data, from);
 }
 
+// Opens path for reading when it names a regular file; -1 (and a warning)
+// otherwise. Anything else is not opened at all: a FIFO without a writer
+// would hold the opening, and one that took the file's place meanwhile
+// does not either (opened without waiting, then looked at again).
+int openRegular(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0) {
+        qWarning() << "Unable to open file for reading:" << path << std::strerror(errno);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        qWarning().noquote() << GYCLoadHelpers::notRegularText(path);
+        return -1;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        qWarning() << "Unable to open file for reading:" << path << std::strerror(errno);
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        qWarning().noquote() << GYCLoadHelpers::notRegularText(path);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Up to length bytes of the file from offset on (fewer at its end); ok
+// false when reading failed.
+QByteArray readAt(int fd, qint64 offset, qint64 length, bool *ok)
+{
+    QByteArray data(qMax<qint64>(0, length), Qt::Uninitialized);
+    qint64 got = 0;
+    *ok = true;
+    while (got < data.size()) {
+        const ssize_t n = ::pread(fd, data.data() + got, size_t(data.size() - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    data.truncate(got);
+    return data;
+}
+
 } // namespace
+
+struct GYCTextFile::OpenFile
+{
+    explicit OpenFile(int descriptor)
+        : fd(descriptor)
+    {
+    }
+    ~OpenFile() { ::close(fd); }
+    const int fd;
+};
 
 GYCTextFile::GYCTextFile(QObject *parent)
     : QObject(parent)
@@ -184,61 +252,138 @@ void GYCTextFile::setSource(const QString &path)
         return;
     stopSearch();
     setSearching(false);
-    m_file.close();
+    m_reads.drop();
+    m_copies.drop();
+    m_file.reset();
     m_source = path;
     m_layout = Layout();
     m_text.clear();
     m_bytes.clear();
     m_lineBytes = {0};
     m_lineChars = {0};
-    m_file.setFileName(path);
-    if (!path.isEmpty() && m_file.open(QIODevice::ReadOnly)) {
-        m_layout.size = m_file.size();
-        const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(m_file.peek(4));
-        m_layout.encoding = marked.value_or(QStringConverter::Utf8);
-        m_layout.textStart = marked ? GYCTextFile::markLength(m_layout.encoding) : 0;
-        m_layout.unit = m_layout.encoding == QStringConverter::Utf8 ? 1 : int(GYCTextFile::markLength(m_layout.encoding));
-    } else if (!path.isEmpty()) {
-        qWarning() << "Unable to open file for reading:" << path;
-    }
-    m_start = m_end = m_layout.textStart;
-    m_limit = m_layout.size;
+    m_read = Stretch();
+    m_start = m_end = m_limit = 0;
     emit sourceChanged();
     emit stretchChanged();
+    if (path.isEmpty())
+        return;
+
+    struct Opened
+    {
+        std::shared_ptr<const OpenFile> file;
+        Layout layout;
+    };
+    m_reads.run<Opened>(
+        [path]() {
+            Opened opened;
+            const int fd = openRegular(path);
+            if (fd < 0)
+                return opened;
+            auto file = std::make_shared<const OpenFile>(fd);
+            struct stat info;
+            bool ok = ::fstat(fd, &info) == 0;
+            const QByteArray head = ok ? readAt(fd, 0, 4, &ok) : QByteArray();
+            if (!ok) {
+                qWarning() << "Unable to read file:" << path << std::strerror(errno);
+                return opened;
+            }
+            Layout &layout = opened.layout;
+            layout.size = info.st_size;
+            const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(head);
+            layout.encoding = marked.value_or(QStringConverter::Utf8);
+            layout.textStart = marked ? GYCTextFile::markLength(layout.encoding) : 0;
+            layout.unit = layout.encoding == QStringConverter::Utf8 ? 1 : int(GYCTextFile::markLength(layout.encoding));
+            opened.file = file;
+            return opened;
+        },
+        [this](const Opened &result) {
+            if (!result.file) {
+                emit failed();
+                return;
+            }
+            m_file = result.file;
+            m_layout = result.layout;
+            m_start = m_end = m_layout.textStart;
+            m_limit = m_layout.size;
+            emit sourceChanged();
+            emit stretchChanged();
+            emit opened();
+        });
 }
 
-QString GYCTextFile::stretchAround(double where)
+void GYCTextFile::readStretch(double offset)
 {
-    if (!m_file.isOpen())
-        return {};
-    const qint64 unit = m_layout.unit;
-    const auto align = [&](qint64 p) { return m_layout.textStart + (p - m_layout.textStart) / unit * unit; };
+    if (!m_file)
+        return;
+    const std::shared_ptr<const OpenFile> file = m_file;
+    const Layout layout = m_layout;
+    const qint64 limit = m_limit;
+    const bool wrapped = m_wrapped;
+    const QString path = m_source;
+    m_reads.run<Stretch>(
+        [file, layout, limit, offset, wrapped, path]() {
+            Stretch stretch = stretchAround(file->fd, layout, limit, offset, wrapped);
+            if (stretch.failed)
+                qWarning() << "Unable to read file:" << path << std::strerror(errno);
+            return stretch;
+        },
+        [this](const Stretch &stretch) {
+            if (stretch.failed) {
+                emit failed();
+                return;
+            }
+            m_read = stretch;
+            emit stretchRead();
+        });
+}
+
+QString GYCTextFile::takeStretch()
+{
+    m_start = m_read.start;
+    m_end = m_read.end;
+    m_limit = m_read.limit;
+    m_bytes = m_read.bytes;
+    m_text = m_read.text;
+    m_lineBytes = m_read.lineBytes;
+    m_lineChars = m_read.lineChars;
+    emit stretchChanged();
+    return m_text;
+}
+
+GYCTextFile::Stretch GYCTextFile::stretchAround(int fd, const Layout &layout, qint64 limit, double where, bool wrapped)
+{
+    Stretch stretch;
+    const qint64 unit = layout.unit;
+    const auto align = [&](qint64 p) { return layout.textStart + (p - layout.textStart) / unit * unit; };
     // a file cut since it was opened ends where its bytes end now
     struct stat now;
-    if (::fstat(m_file.handle(), &now) == 0)
-        m_limit = qBound(m_layout.textStart, qint64(now.st_size), m_layout.size);
-    const qint64 wanted = std::isfinite(where) ? qint64(qBound(0.0, where, double(m_limit))) : 0;
-    qint64 offset = align(qBound(m_layout.textStart, wanted, m_limit));
+    if (::fstat(fd, &now) == 0)
+        limit = qBound(layout.textStart, qint64(now.st_size), layout.size);
+    const qint64 wanted = std::isfinite(where) ? qint64(qBound(0.0, where, double(limit))) : 0;
+    qint64 offset = align(qBound(layout.textStart, wanted, limit));
 
     // a little more than the stretch on both sides, to find its line breaks
     const qint64 slack = 16 * 1024;
-    const qint64 lo = align(qMax(m_layout.textStart, offset - longStretchBytes - slack));
-    const qint64 hiWanted = qMin(m_limit, offset + longStretchBytes + slack);
-    QByteArray data;
-    if (m_file.seek(lo))
-        data = m_file.read(hiWanted - lo);
+    const qint64 lo = align(qMax(layout.textStart, offset - longStretchBytes - slack));
+    const qint64 hiWanted = qMin(limit, offset + longStretchBytes + slack);
+    bool ok = true;
+    QByteArray data = readAt(fd, lo, hiWanted - lo, &ok);
+    if (!ok) {
+        stretch.failed = true;
+        return stretch;
+    }
     data.truncate(data.size() / unit * unit);
     const qsizetype n = data.size();
-    const bool fileEnds = lo + n >= m_limit || n < hiWanted - lo;
+    const bool fileEnds = lo + n >= limit || n < hiWanted - lo;
     if (n < hiWanted - lo)
-        m_limit = lo + n;
+        limit = lo + n;
     offset = qMin(offset, lo + n);
     const qsizetype rel = offset - lo;
 
     // where lines start in data: after each line break, at the text's
     // start and at the file's end
-    QList<qsizetype> starts = lineStartsIn(data, m_layout);
-    if (lo == m_layout.textStart)
+    QList<qsizetype> starts = lineStartsIn(data, layout);
+    if (lo == layout.textStart)
         starts.prepend(0);
     if (fileEnds && (starts.isEmpty() || starts.back() != n))
         starts.append(n);
@@ -253,56 +398,57 @@ QString GYCTextFile::stretchAround(double where)
     if (last >= 0) {
         const qsizetype byBytes = std::lower_bound(starts.cbegin(), starts.cend(), rel - stretchBytes) - starts.cbegin();
         qsizetype first = qMax<qsizetype>(last - stretchLines, byBytes);
-        while (!m_wrapped && first > 0 && first <= last && last - first < minimumLines
+        while (!wrapped && first > 0 && first <= last && last - first < minimumLines
                && rel - starts.at(first - 1) <= longStretchBytes && starts.at(first) - starts.at(first - 1) <= stretchBytes)
             --first;
         if (first <= last)
             start = starts.at(first);
     }
     if (start < 0)
-        start = characterStart(data, qMax<qsizetype>(0, rel - stretchBytes), m_layout);
+        start = characterStart(data, qMax<qsizetype>(0, rel - stretchBytes), layout);
 
     // and its end, the same way forwards
     const qsizetype after = atOrBefore - starts.cbegin();
     const qsizetype byBytes = (std::upper_bound(starts.cbegin(), starts.cend(), rel + stretchBytes) - starts.cbegin()) - 1;
     qsizetype lastEnd = qMin<qsizetype>(after + stretchLines - 1, byBytes);
-    while (!m_wrapped && lastEnd >= after && lastEnd + 1 < starts.size() && lastEnd - after + 1 < minimumLines
+    while (!wrapped && lastEnd >= after && lastEnd + 1 < starts.size() && lastEnd - after + 1 < minimumLines
            && starts.at(lastEnd + 1) - rel <= longStretchBytes && starts.at(lastEnd + 1) - starts.at(lastEnd) <= stretchBytes)
         ++lastEnd;
     qsizetype end = lastEnd >= after ? starts.at(lastEnd) : -1;
     if (end < 0)
-        end = characterStart(data, qMin<qsizetype>(n, rel + stretchBytes), m_layout);
+        end = characterStart(data, qMin<qsizetype>(n, rel + stretchBytes), layout);
     if (end <= start) {
         // the place is the file's end, after a line longer than the stretch
         end = n;
-        start = characterStart(data, qMax<qsizetype>(0, end - stretchBytes), m_layout);
+        start = characterStart(data, qMax<qsizetype>(0, end - stretchBytes), layout);
     }
 
-    m_start = lo + start;
-    m_end = lo + end;
-    m_bytes = data.mid(start, end - start);
-    m_text.clear();
-    m_lineBytes.clear();
-    m_lineChars.clear();
-    QStringDecoder decoder = lineDecoder(m_layout.encoding);
+    stretch.start = lo + start;
+    stretch.end = lo + end;
+    stretch.limit = limit;
+    stretch.bytes = data.mid(start, end - start);
+    stretch.lineBytes.clear();
+    stretch.lineChars.clear();
+    QStringDecoder decoder = lineDecoder(layout.encoding);
     qsizetype lineStart = 0;
-    const QList<qsizetype> breaks = lineStartsIn(m_bytes, m_layout);
+    const QList<qsizetype> breaks = lineStartsIn(stretch.bytes, layout);
     for (qsizetype k = 0; k <= breaks.size(); ++k) {
-        const qsizetype lineEnd = k < breaks.size() ? breaks.at(k) : m_bytes.size();
+        const qsizetype lineEnd = k < breaks.size() ? breaks.at(k) : stretch.bytes.size();
         if (lineEnd <= lineStart && k > 0)
             break;
-        m_lineBytes.append(lineStart);
-        m_lineChars.append(m_text.size());
-        QString line = decoder.decode(QByteArrayView(m_bytes).sliced(lineStart, lineEnd - lineStart));
+        stretch.lineBytes.append(lineStart);
+        stretch.lineChars.append(stretch.text.size());
+        QString line = decoder.decode(QByteArrayView(stretch.bytes).sliced(lineStart, lineEnd - lineStart));
         // the text item makes one line break of "\r\n": the positions here
         // are its positions
         if (line.endsWith(QLatin1String("\r\n")))
             line.remove(line.size() - 2, 1);
-        m_text += line;
+        stretch.text += line;
         lineStart = lineEnd;
     }
-    emit stretchChanged();
-    return m_text;
+    // (one stand-in for each code unit: the positions stay)
+    GYCTextProcessing::replaceUnprintable(stretch.text);
+    return stretch;
 }
 
 double GYCTextFile::offsetOf(int position) const
@@ -453,13 +599,13 @@ GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const 
 void GYCTextFile::find(const QString &term, double from, bool backwards, bool caseSensitive)
 {
     stopSearch();
-    const quint64 serial = ++m_searchSerial;
-    if (term.isEmpty() || !m_file.isOpen()) {
+    const auto answer = [this](const Match &m) {
         setSearching(false);
-        QMetaObject::invokeMethod(this, [this, serial]() {
-            if (serial == m_searchSerial)
-                emit found(-1, 0);
-        }, Qt::QueuedConnection);
+        emit found(double(m.offset), double(m.length));
+    };
+    if (term.isEmpty() || !m_file) {
+        setSearching(false);
+        m_searches.run<Match>([]() { return Match(); }, answer);
         return;
     }
     auto cancel = std::make_shared<std::atomic_bool>(false);
@@ -468,38 +614,34 @@ void GYCTextFile::find(const QString &term, double from, bool backwards, bool ca
     const Layout layout = m_layout;
     const QString path = m_source;
     const qint64 start = std::isfinite(from) ? qint64(qMax(0.0, from)) : 0;
-    m_worker = std::thread([this, cancel, serial, layout, path, term, start, backwards, caseSensitive]() {
-        QFile file(path);
-        Match m;
-        if (file.open(QIODevice::ReadOnly))
-            m = search(file, layout, term, start, backwards, caseSensitive, *cancel);
-        if (cancel->load())
-            return;
-        QMetaObject::invokeMethod(this, [this, serial, m]() {
-            if (serial != m_searchSerial)
-                return;
-            if (m_worker.joinable())
-                m_worker.join();
-            setSearching(false);
-            emit found(double(m.offset), double(m.length));
-        }, Qt::QueuedConnection);
-    });
+    m_searches.run<Match>(
+        [cancel, layout, path, term, start, backwards, caseSensitive]() {
+            const int fd = openRegular(path);
+            if (fd < 0)
+                return Match();
+            QFile file;
+            if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                return Match();
+            }
+            return search(file, layout, term, start, backwards, caseSensitive, *cancel);
+        },
+        answer);
 }
 
 void GYCTextFile::cancelSearch()
 {
     stopSearch();
-    ++m_searchSerial;
     setSearching(false);
 }
 
+// The search underway stops at its next block; nobody waits for it.
 void GYCTextFile::stopSearch()
 {
     if (m_cancel)
         m_cancel->store(true);
-    if (m_worker.joinable())
-        m_worker.join();
     m_cancel.reset();
+    m_searches.drop();
 }
 
 void GYCTextFile::setSearching(bool searching)
@@ -512,16 +654,29 @@ void GYCTextFile::setSearching(bool searching)
 
 bool GYCTextFile::copyAll()
 {
-    if (!m_file.isOpen())
+    if (!m_file)
         return false;
     if (m_layout.size - m_layout.textStart > copyBound) {
         qDebug() << "too large to copy whole:" << m_source << m_layout.size << "bytes";
         return false;
     }
-    QByteArray data;
-    if (m_file.seek(m_layout.textStart))
-        data = m_file.read(m_layout.size - m_layout.textStart);
-    QStringDecoder decoder = lineDecoder(m_layout.encoding);
-    GYCScriptsOther::get().copyTextToClipboard(decoder.decode(data));
+    const std::shared_ptr<const OpenFile> file = m_file;
+    const Layout layout = m_layout;
+    const QString path = m_source;
+    m_copies.run<std::optional<QString>>(
+        [file, layout, path]() -> std::optional<QString> {
+            bool ok = true;
+            const QByteArray data = readAt(file->fd, layout.textStart, layout.size - layout.textStart, &ok);
+            if (!ok) {
+                qWarning() << "Unable to read file:" << path << std::strerror(errno);
+                return std::nullopt;
+            }
+            QStringDecoder decoder = lineDecoder(layout.encoding);
+            return QString(decoder.decode(data));
+        },
+        [](const std::optional<QString> &text) {
+            if (text)
+                GYCScriptsOther::get().copyTextToClipboard(*text);
+        });
     return true;
 }

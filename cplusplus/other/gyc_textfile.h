@@ -1,5 +1,7 @@
 #pragma once
 
+#include "other/gyc_detachedwork.h"
+
 #include <QFile>
 #include <QList>
 #include <QObject>
@@ -9,7 +11,6 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
 // A text file too large to lay out at once, shown a stretch at a time. The
 // text viewer asks for the stretch of whole lines around a place in the
@@ -19,10 +20,17 @@
 // the file's size, and the end of a file is read without reading what
 // comes before it.
 //
+// Every read happens beside the interface (GYCDetachedWork): the file is
+// opened, each stretch read and the whole text copied on threads that
+// nobody waits for, so a file whose reads stall (a network or FUSE file
+// system that stops answering) leaves the window answering. Only a regular
+// file is opened; anything else (a FIFO would wait for a writer) fails.
+//
 // The file is taken at the length it has when it is opened: a log that
 // grows meanwhile shows that length. Encodings as for every text shown:
 // UTF-8, or UTF-16 or UTF-32 after a byte-order mark. A stretch never ends
-// inside a character.
+// inside a character. What cannot be shown as text shows as U+FFFD
+// (GYCTextProcessing::replaceUnprintable).
 class GYCTextFile : public QObject
 {
     Q_OBJECT
@@ -72,9 +80,13 @@ public:
     bool isSearching() const { return m_searching; }
     double getMaxCopyBytes() const { return double(copyBound); }
 
-    // The stretch of whole lines around offset (a line of more than
-    // stretchBytes is cut at a character), which becomes the current one.
-    Q_INVOKABLE QString stretchAround(double offset);
+    // Reads the stretch of whole lines around offset (a line of more than
+    // stretchBytes is cut at a character) and answers with stretchRead(),
+    // or failed() when the file cannot be read. A new read, or a new
+    // source, replaces the one underway, whose answer does not come.
+    Q_INVOKABLE void readStretch(double offset);
+    // The stretch read, which becomes the current one: its text.
+    Q_INVOKABLE QString takeStretch();
     // The offset in the file of a position in the current stretch, and
     // back: -1 when the offset lies outside the stretch.
     Q_INVOKABLE double offsetOf(int position) const;
@@ -88,8 +100,8 @@ public:
     Q_INVOKABLE void find(const QString &term, double from, bool backwards, bool caseSensitive);
     Q_INVOKABLE void cancelSearch();
 
-    // Puts the whole text on the clipboard; false when the file is above
-    // copyBound, and nothing is copied.
+    // Puts the whole text on the clipboard once it is read; false when the
+    // file is above copyBound (or not open), and nothing is copied.
     Q_INVOKABLE bool copyAll();
 
     // One search, also used by the worker: the match's offset and length
@@ -109,11 +121,36 @@ public:
     static Match search(QFile &file, const Layout &layout, const QString &term, qint64 from, bool backwards,
                         bool caseSensitive, const std::atomic_bool &cancel);
 
+    // The file open for reading stretches, shared with the threads that
+    // read them: closed when the last of them lets it go.
+    struct OpenFile;
+    // A stretch: where it lies in the file, its bytes, its text, and where
+    // each of its lines starts in both.
+    struct Stretch
+    {
+        qint64 start = 0;
+        qint64 end = 0;
+        // the end of what the file still holds (it may have been cut)
+        qint64 limit = 0;
+        QByteArray bytes;
+        QString text;
+        QList<qsizetype> lineBytes{0};
+        QList<qsizetype> lineChars{0};
+        bool failed = false;
+    };
+    static Stretch stretchAround(int fd, const Layout &layout, qint64 limit, double where, bool wrapped);
+
 signals:
     void sourceChanged();
     void stretchChanged();
     void searchingChanged();
     void wrappedChanged();
+    // the file is open: textStart and fileBytes tell of it
+    void opened();
+    // the stretch asked for last is read: takeStretch() gives it
+    void stretchRead();
+    // the file cannot be opened or read (the warning has been logged)
+    void failed();
     // offset -1: not found
     void found(double offset, double length);
 
@@ -123,21 +160,25 @@ private:
 
     QString m_source;
     bool m_wrapped = true;
-    QFile m_file;
+    std::shared_ptr<const OpenFile> m_file;
     Layout m_layout;
     qint64 m_start = 0;
     qint64 m_end = 0;
     // the end of what the file still holds (it may have been cut)
     qint64 m_limit = 0;
-    // the current stretch: its bytes, its text, and where each of its
-    // lines starts in both
+    // the current stretch
     QByteArray m_bytes;
     QString m_text;
     QList<qsizetype> m_lineBytes{0};
     QList<qsizetype> m_lineChars{0};
+    // the stretch read, until it is taken
+    Stretch m_read;
 
     bool m_searching = false;
-    quint64 m_searchSerial = 0;
     std::shared_ptr<std::atomic_bool> m_cancel;
-    std::thread m_worker;
+
+    // opening and stretches; searches; copies
+    GYCDetachedWork m_reads{this};
+    GYCDetachedWork m_searches{this};
+    GYCDetachedWork m_copies{this};
 };

@@ -91,12 +91,16 @@ public:
     // their first half), else after the last whole character. Decoded as
     // UTF-8 unless a byte-order mark says otherwise. With maxChars not
     // negative, no more than that many characters. shownBytes counts the
-    // bytes of the file that the text holds.
+    // bytes of the file that the text holds. failed: the path names
+    // something that is no regular file (a folder, a FIFO, a device: it is
+    // not opened), or the file could not be opened or read; a missing file
+    // is only empty. Each failure is logged as a warning.
     struct TextExcerpt
     {
         QString text;
         qint64 shownBytes = 0;
         qint64 fileBytes = 0;
+        bool failed = false;
     };
     TextExcerpt readTextExcerpt(const QString &path, qint64 maxBytes, qsizetype maxChars = -1);
     // The text of a file up to maxTextBytes ("" when missing or
@@ -105,8 +109,9 @@ public:
     // The same for the text viewer, with what it tells about the cut:
     // "text", "shownBytes", "fileBytes", "cut" (less than the whole file is
     // shown), "shownSize" and "fileSize" (the two sizes for a person to
-    // read), and "maxChars" and "maxLines", the bounds for a text made of
-    // it (maxTextBytes, maxTextLines). maxChars as for readTextExcerpt.
+    // read), "maxChars" and "maxLines", the bounds for a text made of it
+    // (maxTextBytes, maxTextLines), and "failed" (as for readTextExcerpt).
+    // maxChars as for readTextExcerpt.
     QVariantMap getTextFileExcerpt(QString path, int maxChars = -1);
     // A size for a person to read: "812 bytes", "4.0 MB", "200 MB"; one
     // decimal below ten of a unit, and the next unit from 1000 of one on.

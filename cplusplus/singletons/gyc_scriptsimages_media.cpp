@@ -162,12 +162,16 @@ GYCScriptsImages::TextExcerpt GYCScriptsImages::readTextExcerpt(const QString &p
         qWarning() << "File does not exist:" << path;
         return excerpt;
     }
+    // (looked at before it is opened: a FIFO without a writer would hold
+    // the opening)
     if (GYCLoadHelpers::isSpecialFile(path)) {
         qWarning().noquote() << GYCLoadHelpers::notRegularText(path);
+        excerpt.failed = true;
         return excerpt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Unable to open file for reading:" << path;
+        qWarning() << "Unable to open file for reading:" << path << file.errorString();
+        excerpt.failed = true;
         return excerpt;
     }
 
@@ -175,6 +179,11 @@ GYCScriptsImages::TextExcerpt GYCScriptsImages::readTextExcerpt(const QString &p
     // costs no more than its beginning.
     excerpt.fileBytes = file.size();
     QByteArray data = file.read(qMax<qint64>(0, qMin(excerpt.fileBytes, maxBytes)));
+    if (file.error() != QFileDevice::NoError) {
+        qWarning() << "Unable to read file:" << path << file.errorString();
+        excerpt.failed = true;
+        return excerpt;
+    }
     const bool whole = data.size() >= excerpt.fileBytes;
     const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(data);
     const QStringConverter::Encoding encoding = marked.value_or(QStringConverter::Utf8);
@@ -237,7 +246,8 @@ QVariantMap GYCScriptsImages::getTextFileExcerpt(QString path, int maxChars)
             {QStringLiteral("shownSize"), sizeText(excerpt.shownBytes)},
             {QStringLiteral("fileSize"), sizeText(excerpt.fileBytes)},
             {QStringLiteral("maxChars"), maxTextBytes},
-            {QStringLiteral("maxLines"), maxTextLines}};
+            {QStringLiteral("maxLines"), maxTextLines},
+            {QStringLiteral("failed"), excerpt.failed}};
 }
 
 QString GYCScriptsImages::sizeText(qint64 bytes)

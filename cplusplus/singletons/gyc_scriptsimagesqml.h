@@ -3,7 +3,7 @@
 #include "files/gyc_decoderclient.h"
 #include "files/gyc_providerfull.h"
 #include "files/gyc_startuppicture.h"
-#include "other/gyc_background.h"
+#include "other/gyc_detachedwork.h"
 #include "singletons/gyc_scriptsimages.h"
 
 #include <QObject>
@@ -47,13 +47,12 @@ public:
     // window shows another file before the count is done.
     Q_INVOKABLE void requestDocumentPageCount(QString path)
     {
-        GYCBackground::run(
-            this,
+        m_counting.run<int>(
             [path]() {
                 const GYCDecoderClient::ForPicture forDocument(path);
                 return GYCScriptsImages::get().getDocumentPageCount(path);
             },
-            [this, path](int count) { emit documentPageCountReady(path, count); });
+            [this, path](const int &count) { emit documentPageCountReady(path, count); });
     }
     Q_INVOKABLE QString getTextFileContents(QString path) { return GYCScriptsImages::get().getTextFileContents(path); }
     Q_INVOKABLE QVariantMap getTextFileExcerpt(QString path, int maxChars = -1)
@@ -79,9 +78,8 @@ public:
     // archiveContentReady.
     Q_INVOKABLE void requestArchiveContent(QString path)
     {
-        GYCBackground::run(
-            this, [path]() { return GYCScriptsImages::get().getArchiveContent(path, true); },
-            [this, path](const QStringList &content) { emit archiveContentReady(path, content); });
+        m_listing.run<QStringList>([path]() { return GYCScriptsImages::get().getArchiveContent(path, true); },
+                                   [this, path](const QStringList &content) { emit archiveContentReady(path, content); });
     }
     Q_INVOKABLE QVariantList loadEPUB(QString path) { return GYCScriptsImages::get().loadEPUB(path); }
     // The same beside the interface; the answer comes as epubReady. The
@@ -92,8 +90,7 @@ public:
     {
         const quint64 request = ++epubRequests;
         const auto latest = [request] { return epubRequests == request; };
-        GYCBackground::run(
-            this,
+        m_unpacking.run<std::optional<QVariantList>>(
             [path, latest]() -> std::optional<QVariantList> {
                 const GYCDecoderClient::ForPicture forBook(path);
                 QVariantList book = GYCScriptsImages::get().loadEPUB(path, latest);
@@ -129,4 +126,9 @@ private:
     // the number of the latest requestEPUB (of every wrapper: there is one
     // folder)
     static inline std::atomic<quint64> epubRequests{0};
+    // (each answers only the latest request of its kind: the window shows
+    // one file)
+    GYCDetachedWork m_counting{this};
+    GYCDetachedWork m_listing{this};
+    GYCDetachedWork m_unpacking{this};
 };

@@ -2,6 +2,17 @@
 
 #include <QStringList>
 
+#include <vector>
+
+namespace {
+
+bool isControl(char16_t u)
+{
+    return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7f && u < 0xa0);
+}
+
+} // namespace
+
 QString GYCTextProcessing::prettifyJSON(QString json, int maxChars, int maxLines) const
 {
     while (json.contains(QLatin1String("  ")))
@@ -64,4 +75,44 @@ int GYCTextProcessing::jsonSourceLength(QString json, QString prettified) const
         --shown;
     }
     return int(json.size());
+}
+
+void GYCTextProcessing::replaceUnprintable(QString &text)
+{
+    // a shorter line is judged together with the text around it
+    constexpr qsizetype judged = 256;
+    const qsizetype size = text.size();
+    // the stand-ins before each position, and whether anything is to be
+    // replaced at all (a text with nothing to replace is not copied)
+    std::vector<qsizetype> standIns(size_t(size) + 1, 0);
+    bool any = false;
+    for (qsizetype k = 0; k < size; ++k) {
+        const char16_t u = text.at(k).unicode();
+        standIns[size_t(k) + 1] = standIns[size_t(k)] + (u == QChar::ReplacementCharacter ? 1 : 0);
+        any = any || u == QChar::ReplacementCharacter || isControl(u);
+    }
+    if (!any)
+        return;
+
+    QChar *shown = text.data();
+    for (qsizetype lineStart = 0; lineStart < size;) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < size && shown[lineEnd] != u'\n')
+            ++lineEnd;
+        qsizetype from = lineStart;
+        qsizetype to = lineEnd;
+        if (to - from < judged) {
+            from = qMax<qsizetype>(0, from - (judged - (to - from)) / 2);
+            to = qMin(size, from + judged);
+            from = qMax<qsizetype>(0, to - judged);
+        }
+        const qsizetype undecodable = standIns[size_t(to)] - standIns[size_t(from)];
+        const bool bytes = undecodable > 0 && undecodable * 8 >= to - from;
+        for (qsizetype k = lineStart; k < lineEnd; ++k) {
+            const char16_t u = shown[k].unicode();
+            if (isControl(u) || (bytes && u >= 0x80))
+                shown[k] = QChar::ReplacementCharacter;
+        }
+        lineStart = lineEnd + 1;
+    }
 }

@@ -30,4 +30,15 @@ public:
     // the characters that are not blank tell. All of json when prettified
     // shows all of them.
     Q_INVOKABLE int jsonSourceLength(QString json, QString prettified) const;
+
+    // What cannot be shown as text shows as U+FFFD, one for each UTF-16
+    // unit, so that every position in the text stays where it was: control
+    // characters other than tab and the line breaks, wherever they are;
+    // and every character beyond ASCII in a line of which at least one
+    // character in eight is U+FFFD already (bytes that were no character;
+    // a line shorter than 256 characters is judged with the text around
+    // it). Such a line holds bytes rather than text, and its stray
+    // characters of many scripts would each send the layout through every
+    // font installed in search of one that draws them.
+    static void replaceUnprintable(QString &text);
 };

@@ -84,7 +84,7 @@ TestCase {
             { tag: "gif of one frame", path: gyTestDir + "/still.gif", code: "img", viewer: "GYImageNormal" },
             { tag: "panorama", path: gyTestDir + "/sphere.jpg", code: "sph", viewer: "GYPhotoSphere" },
             { tag: "svg", path: gyTestDir + "/drawing.svg", code: "svg", viewer: "GYSVG" },
-            // the text viewer has its text as soon as it is made
+            // the text viewer becomes Ready once its text has been read
             { tag: "text by its ending", path: gyTestDir + "/notes.txt", code: "txt", viewer: "GYTxt", status: Image.Ready },
             { tag: "text by its content", path: gyTestDir + "/notes.zzq", code: "txt", viewer: "GYTxt", status: Image.Ready },
             { tag: "audio", path: gyTestDir + "/song.mp3", code: "aud", viewer: "GYAudio" },
@@ -100,11 +100,10 @@ TestCase {
         compare(GYCConstants.currentType, data.code)
         compare(GYCConstants.currentSource, GYCScriptsFilesPaths.cleanPath(data.path))
         // the area reports Loading first; a viewer that decodes on this
-        // thread (a document opened at a later page) or is Ready as soon as
-        // it is made (text) may be past it already
+        // thread (a document opened at a later page) may be past it already
         compare(statuses[0], 2)
         if (data.status !== undefined)
-            compare(GYCConstants.imageStatus, data.status)
+            tryCompare(GYCConstants, "imageStatus", data.status, 10000)
         const item = viewer(image)
         verify(item !== null)
         compare(item.objectName, data.viewer)

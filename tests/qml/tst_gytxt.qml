@@ -46,12 +46,13 @@ TestCase {
         return path
     }
 
-    // A viewer of the file at path, ready and holding the focus.
+    // A viewer of the file at path, ready (its text read and shown) and
+    // holding the focus.
     function open(path) {
         GYCConstants.currentSource = path
         const viewer = createTemporaryObject(txtComponent, testcase)
         verify(viewer !== null)
-        compare(GYCConstants.imageStatus, Image.Ready)
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
         const text = findChild(viewer, "imageitem")
         tryVerify(() => text.activeFocus)
         return viewer
@@ -86,14 +87,19 @@ TestCase {
         // without the button Ctrl+R changes nothing that shows
         keyClick(Qt.Key_R, Qt.ControlModifier)
         const text = part(viewer, "imageitem")
-        compare(part(viewer, "htmldisplay").visible, data.shown && data.name.endsWith(".md"))
         if (!data.shown) {
             compare(text.text, raw)
             compare(GYCConstants.mainwindowOverrideTitleSuffix, "")
         } else {
+            // (read anew)
+            if (data.name.endsWith(".md"))
+                tryCompare(part(viewer, "htmldisplay_txt"), "text", raw)
+            else
+                tryCompare(text, "text", GYCTextProcessing.prettifyJSON(raw))
             verify(text.text !== raw || !text.visible)
             compare(GYCConstants.mainwindowOverrideTitleSuffix, " (processed)")
         }
+        compare(part(viewer, "htmldisplay").visible, data.shown && data.name.endsWith(".md"))
     }
 
     function test_jsonProcessedTwice() {
@@ -104,7 +110,7 @@ TestCase {
         compare(text.text, raw)
 
         keyClick(Qt.Key_R, Qt.ControlModifier)
-        compare(text.text, GYCTextProcessing.prettifyJSON(raw))
+        tryCompare(text, "text", GYCTextProcessing.prettifyJSON(raw))
         verify(text.text.split("\n").length > 3)
         compare(GYCConstants.mainwindowOverrideTitleSuffix, " (processed)")
         compare(part(viewer, "formatbut").opacity > 0, true)
@@ -113,12 +119,12 @@ TestCase {
         const changed = "{\"changed\": true}"
         gyNative.writeFile(path, changed)
         keyClick(Qt.Key_R, Qt.ControlModifier)
-        compare(text.text, changed)
+        tryCompare(text, "text", changed)
         compare(GYCConstants.mainwindowOverrideTitleSuffix, "")
 
         // a left click on the button does the same
         mouseClick(part(viewer, "formatmouse"))
-        compare(text.text, GYCTextProcessing.prettifyJSON(changed))
+        tryCompare(text, "text", GYCTextProcessing.prettifyJSON(changed))
     }
 
     function test_markdownRendered() {
@@ -134,7 +140,7 @@ TestCase {
         compare(html.visible, false)
 
         keyClick(Qt.Key_R, Qt.ControlModifier)
-        compare(html.visible, true)
+        tryCompare(html, "visible", true)
         compare(text.visible, false)
         compare(text.text, "")
         compare(part(viewer, "htmldisplay_txt").text, md)
@@ -158,8 +164,8 @@ TestCase {
         compare(keySpy.count, 0)
 
         keyClick(Qt.Key_R, Qt.ControlModifier)
-        compare(html.visible, false)
-        compare(text.text, md)
+        tryCompare(html, "visible", false)
+        tryCompare(text, "text", md)
     }
 
     // Pictures beside the file, in a folder whose name needs escaping: each
@@ -178,7 +184,7 @@ TestCase {
         ignoreWarning(/Failed to get image from provider: image:\/\/full\/.*inflates-1gib\.svgz/)
         gyNative.clearProviderRequests()
         keyClick(Qt.Key_R, Qt.ControlModifier)
-        compare(html.visible, true)
+        tryCompare(html, "visible", true)
         const requests = gyNative.providerRequests().map(u => decodeURIComponent(u))
         verify(requests.some(u => u.endsWith(folder + "/green.svgz")), JSON.stringify(requests))
         verify(requests.some(u => u.endsWith(dir + "/inflates-1gib.svgz")), JSON.stringify(requests))
@@ -396,7 +402,7 @@ TestCase {
             tryVerify(() => part(viewer, "searchinput").activeFocus)
         } else if (data.menu === "formatmenu") {
             compare(GYCConstants.mainwindowOverrideTitleSuffix, " (processed)")
-            compare(part(viewer, "imageitem").text, GYCTextProcessing.prettifyJSON("{\"a\": 1}"))
+            tryCompare(part(viewer, "imageitem"), "text", GYCTextProcessing.prettifyJSON("{\"a\": 1}"))
         } else {
             tryCompare(part(viewer, "settingsrect"), "opacity", 1)
         }
@@ -503,7 +509,7 @@ TestCase {
         GYCConstants.currentSource = write("gone.txt", "text that goes")
         const viewer = txtComponent.createObject(testcase)
         compare(viewer.objectName, "GYTxt")
-        compare(GYCConstants.imageStatus, Image.Ready)
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
         GYCConstants.menuIsOpen = true
         focusSpy.clear()
         viewer.destroy()
@@ -585,7 +591,7 @@ TestCase {
         compare(bar.position, 0)
 
         keyClick(Qt.Key_End)
-        verify(inView(viewer).indexOf(data.last.trim()) >= 0, inView(viewer))
+        tryVerify(() => inView(viewer).indexOf(data.last.trim()) >= 0, 10000, inView(viewer))
         verify(text.text.replace(/\s+$/, "").endsWith(data.last.trim()))
         fuzzyCompare(bar.position + bar.size, 1, 1e-6)
         verify(wholeCharacters(text.text))
@@ -603,13 +609,13 @@ TestCase {
         verify(wholeCharacters(text.text))
 
         keyClick(Qt.Key_Home)
-        verify(inView(viewer).startsWith(data.first))
+        tryVerify(() => inView(viewer).startsWith(data.first), 10000)
         compare(bar.position, 0)
 
         const menu = openContextMenu(viewer)
         mouseClick(part(viewer, "copyall"))
         tryCompare(menu, "visible", false)
-        verify(GYCScriptsOther.getClipboardContents() === data.content, "the whole file is copied")
+        tryVerify(() => GYCScriptsOther.getClipboardContents() === data.content, 10000, "the whole file is copied")
         compare(part(viewer, "copynotice").visible, false)
     }
 
@@ -642,6 +648,7 @@ TestCase {
 
         // flicked back up from the start of a stretch
         keyClick(Qt.Key_Home)
+        tryVerify(() => firstLineInView(viewer) === 0, 10000)
         mouseClick(part(viewer, "vBar"), 5, part(viewer, "vBar").height / 2)
         tryVerify(() => firstLineInView(viewer) > 2000, 5000)
         const middle = firstLineInView(viewer)
@@ -733,7 +740,7 @@ TestCase {
         keyClick(Qt.Key_Escape)
         text.forceActiveFocus()
         keyClick(Qt.Key_End)
-        verify(inView(viewer).indexOf("the end") >= 0)
+        tryVerify(() => inView(viewer).indexOf("the end") >= 0, 10000)
     }
 
     // Long lines unwrapped: a stretch still holds a few screens of them,
@@ -786,7 +793,7 @@ TestCase {
         tryCompare(part(viewer, "flickme"), "height", 350)
         verify(gyNative.appendFile(path, "grown\n".repeat(1000)))
         keyClick(Qt.Key_End)
-        verify(text.text.endsWith("line 5999" + " ".repeat(90) + "\n"))
+        tryVerify(() => text.text.endsWith("line 5999" + " ".repeat(90) + "\n"), 10000)
         startSearch(viewer, "grown")
         keyClick(Qt.Key_Return)
         tryCompare(part(viewer, "searchrect"), "notFound", true, 30000)
@@ -797,10 +804,10 @@ TestCase {
         verify(gyNative.resizeFile(path, 300 * 1000))
         keyClick(Qt.Key_Home)
         keyClick(Qt.Key_End)
-        verify(text.text.endsWith("line 2999" + " ".repeat(90) + "\n"), text.text.slice(-120))
+        tryVerify(() => text.text.endsWith("line 2999" + " ".repeat(90) + "\n"), 10000, text.text.slice(-120))
         verify(text.text.indexOf("\u0000") < 0)
         keyClick(Qt.Key_Home)
-        verify(text.text.startsWith("line 0 "))
+        tryVerify(() => text.text.startsWith("line 0 "), 10000)
     }
 
     // Above the copy bound the window says that the file is too large to
@@ -844,7 +851,7 @@ TestCase {
         const rawNotice = "Showing the first " + excerpt.shownSize + " of " + excerpt.fileSize
 
         keyClick(Qt.Key_R, Qt.ControlModifier)
-        compare(part(viewer, "cutnotice").visible, true)
+        tryCompare(part(viewer, "cutnotice"), "visible", true)
         if (data.markdown) {
             compare(part(viewer, "htmldisplay").visible, true)
             verify(part(viewer, "htmldisplay_txt").text === raw)
@@ -877,6 +884,143 @@ TestCase {
 
         viewer.visible = true
         tryCompare(text, "width", 300 - 10 - bar.width)
+    }
+
+    // Reads that stall: a file on a file system of the test's own whose
+    // reads wait until the test lets them go, as those of a network or
+    // FUSE file system that stops answering. The event loop counts its
+    // turns while a read waits.
+    property int turnsWhileHeld: 0
+    Timer {
+        id: turnCounter
+        interval: 20
+        repeat: true
+        onTriggered: {
+            if (gyNative.heldReads() > 0)
+                ++testcase.turnsWhileHeld
+        }
+    }
+
+    // The folder of such files, or a skip where it cannot be made.
+    function stallingFolder() {
+        const folder = gyNative.stallingFolder()
+        if (folder === "")
+            skip(gyNative.stallingProblem())
+        turnsWhileHeld = 0
+        turnCounter.start()
+        return folder
+    }
+
+    function cleanup() {
+        turnCounter.stop()
+        gyNative.releaseReads()
+    }
+
+    // While the read of a text waits, the window goes on: its event loop
+    // turns, and another file shows. The text shows once the read is
+    // answered. (A read held for more than 20 s is answered anyway, so
+    // that a viewer that waits for it fails here instead of hanging.)
+    function test_readThatStalls() {
+        stallingFolder()
+        const content = log(50, { 0: "the first line" })
+        const path = gyNative.addStallingFile("stalled.txt", content)
+        gyNative.holdReadsFrom(0, 20000)
+        GYCConstants.currentSource = path
+        const viewer = createTemporaryObject(txtComponent, testcase)
+        verify(viewer !== null)
+        const text = part(viewer, "imageitem")
+        tryVerify(() => gyNative.heldReads() > 0, 10000, "the file is being read")
+        tryVerify(() => turnsWhileHeld >= 5, 10000, "the event loop turns while the read waits")
+        compare(text.text, "")
+        verify(GYCConstants.imageStatus !== Image.Ready)
+
+        // another file meanwhile
+        const other = open(write("meanwhile.txt", "another file"))
+        compare(part(other, "imageitem").text, "another file")
+        verify(gyNative.heldReads() > 0)
+        other.destroy()
+
+        gyNative.releaseReads()
+        tryCompare(text, "text", content, 10000)
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
+    }
+
+    // A large file: End asks for the stretch at the file's end, whose read
+    // stalls; the view keeps what it shows meanwhile and goes to the end
+    // once the stretch has come.
+    function test_largeFileReadThatStalls() {
+        stallingFolder()
+        const content = log(15000, { 14999: "the last line" })
+        const path = gyNative.addStallingFile("stalled.log", content)
+        const viewer = open(path)
+        const text = part(viewer, "imageitem")
+        tryCompare(part(viewer, "flickme"), "height", 350)
+        compare(firstLineInView(viewer), 0)
+        // (the stretch at the start reaches 1 MB into the file)
+        gyNative.holdReadsFrom(1.2e6, 20000)
+
+        keyClick(Qt.Key_End)
+        tryVerify(() => gyNative.heldReads() > 0, 10000, "the end is being read")
+        tryVerify(() => turnsWhileHeld >= 5, 10000, "the event loop turns while the read waits")
+        compare(firstLineInView(viewer), 0)
+
+        gyNative.releaseReads()
+        tryVerify(() => inView(viewer).indexOf("the last line") >= 0, 10000)
+    }
+
+    // A viewer left while its read stalls is not waited for: the next
+    // file shows while the read still waits, and the read answered later
+    // changes nothing (and warns of nothing).
+    function test_leavingAStalledRead() {
+        stallingFolder()
+        const path = gyNative.addStallingFile("left.txt", "never shown")
+        gyNative.holdReadsFrom(0, 20000)
+        GYCConstants.currentSource = path
+        const left = txtComponent.createObject(testcase)
+        verify(left !== null)
+        tryVerify(() => gyNative.heldReads() > 0, 10000, "the file is being read")
+        left.destroy()
+
+        const viewer = open(write("next.txt", "the next file"))
+        verify(gyNative.heldReads() > 0, "the next file showed while the read waited")
+        gyNative.releaseReads()
+        tryVerify(() => gyNative.heldReads() === 0, 10000)
+        compare(part(viewer, "imageitem").text, "the next file")
+        compare(GYCConstants.imageStatus, Image.Ready)
+    }
+
+    // Bytes that are no text (noise named .log, small and large) and
+    // control characters show as U+FFFD, one for each: noise is laid out as
+    // cheaply as text, and the viewer becomes ready. Text around control
+    // characters stays as it is.
+    function test_unprintable_data() {
+        return [
+            { tag: "100 KB of noise", bytes: 100000 },
+            { tag: "600 KB of noise (a stretch of it)", bytes: 600000 },
+            { tag: "control characters in text", content: "plain\ttext\ncafé \u001b[31mred\u001b[0m\f\u0085\n",
+              shown: "plain\ttext\ncafé \uFFFD[31mred\uFFFD[0m\uFFFD\uFFFD\n" }
+        ]
+    }
+
+    function test_unprintable(data) {
+        const path = dir + "/noise.log"
+        if (data.bytes)
+            gyNative.writeRandomBytes(path, data.bytes)
+        else
+            gyNative.writeFile(path, data.content)
+        const viewer = open(path)
+        const text = part(viewer, "imageitem").text
+        if (data.shown !== undefined) {
+            compare(text, data.shown)
+            return
+        }
+        verify(text.length > 10000, String(text.length))
+        verify(text.indexOf("\uFFFD") >= 0)
+        const control = /[\u0000-\u0008\u000b-\u000c\u000e-\u001f\u007f-\u009f]/
+        verify(!control.test(text), "a control character at " + text.search(control))
+        // what decoded to other characters shows as the stand-in too
+        const beyondAscii = /[^\u0000-\u007f\uFFFD]/
+        verify(!beyondAscii.test(text), "U+" + text.charCodeAt(text.search(beyondAscii)).toString(16) + " is shown")
     }
 
     // Opens the search box with Ctrl+F and types term into it (what a

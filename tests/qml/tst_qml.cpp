@@ -4,6 +4,7 @@
 // files that several of them read are made once before, by
 // tst_qml --make-fixtures DIR, and copied into each process's own folder
 // (tst_qml --check-fixtures DIR afterwards finds them unchanged).
+#include "gystallingfilesystem.h"
 #include "gytesthelper.h"
 
 #include "files/gyc_decoderclient.h"
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlContext>
+#include <QRandomGenerator>
 #include <QQuickWindow>
 #include <QQmlEngine>
 #include <QStandardPaths>
@@ -31,6 +33,8 @@
 #include <QWaitCondition>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -481,10 +485,59 @@ public slots:
     void setDecoderTimeLimit(int milliseconds) { GYCDecoderClient::get().setTimeLimit(milliseconds); }
     int decoderTimeLimit() { return GYCDecoderClient::get().timeLimit(); }
 
+    // A FIFO (named pipe); false when it could not be made.
+    bool makeFifo(const QString &path)
+    {
+        QFile::remove(path);
+        return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+    }
+    // count bytes of noise, the same ones every time.
+    void writeRandomBytes(const QString &path, int count)
+    {
+        QRandomGenerator noise(20260101);
+        QByteArray data(count, Qt::Uninitialized);
+        for (char &c : data)
+            c = char(noise.bounded(256));
+        GYTest::writeFile(path, data);
+    }
+
+    // A folder whose files' reads can be made to wait, as on a network or
+    // FUSE file system that stops answering (GYTest::StallingFileSystem),
+    // made on first use: its path, or "" when it cannot be made here
+    // (stallingProblem() says why).
+    QString stallingFolder()
+    {
+        if (!m_stalling)
+            m_stalling = std::make_unique<GYTest::StallingFileSystem>();
+        return m_stalling->problem().isEmpty() ? m_stalling->path() : QString();
+    }
+    QString stallingProblem() { return m_stalling ? GYTest::unavailableReason(m_stalling->problem()) : QString(); }
+    // A file in that folder; its path.
+    QString addStallingFile(const QString &name, const QString &content)
+    {
+        return m_stalling ? m_stalling->addFile(name, content.toUtf8()) : QString();
+    }
+    // Reads that reach past offset wait, until releaseReads() or at most
+    // maxHoldMs.
+    void holdReadsFrom(double offset, int maxHoldMs)
+    {
+        if (m_stalling)
+            m_stalling->holdReadsFrom(qint64(offset), maxHoldMs);
+    }
+    void releaseReads()
+    {
+        if (m_stalling)
+            m_stalling->release();
+    }
+    // The reads waiting now, and all that were held so far.
+    int heldReads() { return m_stalling ? m_stalling->heldNow() : 0; }
+    int readsHeldSoFar() { return m_stalling ? m_stalling->heldSoFar() : 0; }
+
 public:
     void setProvider(RecordingProviderFull *provider) { m_provider = provider; }
 
 private:
+    std::unique_ptr<GYTest::StallingFileSystem> m_stalling;
     RecordingProviderFull *m_provider = nullptr;
     QString m_downloadTarget;
     QString m_proposedDownload;

@@ -1,6 +1,7 @@
 import QtQuick
 import Glimmora 1.0
 import "GYTxtSearch.js" as Search
+import "GYViewerRules.js" as Rules
 import "../GYOnDemand.js" as OnDemand
 
 // A text or source file as read-only monospace text, coloured by its syntax
@@ -8,7 +9,9 @@ import "../GYOnDemand.js" as OnDemand
 // shown prettified and Markdown rendered. A file above the bound of what is
 // laid out at once is shown a stretch at a time (GYTxtLargeFile), the
 // whole of it within reach; its processed views show its beginning, and a
-// line above the text says so.
+// line above the text says so. The file is read beside the interface: the
+// viewer reports Ready once its text is shown, and shows the error icon
+// (and reports Error) for what cannot be read as text.
 Rectangle {
     id: txt_top
     objectName: "GYTxt"
@@ -21,6 +24,8 @@ Rectangle {
     readonly property int fontSize: Math.max(4, GYCSettings.textFontPointSize)
     readonly property bool wrap: GYCSettings.textWordWrap
     readonly property bool formatted: htmldisplay.visible
+    // the file cannot be read as text: the error icon shows
+    property bool failed: false
 
     // The widths the text and the rendered Markdown are laid out at. They
     // stay as they are while the viewer is hidden: the image area hides a
@@ -50,7 +55,7 @@ Rectangle {
     y: (GYCConstants.imageAvailableSize.height - height) / 2
     width: flickme.width
     height: cutnotice.height + flickme.height
-    color: colorPalette.window
+    color: failed ? "transparent" : colorPalette.window
 
     Component.onCompleted: {
         GYCConstants.imagePaintedSize = Qt.binding(() => Qt.size(width, height))
@@ -63,19 +68,49 @@ Rectangle {
     }
     Component.onDestruction: GYCConstants.menuIsOpen = false
 
-    // (Re)reads the current file and shows it as formatText asks.
+    // (Re)reads the current file; textRead() shows it as formatText asks.
     function loadText() {
         imageitem.text = ""
         GYCConstants.mainwindowOverrideTitleSuffix = formatbut.formatText ? " (processed)" : ""
-        let excerpt = GYCScriptsImages.getTextFileExcerpt(GYCConstants.currentSource)
+        jsonText = null
+        path = GYCConstants.currentSource
+        reader.read(path)
+    }
+
+    // the file read
+    property string path: ""
+
+    // the prettified beginning of a JSON file while the size of the part
+    // of the file it shows is read
+    property var jsonText: null
+
+    GYCTextReader {
+        id: reader
+        onFinished: (excerpt) => txt_top.textRead(excerpt)
+    }
+
+    function textRead(excerpt) {
+        // an unloaded viewer has left the area
+        if (parent === null)
+            return
+        if (excerpt.failed) {
+            showFailure()
+            return
+        }
+        const suffix = GYCScriptsFilesPaths.getSuffix(path)
+        if (jsonText !== null) {
+            const shown = jsonText
+            jsonText = null
+            showText(shown, excerpt, suffix)
+            return
+        }
         let txt = excerpt.text
-        const suffix = GYCScriptsFilesPaths.getSuffix(GYCConstants.currentSource)
         formatbut.formatAllowed = suffix === "json" || suffix === "md"
         if (excerpt.cut && !(formatbut.formatText && formatbut.formatAllowed)) {
             htmldisplay_txt.text = ""
             cutnotice.cut = false
             textLines = excerpt.maxLines
-            large.open(GYCConstants.currentSource)
+            large.open(path)
             return
         }
         large.close()
@@ -84,9 +119,16 @@ Rectangle {
             // bound, and the notice tells how much of the file it shows
             txt = GYCTextProcessing.prettifyJSON(txt, excerpt.maxChars, excerpt.maxLines)
             const used = GYCTextProcessing.jsonSourceLength(excerpt.text, txt)
-            if (used < excerpt.text.length)
-                excerpt = GYCScriptsImages.getTextFileExcerpt(GYCConstants.currentSource, used)
+            if (used < excerpt.text.length) {
+                jsonText = txt
+                reader.read(path, used)
+                return
+            }
         }
+        showText(txt, excerpt, suffix)
+    }
+
+    function showText(txt, excerpt, suffix) {
         cutnotice.cut = excerpt.cut
         cutnotice.shownSize = excerpt.shownSize
         cutnotice.fileSize = excerpt.fileSize
@@ -100,6 +142,24 @@ Rectangle {
         }
         textLines = countLines(txt, 2000)
         imageitem.text = txt
+        report(Image.Ready)
+    }
+
+    // Not a regular file, or one that cannot be read.
+    function showFailure() {
+        failed = true
+        large.close()
+        imageitem.text = ""
+        htmldisplay_txt.text = ""
+        cutnotice.cut = false
+        report(Image.Error)
+    }
+
+    function report(status) {
+        // an unloaded viewer has left the area and reports nothing more
+        if (parent === null)
+            return
+        GYCConstants.imageStatus = status
     }
 
     // The lines of txt, but no more than most.
@@ -117,6 +177,8 @@ Rectangle {
         view: flickme
         bar: vBar
         paused: animContY.running
+        onFilled: txt_top.report(Image.Ready)
+        onFailed: txt_top.showFailure()
     }
     // what was at the top of a large file stays there
     onWrapChanged: Qt.callLater(large.keepTop)
@@ -128,6 +190,7 @@ Rectangle {
 
     Rectangle {
         objectName: "rightshadow"
+        visible: !txt_top.failed
         x: parent.width - width
         width: vBar.width
         height: parent.height
@@ -136,6 +199,7 @@ Rectangle {
     }
     Rectangle {
         objectName: "bottomshadow"
+        visible: !txt_top.failed
         y: parent.height - height
         width: parent.width
         height: hBar.height
@@ -173,6 +237,7 @@ Rectangle {
         y: cutnotice.height
         width: defw
         height: defh - cutnotice.height
+        visible: !txt_top.failed
         clip: true
         contentHeight: txt_top.formatted ? cont.height : cont.height + hBar.height
         contentWidth: (txt_top.formatted || txt_top.wrap) ? width : cont.width + vBar.width
@@ -254,10 +319,7 @@ Rectangle {
                 // unwrapped, the text keeps its natural width
                 width: txt_top.wrap ? txt_top.textWidth : undefined
 
-                Component.onCompleted: {
-                    GYCConstants.imageStatus = Image.Ready
-                    forceActiveFocus()
-                }
+                Component.onCompleted: forceActiveFocus()
                 Component.onDestruction: GYCNotify.resetFocus()
                 // the window's key item took the focus back (its start,
                 // the viewer before this one going): the text keeps it
@@ -319,6 +381,17 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // In the text's place when the file cannot be read as text.
+    Image {
+        id: erroritem
+        objectName: "erroritem"
+        anchors.fill: parent
+        visible: txt_top.failed
+        source: txt_top.failed ? Rules.errorIcon : ""
+        sourceSize: Qt.size(width, height)
+        fillMode: Image.PreserveAspectFit
     }
 
     // The right-click menu of the text (with the controls module it
@@ -497,7 +570,7 @@ Rectangle {
         x: 5
         y: txt_top.height - height - 5
         opacity: (hovered ? 1 : 0.1) * (1 - searchrect.opacity)
-        visible: opacity > 0
+        visible: opacity > 0 && !txt_top.failed
         icon: ":/magnifyingglass.svg"
         tooltip: qsTr("search in file (Ctrl+F)")
         menuText: qsTr("Search in file")
@@ -596,7 +669,7 @@ Rectangle {
                 if (offset < 0)
                     searchrect.showNotFound()
                 else
-                    searchrect.scrollTo(large.showMatch(offset, length, 0.8 * flickme.height))
+                    large.showMatch(offset, length, 0.8 * flickme.height, searchrect.scrollTo)
             }
         }
 
@@ -781,6 +854,7 @@ Rectangle {
         objectName: "settingsbut"
         x: txt_top.width - width
         y: txt_top.height - height
+        visible: !txt_top.failed
         opacity: (hovered || settingsrect.visible) ? 1 : 0.1
         icon: ":/settings.svg"
         tooltip: qsTr("settings specific for text files")

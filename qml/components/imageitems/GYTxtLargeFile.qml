@@ -7,7 +7,9 @@ import Glimmora 1.0
 // either of its ends; the view keeps what it showed where it was, and a
 // flick goes on. The vertical scroll bar stands for the whole file, by
 // byte offsets. The selection and the cursor are kept as offsets, so they
-// outlast a new stretch that still holds them.
+// outlast a new stretch that still holds them. The file is opened and each
+// stretch read beside the interface: the view keeps what it has meanwhile,
+// and takes the new stretch when it comes.
 Item {
     id: large
 
@@ -29,44 +31,67 @@ Item {
 
     // a search ended: offset -1 when nothing was found
     signal found(real offset, real length)
+    // a stretch is in the text item (the first one: the file shows)
+    signal filled()
+    // the file cannot be opened or read
+    signal failed()
 
     property bool refilling: false
+    // what places the view once the stretch being read is in the text
+    // item; null while no stretch is being read
+    property var whenRead: null
+    readonly property bool reading: whenRead !== null
 
     GYCTextFile {
         id: textfile
         wrapped: large.text.wrapMode !== TextEdit.NoWrap
         onFound: (offset, length) => large.found(offset, length)
+        onOpened: {
+            large.cursorOffset = textStart
+            large.toStart()
+        }
+        onStretchRead: large.takeStretch()
+        onFailed: {
+            large.whenRead = null
+            large.failed()
+        }
     }
 
+    // Answered by filled() once the file's start is in the text item, or
+    // by failed().
     function open(path) {
         active = true
-        textfile.source = path
-        cursorOffset = textfile.textStart
+        whenRead = null
         selectionOffsets = null
-        toStart()
+        // (opened anew also when it is the file open already)
+        textfile.source = ""
+        textfile.source = path
     }
 
     function close() {
         if (!active)
             return
         active = false
+        whenRead = null
         textfile.cancelSearch()
         textfile.source = ""
     }
 
     function toStart() {
-        fill(textfile.textStart)
-        view.contentX = 0
-        view.contentY = 0
-        refilled()
+        fill(textfile.textStart, () => {
+            view.contentX = 0
+            view.contentY = 0
+            refilled()
+        })
     }
 
     function toEnd() {
-        fill(textfile.fileBytes)
-        view.contentX = 0
-        refilled()
-        toBottom()
-        atBottom = true
+        fill(textfile.fileBytes, () => {
+            view.contentX = 0
+            refilled()
+            toBottom()
+            atBottom = true
+        })
     }
 
     // The view shows the file's end and stays there while the text is
@@ -80,26 +105,59 @@ Item {
     }
 
     // The stretch around offset, with offset's line shown at y pixels below
-    // the view's top.
-    function place(offset, y) {
-        fill(offset)
+    // the view's top; then() follows.
+    function place(offset, y, then) {
+        fill(offset, () => {
+            placeView(offset, y)
+            refilled()
+            if (then)
+                then()
+        })
+    }
+
+    // offset's line at y pixels below the view's top
+    function placeView(offset, y) {
         const pos = textfile.positionOf(offset)
         const rect = text.positionToRectangle(Math.max(0, pos))
         view.contentY = boundedY(text.y + rect.y - y)
-        refilled()
     }
 
     function boundedY(y) {
         return Math.max(0, Math.min(y, view.contentHeight - view.height))
     }
 
-    // The stretch around offset in the text item, laid out whole, so that
-    // the view knows its height.
-    function fill(offset) {
+    // Reads the stretch around offset; once it has come, takeStretch()
+    // puts it in the text item and has then(where) place the view and
+    // call refilled(). where tells what was at the view's top just before:
+    // the view may have moved on while the stretch was read. A new fill
+    // replaces the one underway.
+    function fill(offset, then) {
+        whenRead = then
+        textfile.readStretch(offset)
+    }
+
+    // The stretch read, in the text item, laid out whole, so that the view
+    // knows its height.
+    function takeStretch() {
+        const then = whenRead
+        whenRead = null
+        if (!active || then === null)
+            return
+        const pos = topPosition()
+        const where = {
+            offset: textfile.offsetOf(pos),
+            y: text.y + text.positionToRectangle(pos).y - view.contentY,
+            velocity: view.verticalVelocity,
+            flicking: view.flicking
+        }
         refilling = true
         keepSelection()
-        text.text = textfile.stretchAround(offset)
+        text.text = textfile.takeStretch()
         text.positionToRectangle(text.length)
+        then(where)
+        filled()
+        // the view may have come near an edge again meanwhile
+        Qt.callLater(followEdges)
     }
 
     function refilled() {
@@ -147,26 +205,26 @@ Item {
     // Near an end of the stretch that is not the file's, the stretch around
     // the place in view takes its place.
     function followEdges() {
-        if (!active || refilling || paused || view.dragging || text.length === 0)
+        if (!active || refilling || reading || paused || view.dragging || text.length === 0)
             return
         const margin = Math.max(200, view.height)
         const nearTop = view.contentY < margin && !textfile.atStart
         const nearEnd = view.contentY + view.height > view.contentHeight - margin && !textfile.atEnd
         if (!nearTop && !nearEnd)
             return
-        const pos = topPosition()
-        const y = text.y + text.positionToRectangle(pos).y - view.contentY
-        const velocity = view.verticalVelocity
-        const flicking = view.flicking
-        place(textfile.offsetOf(pos), y)
-        if (flicking && velocity !== 0)
-            view.flick(0, -velocity)
+        fill(textfile.offsetOf(topPosition()), (where) => {
+            placeView(where.offset, where.y)
+            refilled()
+            if (where.flicking && where.velocity !== 0)
+                view.flick(0, -where.velocity)
+        })
     }
 
     // What was at the top stays there (a new font size or width), and the
-    // file's end stays in view.
+    // file's end stays in view. (A stretch being read places the view
+    // itself when it comes.)
     function keepTop() {
-        if (!active || refilling)
+        if (!active || refilling || reading)
             return
         if (atBottom && textfile.atEnd)
             toEnd()
@@ -203,8 +261,8 @@ Item {
 
     // The match at offset, selected; when the stretch does not hold it
     // well inside, the stretch around it, with the match at y pixels below
-    // the view's top. Returns the match's position in the text.
-    function showMatch(offset, length, y) {
+    // the view's top. Then then(the match's position in the text).
+    function showMatch(offset, length, y, then) {
         const inside = (o) => {
             const pos = textfile.positionOf(o)
             if (pos < 0)
@@ -213,14 +271,18 @@ Item {
             return (textfile.atStart || top > 2 * view.height)
                 && (textfile.atEnd || top < view.contentHeight - 2 * view.height)
         }
+        const select = () => {
+            const from = textfile.positionOf(offset)
+            const to = textfile.positionOf(offset + length)
+            text.select(from, to)
+            cursorOffset = offset + length
+            selectionOffsets = [offset, offset + length]
+            then(from)
+        }
         if (!inside(offset) || !inside(offset + length))
-            place(offset, y)
-        const from = textfile.positionOf(offset)
-        const to = textfile.positionOf(offset + length)
-        text.select(from, to)
-        cursorOffset = offset + length
-        selectionOffsets = [offset, offset + length]
-        return from
+            place(offset, y, select)
+        else
+            select()
     }
 
     Connections {
