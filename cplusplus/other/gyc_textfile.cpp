@@ -257,12 +257,8 @@ void GYCTextFile::setSource(const QString &path)
     m_file.reset();
     m_source = path;
     m_layout = Layout();
-    m_text.clear();
-    m_bytes.clear();
-    m_lineBytes = {0};
-    m_lineChars = {0};
+    m_shown = Stretch();
     m_read = Stretch();
-    m_start = m_end = m_limit = 0;
     emit sourceChanged();
     emit stretchChanged();
     if (path.isEmpty())
@@ -303,8 +299,8 @@ void GYCTextFile::setSource(const QString &path)
             }
             m_file = result.file;
             m_layout = result.layout;
-            m_start = m_end = m_layout.textStart;
-            m_limit = m_layout.size;
+            m_shown.start = m_shown.end = m_layout.textStart;
+            m_shown.limit = m_layout.size;
             emit sourceChanged();
             emit stretchChanged();
             emit opened();
@@ -317,7 +313,7 @@ void GYCTextFile::readStretch(double offset)
         return;
     const std::shared_ptr<const OpenFile> file = m_file;
     const Layout layout = m_layout;
-    const qint64 limit = m_limit;
+    const qint64 limit = m_shown.limit;
     const bool wrapped = m_wrapped;
     const QString path = m_source;
     m_reads.run<Stretch>(
@@ -339,15 +335,9 @@ void GYCTextFile::readStretch(double offset)
 
 QString GYCTextFile::takeStretch()
 {
-    m_start = m_read.start;
-    m_end = m_read.end;
-    m_limit = m_read.limit;
-    m_bytes = m_read.bytes;
-    m_text = m_read.text;
-    m_lineBytes = m_read.lineBytes;
-    m_lineChars = m_read.lineChars;
+    m_shown = m_read;
     emit stretchChanged();
-    return m_text;
+    return m_shown.text;
 }
 
 GYCTextFile::Stretch GYCTextFile::stretchAround(int fd, const Layout &layout, qint64 limit, double where, bool wrapped)
@@ -453,29 +443,29 @@ GYCTextFile::Stretch GYCTextFile::stretchAround(int fd, const Layout &layout, qi
 
 double GYCTextFile::offsetOf(int position) const
 {
-    const qsizetype pos = qBound(qsizetype(0), qsizetype(position), m_text.size());
-    const qsizetype line = (std::upper_bound(m_lineChars.cbegin(), m_lineChars.cend(), pos) - m_lineChars.cbegin()) - 1;
+    const qsizetype pos = qBound(qsizetype(0), qsizetype(position), m_shown.text.size());
+    const qsizetype line = (std::upper_bound(m_shown.lineChars.cbegin(), m_shown.lineChars.cend(), pos) - m_shown.lineChars.cbegin()) - 1;
     const qsizetype k = qMax<qsizetype>(0, line);
-    const qsizetype lineEnd = k + 1 < m_lineBytes.size() ? m_lineBytes.at(k + 1) : m_bytes.size();
-    const qint64 within = bytesOfCharacters(QByteArrayView(m_bytes).sliced(m_lineBytes.at(k), lineEnd - m_lineBytes.at(k)),
-                                            QStringView(m_text).sliced(m_lineChars.at(k), pos - m_lineChars.at(k)),
+    const qsizetype lineEnd = k + 1 < m_shown.lineBytes.size() ? m_shown.lineBytes.at(k + 1) : m_shown.bytes.size();
+    const qint64 within = bytesOfCharacters(QByteArrayView(m_shown.bytes).sliced(m_shown.lineBytes.at(k), lineEnd - m_shown.lineBytes.at(k)),
+                                            QStringView(m_shown.text).sliced(m_shown.lineChars.at(k), pos - m_shown.lineChars.at(k)),
                                             m_layout.encoding);
-    return double(m_start + m_lineBytes.at(k) + qMin<qint64>(within, lineEnd - m_lineBytes.at(k)));
+    return double(m_shown.start + m_shown.lineBytes.at(k) + qMin<qint64>(within, lineEnd - m_shown.lineBytes.at(k)));
 }
 
 int GYCTextFile::positionOf(double offset) const
 {
     if (!std::isfinite(offset))
         return -1;
-    const qint64 rel = qint64(offset) - m_start;
-    if (rel < 0 || rel > m_bytes.size())
+    const qint64 rel = qint64(offset) - m_shown.start;
+    if (rel < 0 || rel > m_shown.bytes.size())
         return -1;
-    const qsizetype line = (std::upper_bound(m_lineBytes.cbegin(), m_lineBytes.cend(), rel) - m_lineBytes.cbegin()) - 1;
+    const qsizetype line = (std::upper_bound(m_shown.lineBytes.cbegin(), m_shown.lineBytes.cend(), rel) - m_shown.lineBytes.cbegin()) - 1;
     const qsizetype k = qMax<qsizetype>(0, line);
     QStringDecoder decoder = lineDecoder(m_layout.encoding);
-    const QString before = decoder.decode(QByteArrayView(m_bytes).sliced(m_lineBytes.at(k), rel - m_lineBytes.at(k)));
-    const qsizetype lineChars = (k + 1 < m_lineChars.size() ? m_lineChars.at(k + 1) : m_text.size()) - m_lineChars.at(k);
-    return int(m_lineChars.at(k) + qMin(before.size(), lineChars));
+    const QString before = decoder.decode(QByteArrayView(m_shown.bytes).sliced(m_shown.lineBytes.at(k), rel - m_shown.lineBytes.at(k)));
+    const qsizetype lineChars = (k + 1 < m_shown.lineChars.size() ? m_shown.lineChars.at(k + 1) : m_shown.text.size()) - m_shown.lineChars.at(k);
+    return int(m_shown.lineChars.at(k) + qMin(before.size(), lineChars));
 }
 
 GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const QString &term, qint64 from,

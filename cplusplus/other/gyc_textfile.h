@@ -73,10 +73,10 @@ public:
     void setSource(const QString &path);
     double getTextStart() const { return double(m_layout.textStart); }
     double getFileBytes() const { return double(m_layout.size); }
-    double getStart() const { return double(m_start); }
-    double getEnd() const { return double(m_end); }
-    bool isAtStart() const { return m_start <= m_layout.textStart; }
-    bool isAtEnd() const { return m_end >= m_limit; }
+    double getStart() const { return double(m_shown.start); }
+    double getEnd() const { return double(m_shown.end); }
+    bool isAtStart() const { return m_shown.start <= m_layout.textStart; }
+    bool isAtEnd() const { return m_shown.end >= m_shown.limit; }
     bool isSearching() const { return m_searching; }
     double getMaxCopyBytes() const { return double(copyBound); }
 
@@ -162,15 +162,8 @@ private:
     bool m_wrapped = true;
     std::shared_ptr<const OpenFile> m_file;
     Layout m_layout;
-    qint64 m_start = 0;
-    qint64 m_end = 0;
-    // the end of what the file still holds (it may have been cut)
-    qint64 m_limit = 0;
     // the current stretch
-    QByteArray m_bytes;
-    QString m_text;
-    QList<qsizetype> m_lineBytes{0};
-    QList<qsizetype> m_lineChars{0};
+    Stretch m_shown;
     // the stretch read, until it is taken
     Stretch m_read;
 
