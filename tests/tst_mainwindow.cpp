@@ -433,6 +433,7 @@ private slots:
     void textWithoutControls();
     void textTakesTheKeys_data();
     void textTakesTheKeys();
+    void textReadThatStalls_data();
     void textReadThatStalls();
     void notRegularText_data();
     void notRegularText();
@@ -2499,14 +2500,23 @@ void TestMainWindow::textTakesTheKeys()
     QCOMPARE(flick->property("contentY").toReal(), 0.0);
 }
 
-// A text file whose reads stall partway (a network or FUSE file system
-// that stops answering) leaves the window answering: a second start hands
-// over another file, which shows while the read still waits. (The kind
-// tests read the file's first bytes; the text viewer reads on past them.
-// A read held for more than 20 s is answered anyway, so that a window that
-// waits for it fails here instead of hanging.)
+// A text file whose reads stall (a network or FUSE file system that stops
+// answering) leaves the window answering: a second start hands over
+// another file, which shows while the read still waits. Partway: the kind
+// tests read the file's first bytes, the text viewer reads on past them.
+// From the first byte: the kind tests that read the file wait for it a
+// moment only. (A read held for more than 20 s is answered anyway, so that
+// a window that waits for it fails here instead of hanging.)
+void TestMainWindow::textReadThatStalls_data()
+{
+    QTest::addColumn<qint64>("from");
+    QTest::newRow("partway") << qint64(128 * 1024);
+    QTest::newRow("from the first byte") << qint64(0);
+}
+
 void TestMainWindow::textReadThatStalls()
 {
+    QFETCH(qint64, from);
     GYTest::StallingFileSystem stalling;
     if (!stalling.problem().isEmpty())
         GY_SKIP_UNAVAILABLE(stalling.problem());
@@ -2517,21 +2527,26 @@ void TestMainWindow::textReadThatStalls()
     QTemporaryDir dir;
     const QString other = dir.filePath(QStringLiteral("other.log"));
     GYTest::writeFile(other, "another log\n");
-    stalling.holdReadsFrom(128 * 1024, 20000);
+    stalling.holdReadsFrom(from, 20000);
 
+    QElapsedTimer whole;
+    whole.start();
     MainWindow mw(kDefaultSettings, percent(stalled));
     QVERIFY(mw.window);
     const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
     const auto source = [&] { return mw.constants->property("currentSource").toString(); };
-    QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0; }), "the text's read waits");
+    const auto type = [&] { return mw.constants->property("currentType").toString(); };
+    QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0 && type() == QLatin1String("txt"); }),
+             "the text's read waits");
     QCOMPARE(source(), stalled);
-    QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("txt"));
     QVERIFY(status() != 1);
 
     laterStart(percent(other));
     QVERIFY2(GYTest::waitFor([&] { return source() == other && status() == 1; }, 10000),
              qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
     QVERIFY2(stalling.heldNow() > 0, "the other file showed while the read waited");
+    // (well within the 20 s a held read waits at most)
+    QVERIFY2(whole.elapsed() < 15000, qPrintable(QStringLiteral("shown after %1 ms").arg(whole.elapsed())));
     auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
     QVERIFY(viewer && viewer->objectName() == QLatin1String("GYTxt"));
     QCOMPARE(viewer->findChild<QQuickItem *>(QStringLiteral("imageitem"))->property("text").toString(),

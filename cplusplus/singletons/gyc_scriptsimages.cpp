@@ -9,6 +9,11 @@
 #include <QMimeDatabase>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -24,6 +29,24 @@ bool inList(const QString &path, const QStringList &endings, const QStringList &
     if (endings.contains(lowerSuffix(path)))
         return true;
     return mimeTypes.contains(QMimeDatabase().mimeTypeForFile(path).name());
+}
+
+// A test that reads the file runs on a thread of its own, and the window
+// waits for it a moment only: a file whose reads stall (a network or FUSE
+// file system that stops answering) counts as answering `otherwise`, and
+// only that thread stays behind with the read.
+constexpr std::chrono::milliseconds readingPatience(3000);
+
+template <typename Result>
+Result readsWithinAMoment(const QString &path, std::function<Result()> test, Result otherwise)
+{
+    auto answer = std::make_shared<std::promise<Result>>();
+    std::future<Result> answered = answer->get_future();
+    std::thread([answer, test = std::move(test)]() { answer->set_value(test()); }).detach();
+    if (answered.wait_for(readingPatience) == std::future_status::ready)
+        return answered.get();
+    qWarning().noquote() << "Reading" << path << "takes too long, it is left behind";
+    return otherwise;
 }
 
 } // namespace
@@ -100,19 +123,23 @@ bool GYCScriptsImages::isItAnimated(QString filename)
 {
     if (GYCLoadHelpers::isSpecialFile(filename))
         return false;
-    QImageReader reader(filename);
-    return !GYCLoadHelpers::readsDocument(reader) && reader.supportsAnimation() && reader.imageCount() > 1;
+    return readsWithinAMoment<bool>(filename, [filename]() {
+        QImageReader reader(filename);
+        return !GYCLoadHelpers::readsDocument(reader) && reader.supportsAnimation() && reader.imageCount() > 1;
+    }, false);
 }
 
 bool GYCScriptsImages::isPhotoSphere(QString path)
 {
     qDebug() << "args: path =" << path;
-    const QList<GYCExiv2::XmpEntry> xmp = GYCExiv2::readXmp(path);
-    for (const GYCExiv2::XmpEntry &entry : xmp) {
-        if (entry.is("GPano", "ProjectionType", "equirectangular"))
-            return true;
-    }
-    return false;
+    return readsWithinAMoment<bool>(path, [path]() {
+        const QList<GYCExiv2::XmpEntry> xmp = GYCExiv2::readXmp(path);
+        for (const GYCExiv2::XmpEntry &entry : xmp) {
+            if (entry.is("GPano", "ProjectionType", "equirectangular"))
+                return true;
+        }
+        return false;
+    }, false);
 }
 
 bool GYCScriptsImages::isSVG(QString path)
@@ -168,12 +195,14 @@ int GYCScriptsImages::isMotionPhoto(QString path)
     if (QFileInfo::exists(QStringLiteral("%1/%2.mov").arg(info.absolutePath(), info.baseName())))
         return 1;
 
-    const QList<GYCExiv2::XmpEntry> xmp = GYCExiv2::readXmp(path);
-    for (const GYCExiv2::XmpEntry &entry : xmp) {
-        if (entry.is("GCamera", "MotionPhoto", "1"))
-            return 2;
-        if (entry.is("GCamera", "MicroVideo", "1"))
-            return 3;
-    }
-    return 0;
+    return readsWithinAMoment<int>(path, [path]() {
+        const QList<GYCExiv2::XmpEntry> xmp = GYCExiv2::readXmp(path);
+        for (const GYCExiv2::XmpEntry &entry : xmp) {
+            if (entry.is("GCamera", "MotionPhoto", "1"))
+                return 2;
+            if (entry.is("GCamera", "MicroVideo", "1"))
+                return 3;
+        }
+        return 0;
+    }, 0);
 }
