@@ -60,6 +60,11 @@ Item {
 
     // false once the item is going away: a stop then is no end of media
     property bool living: true
+    // true while the medium is taken away to be loaded anew: that stop is
+    // no end of media either
+    property bool reloading: false
+    // where a reloaded medium goes on, in milliseconds (0: at its start)
+    property real resumeAt: 0
 
     function restart() {
         if (!living)
@@ -67,6 +72,16 @@ Item {
         mediaplayer.source = sourceRule
         if (sourceRule !== "")
             mediaplayer.play()
+    }
+
+    // Loads the medium anew and plays it on from where it was.
+    function reload() {
+        stallcheck.reloads++
+        resumeAt = mediaplayer.position
+        reloading = true
+        mediaplayer.source = ""
+        reloading = false
+        restart()
     }
 
     // Tells once what the medium holds, at the first playing state once
@@ -104,7 +119,7 @@ Item {
 
         onPlaybackStateChanged: {
             video.checkStreams()
-            if (playbackState === MediaPlayer.StoppedState && error === MediaPlayer.NoError) {
+            if (playbackState === MediaPlayer.StoppedState && error === MediaPlayer.NoError && !video.reloading) {
                 // the end came before the loop saw it: start again; media
                 // that failed is not retried forever
                 video.restart()
@@ -118,6 +133,12 @@ Item {
             if (mediaStatus === MediaPlayer.EndOfMedia) {
                 position = 0
                 video.restart()
+            }
+            // a reloaded medium goes on where it was once it can seek
+            if (video.resumeAt > 0 && (mediaStatus === MediaPlayer.LoadedMedia
+                                       || mediaStatus === MediaPlayer.BufferedMedia)) {
+                position = video.resumeAt
+                video.resumeAt = 0
             }
         }
 
@@ -136,6 +157,71 @@ Item {
         id: videooutput
         objectName: "videooutput"
         anchors.fill: parent
+    }
+
+    Connections {
+        target: videooutput.videoSink
+        function onVideoFrameChanged() { stallcheck.frames++ }
+    }
+
+    // Qt's GStreamer back end can fail to start showing a video when the
+    // interface thread does not answer it within a second, and when the
+    // window's first frame replaces its video surface while the medium is
+    // still starting (both happen when the video starts with the program on
+    // a busy machine). The player then says it plays, but shows no picture
+    // and does not move on; it also stays "playing" after an error. A
+    // player that plays and for a while neither shows a new picture nor
+    // moves on loads its medium anew and goes on where it was. Waiting for
+    // the network stops the clock; every reload in a row doubles the wait,
+    // and after a few the player is left as it is.
+    Timer {
+        id: stallcheck
+        objectName: "stallcheck"
+
+        readonly property int firstWait: 3000
+        readonly property int maxReloads: 4
+        // reloads since the player last played on for a while
+        property int reloads: 0
+        // pictures the video sink received, and what the last look found
+        property int frames: 0
+        property int framesSeen: 0
+        property real positionSeen: 0
+        // milliseconds without a new picture or a move, and with them
+        property int still: 0
+        property int flowing: 0
+
+        interval: 500
+        repeat: true
+        running: video.living && mediaplayer.playbackState === MediaPlayer.PlayingState && reloads < maxReloads
+
+        onRunningChanged: {
+            framesSeen = frames
+            positionSeen = mediaplayer.position
+            still = 0
+            flowing = 0
+        }
+
+        onTriggered: {
+            const moved = frames !== framesSeen || mediaplayer.position !== positionSeen
+            framesSeen = frames
+            positionSeen = mediaplayer.position
+            const status = mediaplayer.mediaStatus
+            if (moved) {
+                still = 0
+                flowing += interval
+                // a single picture or a seek is no sign that it plays
+                if (flowing >= 2 * firstWait)
+                    reloads = 0
+            } else if (status === MediaPlayer.BufferingMedia || status === MediaPlayer.StalledMedia) {
+                still = 0
+                flowing = 0
+            } else {
+                flowing = 0
+                still += interval
+                if (still >= firstWait * Math.pow(2, reloads))
+                    video.reload()
+            }
+        }
     }
 
     MouseArea {
