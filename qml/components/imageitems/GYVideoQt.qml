@@ -78,6 +78,7 @@ Item {
     function reload() {
         stallcheck.reloads++
         resumeAt = mediaplayer.position
+        console.debug("video stalled, loading it anew at", resumeAt, "ms")
         reloading = true
         mediaplayer.source = ""
         reloading = false
