@@ -135,9 +135,9 @@ Item {
                 position = 0
                 video.restart()
             }
-            // a reloaded medium goes on where it was once it can seek
-            if (video.resumeAt > 0 && (mediaStatus === MediaPlayer.LoadedMedia
-                                       || mediaStatus === MediaPlayer.BufferedMedia)) {
+            // a reloaded medium goes on where it was once it plays (a seek
+            // before that is lost)
+            if (video.resumeAt > 0 && mediaStatus === MediaPlayer.BufferedMedia) {
                 position = video.resumeAt
                 video.resumeAt = 0
             }
