@@ -441,6 +441,8 @@ private slots:
     void unwantedDecodeIsGivenUp();
     void extremeShapes_data();
     void extremeShapes();
+    void videoStartsWhileBusy_data();
+    void videoStartsWhileBusy();
 
 private:
     // A picture, a program that writes down its arguments (the external
@@ -2928,6 +2930,129 @@ void TestMainWindow::extremeShapes()
         },
         60000);
     QVERIFY2(shown, qPrintable(QStringLiteral("red: %1x%2 at %3,%4").arg(red.width()).arg(red.height()).arg(red.x()).arg(red.y())));
+}
+
+namespace {
+
+// Counts the pictures a video sink hands on, without keeping them.
+class FrameCounter : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void frame() { ++frames; }
+
+public:
+    int frames = 0;
+};
+
+// When Qt's GStreamer back end last gave up starting a video surface because
+// the interface thread did not answer it within a second (its warning comes
+// from a streaming thread): milliseconds on surfaceClock, -1 for never.
+QElapsedTimer surfaceClock;
+std::atomic<qint64> lastSurfaceFailure{-1};
+QtMessageHandler previousHandler = nullptr;
+
+void noteSurfaceFailure(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("Failed to start video surface")))
+        lastSurfaceFailure = surfaceClock.elapsed();
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+void TestMainWindow::videoStartsWhileBusy_data()
+{
+    QTest::addColumn<bool>("untilGivenUp");
+    // the back end tries again a second after each failure, until the
+    // stream gives up with an error
+    QTest::newRow("held until the back end gives up") << true;
+    // the window's first frame comes while the video is still starting
+    QTest::newRow("held three seconds") << false;
+}
+
+// A video given at start-up while the interface thread is held busy right
+// after the player was made, as on a loaded machine: the video surface
+// fails to start, and the player must play all the same.
+void TestMainWindow::videoStartsWhileBusy()
+{
+    QFETCH(bool, untilGivenUp);
+    GY_REQUIRE_TOOL(QStringLiteral("gst-launch-1.0"), QStringLiteral("gstreamer1.0-tools"));
+    const QString missing = GYTest::missingGstElements({{QStringLiteral("videotestsrc"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                                        {QStringLiteral("vp8enc"), QStringLiteral("gstreamer1.0-plugins-good")},
+                                                        {QStringLiteral("webmmux"), QStringLiteral("gstreamer1.0-plugins-good")}});
+    if (!missing.isEmpty())
+        QFAIL(qPrintable(missing));
+    // five seconds of red, 320 x 240
+    const QString clip = m_dir.filePath(QStringLiteral("red clip.webm"));
+    if (!QFileInfo::exists(clip)) {
+        QProcess gst;
+        gst.start(QStringLiteral("gst-launch-1.0"),
+                  {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("pattern=red"), QStringLiteral("num-buffers=150"),
+                   QStringLiteral("!"), QStringLiteral("video/x-raw,width=320,height=240,framerate=30/1"), QStringLiteral("!"),
+                   QStringLiteral("vp8enc"), QStringLiteral("!"), QStringLiteral("webmmux"), QStringLiteral("!"),
+                   QStringLiteral("filesink"), QStringLiteral("location=") + clip});
+        QVERIFY(gst.waitForFinished(60000) && gst.exitStatus() == QProcess::NormalExit && gst.exitCode() == 0);
+    }
+
+    surfaceClock.start();
+    lastSurfaceFailure = -1;
+    previousHandler = qInstallMessageHandler(noteSurfaceFailure);
+    const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
+
+    // The first thing the event loop does after start-up: the interface
+    // thread stays busy, at most a minute.
+    bool released = false;
+    QTimer hold;
+    hold.setSingleShot(true);
+    connect(&hold, &QTimer::timeout, [untilGivenUp, &released] {
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 60000) {
+            const qint64 last = lastSurfaceFailure;
+            if (untilGivenUp ? last >= 0 && surfaceClock.elapsed() - last > 3000 : held.elapsed() >= 3000)
+                break;
+            QThread::msleep(10);
+        }
+        released = true;
+    });
+    hold.start(0);
+    MainWindow mw(kDefaultSettings, percent(clip));
+    QVERIFY(mw.window);
+    QObject *viewer = mw.item("imageloader")->property("item").value<QObject *>();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->objectName(), QStringLiteral("GYVideoQt"));
+    auto *output = viewer->findChild<QQuickItem *>(QStringLiteral("videooutput"));
+    QVERIFY(output);
+    QObject *sink = output->property("videoSink").value<QObject *>();
+    QVERIFY(sink);
+    FrameCounter counter;
+    QVERIFY(QObject::connect(sink, SIGNAL(videoFrameChanged(QVideoFrame)), &counter, SLOT(frame())));
+    QVERIFY(GYTest::waitFor([&] { return released; }, 90000));
+    if (untilGivenUp)
+        QVERIFY2(lastSurfaceFailure >= 0, "the back end never gave up starting the video surface");
+
+    // pictures keep coming (a second of them), and the position moves on
+    const bool playing = GYTest::waitFor([&] { return counter.frames >= 30; }, 60000);
+    QVERIFY2(playing, qPrintable(QStringLiteral("%1 pictures, position %2, media status %3")
+                                     .arg(counter.frames)
+                                     .arg(viewer->property("position").toLongLong())
+                                     .arg(viewer->property("player").value<QObject *>()->property("mediaStatus").toInt())));
+    const qint64 position = viewer->property("position").toLongLong();
+    QVERIFY(GYTest::waitFor([&] { return viewer->property("position").toLongLong() != position; }, 10000));
+
+    // and the middle of the video is red on screen
+    QColor middle;
+    const bool red = GYTest::waitFor(
+        [&] {
+            const QPoint centre = output->mapToScene(QPointF(output->width() / 2, output->height() / 2)).toPoint();
+            middle = mw.window->grabWindow().pixelColor(centre);
+            return middle.red() > 200 && middle.green() < 60 && middle.blue() < 60;
+        },
+        10000);
+    QVERIFY2(red, qPrintable(QStringLiteral("the middle is %1").arg(middle.name())));
 }
 
 GY_TEST_MAIN(TestMainWindow)

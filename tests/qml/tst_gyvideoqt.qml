@@ -135,6 +135,25 @@ TestCase {
         tryCompare(video, "playbackState", MediaPlayer.PlayingState, 5000)
     }
 
+    // A player loaded anew after a stall goes on where it was, not from
+    // the start.
+    function test_reloadGoesOnWhereItWas() {
+        const video = load("smpte.webm")
+        tryVerify(() => video.position >= 1500, 10000)
+        let seen = []
+        const record = () => seen.push(video.position)
+        video.player.positionChanged.connect(record)
+        video.reload()
+        const at = video.resumeAt
+        verify(at >= 1500, "resumes at " + at)
+        tryCompare(video, "playbackState", MediaPlayer.PlayingState, 10000)
+        tryVerify(() => video.position >= at + 300, 10000)
+        video.player.positionChanged.disconnect(record)
+        // from 0 straight to where it was
+        compare(seen.filter(p => p > 300 && p < at - 300), [])
+        compare(video.resumeAt, 0)
+    }
+
     function test_overrideSurvivesStopped() {
         GYCConstants.currentSource = "https://example.invalid/watch.html"
         const override = GYCScriptsFilesPaths.toFileUrl(mediaDir + "/short.webm")

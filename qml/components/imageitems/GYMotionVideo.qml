@@ -52,6 +52,11 @@ Item {
         Component.onCompleted: mediaplayer.play()
     }
 
+    GYVideoStallWatch {
+        player: mediaplayer
+        output: videooutput
+    }
+
     // play/pause, in the bottom-right corner of the image area
     Rectangle {
         id: playpause

@@ -60,6 +60,8 @@ Item {
 
     // false once the item is going away: a stop then is no end of media
     property bool living: true
+    // (a stalled start is loaded anew)
+    readonly property alias resumeAt: stallwatch.resumeAt
 
     function restart() {
         if (!living)
@@ -67,6 +69,10 @@ Item {
         mediaplayer.source = sourceRule
         if (sourceRule !== "")
             mediaplayer.play()
+    }
+
+    function reload() {
+        stallwatch.reload()
     }
 
     // Tells once what the medium holds, at the first playing state once
@@ -104,7 +110,7 @@ Item {
 
         onPlaybackStateChanged: {
             video.checkStreams()
-            if (playbackState === MediaPlayer.StoppedState && error === MediaPlayer.NoError) {
+            if (playbackState === MediaPlayer.StoppedState && error === MediaPlayer.NoError && !stallwatch.reloading) {
                 // the end came before the loop saw it: start again; media
                 // that failed is not retried forever
                 video.restart()
@@ -136,6 +142,13 @@ Item {
         id: videooutput
         objectName: "videooutput"
         anchors.fill: parent
+    }
+
+    GYVideoStallWatch {
+        id: stallwatch
+        player: mediaplayer
+        output: videooutput
+        active: video.living
     }
 
     MouseArea {
