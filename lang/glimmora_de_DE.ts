@@ -150,10 +150,6 @@
         <translation>Angezeigt werden die ersten %1 von %2</translation>
     </message>
     <message>
-        <source>Searching…</source>
-        <translation>Suche läuft …</translation>
-    </message>
-    <message>
         <source>The file is too large to copy whole (more than %1)</source>
         <translation>Die Datei ist zu groß, um sie ganz zu kopieren (mehr als %1)</translation>
     </message>
@@ -199,6 +195,13 @@
     <message>
         <source>Copy all content</source>
         <translation>Gesamten Inhalt kopieren</translation>
+    </message>
+</context>
+<context>
+    <name>GYTxtSearchBox</name>
+    <message>
+        <source>Searching…</source>
+        <translation>Suche läuft …</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,5 @@
 import QtQuick
 import Glimmora 1.0
-import "GYTxtSearch.js" as Search
 import "GYViewerRules.js" as Rules
 import "../GYOnDemand.js" as OnDemand
 
@@ -176,7 +175,7 @@ Rectangle {
         text: imageitem
         view: flickme
         bar: vBar
-        paused: animContY.running
+        paused: searchrect.scrolling
         onFilled: txt_top.report(Image.Ready)
         onFailed: txt_top.showFailure()
     }
@@ -429,8 +428,8 @@ Rectangle {
         if (window.activeFocusItem.objectName !== "focusitem")
             return
         // the search box open keeps them for its input
-        if (searchrect.shown && searchinput.enabled)
-            searchinput.forceActiveFocus()
+        if (searchrect.takesKeys)
+            searchrect.takeKeys()
         else
             imageitem.forceActiveFocus()
     }
@@ -580,208 +579,16 @@ Rectangle {
         onMenuTriggered: searchrect.show()
     }
 
-    Rectangle {
+    GYTxtSearchBox {
         id: searchrect
         objectName: "searchrect"
-
-        // the last search found nothing
-        property bool notFound: false
-        // the box is wanted open
-        property bool shown: false
-
         x: 5
         y: txt_top.height - height - 5
-        height: 35
-        width: visible ? 150 : 0
-        opacity: shown ? 1 : 0
-        visible: opacity > 0
-        color: notFound ? "#ff4444" : colorPalette.window
-        border.width: 1
-        border.color: colorPalette.highlight
-        radius: 2
-        Behavior on width { NumberAnimation { duration: 200 } }
-        Behavior on opacity { NumberAnimation { duration: 200 } }
-        Behavior on color { ColorAnimation { duration: 200 } }
-
-        function show() {
-            GYCConstants.menuIsOpen = true
-            searchinput.text = imageitem.selectedText
-            shown = true
-            if (searchinput.enabled) {
-                searchinput.forceActiveFocus()
-                searchinput.selectAll()
-            }
-        }
-
-        function hide() {
-            findTimer.stop()
-            large.file.cancelSearch()
-            GYCConstants.menuIsOpen = false
-            shown = false
-            GYCNotify.resetFocus()
-        }
-
-        // Finds the input's text in the text, selects it and brings it into view.
-        function search() {
-            const term = searchinput.text
-            if (term === "") {
-                notFound = false
-                imageitem.deselect()
-                return
-            }
-            if (large.active) {
-                // the whole file, on a worker thread: found() answers
-                large.find(term, findTimer.reverse, GYCSettings.textSearchCaseSensitive)
-                return
-            }
-            const index = Search.find(imageitem.text, term, imageitem.cursorPosition,
-                                      findTimer.reverse, GYCSettings.textSearchCaseSensitive)
-            if (index < 0) {
-                showNotFound()
-                return
-            }
-            imageitem.select(index, index + term.length)
-            scrollTo(index)
-        }
-
-        function showNotFound() {
-            notFound = true
-            imageitem.deselect()
-        }
-
-        // Brings the match at index of the text into view.
-        function scrollTo(index) {
-            notFound = false
-            const rect = imageitem.positionToRectangle(index)
-            animContX.stop()
-            animContY.stop()
-            animContX.from = flickme.contentX
-            animContX.to = Math.max(0, Math.min(imageitem.width - flickme.width, rect.x - 0.8 * flickme.width))
-            animContY.from = flickme.contentY
-            animContY.to = Math.max(0, Math.min(cont.height - flickme.height, rect.y - 0.8 * flickme.height))
-            animContX.start()
-            animContY.start()
-        }
-
-        Connections {
-            target: large
-            function onFound(offset, length) {
-                if (offset < 0)
-                    searchrect.showNotFound()
-                else
-                    large.showMatch(offset, length, 0.8 * flickme.height, searchrect.scrollTo)
-            }
-        }
-
-        // a search through a large file takes its time
-        Rectangle {
-            objectName: "searchingnotice"
-            x: 0
-            y: -height - 4
-            width: searchingtxt.implicitWidth + 10
-            height: searchingtxt.implicitHeight + 6
-            radius: 2
-            color: colorPalette.window
-            visible: large.file.searching && searchrect.shown
-            Text {
-                id: searchingtxt
-                x: 5
-                anchors.verticalCenter: parent.verticalCenter
-                color: colorPalette.text
-                font.italic: true
-                text: qsTr("Searching…")
-            }
-        }
-
-        TextInput {
-            id: searchinput
-            objectName: "searchinput"
-            x: 5
-            anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 10
-            clip: true
-            font.pointSize: 12
-            color: searchrect.notFound ? "#440000" : colorPalette.text
-            Behavior on color { ColorAnimation { duration: 200 } }
-            enabled: searchrect.visible
-            // the input has been usable since the viewer was made
-            property bool wasEnabled: false
-
-            onTextEdited: {
-                if (text === "")
-                    searchrect.notFound = false
-                findTimer.restart()
-            }
-            onAccepted: {
-                findTimer.stop()
-                searchrect.search()
-            }
-            onEnabledChanged: {
-                if (!enabled) {
-                    if (wasEnabled)
-                        GYCNotify.resetFocus()
-                } else {
-                    wasEnabled = true
-                    if (searchrect.shown)
-                        forceActiveFocus()
-                    selectAll()
-                }
-            }
-
-            Keys.onPressed: (event) => {
-                if (event.modifiers === Qt.ControlModifier) {
-                    if (event.key === Qt.Key_F)
-                        selectAll()
-                    else
-                        GYCNotify.mainwindowKeyPress(event.modifiers, event.key)
-                } else if (event.key === Qt.Key_Escape) {
-                    if (settingsrect.visible)
-                        settingsrect.hide()
-                    else
-                        searchrect.hide()
-                    event.accepted = true
-                } else if (event.modifiers & Qt.ShiftModifier) {
-                    findTimer.reverse = true
-                }
-            }
-            Keys.onReleased: (event) => {
-                if (!(event.modifiers & Qt.ShiftModifier))
-                    findTimer.reverse = false
-            }
-        }
-
-        Timer {
-            id: findTimer
-            objectName: "findTimer"
-            property bool reverse: false
-            interval: 1000
-            repeat: false
-            onTriggered: searchrect.search()
-        }
-
-        NumberAnimation {
-            id: animContX
-            target: flickme
-            property: "contentX"
-            easing.type: Easing.OutCubic
-            duration: 200
-        }
-        NumberAnimation {
-            id: animContY
-            target: flickme
-            property: "contentY"
-            easing.type: Easing.OutCubic
-            duration: 200
-        }
-
-        // a box that is closed already stays as it is
-        Connections {
-            target: GYCNotify
-            function onCloseAllMenus() {
-                if (searchrect.shown)
-                    searchrect.hide()
-            }
-        }
+        text: imageitem
+        view: flickme
+        content: cont
+        largeView: large
+        settings: settingsrect
     }
 
     // Said for a moment when the file is too large to copy whole.
