@@ -102,10 +102,11 @@ QString StallingFileSystem::addFile(const QString &name, const QByteArray &conte
     return path() + QLatin1Char('/') + name;
 }
 
-void StallingFileSystem::holdReadsFrom(qint64 offset, int maxHoldMs)
+void StallingFileSystem::holdReadsFrom(qint64 offset, int maxHoldMs, qint64 until)
 {
     std::lock_guard lock(m_mutex);
     m_holdFrom = offset;
+    m_holdUntil = until;
     m_maxHoldMs = maxHoldMs;
 }
 
@@ -240,7 +241,8 @@ void StallingFileSystem::handle(const char *request, size_t length)
         const auto *read = reinterpret_cast<const fuse_read_in *>(arg);
         {
             std::lock_guard lock(m_mutex);
-            if (m_holdFrom >= 0 && qint64(read->offset) + read->size > m_holdFrom) {
+            if (m_holdFrom >= 0 && qint64(read->offset) + read->size > m_holdFrom
+                && (m_holdUntil < 0 || qint64(read->offset) < m_holdUntil)) {
                 m_held.push_back({in->unique, node, qint64(read->offset), read->size, nowMs() + m_maxHoldMs});
                 ++m_heldSoFar;
                 return;

@@ -35,10 +35,11 @@ public:
     // A file of the folder, with its content; its path.
     QString addFile(const QString &name, const QByteArray &content);
 
-    // From now on a read that reaches past offset waits: until release(),
-    // or at most maxHoldMs (so that a program that waits for it where it
-    // must not fails a test, instead of holding it for ever).
-    void holdReadsFrom(qint64 offset, int maxHoldMs);
+    // From now on a read that reaches past offset (and begins before until,
+    // when that is given) waits: until release(), or at most maxHoldMs (so
+    // that a program that waits for it where it must not fails a test,
+    // instead of holding it for ever).
+    void holdReadsFrom(qint64 offset, int maxHoldMs, qint64 until = -1);
     // Answers the reads held and holds none from now on.
     void release();
     // The reads waiting now, and all reads so far that were held.
@@ -79,6 +80,7 @@ private:
     std::vector<File> m_files;
     std::vector<Held> m_held;
     qint64 m_holdFrom = -1;
+    qint64 m_holdUntil = -1;
     int m_maxHoldMs = 0;
     int m_heldSoFar = 0;
 };

@@ -762,25 +762,46 @@ TestCase {
         verify(inView(viewer).indexOf("row 299 ") >= 0)
     }
 
-    // A new font size keeps the line at the top where it was, also in the
-    // middle of a large file.
+    // A new font size, and word wrap turned off or on in the settings panel,
+    // keep the line at the top where it was, also in the middle of a large
+    // file.
     function test_largeFileKeepsItsPlace_data() {
         return [
             { tag: "Ctrl+Plus", key: Qt.Key_Plus },
-            { tag: "Ctrl+Minus", key: Qt.Key_Minus }
+            { tag: "Ctrl+Minus", key: Qt.Key_Minus },
+            { tag: "word wrap off", wrap: true, mouse: "setwrapmouse" },
+            { tag: "word wrap on", wrap: false, mouse: "setwrapmouse" },
+            { tag: "a larger font in the panel", mouse: "setzoomplus" }
         ]
     }
 
     function test_largeFileKeepsItsPlace(data) {
-        const viewer = open(write("place.log", log(6000)))
+        GYCSettings.textWordWrap = data.wrap !== false
+        // lines that wrap: unwrapped, the text is half as high
+        const words = {}
+        for (let i = 0; i < 6000; ++i)
+            words[i] = "line " + i + " " + "word ".repeat(15)
+        const viewer = open(write("place.log", log(6000, words)))
         const bar = part(viewer, "vBar")
+        const large = part(viewer, "large")
         tryCompare(part(viewer, "flickme"), "height", 350)
         mouseClick(bar, bar.width / 2, bar.height / 2)
-        tryVerify(() => firstLineInView(viewer) > 2000, 5000)
+        tryVerify(() => firstLineInView(viewer) > 2000 && !large.reading, 5000)
         const top = firstLineInView(viewer)
-        keyClick(data.key, Qt.ControlModifier)
+        if (data.key !== undefined) {
+            keyClick(data.key, Qt.ControlModifier)
+        } else {
+            mouseClick(part(viewer, "settingsmouse"))
+            tryCompare(part(viewer, "settingsrect"), "height", part(viewer, "setentrycol").height)
+            mouseClick(part(viewer, data.mouse))
+        }
         // (within a line: the view may have been held in its bounds first)
-        tryVerify(() => Math.abs(firstLineInView(viewer) - top) <= 1, 5000, firstLineInView(viewer) + " for " + top)
+        const near = () => Math.abs(firstLineInView(viewer) - top) <= 1
+        tryVerify(() => !large.reading && near(), 5000, firstLineInView(viewer) + " for " + top)
+        // and stays there
+        for (let i = 0; i < 5; ++i)
+            wait(50)
+        verify(near(), firstLineInView(viewer) + " for " + top)
         verify(bar.position > 0.3 && bar.position < 0.7, String(bar.position))
     }
 
@@ -967,6 +988,62 @@ TestCase {
         gyNative.releaseReads()
         tryVerify(() => inView(viewer).indexOf("the last line") >= 0, 10000)
     }
+
+    // End ends showing the file's last lines whatever is being read when it
+    // is pressed: right after a press on the bar or after paging down, while
+    // the stretch of that place is still being read (held here), and right
+    // after the press, before the jump is made. The stretch that comes
+    // later changes nothing.
+    function test_largeFileEndAfterAJump_data() {
+        const rows = []
+        for (const wrap of [true, false]) {
+            const how = wrap ? ", wrapped" : ", unwrapped"
+            rows.push({ tag: "a press on the bar, its stretch still read" + how, wrap: wrap, by: "bar", held: true })
+            rows.push({ tag: "paged down, the next stretch still read" + how, wrap: wrap, by: "pages", held: true })
+            rows.push({ tag: "a press on the bar, at once" + how, wrap: wrap, by: "bar", held: false })
+        }
+        return rows
+    }
+
+    function test_largeFileEndAfterAJump(data) {
+        GYCSettings.textWordWrap = data.wrap
+        stallingFolder()
+        // 6 MB: a stretch is read with up to 1 MB on either side of its
+        // place, so the middle, the start and the end are read apart
+        const content = log(60000, { 59999: "the last line" })
+        const path = gyNative.addStallingFile("jump" + (++endJumps) + ".log", content)
+        const viewer = open(path)
+        const flick = part(viewer, "flickme")
+        const bar = part(viewer, "vBar")
+        const file = part(viewer, "large").file
+        tryCompare(flick, "height", 350)
+        compare(firstLineInView(viewer), 0)
+        // what is read from 500 KB to 4.4 MB waits: the middle, and the
+        // next stretch when paging down from the start; the end does not
+        if (data.held)
+            gyNative.holdReadsFrom(500000, 20000, 4400000)
+        if (data.by === "bar") {
+            mouseClick(bar, bar.width / 2, bar.height / 2)
+        } else {
+            for (let i = 0; i < 300 && gyNative.heldReads() === 0; ++i) {
+                keyClick(Qt.Key_PageDown)
+                wait(20)
+            }
+        }
+        if (data.held)
+            tryVerify(() => gyNative.heldReads() > 0, 10000, "the stretch of that place is being read")
+        keyClick(Qt.Key_End)
+        tryVerify(() => inView(viewer).indexOf("the last line") >= 0, 10000, inView(viewer).slice(0, 80))
+        gyNative.releaseReads()
+        tryVerify(() => gyNative.heldReads() === 0, 10000)
+        // (what the held read gives comes a little later, and is dropped)
+        for (let i = 0; i < 5; ++i)
+            wait(50)
+        verify(file.atEnd)
+        verify(inView(viewer).indexOf("the last line") >= 0, inView(viewer).slice(0, 80))
+        fuzzyCompare(bar.position + bar.size, 1, 1e-6)
+    }
+    property int endJumps: 0
 
     // A viewer left while its read stalls is not waited for: the next
     // file shows while the read still waits, and the read answered later

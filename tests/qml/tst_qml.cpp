@@ -518,11 +518,11 @@ public slots:
         return m_stalling ? m_stalling->addFile(name, content.toUtf8()) : QString();
     }
     // Reads that reach past offset wait, until releaseReads() or at most
-    // maxHoldMs.
-    void holdReadsFrom(double offset, int maxHoldMs)
+    // maxHoldMs; with until, only those that begin before it.
+    void holdReadsFrom(double offset, int maxHoldMs, double until = -1)
     {
         if (m_stalling)
-            m_stalling->holdReadsFrom(qint64(offset), maxHoldMs);
+            m_stalling->holdReadsFrom(qint64(offset), maxHoldMs, qint64(until));
     }
     void releaseReads()
     {

@@ -179,12 +179,14 @@ Rectangle {
         onFilled: txt_top.report(Image.Ready)
         onFailed: txt_top.showFailure()
     }
-    // what was at the top of a large file stays there
-    onWrapChanged: Qt.callLater(large.keepTop)
-    onFontSizeChanged: Qt.callLater(large.keepTop)
+    // what was at the top of a large file stays there (told before the
+    // text is laid out anew: these handlers come before the text's own
+    // bindings)
+    onWrapChanged: large.keepTop()
+    onFontSizeChanged: large.keepTop()
     onTextWidthChanged: {
         if (wrap)
-            Qt.callLater(large.keepTop)
+            large.keepTop()
     }
 
     Rectangle {

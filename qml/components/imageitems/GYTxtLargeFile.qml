@@ -78,6 +78,7 @@ Item {
     }
 
     function toStart() {
+        jumpWanted = false
         fill(textfile.textStart, () => {
             view.contentX = 0
             view.contentY = 0
@@ -86,6 +87,7 @@ Item {
     }
 
     function toEnd() {
+        jumpWanted = false
         fill(textfile.fileBytes, () => {
             view.contentX = 0
             refilled()
@@ -156,8 +158,11 @@ Item {
         text.positionToRectangle(text.length)
         then(where)
         filled()
-        // the view may have come near an edge again meanwhile
+        // the view may have come near an edge again meanwhile, and the text
+        // laid out anew while the stretch was read
         Qt.callLater(followEdges)
+        if (keptTop >= 0)
+            Qt.callLater(keepTopNow)
     }
 
     function refilled() {
@@ -220,27 +225,47 @@ Item {
         })
     }
 
-    // What was at the top stays there (a new font size or width), and the
-    // file's end stays in view. (A stretch being read places the view
+    // What is at the top now stays there once the text is laid out anew
+    // (a new font size, width or wrapping), and the file's end stays in
+    // view. Told before the new lay-out: the view's place in it no longer
+    // says what was at the top. (A stretch being read places the view
     // itself when it comes.)
+    property real keptTop: -1
     function keepTop() {
-        if (!active || refilling || reading)
+        if (!active)
+            return
+        // the first of several changes in a row tells what was at the top
+        if (keptTop < 0)
+            keptTop = topOffset
+        Qt.callLater(keepTopNow)
+    }
+    function keepTopNow() {
+        // a stretch being read comes first, and then this
+        if (reading)
+            return
+        const offset = keptTop
+        keptTop = -1
+        if (!active || refilling || offset < 0)
             return
         if (atBottom && textfile.atEnd)
             toEnd()
         else
-            place(topOffset, 0)
+            place(offset, 0)
     }
 
-    // A drag or press on the bar: the place it stands for, at the top.
+    // A drag or press on the bar: the place it stands for, at the top. (End
+    // or Home pressed before the jump is made wins: it came later.)
     property real wantedPosition: 0
+    property bool jumpWanted: false
     function jump(position) {
         wantedPosition = position
+        jumpWanted = true
         Qt.callLater(jumpNow)
     }
     function jumpNow() {
-        if (!active)
+        if (!active || !jumpWanted)
             return
+        jumpWanted = false
         if (wantedPosition >= 1 - bar.size - 1e-9) {
             toEnd()
             return
