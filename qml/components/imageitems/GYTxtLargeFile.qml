@@ -77,8 +77,10 @@ Item {
         textfile.source = ""
     }
 
+    // (a place asked for, End and Home come after what was kept at the top)
     function toStart() {
         jumpWanted = false
+        keptTop = -1
         fill(textfile.textStart, () => {
             view.contentX = 0
             view.contentY = 0
@@ -88,6 +90,7 @@ Item {
 
     function toEnd() {
         jumpWanted = false
+        keptTop = -1
         fill(textfile.fileBytes, () => {
             view.contentX = 0
             refilled()
@@ -109,6 +112,7 @@ Item {
     // The stretch around offset, with offset's line shown at y pixels below
     // the view's top; then() follows.
     function place(offset, y, then) {
+        keptTop = -1
         fill(offset, () => {
             placeView(offset, y)
             refilled()
