@@ -334,6 +334,8 @@ TestCase {
         key(Qt.Key_Left)
         compare(reader.currentDocument, -1)
         verify(part(reader, "coverimage").visible)
+        // the area holds one reader at a time
+        reader.destroy()
 
         reader = open("plain", "2")
         waitForChapter(reader, 2)
@@ -343,6 +345,19 @@ TestCase {
         key(Qt.Key_Left)
         key(Qt.Key_Left)
         compare(reader.currentDocument, 0)
+    }
+
+    // A reader that lingers while the area shows another file (its chapter
+    // ends loading late) does not report the status of the file shown.
+    function test_leftReaderReportsNothing() {
+        const reader = open("plain", "0")
+        const view = waitForChapter(reader, 0)
+        GYCConstants.currentSource = gyBooks.covered
+        GYCConstants.imageStatus = Image.Loading
+        reader.goToNextChapter()
+        tryVerify(() => view.title === "two" && !view.loading, 20000, "next chapter loaded")
+        wait(100)
+        compare(GYCConstants.imageStatus, Image.Loading)
     }
 
     // ---- links and scripts

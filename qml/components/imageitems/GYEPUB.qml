@@ -131,6 +131,13 @@ Item {
         }
     }
 
+    // The status of this book; a reader that lingers while the area shows
+    // another file (a chapter load that ends late) no longer reports.
+    function report(status) {
+        if (bookPath === GYCConstants.currentSource)
+            GYCConstants.imageStatus = status
+    }
+
     // Shows the book once it is unpacked: the title, the cover, and the
     // start chapter the position cache remembers.
     function begin(result) {
@@ -142,7 +149,7 @@ Item {
         if (book.length < 2) {
             // the book could not be unpacked: nothing to show
             console.warn("Unable to open e-book:", GYCConstants.currentSource)
-            GYCConstants.imageStatus = Image.Error
+            epub_top.report(Image.Error)
             return
         }
         GYCConstants.mainwindowOverrideTitle = book[0]
@@ -199,7 +206,7 @@ Item {
 
         onLoadingChanged: loadRequest => {
             if (loadRequest.status === WebEngineView.LoadSucceededStatus && view.url.toString() !== "") {
-                GYCConstants.imageStatus = Image.Ready
+                epub_top.report(Image.Ready)
                 epub_top.runScript("var head = document.head;"
                                    + "var node= document.createElement('style');"
                                    + "var textnode = document.createTextNode('body {-webkit-user-select: none !important;}');"
@@ -208,7 +215,7 @@ Item {
                 // complete, and not change it again
                 contentsSettled()
             } else if (loadRequest.status === WebEngineView.LoadFailedStatus) {
-                GYCConstants.imageStatus = Image.Error
+                epub_top.report(Image.Error)
             }
         }
 
@@ -274,7 +281,7 @@ Item {
 
         onStatusChanged: {
             if (status === Image.Ready)
-                GYCConstants.imageStatus = Image.Ready
+                epub_top.report(Image.Ready)
         }
     }
 
