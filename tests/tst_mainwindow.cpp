@@ -2500,6 +2500,26 @@ void TestMainWindow::textTakesTheKeys()
     QVERIFY(flick->property("contentY").toReal() > 0);
     QTest::keyClick(mw.window, Qt::Key_Home);
     QCOMPARE(flick->property("contentY").toReal(), 0.0);
+
+    // and again as soon as the text's right-click menu closes, by an entry
+    // or by Escape
+    for (const bool byEntry : {true, false}) {
+        QTest::mouseClick(mw.window, Qt::RightButton, {}, centreOf(flick));
+        QObject *menu = nullptr;
+        QVERIFY(GYTest::waitFor([&] {
+            menu = viewer->findChild<QObject *>(QStringLiteral("contextmenu"));
+            return menu && menu->property("opened").toBool();
+        }));
+        if (byEntry)
+            QTest::mouseClick(mw.window, Qt::LeftButton, {}, centreOf(viewer->findChild<QQuickItem *>(QStringLiteral("copyall"))));
+        else
+            QTest::keyClick(mw.window, Qt::Key_Escape);
+        QVERIFY(GYTest::waitFor([&] { return !menu->property("visible").toBool(); }));
+        QTest::keyClick(mw.window, Qt::Key_End);
+        QVERIFY2(flick->property("contentY").toReal() > 0, byEntry ? "after an entry" : "after Escape");
+        QTest::keyClick(mw.window, Qt::Key_Home);
+        QCOMPARE(flick->property("contentY").toReal(), 0.0);
+    }
 }
 
 // A text file whose reads stall (a network or FUSE file system that stops

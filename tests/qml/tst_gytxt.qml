@@ -408,6 +408,58 @@ TestCase {
         }
     }
 
+    // However a menu of the viewer closes (by an entry, by Escape, by a
+    // click beside it), the keys scroll the text again at once, without a
+    // click on it, in a small file and in a large one.
+    function test_keysAfterMenu_data() {
+        const rows = []
+        for (const large of [false, true]) {
+            const file = large ? "large file" : "small file"
+            rows.push({ tag: "Copy all content, " + file, large: large, close: "copyall" })
+            rows.push({ tag: "Select all, " + file, large: large, close: "selectall" })
+            rows.push({ tag: "Escape, " + file, large: large, close: "escape" })
+            rows.push({ tag: "click beside, " + file, large: large, close: "beside" })
+        }
+        rows.push({ tag: "settings button's menu, its entry", corner: "settings", close: "entry" })
+        rows.push({ tag: "settings button's menu, Escape", corner: "settings", close: "escape" })
+        rows.push({ tag: "format button's menu, Escape", corner: "format", close: "escape" })
+        return rows
+    }
+
+    function test_keysAfterMenu(data) {
+        const viewer = open(write(data.corner === "format" ? "keys.json" : "keys.log", log(data.large ? 6000 : 400)))
+        const flick = part(viewer, "flickme")
+        const bar = part(viewer, "vBar")
+        tryCompare(flick, "height", 350)
+        compare(part(viewer, "large").active, data.large === true)
+
+        let menu
+        if (data.corner) {
+            const mouse = part(viewer, data.corner + "mouse")
+            mouseClick(mouse, mouse.width / 2, mouse.height / 2, Qt.RightButton)
+            menu = part(viewer, data.corner + "menu")
+            tryCompare(menu, "opened", true)
+        } else {
+            menu = openContextMenu(viewer)
+        }
+        if (data.close === "escape")
+            keyClick(Qt.Key_Escape)
+        else if (data.close === "beside")
+            mouseClick(testcase, testcase.width - 5, testcase.height - 5)
+        else
+            mouseClick(data.corner ? menu.itemAt(0) : part(viewer, data.close))
+        tryCompare(menu, "visible", false)
+
+        keyClick(Qt.Key_End)
+        tryVerify(() => bar.position > 0 && bar.position + bar.size > 1 - 1e-6, 10000,
+                  "End: " + bar.position + " + " + bar.size)
+        keyClick(Qt.Key_Home)
+        tryVerify(() => bar.position === 0 && flick.contentY === 0, 10000, "Home: " + bar.position)
+        keyClick(Qt.Key_PageDown)
+        tryVerify(() => flick.contentY > 0, 10000, "Page Down")
+        verify(part(viewer, "imageitem").activeFocus)
+    }
+
     // A corner button's tooltip is made on its first hover and shows while
     // the pointer is there, except over what the button opened.
     function test_cornerButtonTooltip() {
@@ -440,7 +492,8 @@ TestCase {
         const handle = part(bar, "handle")
         tryCompare(flick, "height", 350)
         compare(bar.x, flick.width - bar.width)
-        compare(bar.height, flick.height)
+        // it ends above the settings button in the corner
+        compare(bar.height, flick.height - part(viewer, "settingsbut").height)
         compare(bar.position, 0)
         fuzzyCompare(bar.size, flick.height / flick.contentHeight, 1e-9)
         verify(bar.size < 0.2)
@@ -492,17 +545,95 @@ TestCase {
         const bar = part(viewer, "hBar")
         tryCompare(flick, "width", 480)
         compare(bar.y, flick.height - bar.height)
-        compare(bar.width, flick.width)
+        // between the search button and the settings button
+        const searchbut = part(viewer, "searchbut")
+        compare(bar.x, searchbut.x + searchbut.width)
+        compare(bar.x + bar.width, part(viewer, "settingsbut").x)
         verify(bar.size < 0.5)
         bar.position = 0.5
         fuzzyCompare(flick.contentX, 0.5 * flick.contentWidth, 1e-6)
         flick.contentX = 0
         compare(bar.position, 0)
-        // (the corner buttons lie over its right end)
         const handle = part(bar, "handle")
         mouseClick(bar, bar.width / 2, bar.height / 2)
         fuzzyCompare(handle.x + handle.width / 2, bar.width / 2, 1)
         fuzzyCompare(flick.contentX, bar.position * flick.contentWidth, 1e-6)
+    }
+
+    // Every bar's handle keeps a length a pointer can grab, lies under no
+    // corner button (nor the search box) at either end of its track, and a
+    // drag from its centre takes the view to either end, in a small file and
+    // in a large one, whose vertical bar stands for the whole file.
+    function test_scrollBarHandleReachable_data() {
+        const wide = "x".repeat(20000)
+        return [
+            { tag: "vertical, long text", name: "long.log", content: log(2000), bar: "vBar" },
+            { tag: "vertical, large file", name: "large.log", content: log(6000), bar: "vBar", large: true },
+            { tag: "horizontal, long line", name: "wide.txt", content: wide + "\nshort\n", bar: "hBar" },
+            { tag: "horizontal, long line, format button", name: "wide.json", content: "[\"" + wide + "\"]", bar: "hBar",
+              format: true },
+            { tag: "horizontal, long line, search box open", name: "wide.txt", content: wide + "\nshort\n", bar: "hBar",
+              search: true }
+        ]
+    }
+
+    function test_scrollBarHandleReachable(data) {
+        GYCSettings.textWordWrap = false
+        const viewer = open(write(data.name, data.content))
+        const flick = part(viewer, "flickme")
+        const bar = part(viewer, data.bar)
+        const handle = part(bar, "handle")
+        const vertical = data.bar === "vBar"
+        tryCompare(flick, "height", 350)
+        tryCompare(flick, "width", 480)
+        compare(part(viewer, "large").active, data.large === true)
+        compare(part(viewer, "formatbut").visible, data.format === true)
+        if (data.search) {
+            part(viewer, "searchrect").show()
+            tryCompare(part(viewer, "searchrect"), "width", 150)
+        }
+        verify(bar.size < 0.05, String(bar.size))
+        const length = () => vertical ? bar.height : bar.width
+        const handleStart = () => vertical ? handle.y : handle.x
+        const handleLength = () => vertical ? handle.height : handle.width
+
+        // The handle: long enough, and a press at its centre reaches the
+        // bar, not a button lying over it.
+        const grab = () => {
+            verify(handleLength() >= 20, String(handleLength()))
+            const centre = handle.mapToItem(viewer, handle.width / 2, handle.height / 2)
+            for (const name of ["searchbut", "searchrect", "formatbut", "settingsbut"]) {
+                const item = part(viewer, name)
+                if (item.visible)
+                    verify(!item.contains(item.mapFromItem(viewer, centre.x, centre.y)), name + " lies over the handle")
+            }
+            return bar.mapFromItem(viewer, centre.x, centre.y)
+        }
+        // (a large file places its first line at the view's top)
+        const atStart = () => bar.position === 0 && (data.large ? firstLineInView(viewer) === 0
+                                                               : (vertical ? flick.contentY : flick.contentX) === 0)
+        const atEnd = () => bar.position > 0 && bar.position + bar.size > 1 - 1e-6
+
+        // at the start, the handle at the track's start
+        compare(bar.position, 0)
+        compare(handleStart(), bar.padding)
+        let from = grab()
+        const beyond = length() + 50
+        mouseDrag(bar, from.x, from.y, vertical ? 0 : beyond, vertical ? beyond : 0)
+        tryVerify(atEnd, 10000, "dragged to the end: " + bar.position + " + " + bar.size)
+        if (data.large)
+            tryVerify(() => inView(viewer).indexOf("line 5999 ") >= 0, 10000)
+        else if (vertical)
+            compare(flick.contentY, flick.contentHeight - flick.height)
+        else
+            compare(flick.contentX, flick.contentWidth - flick.width)
+
+        // at the end, the handle at the track's end
+        fuzzyCompare(handleStart() + handleLength(), length() - bar.padding, 1)
+        from = grab()
+        mouseDrag(bar, from.x, from.y, vertical ? 0 : -beyond, vertical ? -beyond : 0)
+        tryVerify(atStart, 10000, "dragged to the start: " + bar.position)
+        compare(handleStart(), bar.padding)
     }
 
     function test_destruction() {

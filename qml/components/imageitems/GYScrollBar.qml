@@ -47,20 +47,29 @@ Item {
 
     readonly property int padding: 2
     readonly property int thickness: 10
-    // the handle is never shorter than it is thick
-    readonly property real minimumSize: vertical ? width / Math.max(1, height) : height / Math.max(1, width)
+    // The handle keeps a length a pointer can grab however long the content
+    // is; it then moves along the rest of the track, at the track's start
+    // at position 0 and at its end at the content's end.
+    readonly property int minimumLength: 20
+    readonly property real minimumSize: Math.min(1, minimumLength / Math.max(1, handle.track))
     readonly property real visualSize: Math.min(1, Math.max(size, minimumSize))
     readonly property real visualPosition: {
         const pos = (minimumSize > size && size < 1) ? position / (1 - size) * (1 - minimumSize) : position
         return Math.max(0, Math.min(1 - visualSize, pos))
     }
 
+    // The room left free along the view's edge before the bar's start
+    // (top, left) and after its end (bottom, right), where something that
+    // lies over the edge would hide the handle.
+    property real startSpace: 0
+    property real endSpace: 0
+
     parent: flickable
     z: 1
-    x: vertical ? (flickable ? flickable.width - width : 0) : 0
-    y: vertical ? 0 : (flickable ? flickable.height - height : 0)
-    width: vertical ? thickness : (flickable ? flickable.width : 0)
-    height: vertical ? (flickable ? flickable.height : 0) : thickness
+    x: vertical ? (flickable ? flickable.width - width : 0) : startSpace
+    y: vertical ? startSpace : (flickable ? flickable.height - height : 0)
+    width: vertical ? thickness : (flickable ? Math.max(0, flickable.width - startSpace - endSpace) : 0)
+    height: vertical ? (flickable ? Math.max(0, flickable.height - startSpace - endSpace) : 0) : thickness
 
     SystemPalette { id: colorPalette; colorGroup: SystemPalette.Active }
 

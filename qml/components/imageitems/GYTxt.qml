@@ -208,12 +208,15 @@ Rectangle {
         opacity: 0.1 * hBar.opacity
     }
 
-    // on the view's edges, above the text
+    // on the view's edges, above the text, clear of the corner buttons
+    // (and of the search box while it is open)
     GYScrollBar {
         id: hBar
         objectName: "hBar"
         flickable: flickme
         orientation: Qt.Horizontal
+        startSpace: Math.max(searchbut.x + searchbut.width, searchrect.visible ? searchrect.x + searchrect.width : 0)
+        endSpace: txt_top.width - (formatbut.visible ? formatbut.x : settingsbut.x)
         opacity: active ? 1 : 0.1
         Behavior on opacity { NumberAnimation { duration: 200 } }
     }
@@ -222,6 +225,7 @@ Rectangle {
         objectName: "vBar"
         flickable: flickme
         orientation: Qt.Vertical
+        endSpace: settingsbut.height
         external: large.active
         onMoved: (position) => large.jump(position)
         opacity: active ? 1 : 0.1
@@ -406,6 +410,7 @@ Rectangle {
                 return null
             menu.searchRequested.connect(searchrect.show)
             menu.copyAllRequested.connect(copyAll)
+            menu.closed.connect(reclaimFocus)
             contextMenuItem = menu
         }
         return contextMenuItem
@@ -420,14 +425,16 @@ Rectangle {
             copynotice.show()
     }
 
-    // The text keeps the focus the window's key item took back: the keys
-    // that scroll it work without a click, and every other key still goes
-    // on to the window.
+    // The text keeps the focus the window's key item took back, and the
+    // focus that one of the viewer's menus leaves with the window's root
+    // item when it closes (by an entry, by Escape or by a click beside it),
+    // where no key would do anything: the keys that scroll the text work
+    // without a click, and every other key still goes on to the window.
     function reclaimFocus() {
         const window = imageitem.Window.window
         if (!visible || imageitem.activeFocus || window === null || window.activeFocusItem === null)
             return
-        if (window.activeFocusItem.objectName !== "focusitem")
+        if (window.activeFocusItem.objectName !== "focusitem" && window.activeFocusItem !== window.contentItem)
             return
         // the search box open keeps them for its input
         if (searchrect.takesKeys)
@@ -579,6 +586,7 @@ Rectangle {
         menuName: "searchmenu"
         onLeftClicked: searchrect.show()
         onMenuTriggered: searchrect.show()
+        onMenuClosed: txt_top.reclaimFocus()
     }
 
     GYTxtSearchBox {
@@ -652,6 +660,7 @@ Rectangle {
         menuName: "formatmenu"
         onLeftClicked: formatText = !formatText
         onMenuTriggered: formatText = !formatText
+        onMenuClosed: txt_top.reclaimFocus()
         onFormatTextChanged: {
             if (formatAllowed)
                 txt_top.loadText()
@@ -673,6 +682,7 @@ Rectangle {
         menuName: "settingsmenu"
         onLeftClicked: settingsrect.toggle()
         onMenuTriggered: settingsrect.toggle()
+        onMenuClosed: txt_top.reclaimFocus()
     }
 
     GYTxtSettingsPanel {

@@ -26,6 +26,8 @@ Rectangle {
 
     signal leftClicked()
     signal menuTriggered()
+    // the menu closed (and may have left the focus with the window)
+    signal menuClosed()
 
     width: 35
     height: 35

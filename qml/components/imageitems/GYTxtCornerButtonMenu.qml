@@ -17,4 +17,5 @@ Menu {
     }
     onAboutToShow: GYCConstants.menuIsOpen = true
     onAboutToHide: GYCConstants.menuIsOpen = false
+    onClosed: button.menuClosed()
 }
