@@ -433,6 +433,8 @@ private slots:
     void textWithoutControls();
     void textTakesTheKeys_data();
     void textTakesTheKeys();
+    void longLinesDrawnWhole_data();
+    void longLinesDrawnWhole();
     void textReadThatStalls_data();
     void textReadThatStalls();
     void notRegularText_data();
@@ -2520,6 +2522,107 @@ void TestMainWindow::textTakesTheKeys()
         QTest::keyClick(mw.window, Qt::Key_Home);
         QCOMPARE(flick->property("contentY").toReal(), 0.0);
     }
+}
+
+// Every character of a line longer than 65,536 characters is drawn, on the
+// window as the user sees it (Qt's native glyphs leave out every 65,536th
+// character of a line): the whole line of a small file, and a jump by the
+// bar into a long line of a large file, which puts the place jumped to at
+// the view's top.
+void TestMainWindow::longLinesDrawnWhole_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("shownFrom");
+    QTest::addColumn<bool>("wrap");
+    QByteArray lines;
+    for (int i = 0; i < 2000; ++i)
+        lines += QByteArray("line ").append(QByteArray::number(i)).leftJustified(99, ' ') + '\n';
+    const QByteArray longLine = QByteArray("abcdefghij").repeated(100000) + '\n';
+    QTest::newRow("a small file") << QByteArray("abcdefghij").repeated(7000) + "\nshort\n" << 65400 << true;
+    QTest::newRow("a jump into a long line") << lines + longLine + lines << -1 << true;
+    QTest::newRow("a jump into a long line, unwrapped") << lines + longLine + lines << -1 << false;
+}
+
+void TestMainWindow::longLinesDrawnWhole()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, shownFrom);
+    QFETCH(bool, wrap);
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("long.log"));
+    GYTest::writeFile(log, content);
+    MainWindow mw(kDefaultSettings + (wrap ? "" : "textWordWrap=false\n"), percent(log));
+    QVERIFY(mw.window);
+    QVERIFY(GYTest::waitFor([&] {
+        return mw.constants->property("currentSource").toString() == log && mw.constants->property("imageStatus").toInt() == 1;
+    }));
+    auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+    QVERIFY(viewer && viewer->objectName() == QLatin1String("GYTxt"));
+    auto *text = viewer->findChild<QQuickItem *>(QStringLiteral("imageitem"));
+    auto *flick = viewer->findChild<QQuickItem *>(QStringLiteral("flickme"));
+    auto *large = viewer->findChild<QObject *>(QStringLiteral("large"));
+    QVERIFY(text && flick && large);
+    QVERIFY(GYTest::waitFor([&] { return flick->height() == mw.item("image")->height(); }));
+    QCOMPARE(large->property("active").toBool(), shownFrom < 0);
+
+    const auto rectOf = [&](int position) {
+        QRectF rect;
+        QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, rect), Q_ARG(int, position));
+        return rect;
+    };
+    const auto positionAt = [&](qreal x, qreal y) {
+        int position = -1;
+        QMetaObject::invokeMethod(text, "positionAt", Q_RETURN_ARG(int, position), Q_ARG(qreal, x), Q_ARG(qreal, y));
+        return position;
+    };
+    const auto shown = [&] { return text->property("text").toString(); };
+    if (shownFrom >= 0) {
+        flick->setProperty("contentY", text->y() + rectOf(shownFrom).y());
+    } else {
+        auto *bar = viewer->findChild<QQuickItem *>(QStringLiteral("vBar"));
+        QVERIFY(bar);
+        QTest::mouseClick(mw.window, Qt::LeftButton, {}, bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2)).toPoint());
+        QVERIFY(GYTest::waitFor([&] {
+            const int top = positionAt(0, flick->property("contentY").toReal() - text->y());
+            return !large->property("reading").toBool() && shown().mid(top, 200).count(QLatin1Char('a')) == 20;
+        }));
+        // unwrapped, the line is scrolled along to the middle of the stretch
+        if (!wrap)
+            flick->setProperty("contentX", rectOf(65500).x());
+    }
+    // drawn, and the drawing come to rest
+    QTRY_VERIFY(!flick->property("moving").toBool());
+    QTest::qWait(100);
+    const QImage shot = mw.window->grabWindow();
+    const qreal dpr = shot.devicePixelRatio();
+
+    // each character in view, row by row (the font is monospace): some of
+    // its cell is ink
+    const QString all = shown();
+    const qreal width = rectOf(1).x() - rectOf(0).x();
+    const qreal contentX = flick->property("contentX").toReal();
+    const qreal contentY = flick->property("contentY").toReal();
+    const qreal rowHeight = rectOf(0).height();
+    int checked = 0;
+    for (qreal y = 2; y < flick->height() - 40; y += rowHeight) {
+        const int first = positionAt(contentX - text->x(), contentY + y - text->y());
+        const QRectF start = rectOf(first);
+        const QPointF topLeft = text->mapToScene(start.topLeft());
+        if (text->mapToItem(flick, start.topLeft()).y() < 0 || text->mapToItem(flick, start.bottomLeft()).y() > flick->height() - 40)
+            continue;
+        for (int i = first; i < all.size() && all.at(i) >= QLatin1Char('a') && all.at(i) <= QLatin1Char('j'); ++i) {
+            const qreal left = topLeft.x() + (i - first) * width;
+            if (left + width > flick->mapToScene(QPointF(flick->width() - 15, 0)).x())
+                break;
+            bool ink = false;
+            for (int py = qCeil(topLeft.y() * dpr); py < (topLeft.y() + start.height()) * dpr && !ink; ++py)
+                for (int px = qCeil(left * dpr); px < (left + width) * dpr - 1 && !ink; ++px)
+                    ink = qRed(shot.pixel(px, py)) < 128;
+            QVERIFY2(ink, qPrintable(QStringLiteral("character %1 (%2) of the text is drawn").arg(i).arg(all.at(i))));
+            ++checked;
+        }
+    }
+    QVERIFY2(checked > (wrap ? 1000 : 40), qPrintable(QString::number(checked)));
 }
 
 // A text file whose reads stall (a network or FUSE file system that stops

@@ -162,6 +162,19 @@ Rectangle {
     }
 
     // The lines of txt, but no more than most.
+    // Whether a line of txt has length characters or more.
+    function hasLineOf(txt, length) {
+        if (txt.length < length)
+            return false
+        let from = 0
+        for (let i = txt.indexOf("\n"); i >= 0; i = txt.indexOf("\n", i + 1)) {
+            if (i - from >= length)
+                return true
+            from = i + 1
+        }
+        return txt.length - from >= length
+    }
+
     function countLines(txt, most) {
         let lines = 1
         for (let i = txt.indexOf("\n"); i >= 0 && lines < most; i = txt.indexOf("\n", i + 1))
@@ -310,8 +323,10 @@ Rectangle {
                 font.preferShaping: false
                 font.kerning: false
                 // the font's own glyphs: a first screen of text is drawn
-                // without making glyph fields for it first
-                renderType: TextEdit.NativeRendering
+                // without making glyph fields for it first. They leave out
+                // every 65,536th character of a line, though: a text with a
+                // line that long is drawn with Qt's own.
+                renderType: txt_top.hasLineOf(text, 65536) ? TextEdit.QtRendering : TextEdit.NativeRendering
                 font.pointSize: txt_top.fontSize
                 textFormat: TextEdit.PlainText
                 readOnly: true
