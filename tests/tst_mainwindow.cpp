@@ -2524,8 +2524,8 @@ void TestMainWindow::textTakesTheKeys()
     }
 }
 
-// Every character of a line longer than 65,536 characters is drawn, on the
-// window as the user sees it (Qt's native glyphs leave out every 65,536th
+// Every character of a line longer than 16,384 characters is drawn, on the
+// window as the user sees it (Qt's native glyphs leave out every 16,384th
 // character of a line): the whole line of a small file, and a jump by the
 // bar into a long line of a large file, which puts the place jumped to at
 // the view's top.
@@ -2538,7 +2538,8 @@ void TestMainWindow::longLinesDrawnWhole_data()
     for (int i = 0; i < 2000; ++i)
         lines += QByteArray("line ").append(QByteArray::number(i)).leftJustified(99, ' ') + '\n';
     const QByteArray longLine = QByteArray("abcdefghij").repeated(100000) + '\n';
-    QTest::newRow("a small file") << QByteArray("abcdefghij").repeated(7000) + "\nshort\n" << 65400 << true;
+    QTest::newRow("a small file") << QByteArray("abcdefghij").repeated(7000) + "\nshort\n" << 16300 << true;
+    QTest::newRow("a small file, further on") << QByteArray("abcdefghij").repeated(7000) + "\nshort\n" << 65400 << true;
     QTest::newRow("a jump into a long line") << lines + longLine + lines << -1 << true;
     QTest::newRow("a jump into a long line, unwrapped") << lines + longLine + lines << -1 << false;
 }
@@ -2588,7 +2589,7 @@ void TestMainWindow::longLinesDrawnWhole()
         }));
         // unwrapped, the line is scrolled along to the middle of the stretch
         if (!wrap)
-            flick->setProperty("contentX", rectOf(65500).x());
+            flick->setProperty("contentX", rectOf(shown().size() / 2).x());
     }
     // drawn, and the drawing come to rest
     QTRY_VERIFY(!flick->property("moving").toBool());

@@ -379,38 +379,68 @@ GYCTextFile::Stretch GYCTextFile::stretchAround(int fd, const Layout &layout, qi
         starts.append(n);
 
     // the first line of the stretch: up to stretchLines lines back, within
-    // stretchBytes; a longer line is cut. Unwrapped, long lines fill no
-    // screen that way: then at least minimumLines lines, each no longer
-    // than stretchBytes, within longStretchBytes.
+    // stretchBytes. Unwrapped, long lines fill no screen that way: then at
+    // least minimumLines lines, each no longer than stretchBytes, within
+    // longStretchBytes. Wrapped, long lines count against pieceBytes on
+    // their own (the part of the place's line before it too), and the first
+    // line that would take more is left out. A place deep in a long line
+    // (wrapped, more than pieceBytes in; unwrapped, more than stretchBytes)
+    // cuts it pieceBytes before the place.
+    const auto isLong = [&](qsizetype from, qsizetype to) { return to - from > longLineBytes; };
     const auto atOrBefore = std::upper_bound(starts.cbegin(), starts.cend(), rel);
     const qsizetype last = (atOrBefore - starts.cbegin()) - 1;
+    const qsizetype after = atOrBefore - starts.cbegin();
+    // where the place's line ends (as far as data tells)
+    const qsizetype ownEnd = after < starts.size() ? starts.at(after) : n;
+    const qint64 deep = wrapped ? pieceBytes : stretchBytes;
     qsizetype start = -1;
-    if (last >= 0) {
+    if (last >= 0 && !(isLong(starts.at(last), ownEnd) && rel - starts.at(last) > deep)) {
         const qsizetype byBytes = std::lower_bound(starts.cbegin(), starts.cend(), rel - stretchBytes) - starts.cbegin();
         qsizetype first = qMax<qsizetype>(last - stretchLines, byBytes);
         while (!wrapped && first > 0 && first <= last && last - first < minimumLines
                && rel - starts.at(first - 1) <= longStretchBytes && starts.at(first) - starts.at(first - 1) <= stretchBytes)
             --first;
+        qint64 longBytes = isLong(starts.at(last), ownEnd) ? rel - starts.at(last) : 0;
+        for (qsizetype k = last - 1; wrapped && k >= first; --k) {
+            if (isLong(starts.at(k), starts.at(k + 1)))
+                longBytes += starts.at(k + 1) - starts.at(k);
+            if (longBytes > pieceBytes) {
+                first = k + 1;
+                break;
+            }
+        }
         if (first <= last)
             start = starts.at(first);
     }
     if (start < 0)
-        start = characterStart(data, qMax<qsizetype>(0, rel - stretchBytes), layout);
+        start = characterStart(data, qMax<qsizetype>(0, rel - pieceBytes), layout);
 
     // and its end, the same way forwards
-    const qsizetype after = atOrBefore - starts.cbegin();
-    const qsizetype byBytes = (std::upper_bound(starts.cbegin(), starts.cend(), rel + stretchBytes) - starts.cbegin()) - 1;
-    qsizetype lastEnd = qMin<qsizetype>(after + stretchLines - 1, byBytes);
-    while (!wrapped && lastEnd >= after && lastEnd + 1 < starts.size() && lastEnd - after + 1 < minimumLines
-           && starts.at(lastEnd + 1) - rel <= longStretchBytes && starts.at(lastEnd + 1) - starts.at(lastEnd) <= stretchBytes)
-        ++lastEnd;
-    qsizetype end = lastEnd >= after ? starts.at(lastEnd) : -1;
+    qsizetype end = -1;
+    if (!(isLong(last >= 0 ? starts.at(last) : 0, ownEnd) && ownEnd - rel > deep) && after < starts.size()) {
+        const qsizetype byBytes = (std::upper_bound(starts.cbegin(), starts.cend(), rel + stretchBytes) - starts.cbegin()) - 1;
+        qsizetype lastEnd = qMin<qsizetype>(after + stretchLines - 1, byBytes);
+        while (!wrapped && lastEnd >= after && lastEnd + 1 < starts.size() && lastEnd - after + 1 < minimumLines
+               && starts.at(lastEnd + 1) - rel <= longStretchBytes && starts.at(lastEnd + 1) - starts.at(lastEnd) <= stretchBytes)
+            ++lastEnd;
+        qint64 longBytes = isLong(last >= 0 ? starts.at(last) : 0, ownEnd) ? ownEnd - rel : 0;
+        for (qsizetype k = after; wrapped && k < lastEnd; ++k) {
+            if (isLong(starts.at(k), starts.at(k + 1)))
+                longBytes += starts.at(k + 1) - starts.at(k);
+            if (longBytes > pieceBytes) {
+                lastEnd = k;
+                break;
+            }
+        }
+        if (lastEnd >= after)
+            end = starts.at(lastEnd);
+    }
     if (end < 0)
-        end = characterStart(data, qMin<qsizetype>(n, rel + stretchBytes), layout);
+        end = characterStart(data, qMin<qsizetype>(n, rel + pieceBytes), layout);
     if (end <= start) {
-        // the place is the file's end, after a line longer than the stretch
+        // the place is the file's end, after a long line
         end = n;
-        start = characterStart(data, qMax<qsizetype>(0, end - stretchBytes), layout);
+        start = characterStart(data, qMax<qsizetype>(0, end - pieceBytes), layout);
     }
 
     stretch.start = lo + start;

@@ -61,6 +61,13 @@ public:
     // longStretchBytes.
     static constexpr int minimumLines = 100;
     static constexpr qint64 longStretchBytes = 1024 * 1024;
+    // A line longer than longLineBytes costs far more to lay out and draw
+    // than its bytes tell (all of a line is drawn as soon as any of it
+    // shows): wrapped, the stretch holds at most pieceBytes of such lines
+    // on either side of the place; a place deep in a long line cuts it
+    // pieceBytes on either side.
+    static constexpr qint64 longLineBytes = 4 * 1024;
+    static constexpr qint64 pieceBytes = 16 * 1024;
     // What "Copy all content" copies at most.
     static constexpr qint64 copyBound = qint64(64) * 1024 * 1024;
     // The search reads the file in blocks of this size.
@@ -80,8 +87,8 @@ public:
     bool isSearching() const { return m_searching; }
     double getMaxCopyBytes() const { return double(copyBound); }
 
-    // Reads the stretch of whole lines around offset (a line of more than
-    // stretchBytes is cut at a character) and answers with stretchRead(),
+    // Reads the stretch of whole lines around offset (a long line is cut
+    // at a character) and answers with stretchRead(),
     // or failed() when the file cannot be read. A new read, or a new
     // source, replaces the one underway, whose answer does not come.
     Q_INVOKABLE void readStretch(double offset);

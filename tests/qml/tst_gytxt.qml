@@ -874,6 +874,39 @@ TestCase {
         tryVerify(() => inView(viewer).indexOf("the end") >= 0, 10000)
     }
 
+    // Wrapped, a long line is held only in the part around what is shown
+    // (all of a line is drawn as soon as any of it shows), and the view
+    // still reads on through it, page by page.
+    function test_largeFileLongLinesHeldInPart_data() {
+        const rows = Array.from({ length: 60 }, (v, i) => ("row " + i + " ").padEnd(10000, "x"))
+        return [
+            { tag: "a jump into a line of 1 MB", content: log(2000) + "abcdefghij".repeat(100000) + "\n" + log(2000) },
+            { tag: "a jump among lines of 60 KB", content: Array.from({ length: 20 }, (v, i) => ("row " + i + " ").padEnd(60000, "y")).join("\n") },
+            { tag: "a jump among lines of 10 KB", content: rows.join("\n") + "\n" }
+        ]
+    }
+
+    function test_largeFileLongLinesHeldInPart(data) {
+        const viewer = open(write("longlines.log", data.content))
+        const flick = part(viewer, "flickme")
+        const bar = part(viewer, "vBar")
+        const large = part(viewer, "large")
+        const file = large.file
+        tryCompare(flick, "height", 350)
+        verify(large.active)
+        mouseClick(bar, bar.width / 2, bar.height / 2)
+        tryVerify(() => !large.reading && !file.atStart && !file.atEnd, 10000)
+        verify(file.end - file.start <= 32 * 1024 + 4, (file.end - file.start) + " bytes held")
+        // on past the end of the part first held
+        const firstEnd = file.end
+        for (let i = 0; i < 80 && large.topOffset <= firstEnd; ++i) {
+            keyClick(Qt.Key_PageDown)
+            tryVerify(() => !flick.moving && !large.reading, 10000)
+        }
+        verify(large.topOffset > firstEnd, large.topOffset + " for " + firstEnd)
+        verify(file.end - file.start <= 32 * 1024 + 4, (file.end - file.start) + " bytes held")
+    }
+
     // Long lines unwrapped: a stretch still holds a few screens of them,
     // so the keys scroll and the view reads on.
     function test_largeFileLongLinesUnwrapped() {

@@ -324,9 +324,9 @@ Rectangle {
                 font.kerning: false
                 // the font's own glyphs: a first screen of text is drawn
                 // without making glyph fields for it first. They leave out
-                // every 65,536th character of a line, though: a text with a
+                // every 16,384th character of a line, though: a text with a
                 // line that long is drawn with Qt's own.
-                renderType: txt_top.hasLineOf(text, 65536) ? TextEdit.QtRendering : TextEdit.NativeRendering
+                renderType: txt_top.hasLineOf(text, 16384) ? TextEdit.QtRendering : TextEdit.NativeRendering
                 font.pointSize: txt_top.fontSize
                 textFormat: TextEdit.PlainText
                 readOnly: true
