@@ -33,6 +33,11 @@
 # program's processes (for Glimmora its glimmora-decoder child too; the
 # output names the processes summed); for each log also 3 s after the first
 # text, after End and after the search ("-" when that did not show).
+# A long line (Glimmora only, which wraps it): a 30 MB log whose middle
+# third is one line of 10 MB; once its first text shows, the text's scroll
+# bar is pressed at 50 %, 45 % and 55 % of its height, each inside that
+# line, and the highest of the three memory figures, each 3 s after its
+# press, is recorded.
 # Also per round: the hand-over of a second picture to the running instance
 # (exec of the second start until its green block is visible), the same
 # after the 10 MB and the 200 MB log (for the latter once its end is in
@@ -109,6 +114,9 @@ gigabyte_log="$work/text/gigabyte.log"
 "$probe" textlog "$ten_log" 10 >/dev/null
 "$probe" textlog "$two_hundred_log" 200 >/dev/null
 last_word=$("$probe" textlog "$gigabyte_log" 1024)
+# the 10 MB log, a line of 10 MB ("abcdefghij" over and over), the log again
+long_line_log="$work/text/long-line.log"
+{ cat "$ten_log"; head -c $((10 * 1024 * 1024)) < <(yes abcdefghij | tr -d '\n'); echo; cat "$ten_log"; } >"$long_line_log"
 
 # A private X server; -displayfd picks a free display number.
 Xvfb -displayfd 9 -screen 0 1920x1080x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
@@ -307,6 +315,7 @@ one_round() {
     end_after=1 handover_after=1 compare "$round" "$keep" text200 text "$two_hundred_log" mousepad
     paint_timeout_ms=$long_timeout_ms end_after=1 compare "$round" "$keep" text1g text "$gigabyte_log" mousepad
     search_last_line "$keep"
+    long_line "$keep"
     return 0
 }
 
@@ -328,6 +337,37 @@ search_last_line() {
     if [ "$keep" = 1 ]; then
         record gy_text1g_search "$t"
         at_rest gy_text1g_search "$instance" "$t"
+    fi
+    stop "$instance"
+}
+
+# long_line KEEP: a fresh start of Glimmora on the log with the 10 MB line;
+# once its first text shows, three presses on the text's scroll bar, 3 s
+# after each the memory: the highest as textlongline_rss ("-" when the
+# window was not found or the program ended). The bar runs along the right
+# edge of the text area, 10 px wide, from the area's top to 40 px above its
+# bottom; the area lies 45 px below the window's top (under the bar of
+# icons) and 5 px inside its other edges (no window manager: no frame).
+long_line() {
+    local keep="$1" t instance share mb procs=- highest=""
+    local WINDOW X=0 Y=0 WIDTH=0 HEIGHT=0 SCREEN
+    series_home gy_longline
+    t=$(paint "${home[gy_longline]}" text "$glimmora" "$long_line_log")
+    instance="$(painted)"
+    if is_number "$t"; then
+        eval "$(xdotool search --onlyvisible --pid "$instance" --class glimmora getwindowgeometry --shell 2>>"$work/log" || true)"
+        for share in 50 45 55; do
+            ((WIDTH > 0)) || { highest="-"; break; }
+            xdotool mousemove --sync $((X + WIDTH - 10)) $((Y + 45 + (HEIGHT - 90) * share / 100)) click 1 2>>"$work/log" || true
+            sleep 3
+            read -r mb procs <<<"$(rss "$instance")"
+            is_number "$mb" || { highest="-"; break; }
+            ((${highest:-0} >= mb)) || highest="$mb"
+        done
+        if [ "$keep" = 1 ]; then
+            record gy_textlongline_rss "$highest"
+            record gy_textlongline_procs "$procs"
+        fi
     fi
     stop "$instance"
 }
@@ -499,9 +539,11 @@ memory_rows=("jpg|picture, 24 MP JPEG (noise)|bare feh"
              "text1g|text, 1 GB log|mousepad"
              "text200_end|text, 200 MB log, after End|mousepad"
              "text1g_end|text, 1 GB log, after End|mousepad"
-             "text1g_search|text, 1 GB log, after the search|")
+             "text1g_search|text, 1 GB log, after the search|"
+             "textlongline|text, 10 MB line, after the bar|")
 echo
-echo "Memory at rest: resident MB 3 s after the paint (or the key), medians, summed over the processes named"
+echo "Memory at rest: resident MB 3 s after the paint (or the key; after the bar the highest of three presses),"
+echo "medians, summed over the processes named"
 printf '%-34s %9s  %-28s %s\n' "" "Glimmora" "processes" "peers (MB, processes)"
 for entry in "${memory_rows[@]}"; do
     IFS='|' read -r row title peers <<<"$entry"
