@@ -19,13 +19,18 @@ QString encoded(const QString &text)
 // The pictures below are of two halves, each of one colour: left and right.
 constexpr QSize halvesSize(40, 20);
 
+// How a run-length coded TGA below keeps its pixels: a packet that repeats
+// one pixel for each half of a row, or packets of 128 pixels (the most a
+// packet holds) as they are, which run on across the ends of rows.
+enum class Packets { RepeatedEachHalf, LiteralAcrossRows };
+
 // A TGA of two halves, written by hand: the 18-byte header, then each pixel
 // as the file's depth stores it (`pixel` gives the bytes of the left or the
 // right half), in the order of rows and of columns the descriptor names;
-// run-length coded (image types 9 to 11) in packets that repeat one pixel.
+// run-length coded (image types 9 to 11) in the packets asked for.
 // Ends in the TGA 2.0 footer when asked.
 QByteArray halvesTga(int type, int depth, int descriptor, const QByteArray &left, const QByteArray &right,
-                     bool footer = false)
+                     bool footer = false, Packets packets = Packets::RepeatedEachHalf)
 {
     const int width = halvesSize.width();
     const int height = halvesSize.height();
@@ -41,15 +46,25 @@ QByteArray halvesTga(int type, int depth, int descriptor, const QByteArray &left
         const int x = rightToLeft ? width - 1 - stored : stored;
         row += x < width / 2 ? left : right;
     }
-    for (int y = 0; y < height; ++y) {
-        if (type < 9) {
-            tga += row;
-            continue;
+    if (type < 9) {
+        tga += row.repeated(height);
+    } else if (packets == Packets::LiteralAcrossRows) {
+        // (each packet but the last holds more than three rows)
+        const QByteArray all = row.repeated(height);
+        const qsizetype packet = 128 * left.size();
+        for (qsizetype at = 0; at < all.size(); at += packet) {
+            const QByteArray literal = all.mid(at, packet);
+            tga += char(literal.size() / left.size() - 1);
+            tga += literal;
         }
-        // a packet for each half
-        for (const QByteArray &pixel : rightToLeft ? QList<QByteArray>{right, left} : QList<QByteArray>{left, right}) {
-            tga += char(0x80 | (width / 2 - 1));
-            tga += pixel;
+    } else {
+        // a packet for each half of each row
+        const QList<QByteArray> halves = rightToLeft ? QList<QByteArray>{right, left} : QList<QByteArray>{left, right};
+        for (int y = 0; y < height; ++y) {
+            for (const QByteArray &pixel : halves) {
+                tga += char(0x80 | (width / 2 - 1));
+                tga += pixel;
+            }
         }
     }
     if (footer)
@@ -256,7 +271,8 @@ void TestProviders::picturesAsStored_data()
         qRgba(255, 0, 0, 128));
 
     // grey TGAs (image types 3 and 11): 8 bits a pixel, or 16 of grey and
-    // alpha (the descriptor names 8 alpha bits)
+    // alpha (the descriptor names 8 alpha bits; where it names none, the
+    // second byte is unused)
     const QRgb dark = qRgb(64, 64, 64);
     const QRgb light = qRgb(200, 200, 200);
     const QRgb lightHalf = qRgba(200, 200, 200, 128);
@@ -272,6 +288,13 @@ void TestProviders::picturesAsStored_data()
     row("grey TGA of 16 bits, right to left, top down", "grey16_rtl_topdown.tga", halvesSize, dark, clear);
     GYTest::writeFile(path("grey16_rle_rtl.tga"), halvesTga(11, 16, 0x18, bytes({64, 255}), bytes({200, 128})));
     row("grey TGA of 16 bits, run-length, right to left", "grey16_rle_rtl.tga", halvesSize, dark, lightHalf);
+    GYTest::writeFile(path("grey16_rle_across_rows.tga"),
+                      halvesTga(11, 16, 8, bytes({64, 255}), bytes({200, 128}), false, Packets::LiteralAcrossRows));
+    row("grey TGA of 16 bits, run-length, packets across rows", "grey16_rle_across_rows.tga", halvesSize, dark,
+        lightHalf);
+    // (no alpha bits, and 0 in the unused byte)
+    GYTest::writeFile(path("grey16_no_alpha.tga"), halvesTga(3, 16, 0, bytes({64, 0}), bytes({200, 0})));
+    row("grey TGA of 16 bits without alpha", "grey16_no_alpha.tga", halvesSize, dark, light);
 
     // true colour from right to left, for Qt's reader (which takes a file
     // with the footer) and for ImageMagick
