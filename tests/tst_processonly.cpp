@@ -170,6 +170,8 @@ void TestProcessOnly::initTestCase()
     // larger
     writeNoise(path("noise-small.xyzzy"), QSize(64, 64));
     writeNoise(path("noise-large.xyzzy"), QSize(400, 400));
+    // a PNG whose header reads well, cut off early in its pixels
+    GYTest::writeFile(path("png_cut_after_100_bytes.png"), GYTest::readFile(path("noise-small.xyzzy")).left(100));
     // a page beyond any budget after the first
     GYTest::makeDjvu(path("pages.djvu"), {{QSize(64, 48), QColor(Qt::red)}, {QSize(30000, 30000)}});
 }
@@ -268,6 +270,8 @@ void TestProcessOnly::report_data()
     QTest::newRow("corrupt") << QStringList{path("broken.pcx")} << QStringList() << QColor() << 1;
     QTest::newRow("text named for a coder") << QStringList{path("notes.text")} << QStringList() << QColor() << 1;
     QTest::newRow("text named for a built-in") << QStringList{path("notes.logo")} << QStringList() << QColor() << 1;
+    QTest::newRow("the first 100 bytes of a PNG") << QStringList{path("png_cut_after_100_bytes.png")} << QStringList()
+                                                  << QColor() << 1;
 }
 
 void TestProcessOnly::report()
