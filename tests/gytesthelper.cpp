@@ -843,6 +843,25 @@ void makeJxl(const QString &path, const QSize &size, const QColor &colour)
     vips_error_clear();
 }
 
+void makeHeif(const QString &path, const QImage &picture)
+{
+    GYCLoadFileLibVips::initialise();
+    // four bytes a pixel and no padding between the rows
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    VipsImage *image = vips_image_new_from_memory_copy(rgba.constBits(), size_t(rgba.sizeInBytes()), rgba.width(),
+                                                       rgba.height(), 4, VIPS_FORMAT_UCHAR);
+    QVERIFY(image);
+    const VipsForeignHeifCompression compression = path.endsWith(QLatin1String(".avif"), Qt::CaseInsensitive)
+                                                       ? VIPS_FOREIGN_HEIF_COMPRESSION_AV1
+                                                       : VIPS_FOREIGN_HEIF_COMPRESSION_HEVC;
+    const bool made = vips_heifsave(image, QFile::encodeName(path).constData(), "compression", compression, "lossless",
+                                    TRUE, nullptr)
+                      == 0;
+    g_object_unref(image);
+    QVERIFY2(made, vips_error_buffer());
+    vips_error_clear();
+}
+
 QByteArray softimagePic(const QSize &size, const QColor &colour)
 {
     QByteArray pic;

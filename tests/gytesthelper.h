@@ -265,6 +265,10 @@ void makeXcf(const QString &path, const QSize &size, const QColor &colour);
 void makeIlbm(const QString &path, const QSize &size, const QColor &colour);
 // A JPEG XL picture in one colour, lossless, from libvips's own writer.
 void makeJxl(const QString &path, const QSize &size, const QColor &colour);
+// A HEIF picture of these pixels, alpha included, lossless, from libvips's
+// own writer (through libheif): AV1 coded for a name ending in ".avif",
+// else HEVC coded (HEIC).
+void makeHeif(const QString &path, const QImage &picture);
 // A Softimage PIC picture in one colour, uncompressed, with an opaque alpha
 // channel (DevIL writes the rows of one without alpha past its buffer).
 QByteArray softimagePic(const QSize &size, const QColor &colour);

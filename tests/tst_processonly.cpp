@@ -159,12 +159,19 @@ void TestProcessOnly::initTestCase()
     clear.fill(Qt::transparent);
     QVERIFY(clear.save(path("clear.xyzzy"), "PNG"));
     GYTest::makeArchive(path("clear.zip"), {{QStringLiteral("clear.png"), GYTest::readFile(path("clear.xyzzy"))}});
+    // transparent all over in HEIF and AVIF, whose pixels are red beneath
+    QImage hiddenRed(40, 30, QImage::Format_ARGB32);
+    hiddenRed.fill(qRgba(255, 0, 0, 0));
+    GYTest::makeHeif(path("clear.heic"), hiddenRed);
+    GYTest::makeHeif(path("clear.avif"), hiddenRed);
     GYTest::writeFile(path("film.mp4"), QByteArray("\x00\x00\x00\x18" "ftypmp42" "\x00\x00\x00\x00" "mp42isom", 24));
     // rendered to a JPEG smaller than a file's write buffer (a buffered
     // write would reach the disk only when the file is closed), and to one
     // larger
     writeNoise(path("noise-small.xyzzy"), QSize(64, 64));
     writeNoise(path("noise-large.xyzzy"), QSize(400, 400));
+    // a PNG whose header reads well, cut off early in its pixels
+    GYTest::writeFile(path("png_cut_after_100_bytes.png"), GYTest::readFile(path("noise-small.xyzzy")).left(100));
     // a page beyond any budget after the first
     GYTest::makeDjvu(path("pages.djvu"), {{QSize(64, 48), QColor(Qt::red)}, {QSize(30000, 30000)}});
 }
@@ -252,10 +259,19 @@ void TestProcessOnly::report_data()
                                                << QStringList{"display mime: image/jpeg", "source mime: %mime",
                                                               "tmp path: %tmp", "file name: clear.xyzzy"}
                                                << QColor(Qt::white) << 0;
+    for (const char *name : {"clear.heic", "clear.avif"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 with transparency").arg(QString::fromLatin1(name).mid(6).toUpper())))
+            << QStringList{path(name)}
+            << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
+                           "file name: " + QString::fromLatin1(name)}
+            << QColor(Qt::white) << 0;
+    }
     // nothing could render it: no report, no path of a missing file
     QTest::newRow("corrupt") << QStringList{path("broken.pcx")} << QStringList() << QColor() << 1;
     QTest::newRow("text named for a coder") << QStringList{path("notes.text")} << QStringList() << QColor() << 1;
     QTest::newRow("text named for a built-in") << QStringList{path("notes.logo")} << QStringList() << QColor() << 1;
+    QTest::newRow("the first 100 bytes of a PNG") << QStringList{path("png_cut_after_100_bytes.png")} << QStringList()
+                                                  << QColor() << 1;
 }
 
 void TestProcessOnly::report()

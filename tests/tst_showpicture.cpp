@@ -100,6 +100,8 @@ private slots:
     void redPicture();
     void contextMenuOnRightClick();
     void topBarOverPicture();
+    void transparentPicture_data();
+    void transparentPicture();
     void damagedPicture_data();
     void damagedPicture();
     void quitWhileDecoding();
@@ -367,6 +369,49 @@ void TestShowPicture::topBarOverPicture()
     }
     for (int y = 0; y < 36; y += 6)
         QVERIFY2(isWhite(at(right, y)), where(right, y));
+}
+
+void TestShowPicture::transparentPicture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("HEIC, read by libvips in the decoder process") << QStringLiteral("halves.heic");
+    QTest::newRow("AVIF, read by libvips in the decoder process") << QStringLiteral("halves.avif");
+}
+
+// A picture of 200 x 100 whose left half is transparent (red beneath) and
+// whose right half is blue: the window shows through the left half.
+void TestShowPicture::transparentPicture()
+{
+    QFETCH(QString, name);
+    m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
+    const QString file = m_environment.root() + QLatin1Char('/') + name;
+    QImage halves(200, 100, QImage::Format_ARGB32);
+    for (int y = 0; y < halves.height(); ++y)
+        for (int x = 0; x < halves.width(); ++x)
+            halves.setPixel(x, y, x < halves.width() / 2 ? qRgba(255, 0, 0, 0) : qRgb(0, 0, 255));
+    GYTest::makeHeif(file, halves);
+
+    QProcess program;
+    program.setProcessEnvironment(displayEnvironment());
+    program.start(QStringLiteral(GY_BINARY), {file});
+    QVERIFY(program.waitForStarted());
+    QImage shot;
+    QRect blue;
+    const bool settled = waitForSettledArea(program, isBlue, 0, &shot, &blue);
+    program.kill();
+    program.waitForFinished(endMs);
+    QVERIFY2(settled && !blue.isEmpty(), qPrintable(QString::fromLocal8Bit(program.readAllStandardError().right(2000))));
+
+    // the blue half, and beside it, where the other half lies, the dark
+    // window and nothing red
+    QVERIFY(blue.width() >= 50);
+    QVERIFY2(qAbs(blue.width() - blue.height()) <= 2, qPrintable(QStringLiteral("%1x%2").arg(blue.width()).arg(blue.height())));
+    for (int y = blue.top(); y <= blue.bottom(); y += 7) {
+        for (int x = blue.left() - blue.width(); x < blue.left() - 1; x += 7)
+            QVERIFY2(isDark(shot.pixel(x, y)),
+                     qPrintable(QStringLiteral("at %1,%2: %3").arg(x).arg(y).arg(QColor(shot.pixel(x, y)).name())));
+    }
+    QVERIFY(boundingBox(shot, isRed).isEmpty());
 }
 
 void TestShowPicture::damagedPicture_data()

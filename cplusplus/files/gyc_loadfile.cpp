@@ -41,7 +41,17 @@ struct LoaderStep
     bool inDecoder;
     QStringList endings;
     QStringList mimeTypes;
+    // only for a file in the ISO media format (see holdsIsoMedia)
+    bool isoMediaOnly = false;
 };
+
+// Whether the file starts with the "ftyp" box of the ISO media format, as
+// every HEIF and AVIF file does.
+static bool holdsIsoMedia(const QString &filename)
+{
+    QFile file(filename);
+    return file.open(QIODevice::ReadOnly) && file.read(12).mid(4, 4) == "ftyp";
+}
 
 static std::vector<LoaderStep> loaderSteps(const GYCFileFormats &formats)
 {
@@ -51,6 +61,12 @@ static std::vector<LoaderStep> loaderSteps(const GYCFileFormats &formats)
         {"raw", true, formats.getAllFormatsLibRaw(), formats.getAllMimeTypesLibRaw()},
         {"archive", false, formats.getAllFormatsLibArchive(), formats.getAllMimeTypesLibArchive()},
         {"xcf", false, formats.getAllFormatsXCFTools(), formats.getAllMimeTypesXCFTools()},
+        // HEIF and AVIF (both read through libheif) go to libvips before
+        // ImageMagick: ImageMagick 6 drops their alpha channel, libvips
+        // keeps it. ImageMagick still reads those libvips does not, and
+        // whatever else has such a name (a JPEG, turned by its EXIF
+        // orientation).
+        {"libvips", true, {"heif", "heic", "avif", "avifs"}, {"image/heif", "image/avif", "image/avif-sequence"}, true},
         {"magick", true, formats.getAllFormatsMagick(), formats.getAllMimeTypesMagick()},
         {"libvips", true, formats.getAllFormatsLibVips(), formats.getAllMimeTypesLibVips()},
         {"devil", true, formats.getAllFormatsDevIL(), formats.getAllMimeTypesDevIL()},
@@ -195,14 +211,24 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         const char *name;
         QStringList endings;
         QStringList mimeTypes;
+        bool isoMediaOnly;
         std::function<QString()> run;
     };
     std::vector<Step> steps;
     for (LoaderStep &order : loaderSteps(formats)) {
         const QString name = QLatin1String(order.name);
-        steps.push_back({order.name, std::move(order.endings), std::move(order.mimeTypes),
+        steps.push_back({order.name, std::move(order.endings), std::move(order.mimeTypes), order.isoMediaOnly,
                          order.inDecoder ? std::function<QString()>(decoder(name)) : inProcess(name)});
     }
+    // The file's start, looked at once when needed.
+    std::optional<bool> isoMedia;
+    const auto takes = [&](const Step &step) {
+        if (!step.isoMediaOnly)
+            return true;
+        if (!isoMedia)
+            isoMedia = holdsIsoMedia(filename);
+        return *isoMedia;
+    };
     // ImageMagick is also the last resort, which never takes a video.
     const std::function<QString()> magick = decoder(QStringLiteral("magick"));
     const QStringList videoEndings = formats.getAllFormatsVideo() + formats.getAllFormatsLibmpv();
@@ -233,7 +259,8 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     const auto untried = [&tried](const char *name) { return !tried.contains(QLatin1String(name)); };
     for (const Step &step : steps) {
         const bool turn = img.isNull() || (qstrcmp(step.name, "libvips") == 0 && !text.isEmpty());
-        if (turn && !refused() && untried(step.name) && readsAddress(step.name) && step.endings.contains(suffix))
+        if (turn && !refused() && untried(step.name) && readsAddress(step.name) && step.endings.contains(suffix)
+            && takes(step))
             attempt(step.name, step.run);
     }
 
@@ -242,7 +269,8 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         const QString &type = mime();
         if (!type.isEmpty() && type != QLatin1String("application/octet-stream")) {
             for (const Step &step : steps) {
-                if (img.isNull() && !refused() && untried(step.name) && readsAddress(step.name) && step.mimeTypes.contains(type))
+                if (img.isNull() && !refused() && untried(step.name) && readsAddress(step.name)
+                    && step.mimeTypes.contains(type) && takes(step))
                     attempt(step.name, step.run);
             }
         }

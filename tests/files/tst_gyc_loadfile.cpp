@@ -999,6 +999,7 @@ void TestLoadFile::decoderLoaderByEnding_data()
     QTest::newRow("document") << "ahead.pdf" << "pdf";
     QTest::newRow("raw photo") << "ahead.dng" << "raw";
     QTest::newRow("ImageMagick only") << "ahead.pam" << "magick";
+    QTest::newRow("HEIF, libvips before ImageMagick") << "ahead.heic" << "libvips";
     QTest::newRow("DevIL only") << "ahead.lbm" << "devil";
 }
 
@@ -1021,6 +1022,8 @@ void TestLoadFile::decoderLoaderByEnding()
         GYTest::makeDng(file, {QStringLiteral("--raw"), QStringLiteral("64x48")});
     } else if (suffix == QLatin1String("pam")) {
         GYTest::writeFile(file, GYTest::pamPicture(QSize(4, 3), Qt::red));
+    } else if (suffix == QLatin1String("heic")) {
+        GYTest::makeHeif(file, GYTest::solidImage(QSize(40, 30), Qt::red));
     } else {
         GYTest::makeIlbm(file, QSize(32, 20), Qt::red);
     }

@@ -181,6 +181,9 @@ void TestProviders::initTestCase()
     QVERIFY(image.save(path(QString::fromUtf8("Grüße mit Blanks #1.png"))));
     GYTest::writeFile(path("icon.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\"><circle cx=\"12\" cy=\"12\" r=\"10\"/></svg>");
     GYTest::makePdf(path("doc.pdf"), 2);
+    // a JPEG under a HEIF name, shown a quarter turned
+    QVERIFY(image.save(path("jpeg_named_heic.heic"), "JPEG"));
+    GYTest::setExifOrientation(path("jpeg_named_heic.heic"), QStringLiteral("6"));
 }
 
 void TestProviders::full_data()
@@ -196,6 +199,8 @@ void TestProviders::full_data()
                                         << QSize(200, 100) << QSize(400, 200);
     QTest::newRow("file url") << encoded("file://" + path("wide.png")) << QSize(40, 40) << QSize(40, 20) << QSize(400, 200);
     QTest::newRow("rotated 90") << encoded("90:::" + path("wide.png")) << QSize(100, 300) << QSize(100, 200) << QSize(300, 150);
+    QTest::newRow("JPEG named HEIC, EXIF orientation 6") << encoded(path("jpeg_named_heic.heic")) << QSize(-1, -1)
+                                                        << QSize(200, 400) << QSize(200, 400);
     QTest::newRow("2x2 is never fitted by the provider") << encoded(path("wide.png")) << QSize(2, 2) << QSize(2, 1)
                                                         << QSize(400, 200);
 }
@@ -265,6 +270,17 @@ void TestProviders::picturesAsStored_data()
     row("MIFF, left half transparent", "halves.miff", halvesSize, clear, red);
     writeHalvesWithMagick(path("halves.psd"), "PSD", qRgba(0, 0, 255, 0), qRgba(0, 255, 0, 128));
     row("PSD, left half transparent, right half translucent", "halves.psd", halvesSize, clear, qRgba(0, 255, 0, 128));
+    // and in HEIF and AVIF, whose alpha is a picture of its own in the file
+    QImage heifHalves(halvesSize, QImage::Format_ARGB32);
+    for (int x = 0; x < heifHalves.width(); ++x) {
+        for (int y = 0; y < heifHalves.height(); ++y)
+            heifHalves.setPixel(x, y, x < heifHalves.width() / 2 ? qRgba(0, 0, 255, 0) : red);
+    }
+    for (const char *file : {"halves.heic", "halves.avif"}) {
+        GYTest::makeHeif(path(file), heifHalves);
+        row(qPrintable(QStringLiteral("%1, left half transparent").arg(QString::fromLatin1(file).mid(7).toUpper())), file,
+            halvesSize, clear, red);
+    }
     // (blue, green, red, alpha; without the footer Qt's reader leaves it)
     GYTest::writeFile(path("argb.tga"), halvesTga(2, 32, 8, bytes({255, 0, 0, 0}), bytes({0, 0, 255, 128})));
     row("TGA of 32 bits, left half transparent, right half translucent", "argb.tga", halvesSize, clear,
