@@ -36,6 +36,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QStandardPaths>
 #include <QTimer>
@@ -721,6 +724,110 @@ void setExifOrientation(const QString &path, const QString &value)
     image->exifData()["Exif.Image.Orientation"] = value.toStdString();
     image->writeMetadata();
 #pragma GCC diagnostic pop
+}
+
+QImage fourColours()
+{
+    const QSize size(64, 32);
+    QImage img(size, QImage::Format_RGB32);
+    QPainter painter(&img);
+    const int w = size.width() / 2;
+    const int h = size.height() / 2;
+    painter.fillRect(0, 0, w, h, Qt::red);
+    painter.fillRect(w, 0, w, h, Qt::green);
+    painter.fillRect(0, h, w, h, Qt::blue);
+    painter.fillRect(w, h, w, h, Qt::yellow);
+    return img;
+}
+
+QString cornerColours(const QImage &img)
+{
+    if (img.isNull())
+        return QStringLiteral("no picture");
+    const std::pair<const char *, QColor> colours[] = {
+        {"red", Qt::red}, {"green", Qt::green}, {"blue", Qt::blue}, {"yellow", Qt::yellow}};
+    const int left = img.width() / 8;
+    const int right = img.width() - 1 - left;
+    const int top = img.height() / 8;
+    const int bottom = img.height() - 1 - top;
+    QStringList names;
+    for (const QPoint &at : {QPoint(left, top), QPoint(right, top), QPoint(left, bottom), QPoint(right, bottom)}) {
+        const QColor seen = img.pixelColor(at);
+        const auto distance = [&seen](const QColor &c) {
+            return qAbs(seen.red() - c.red()) + qAbs(seen.green() - c.green()) + qAbs(seen.blue() - c.blue());
+        };
+        const auto *nearest = std::min_element(std::begin(colours), std::end(colours), [&](const auto &a, const auto &b) {
+            return distance(a.second) < distance(b.second);
+        });
+        names << QLatin1String(nearest->first);
+    }
+    return names.join(QLatin1Char(' '));
+}
+
+namespace {
+
+const QStringList libraryColumns{QStringLiteral("qt"), QStringLiteral("imagemagick"), QStringLiteral("libvips"),
+                                 QStringLiteral("devil")};
+
+// Runs `work` on a connection of its own to the database file.
+void withFormatDatabase(const QString &databaseFile, const std::function<void(QSqlDatabase &)> &work)
+{
+    const QString name = QStringLiteral("gytest-formats");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(databaseFile);
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        work(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void setLibraryFlags(QSqlDatabase &db, int row, const QList<int> &flags)
+{
+    QStringList assignments;
+    for (const QString &column : libraryColumns)
+        assignments << column + QStringLiteral("=?");
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE imageformats SET %1 WHERE uniqueid=?").arg(assignments.join(QLatin1Char(','))));
+    for (const int flag : flags)
+        query.addBindValue(flag);
+    query.addBindValue(row);
+    QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+    QCOMPARE(query.numRowsAffected(), 1);
+}
+
+} // namespace
+
+QHash<int, QList<int>> onlyLibraryReads(const QString &databaseFile, const QString &library, const QList<int> &rows)
+{
+    QHash<int, QList<int>> before;
+    withFormatDatabase(databaseFile, [&](QSqlDatabase &db) {
+        QList<int> only;
+        for (const QString &column : libraryColumns)
+            only << (column == library ? 1 : 0);
+        QVERIFY(only.contains(1));
+        for (const int row : rows) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("SELECT %1 FROM imageformats WHERE uniqueid=?").arg(libraryColumns.join(QLatin1Char(','))));
+            query.addBindValue(row);
+            QVERIFY2(query.exec() && query.next(), qPrintable(QStringLiteral("no format row %1").arg(row)));
+            QList<int> flags;
+            for (int i = 0; i < libraryColumns.size(); ++i)
+                flags << query.value(i).toInt();
+            before.insert(row, flags);
+            setLibraryFlags(db, row, only);
+        }
+    });
+    return before;
+}
+
+void restoreLibraries(const QString &databaseFile, const QHash<int, QList<int>> &flags)
+{
+    withFormatDatabase(databaseFile, [&](QSqlDatabase &db) {
+        for (auto it = flags.cbegin(); it != flags.cend(); ++it)
+            setLibraryFlags(db, it.key(), it.value());
+    });
 }
 
 void makeMotionVideo(const QString &path, int frames)

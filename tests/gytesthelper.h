@@ -245,6 +245,25 @@ void setXmpAttributes(const QString &path, const QString &attributes);
 // Sets the EXIF orientation tag of an existing image to value ("1" ... "8",
 // or anything else a camera might write).
 void setExifOrientation(const QString &path, const QString &value);
+// A picture of four colours, one in each quarter, as stored: red at the
+// top left, green at the top right, blue at the bottom left and yellow at
+// the bottom right; 64 x 32, wider than high, so that a quarter turn shows
+// in its size too (quarters of 32 x 16 keep JPEG's blocks of one colour).
+QImage fourColours();
+// The colours of img's corners, looked at a little inside (top left, top
+// right, bottom left, bottom right), each named as the nearest of the four
+// of fourColours(): "red green blue yellow" for it as stored.
+QString cornerColours(const QImage &img);
+// The rows of the format database for JPEG and for TIFF, by uniqueid.
+constexpr int jpegFormatRow = 11485;
+constexpr int tiffFormatRow = 20742;
+// Has only `library` (the column of a library that reads pictures: "qt",
+// "imagemagick", "libvips" or "devil") read the formats of the rows given
+// in a format database file, as a user does. Returns the rows' flags as
+// they were, for restoreLibraries(); fails the calling test when a row or
+// the file cannot be changed.
+QHash<int, QList<int>> onlyLibraryReads(const QString &databaseFile, const QString &library, const QList<int> &rows);
+void restoreLibraries(const QString &databaseFile, const QHash<int, QList<int>> &flags);
 // A short silent video (make_motion_video.py): QuickTime for a ".mov"
 // ending, otherwise MP4 with the 24-byte "ftypmp42" box of motion photos.
 void makeMotionVideo(const QString &path, int frames = 100);

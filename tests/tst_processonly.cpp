@@ -101,6 +101,8 @@ private slots:
     void drawingWithoutSize();
     void missingModule_data();
     void missingModule();
+    void turnedPhoto_data();
+    void turnedPhoto();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -589,6 +591,47 @@ void TestProcessOnly::missingModule()
     QVERIFY2(qAbs(c.red() - rendered.red()) < 40 && qAbs(c.green() - rendered.green()) < 60
                  && qAbs(c.blue() - rendered.blue()) < 40,
              qPrintable(c.name()));
+}
+
+void TestProcessOnly::turnedPhoto_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("format");
+    for (const char *library : {"libvips", "devil"}) {
+        for (const char *format : {"jpeg", "tiff"})
+            QTest::addRow("%s, %s", library, format) << QString::fromLatin1(library) << QString::fromLatin1(format);
+    }
+}
+
+// A photo whose orientation tag turns it clockwise, of a format the user
+// has only libvips or DevIL read, is rendered upright.
+void TestProcessOnly::turnedPhoto()
+{
+    QFETCH(QString, library);
+    QFETCH(QString, format);
+
+    GYTest::IsolatedEnvironment env;
+    QVERIFY(QDir().mkpath(env.appConfigDir()));
+    const QString database = env.appConfigDir() + QStringLiteral("/fileformats.db");
+    QVERIFY(QFile::copy(QStringLiteral(GY_BUILT_FORMATS_DB), database));
+    QVERIFY(QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    GYTest::onlyLibraryReads(database, library, {GYTest::jpegFormatRow, GYTest::tiffFormatRow});
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString ending = format == QLatin1String("jpeg") ? QStringLiteral("jpg") : QStringLiteral("tif");
+    const QString file = path(QStringLiteral("turned-%1.%2").arg(library, ending));
+    QVERIFY(GYTest::fourColours().save(file, format.toLatin1().constData(), 95));
+    GYTest::setExifOrientation(file, QStringLiteral("6"));
+
+    QProcess program;
+    QVERIFY(processOnly(program, env.processEnvironment(), {file}));
+    QCOMPARE(program.exitCode(), 0);
+    const QString tmp = env.appCacheDir() + QStringLiteral("/tmpfile.jpg");
+    QVERIFY2(program.readAllStandardOutput().contains("tmp path: " + tmp.toUtf8()), program.readAllStandardError().constData());
+    const QImage img(tmp);
+    QCOMPARE(img.size(), QSize(32, 64));
+    QCOMPARE(GYTest::cornerColours(img), QStringLiteral("blue red yellow green"));
 }
 
 GY_TEST_MAIN(TestProcessOnly)

@@ -14,6 +14,7 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QTemporaryFile>
+#include <QTransform>
 
 #include <atomic>
 #include <climits>
@@ -286,6 +287,35 @@ void fitImage(QImage &img, const QSize &origSize, const QSize &maxSize)
     const QSize target = fitSize(origSize, maxSize);
     if (target != origSize && (target.width() < img.width() || target.height() < img.height()))
         img = img.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage upright(const QImage &img, int orientation)
+{
+    // (a quarter turn of Qt's own is exact: no pixel is made up)
+    const auto clockwise = [](const QImage &image) { return image.transformed(QTransform().rotate(90)); };
+    switch (orientation) {
+    case 2:
+        return img.mirrored(true, false);
+    case 3:
+        return img.mirrored(true, true);
+    case 4:
+        return img.mirrored(false, true);
+    case 5:
+        return clockwise(img.mirrored(false, true));
+    case 6:
+        return clockwise(img);
+    case 7:
+        return clockwise(img.mirrored(true, false));
+    case 8:
+        return img.transformed(QTransform().rotate(270));
+    default:
+        return img;
+    }
+}
+
+bool turnsSideways(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
 }
 
 namespace {

@@ -118,6 +118,13 @@ QDateTime containerModified(const QString &name);
 // maxSize) when that is smaller than the image.
 void fitImage(QImage &img, const QSize &origSize, const QSize &maxSize);
 
+// The picture as an EXIF orientation (1 to 8) says it is shown, for a
+// library that gives it as stored: mirrored, turned by a half or a quarter,
+// or both; unchanged for 1 or any other value. 5 to 8 swap its width and
+// height (turnsSideways).
+QImage upright(const QImage &img, int orientation);
+bool turnsSideways(int orientation);
+
 // A new unique file name in the cache directory, e.g. for "glimmora_xcf"
 // and "png" something like ".../glimmora_xcf_a1B2c3.png". The file is
 // created empty so that the name cannot be taken by anyone else; the

@@ -4,6 +4,8 @@
 #include "files/gyc_providerfull.h"
 #include "files/plugins/gyc_loadfile_qt.h"
 #include "files/plugins/gyc_loadfile_qtpdf.h"
+#include "gyc_startup.h"
+#include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsconfig.h"
 
@@ -20,6 +22,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QScopeGuard>
+#include <QUrl>
 
 #include <atomic>
 #include <optional>
@@ -142,6 +145,27 @@ QString tagFileName(const QString &ending)
            + ending;
 }
 
+// Lets only `library` read JPEG and TIFF, as a user does in the format
+// database, and has the lists read again; puts the rows back when it goes.
+class OnlyLibraryReads
+{
+public:
+    explicit OnlyLibraryReads(const QString &library)
+        : m_before(GYTest::onlyLibraryReads(GYCConfigFiles::get().getFileFormatsDb(), library,
+                                            {GYTest::jpegFormatRow, GYTest::tiffFormatRow}))
+    {
+        GYCFileFormats::get().readFromDatabase();
+    }
+    ~OnlyLibraryReads()
+    {
+        GYTest::restoreLibraries(GYCConfigFiles::get().getFileFormatsDb(), m_before);
+        GYCFileFormats::get().readFromDatabase();
+    }
+
+private:
+    const QHash<int, QList<int>> m_before;
+};
+
 void writePdf(const QString &path, int pages)
 {
     QPdfWriter writer(path);
@@ -177,6 +201,7 @@ private slots:
     void pictureWithErrorText();
     void qtLoader_data();
     void qtLoader();
+    void exifOrientation_data();
     void exifOrientation();
     void tgaOrientation_data();
     void tgaOrientation();
@@ -213,6 +238,9 @@ void TestLoadFile::initTestCase()
 {
     previousHandler = qInstallMessageHandler(countingHandler);
     GYCScriptsConfig::setDebug(true);
+    // the user's format database, as start-up puts it in place
+    QVERIFY(GYCStartup::prepareFolders());
+    QVERIFY(GYCStartup::prepareFormatDatabase());
 
     QVERIFY(GYTest::solidImage(QSize(64, 64), Qt::red).save(path("red.icns")));
     QVERIFY(GYTest::solidImage(QSize(100, 80), Qt::red).save(path("red.ppm")));
@@ -523,30 +551,92 @@ void TestLoadFile::qtLoader()
     QCOMPARE(!full.isNull(), keepsFull);
 }
 
+void TestLoadFile::exifOrientation_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("orientation");
+    // the corners of the picture shown (see cornerColours)
+    QTest::addColumn<QString>("corners");
+    // the library's loader as the dispatch runs it
+    QTest::addColumn<QString>("loader");
+
+    // what each orientation makes of the stored picture (see fourColours)
+    const char *const upright[] = {
+        "red green blue yellow", // 1: as stored
+        "green red yellow blue", // 2: mirrored
+        "yellow blue green red", // 3: turned by half
+        "blue yellow red green", // 4: upside down
+        "red blue green yellow", // 5: its rows are its columns
+        "blue red yellow green", // 6: turned clockwise
+        "yellow green blue red", // 7: its rows are its columns, from the other corner
+        "green yellow red blue", // 8: turned anticlockwise
+    };
+    // the column of each library in the format database, and its loader
+    const std::pair<const char *, const char *> libraries[] = {
+        {"qt", "GYCLoadFileQt"}, {"imagemagick", "magick"}, {"libvips", "libvips"}, {"devil", "devil"}};
+    for (const auto &[library, loader] : libraries) {
+        for (const char *format : {"jpeg", "tiff"}) {
+            for (int orientation = 1; orientation <= 8; ++orientation) {
+                QTest::addRow("%s, %s, orientation %d", library, format, orientation)
+                    << QString::fromLatin1(library) << QString::fromLatin1(format) << orientation
+                    << QString::fromLatin1(upright[orientation - 1]) << QString::fromLatin1(loader);
+            }
+        }
+    }
+}
+
+// A JPEG or TIFF whose orientation tag turns it is shown upright, turned
+// once, whichever library the format database lets read it: in the window,
+// fitted into a box, and as a member of an archive.
 void TestLoadFile::exifOrientation()
 {
-    // 60 wide, 20 high as stored; the tag turns it upright to 20 x 60
-    QImage stored = GYTest::solidImage(QSize(60, 20), Qt::white);
-    stored.setPixelColor(0, 0, Qt::black);
-    QPainter(&stored).fillRect(QRect(0, 0, 10, 20), Qt::black);
-    // the EXIF orientation says "turn 90 degrees clockwise"
-    QVERIFY(stored.save(path("turned.jpg"), "jpeg"));
-    GYTest::setExifOrientation(path("turned.jpg"), QStringLiteral("6"));
+    QFETCH(QString, library);
+    QFETCH(QString, format);
+    QFETCH(int, orientation);
+    QFETCH(QString, corners);
+    QFETCH(QString, loader);
 
+    const QString file = path(tagFileName(format == QLatin1String("jpeg") ? QStringLiteral(".jpg") : QStringLiteral(".tif")));
+    const QImage picture = GYTest::fourColours();
+    const QSize stored = picture.size();
+    QVERIFY(picture.save(file, format.toLatin1().constData(), 95));
+    GYTest::setExifOrientation(file, QString::number(orientation));
+    const QString archive = file + QStringLiteral(".zip");
+    GYTest::makeArchive(archive, {{QFileInfo(file).fileName(), GYTest::readFile(file)}});
+
+    const OnlyLibraryReads switched(library);
+    if (QTest::currentTestFailed())
+        return;
+    const QSize shown = orientation >= 5 ? stored.transposed() : stored;
+
+    // in the window
+    {
+        const LoaderRecording recording;
+        QSize size;
+        const QImage img = GYCProviderFull().requestImage(QString::fromLatin1(QUrl::toPercentEncoding(file)), &size,
+                                                          QSize(-1, -1));
+        QCOMPARE(recording.loaders(), QStringList{loader});
+        QCOMPARE(size, shown);
+        QCOMPARE(img.size(), shown);
+        QCOMPARE(GYTest::cornerColours(img), corners);
+    }
+
+    // fitted upright: 16 x 8 or 8 x 16, never the stored shape squeezed
     QSize orig;
     QImage img;
-    QImage full;
-    QCOMPARE(GYCLoadFileQt::load(path("turned.jpg"), QSize(-1, -1), orig, img, full), QString());
-    QCOMPARE(orig, QSize(20, 60));
-    QCOMPARE(img.size(), QSize(20, 60));
-    // the black left edge is now at the top
-    QVERIFY(img.pixelColor(10, 2).lightness() < 60);
-    QVERIFY(img.pixelColor(10, 50).lightness() > 200);
+    QCOMPARE(GYCLoadFile::get().load(file, QSize(16, 16), orig, img), QString());
+    QCOMPARE(orig, shown);
+    QCOMPARE(img.size(), shown.scaled(16, 16, Qt::KeepAspectRatio));
+    QCOMPARE(GYTest::cornerColours(img), corners);
 
-    // fitted upright: 10 x 30, not 30 x 10 squeezed
-    QCOMPARE(GYCLoadFileQt::load(path("turned.jpg"), QSize(30, 30), orig, img, full), QString());
-    QCOMPARE(orig, QSize(20, 60));
-    QCOMPARE(img.size(), QSize(10, 30));
+    // as a member of an archive
+    img = QImage();
+    const QString member = QFileInfo(file).fileName() + QStringLiteral("::ARC::") + archive;
+    QCOMPARE(GYCLoadFile::get().load(member, QSize(-1, -1), orig, img), QString());
+    QCOMPARE(orig, shown);
+    QCOMPARE(img.size(), shown);
+    QCOMPARE(GYTest::cornerColours(img), corners);
 }
 
 void TestLoadFile::tgaOrientation_data()

@@ -1,5 +1,6 @@
 #include "files/plugins/gyc_loadfile_devil.h"
 
+#include "files/gyc_exiv2.h"
 #include "files/gyc_loadfiledevilmutex.h"
 #include "files/gyc_loadhelpers.h"
 #include "files/gyc_magick.h"
@@ -167,6 +168,34 @@ bool isGrey16Tga(const QString &filename)
     return header && GYCTga::isGrey16(*header);
 }
 
+// Whether the file holds a TIFF, by its first bytes (classic or big, in
+// either byte order).
+bool isTiff(const QString &filename)
+{
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4) || head == QByteArray("II+\0", 4)
+           || head == QByteArray("MM\0+", 4);
+}
+
+// The turn, as an EXIF orientation, that is left to put what DevIL
+// decodes upright. DevIL keeps most pictures as stored, a JPEG among them.
+// A TIFF it reads through libtiff's RGBA reader, which mirrors by the
+// orientation tag but never swaps rows and columns: for 5 to 8 it gives
+// the picture as 1 to 4 would, from which a turn by 5 (for 5 and 7) or by
+// 7 (for 6 and 8) is left.
+int turnLeft(const QString &filename)
+{
+    const int orientation = GYCExiv2::readExifOrientation(filename);
+    if (!isTiff(filename))
+        return orientation;
+    if (!GYCLoadHelpers::turnsSideways(orientation))
+        return 1;
+    return orientation % 2 == 1 ? 5 : 7;
+}
+
 } // namespace
 
 QSize GYCLoadFileDevil::headerSize(const QString &filename)
@@ -216,6 +245,10 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
     if (declared.isValid() && !GYCLoadHelpers::withinBudget(declared, devilCopies))
         return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(declared));
 
+    // shown, and measured, upright, as Qt's readers give it
+    const int turn = turnLeft(filename);
+    const bool sideways = GYCLoadHelpers::turnsSideways(turn);
+
     QMutexLocker lock(&GYCLoadFileDevilMutex::get().mutex);
     // Whatever an earlier user of DevIL left in the queue is not ours.
     checkForError();
@@ -247,12 +280,13 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
     if (!text.isEmpty())
         return GYCLoadHelpers::fail(text);
 
-    origSize = QSize(ilGetInteger(IL_IMAGE_WIDTH), ilGetInteger(IL_IMAGE_HEIGHT));
+    const QSize decoded(ilGetInteger(IL_IMAGE_WIDTH), ilGetInteger(IL_IMAGE_HEIGHT));
     text = checkForError();
     if (!text.isEmpty())
         return GYCLoadHelpers::fail(text);
-    if (!GYCLoadHelpers::withinBudget(origSize, devilCopies))
-        return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(origSize));
+    if (!GYCLoadHelpers::withinBudget(decoded, devilCopies))
+        return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(decoded));
+    origSize = sideways ? decoded.transposed() : decoded;
 
     // A name of this process alone: another Glimmora process may be
     // using DevIL in the same cache directory at the same time.
@@ -267,15 +301,18 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
     if (!text.isEmpty())
         return GYCLoadHelpers::fail(text);
 
+    // (scaled as decoded, turned after)
     QImageReader reader(ppmFile);
-    GYCLoadHelpers::scaleWhileReading(reader, origSize, maxSize);
+    GYCLoadHelpers::scaleWhileReading(reader, decoded, sideways ? maxSize.transposed() : maxSize);
 
     releaseImage();
     img = reader.read();
 
     // DevIL's stand-in for an image it could not read is a single pixel.
-    if (!img.isNull() && img.size() != QSize(1, 1))
+    if (!img.isNull() && img.size() != QSize(1, 1)) {
+        img = GYCLoadHelpers::upright(img, turn);
         return {};
+    }
     img = QImage();
     return GYCLoadHelpers::fail(QStringLiteral("Failed to load image with DevIL (unknown error)!"));
 }

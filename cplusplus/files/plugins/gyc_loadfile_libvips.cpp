@@ -49,14 +49,34 @@ VipsImage *openLazily(const QString &filename)
 }
 
 // What a decode holds at once, in budget copies: the PNG in memory and
-// Qt's image of it, both twice as large for 16-bit samples, and the scaled
-// copy when the image is fitted into a box. libvips itself streams, or
-// keeps a large image that it cannot stream on disk.
+// Qt's image of it, both twice as large for 16-bit samples, the scaled
+// copy when the image is fitted into a box, and the decoded pixels of an
+// image turned upright (see upright). libvips itself streams, or keeps a
+// large image that it cannot stream on disk.
 double heldCopies(VipsImage *image, bool fitted)
 {
     const VipsBandFormat format = vips_image_get_format(image);
     const bool deep = !vips_band_format_isfloat(format) && vips_format_sizeof(format) > 1;
-    return (deep ? 4.0 : 2.0) + (fitted ? 1.0 : 0.0);
+    const bool turned = vips_image_get_orientation(image) > 1;
+    return (deep ? 4.0 : 2.0) + (fitted ? 1.0 : 0.0) + (turned ? (deep ? 2.0 : 1.0) : 0.0);
+}
+
+// The image turned upright by its orientation tag, which libvips notes
+// while it keeps the pixels as stored; nullptr when libvips fails. A turn
+// reads the pixels out of their order, and the file is read in order: the
+// pixels are decoded into memory first, as libvips's own loaders do when
+// they turn.
+OwnedImage upright(OwnedImage image)
+{
+    if (vips_image_get_orientation(image.get()) <= 1)
+        return image;
+    OwnedImage decoded(vips_image_copy_memory(image.get()));
+    if (!decoded)
+        return {};
+    VipsImage *out = nullptr;
+    if (vips_autorot(decoded.get(), &out, nullptr) != 0)
+        return {};
+    return OwnedImage(out);
 }
 
 // The file opened again to be decoded straight at 1/shrink of its size,
@@ -255,7 +275,10 @@ QString GYCLoadFileLibVips::load(QString filename, QSize maxSize, QSize &origSiz
     if (!image)
         return failQuietly(QStringLiteral("vips_image_new_from_file: failed to load image from file"));
 
+    // shown, and measured, upright, as Qt's readers give it
     origSize = QSize(vips_image_get_width(image.get()), vips_image_get_height(image.get()));
+    if (vips_image_get_orientation_swap(image.get()))
+        origSize.transpose();
     const bool fitted = GYCLoadHelpers::fitSize(origSize, maxSize) != origSize;
     const double copies = heldCopies(image.get(), fitted);
     if (!GYCLoadHelpers::withinBudget(origSize, copies)) {
@@ -281,11 +304,14 @@ QString GYCLoadFileLibVips::load(QString filename, QSize maxSize, QSize &origSiz
         return vipsFailure(QStringLiteral("converting the colours to sRGB failed"));
 
     // Light compression: the PNG lives only until Qt has read it. The
-    // pixels are decoded only now, so this is where a broken file fails.
-    // Now and then the write finishes although a tile could not be read (a
-    // file that ends early then comes out black): what failed is left in
-    // the error buffer all the same.
+    // pixels are decoded only now (or while the image is turned), so this
+    // is where a broken file fails. Now and then the write finishes
+    // although a tile could not be read (a file that ends early then comes
+    // out black): what failed is left in the error buffer all the same.
     vips_error_clear();
+    image = upright(std::move(image));
+    if (!image || *vips_error_buffer() != '\0')
+        return vipsFailure(QStringLiteral("turning the image upright failed"));
     void *buffer = nullptr;
     size_t length = 0;
     if (vips_image_write_to_buffer(image.get(), ".png", &buffer, &length, "compression", 1, nullptr) != 0
