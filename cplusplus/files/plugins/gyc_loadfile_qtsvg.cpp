@@ -2,38 +2,16 @@
 
 #include "files/gyc_loadhelpers.h"
 #include "files/gyc_svgdocument.h"
+#include "files/gyc_svgdrawing.h"
 
 #include <QLocale>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QXmlStreamReader>
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-// What the root element says of the drawing's size and its fit.
-struct RootAttributes
-{
-    QString width;
-    QString height;
-    QString preserveAspectRatio;
-};
-
-RootAttributes rootAttributes(const QByteArray &document)
-{
-    QXmlStreamReader reader(document);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement) {
-            const QXmlStreamAttributes attributes = reader.attributes();
-            return {attributes.value(QLatin1String("width")).toString(),
-                    attributes.value(QLatin1String("height")).toString(),
-                    attributes.value(QLatin1String("preserveAspectRatio")).toString()};
-        }
-    }
-    return {};
-}
 
 // A width or height in pixels as Qt SVG counts it (90 to the inch, points
 // and picas taken as pixels), before it cuts the fraction off; -1 for a
@@ -77,20 +55,11 @@ int roundedSide(int cut, const QString &attribute)
 // Qt SVG cuts their fractions off (15.9 is 16 pixels, not 15). A side of
 // more than nothing but less than half a pixel keeps one pixel. Empty for
 // a drawing of no size.
-QSize naturalSize(const RootAttributes &root, const QSvgRenderer &renderer)
+QSize naturalSize(const GYCSvgDrawing::Root &root, const QSvgRenderer &renderer)
 {
     const QSize cut = renderer.defaultSize();
     const QSize size(roundedSide(cut.width(), root.width), roundedSide(cut.height(), root.height));
     return size.width() > 0 && size.height() > 0 ? size : QSize();
-}
-
-// Whether the drawing asks for its viewBox stretched over its size.
-bool stretched(const RootAttributes &root)
-{
-    QStringList words = root.preserveAspectRatio.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (!words.isEmpty() && words.constFirst() == QLatin1String("defer"))
-        words.removeFirst();
-    return !words.isEmpty() && words.constFirst() == QLatin1String("none");
 }
 
 } // namespace
@@ -101,6 +70,7 @@ QString GYCLoadFileQtSVG::load(QString filename, QSize maxSize, QSize &origSize,
     qDebug() << "args: maxSize =" << maxSize;
 
     QSvgRenderer renderer;
+    GYCSvgDrawing::Root root;
     {
         QByteArray document;
         const QString text = GYCSvgDocument::read(filename, document);
@@ -108,12 +78,8 @@ QString GYCLoadFileQtSVG::load(QString filename, QSize maxSize, QSize &origSize,
             return text;
         if (!renderer.load(document) || !renderer.isValid())
             return GYCLoadHelpers::failQuoted(QStringLiteral("Error: invalid svg file"));
-        const RootAttributes root = rootAttributes(document);
+        root = GYCSvgDrawing::root(document);
         origSize = naturalSize(root, renderer);
-        // SVG fits the viewBox in whole and centred unless the file asks
-        // for it stretched. (Other alignments, and "slice", Qt SVG does not
-        // know: such a drawing is centred and whole as well.)
-        renderer.setAspectRatioMode(stretched(root) ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
     }
     if (origSize.isEmpty())
         return GYCLoadHelpers::failQuoted(GYCLoadHelpers::noSizeText());
@@ -131,7 +97,7 @@ QString GYCLoadFileQtSVG::load(QString filename, QSize maxSize, QSize &origSize,
         return GYCLoadHelpers::failQuoted(QStringLiteral("Not enough memory to render the svg file"));
     img.fill(Qt::transparent);
     QPainter painter(&img);
-    renderer.render(&painter);
+    GYCSvgDrawing::render(renderer, root, painter, img.rect());
     painter.end();
     return {};
 }
