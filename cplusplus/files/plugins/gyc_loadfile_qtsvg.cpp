@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 
 #include <cmath>
@@ -38,6 +39,42 @@ double absoluteLength(const QString &text)
     bool ok = false;
     const double value = QLocale::c().toDouble(number.trimmed(), &ok);
     return ok && std::isfinite(value) && value >= 0 ? value * factor : -1;
+}
+
+// The viewBox's width and height; -1 each where it gives none.
+QSizeF viewBoxSize(const QString &viewBox)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    const QStringList numbers = viewBox.trimmed().split(separators, Qt::SkipEmptyParts);
+    bool okWidth = false;
+    bool okHeight = false;
+    const double width = numbers.size() == 4 ? QLocale::c().toDouble(numbers.at(2), &okWidth) : -1;
+    const double height = numbers.size() == 4 ? QLocale::c().toDouble(numbers.at(3), &okHeight) : -1;
+    return okWidth && okHeight ? QSizeF(width, height) : QSizeF(-1, -1);
+}
+
+// One side of the drawing in pixels, as its root gives it: a length, a
+// percentage of the viewBox's side, or that side where none is given; -1
+// where it cannot be told.
+double declaredSide(const QString &attribute, double viewBoxSide)
+{
+    const QStringView text = QStringView(attribute).trimmed();
+    if (text.isEmpty())
+        return viewBoxSide;
+    if (!text.endsWith(QLatin1Char('%')))
+        return absoluteLength(attribute);
+    bool ok = false;
+    const double percent = QLocale::c().toDouble(text.chopped(1).trimmed(), &ok);
+    return ok && viewBoxSide >= 0 ? percent / 100 * viewBoxSide : -1;
+}
+
+// Whether the drawing is wider or taller than a size can hold (Qt SVG
+// refuses such a drawing as invalid).
+bool beyondSize(const GYCSvgDrawing::Root &root)
+{
+    const QSizeF viewBox = viewBoxSize(root.viewBox);
+    const double largest = double(std::numeric_limits<int>::max());
+    return declaredSide(root.width, viewBox.width()) > largest || declaredSide(root.height, viewBox.height()) > largest;
 }
 
 // One side of the natural size: Qt SVG's whole pixels (`cut`), or the
@@ -76,9 +113,11 @@ QString GYCLoadFileQtSVG::load(QString filename, QSize maxSize, QSize &origSize,
         const QString text = GYCSvgDocument::read(filename, document);
         if (!text.isEmpty())
             return text;
+        root = GYCSvgDrawing::root(document);
+        if (beyondSize(root))
+            return GYCLoadHelpers::failQuoted(GYCLoadHelpers::beyondSizeText());
         if (!renderer.load(document) || !renderer.isValid())
             return GYCLoadHelpers::failQuoted(QStringLiteral("Error: invalid svg file"));
-        root = GYCSvgDrawing::root(document);
         origSize = naturalSize(root, renderer);
     }
     if (origSize.isEmpty())

@@ -17,6 +17,7 @@ public:
     // the largest size of its shape that fits, origSize still telling its
     // own. Its viewBox is placed in the picture as its preserveAspectRatio
     // asks (see GYCSvgDrawing). Transparent where nothing is drawn. A
-    // drawing without a size is refused with GYCLoadHelpers::noSizeText().
+    // drawing without a size is refused with GYCLoadHelpers::noSizeText(), one
+    // wider or taller than a size holds with GYCLoadHelpers::beyondSizeText().
     static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img);
 };
