@@ -85,10 +85,10 @@ const QList<Outcome> &outcomes()
         {"huge-page.pdf", {"kind: doc", "image: 600x600 #ffffff"},
          {"rendered: " + budgetSquare() + " #ffffff", "stopped: Unable to render 0::PDF::%1 - Unable to decode the file"}},
         {"x.png", {"kind: img", "text: Not a regular file: %1"}, {"error: Not a regular file: %1"}},
-        // Qt SVG refuses it, ImageMagick's decoder crashes on it, and
-        // libvips has the last word
-        {"nested-100000.svg", {"kind: svg", "text: vips_image_new_from_file: failed to load image from file"},
-         {"error: Unable to render %1 - vips_image_new_from_file: failed to load image from file"}},
+        // Qt SVG refuses it, ImageMagick's decoder crashes on it, libvips
+        // fails as well: the drawing reader's words say why
+        {"nested-100000.svg", {"kind: svg", "text: Error: invalid svg file"},
+         {"error: Unable to render %1 - Error: invalid svg file"}},
         // the PDF library never comes back: the decoder is stopped
         {"page-tree-loop.pdf", {"kind: doc", "text: Unable to decode the file"},
          {"stopped: Unable to render 0::PDF::%1 - Unable to decode the file"}},

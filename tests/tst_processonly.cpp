@@ -97,8 +97,8 @@ private slots:
     void failedWrite();
     void inflatingDrawing_data();
     void inflatingDrawing();
-    void drawingWithoutSize_data();
-    void drawingWithoutSize();
+    void refusedDrawing_data();
+    void refusedDrawing();
     void missingModule_data();
     void missingModule();
     void turnedPhoto_data();
@@ -512,21 +512,29 @@ void TestProcessOnly::inflatingDrawing()
     QVERIFY(!QFileInfo::exists(env.appCacheDir() + QStringLiteral("/tmpfile.jpg")));
 }
 
-void TestProcessOnly::drawingWithoutSize_data()
+void TestProcessOnly::refusedDrawing_data()
 {
     QTest::addColumn<QByteArray>("drawing");
-    QTest::newRow("nothing but the root") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+    QTest::addColumn<QString>("reason");
+    const QString noSize = QStringLiteral("Error: the drawing has no size");
+    QTest::newRow("nothing but the root") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>") << noSize;
     QTest::newRow("width and height of 0")
-        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0\" height=\"0\"/>");
-    QTest::newRow("height of 0") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"0\"/>");
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0\" height=\"0\"/>") << noSize;
+    QTest::newRow("height of 0") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"0\"/>")
+                                 << noSize;
+    // every library fails on it: the drawing reader's words, not those of
+    // the last library that tried
+    QTest::newRow("no drawing") << QByteArray("<svg this is not") << QStringLiteral("Error: invalid svg file");
 }
 
-// A drawing of no size has nothing to show: a failure that says so, not
-// an empty picture (nor a wrong reason).
-void TestProcessOnly::drawingWithoutSize()
+// A drawing with nothing to show: a failure that says why, in the words of
+// the drawing's own reader, not an empty picture (nor another library's
+// reason).
+void TestProcessOnly::refusedDrawing()
 {
     QFETCH(QByteArray, drawing);
-    const QString file = path(QStringLiteral("no size %1.svg").arg(QString::fromLatin1(QTest::currentDataTag())));
+    QFETCH(QString, reason);
+    const QString file = path(QStringLiteral("refused %1.svg").arg(QString::fromLatin1(QTest::currentDataTag())));
     GYTest::writeFile(file, drawing);
     GYTest::IsolatedEnvironment env;
     QProcess program;
@@ -534,7 +542,10 @@ void TestProcessOnly::drawingWithoutSize()
     const QByteArray err = program.readAllStandardError();
     QVERIFY2(program.exitCode() == 1, err.constData());
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
-    QVERIFY2(err.contains(("Unable to render " + file + " - Error: the drawing has no size").toUtf8()), err.constData());
+    const QStringList lines = GYTest::logLines(err);
+    const QString refusal = QStringLiteral("Unable to render %1 - %2").arg(file, reason);
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.endsWith(refusal); }),
+             err.constData());
     QVERIFY(!QFileInfo::exists(env.appCacheDir() + QStringLiteral("/tmpfile.jpg")));
 }
 

@@ -251,10 +251,17 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         return final || GYCLoadHelpers::isTooLargeText(text) || text == GYCLoadHelpers::noSizeText()
                || text == GYCDecoderClient::givenUpText();
     };
+    // A drawing's own reader (Qt SVG, through Qt's loader, first for its
+    // endings) says why it cannot draw it; the libraries after it only try
+    // it as well, and their words say less.
+    const bool drawing = decoderLoaderFor(filename) == QLatin1String("svg");
+    QString drawingReason;
     QSet<QString> tried;
     const auto attempt = [&](const char *name, const std::function<QString()> &run) {
         tried.insert(QLatin1String(name));
         text = GYCLoadHelpers::guarded(QLatin1String(name), run);
+        if (drawing && qstrcmp(name, "qt") == 0)
+            drawingReason = text;
     };
     const auto untried = [&tried](const char *name) { return !tried.contains(QLatin1String(name)); };
     for (const Step &step : steps) {
@@ -280,6 +287,9 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         qDebug() << "null image, try magick";
         attempt("magick", magick);
     }
+
+    if (img.isNull() && !refused() && !drawingReason.isEmpty())
+        text = drawingReason;
 
     {
         QMutexLocker lock(&m_cacheMutex);

@@ -24,7 +24,8 @@ public:
     static GYCLoadFile &get();
 
     // maxSize (-1, -1): full size. Returns "" or the last loader's error
-    // text; the image may be null also with "" (no loader ran).
+    // text (for a drawing that nothing draws, that of its own reader); the
+    // image may be null also with "" (no loader ran).
     QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img);
 
     // The loader of the decoder process (see GYCDecoderProtocol) that a

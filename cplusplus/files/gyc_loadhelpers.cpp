@@ -21,6 +21,7 @@
 #include <exception>
 #include <new>
 #include <cmath>
+#include <limits>
 
 namespace GYCLoadHelpers {
 
@@ -147,6 +148,17 @@ QString tooLargeText(const QSize &size)
 QString tooLargeText(const QString &reason)
 {
     return QStringLiteral("Image too large: %1").arg(reason);
+}
+
+bool fitsInSize(quint64 width, quint64 height)
+{
+    constexpr quint64 largest = quint64(std::numeric_limits<int>::max());
+    return width <= largest && height <= largest;
+}
+
+QString beyondSizeText()
+{
+    return tooLargeText(QStringLiteral("wider or taller than %1 pixels").arg(std::numeric_limits<int>::max()));
 }
 
 bool isTooLargeText(const QString &text)

@@ -39,6 +39,13 @@ bool withinBudget(const QSize &size, double copies = 1.0);
 // as beyond its limits for the reason given.
 QString tooLargeText(const QSize &size);
 QString tooLargeText(const QString &reason);
+// Whether a width and a height that a library counts in a wider type fit
+// in a size (an int each); one that does not would turn negative.
+bool fitsInSize(quint64 width, quint64 height);
+// The too-large text for a picture or drawing whose width or height does
+// not fit in a size: "Image too large: wider or taller than 2147483647
+// pixels".
+QString beyondSizeText();
 // Whether a loader's text refuses the file as too large: the dispatch hands
 // such a file to no other library.
 bool isTooLargeText(const QString &text);

@@ -2,7 +2,9 @@
 
 #include "files/gyc_decoderclient.h"
 #include "files/gyc_loadhelpers.h"
+#include "files/gyc_svgdrawing.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -35,8 +37,10 @@ QImage GYCProviderSVG::requestImage(const QString &url, QSize *size, const QSize
         return img;
     }
 
+    QFile file(url);
+    const QByteArray document = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     QSvgRenderer renderer;
-    if (!renderer.load(url) || !renderer.isValid()) {
+    if (!renderer.load(document) || !renderer.isValid()) {
         qWarning() << "Error: invalid svg file:" << url;
         return {};
     }
@@ -52,7 +56,7 @@ QImage GYCProviderSVG::requestImage(const QString &url, QSize *size, const QSize
         return {};
     img.fill(Qt::transparent);
     QPainter painter(&img);
-    renderer.render(&painter, QRectF(0, 0, img.width(), img.height()));
+    GYCSvgDrawing::render(renderer, GYCSvgDrawing::root(document), painter, img.rect());
     painter.end();
     return img;
 }

@@ -214,6 +214,8 @@ private slots:
     void svgSizes();
     void drawingFit_data();
     void drawingFit();
+    void drawingAlignment_data();
+    void drawingAlignment();
     void inflatingDrawings_data();
     void inflatingDrawings();
     void pdfPageSizeTable_data();
@@ -914,6 +916,104 @@ void TestLoadFile::drawingFit()
     QVERIFY2(near(circle.x() + circle.width() / 2.0, shown.width() / 2.0)
                  && near(circle.y() + circle.height() / 2.0, shown.height() / 2.0),
              qPrintable(found));
+}
+
+void TestLoadFile::drawingAlignment_data()
+{
+    QTest::addColumn<QString>("preserveAspectRatio");
+    QTest::addColumn<QPoint>("wide"); // where the circle lands in the wide picture (150x100)
+    QTest::addColumn<QPoint>("tall"); // and in the tall one (100x150)
+    QTest::addColumn<int>("radius");  // its radius in pixels in both
+
+    // "meet" leaves room across a wide picture and down a tall one, and
+    // the x (y) alignment places the viewBox in it; "slice" overflows down
+    // a wide picture and across a tall one, and the y (x) alignment picks
+    // the part shown.
+    const char *const positions[] = {"Min", "Mid", "Max"};
+    const int meetOffset[] = {50, 75, 100};
+    const int sliceOffset[] = {75, 50, 25};
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            const QString align = QStringLiteral("x%1Y%2").arg(QLatin1String(positions[x]), QLatin1String(positions[y]));
+            QTest::newRow(qPrintable(align + QStringLiteral(" meet"))) << align + QStringLiteral(" meet")
+                                                                         << QPoint(meetOffset[x], 50)
+                                                                         << QPoint(50, meetOffset[y]) << 10;
+            QTest::newRow(qPrintable(align + QStringLiteral(" slice"))) << align + QStringLiteral(" slice")
+                                                                          << QPoint(75, sliceOffset[y])
+                                                                          << QPoint(sliceOffset[x], 75) << 15;
+        }
+    }
+    QTest::newRow("alignment alone meets") << "xMaxYMin" << QPoint(100, 50) << QPoint(50, 50) << 10;
+    QTest::newRow("defer is ignored") << "defer xMinYMax slice" << QPoint(75, 25) << QPoint(75, 75) << 15;
+    QTest::newRow("none said: the middle, whole") << "" << QPoint(75, 50) << QPoint(50, 75) << 10;
+    QTest::newRow("not valid: the middle, whole") << "xMinYMin cut" << QPoint(75, 50) << QPoint(50, 75) << 10;
+}
+
+// A small blue circle in the middle of a square viewBox (which does not
+// start at 0,0), drawn into a wide and into a tall picture through the
+// window's image provider (and the decoder process): the circle lands
+// where the drawing's preserveAspectRatio puts the viewBox, and nowhere
+// else it could have gone, as large as the viewBox's scale makes it
+// (sliced, the viewBox is scaled to cover the picture; the circle stays
+// whole in it).
+void TestLoadFile::drawingAlignment()
+{
+    QFETCH(QString, preserveAspectRatio);
+    QFETCH(QPoint, wide);
+    QFETCH(QPoint, tall);
+    QFETCH(int, radius);
+
+    const QString fit = preserveAspectRatio.isEmpty()
+                            ? QString()
+                            : QStringLiteral(" preserveAspectRatio=\"%1\"").arg(preserveAspectRatio);
+    const struct
+    {
+        QSize size;
+        QPoint circle;
+        QList<QPoint> spots; // where it could go, by the alignment
+    } pictures[] = {
+        {QSize(150, 100), wide, {QPoint(50, 50), QPoint(75, 50), QPoint(100, 50), QPoint(75, 75), QPoint(75, 25)}},
+        {QSize(100, 150), tall, {QPoint(50, 50), QPoint(50, 75), QPoint(50, 100), QPoint(75, 75), QPoint(25, 75)}},
+    };
+    for (const auto &picture : pictures) {
+        const QString file = path(QStringLiteral("aligned %1 %2x%3.svg")
+                                      .arg(QString::fromLatin1(QTest::currentDataTag()))
+                                      .arg(picture.size.width())
+                                      .arg(picture.size.height()));
+        GYTest::writeFile(file, QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
+                                               "viewBox=\"10 20 100 100\"%3><circle cx=\"60\" cy=\"70\" r=\"10\" "
+                                               "fill=\"#0000ff\"/></svg>")
+                                    .arg(picture.size.width())
+                                    .arg(picture.size.height())
+                                    .arg(fit)
+                                    .toUtf8());
+        QSize shownSize;
+        const QImage shown = GYCProviderFull().requestImage(file, &shownSize, QSize(-1, -1));
+        QCOMPARE(shown.size(), picture.size);
+        const auto blueAt = [&shown](const QPoint &at) {
+            const QColor c = shown.pixelColor(at);
+            return c.alpha() >= 128 && c.blue() >= 128 && c.red() < 128;
+        };
+        QVERIFY(picture.spots.contains(picture.circle));
+        for (const QPoint &spot : picture.spots) {
+            const QColor c = shown.pixelColor(spot);
+            QVERIFY2(blueAt(spot) == (spot == picture.circle),
+                     qPrintable(QStringLiteral("%1x%2: %3 at %4,%5")
+                                    .arg(picture.size.width())
+                                    .arg(picture.size.height())
+                                    .arg(c.name(QColor::HexArgb))
+                                    .arg(spot.x())
+                                    .arg(spot.y())));
+        }
+        int bluePixels = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                bluePixels += blueAt(QPoint(x, y));
+        }
+        const double area = M_PI * radius * radius;
+        QVERIFY2(qAbs(bluePixels - area) < 0.15 * area,
+                 qPrintable(QStringLiteral("%1 pixels of the circle, not about %2").arg(bluePixels).arg(qRound(area))));
+    }
 }
 
 void TestLoadFile::inflatingDrawings_data()

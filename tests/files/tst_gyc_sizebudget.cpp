@@ -123,6 +123,16 @@ QByteArray svgClaiming(int width, int height)
         .toLatin1();
 }
 
+// A drawing as wide as 100% of a viewBox wider than any size can hold.
+QByteArray svgWiderThanAnySize()
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100%\" height=\"100%\" "
+           "viewBox=\"0 0 4822222222222222222220 360\"><circle cx=\"50\" cy=\"50\" r=\"40\"/></svg>";
+}
+
+// What a side beyond any size is refused with: never a size that wrapped.
+const QString beyondAnySize = QStringLiteral("Image too large: wider or taller than 2147483647 pixels");
+
 } // namespace
 
 class TestSizeBudget : public QObject
@@ -287,6 +297,11 @@ void TestSizeBudget::dispatch_data()
     QTest::newRow("miff 30000 square") << "claim.miff" << miffClaiming(30000, 30000) << full
                                        << QRegularExpression::escape(tooLarge(30000, 30000)) << QSize()
                                        << QStringList{"magick"};
+    // a side beyond any size: the drawing reader says so, and no other
+    // library is asked
+    QTest::newRow("svg wider than any size") << "overflow.svg" << svgWiderThanAnySize() << full
+                                             << QRegularExpression::escape(beyondAnySize) << QSize()
+                                             << QStringList{"qt", "svg"};
     // a too large member ends the archive's turn, and the chain
     QTest::newRow("png in a zip") << "p.png::ARC::" << QByteArray() << full
                                   << QRegularExpression::escape(tooLarge(30000, 30000)) << QSize()
@@ -361,6 +376,8 @@ void TestSizeBudget::loaders_data()
                                                << tooLarge(65500, 65500) << QSize();
     QTest::newRow("magick, png 12000 square") << "magick" << "claim.png" << GYTest::pngClaiming(12000, 12000) << full
                                               << tooLarge(12000, 12000) << QSize();
+    QTest::newRow("magick, svg wider than any size") << "magick" << "overflow.svg" << svgWiderThanAnySize() << full
+                                                     << beyondAnySize << QSize();
     // libvips shrinks a JPEG in one scan on loading, not one in several
     QTest::newRow("libvips, jpeg shrunk on load") << "libvips" << "grey.jpg" << GYTest::greyJpeg(12000, 11000) << box << QString()
                                                   << QSize(654, 600);
@@ -440,6 +457,7 @@ void TestSizeBudget::processOnly_data()
     // transparent ground white in the JPEG, its black ring still there
     QTest::newRow("svg of 200000 pixels square") << "huge.svg" << svgClaiming(200000, 200000) << QString()
                                                  << "200000x200000";
+    QTest::newRow("svg wider than any size") << "overflow.svg" << svgWiderThanAnySize() << beyondAnySize << QString();
 }
 
 void TestSizeBudget::processOnly()

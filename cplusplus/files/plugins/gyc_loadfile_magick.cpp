@@ -142,6 +142,8 @@ QString GYCLoadFileMagick::load(QString filename, QSize maxSize, const QStringLi
             }
             // The header first: a file beyond the budget is never decoded.
             header.ping(name);
+            if (header.isValid() && !GYCLoadHelpers::fitsInSize(header.columns(), header.rows()))
+                return GYCLoadHelpers::fail(GYCLoadHelpers::beyondSizeText());
             const QSize declared(int(header.columns()), int(header.rows()));
             if (header.isValid() && !GYCLoadHelpers::withinBudget(declared, heldCopies(header)))
                 return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(declared));

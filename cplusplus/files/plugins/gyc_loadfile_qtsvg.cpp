@@ -2,38 +2,17 @@
 
 #include "files/gyc_loadhelpers.h"
 #include "files/gyc_svgdocument.h"
+#include "files/gyc_svgdrawing.h"
 
 #include <QLocale>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
-#include <QXmlStreamReader>
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-// What the root element says of the drawing's size and its fit.
-struct RootAttributes
-{
-    QString width;
-    QString height;
-    QString preserveAspectRatio;
-};
-
-RootAttributes rootAttributes(const QByteArray &document)
-{
-    QXmlStreamReader reader(document);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement) {
-            const QXmlStreamAttributes attributes = reader.attributes();
-            return {attributes.value(QLatin1String("width")).toString(),
-                    attributes.value(QLatin1String("height")).toString(),
-                    attributes.value(QLatin1String("preserveAspectRatio")).toString()};
-        }
-    }
-    return {};
-}
 
 // A width or height in pixels as Qt SVG counts it (90 to the inch, points
 // and picas taken as pixels), before it cuts the fraction off; -1 for a
@@ -62,6 +41,42 @@ double absoluteLength(const QString &text)
     return ok && std::isfinite(value) && value >= 0 ? value * factor : -1;
 }
 
+// The viewBox's width and height; -1 each where it gives none.
+QSizeF viewBoxSize(const QString &viewBox)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    const QStringList numbers = viewBox.trimmed().split(separators, Qt::SkipEmptyParts);
+    bool okWidth = false;
+    bool okHeight = false;
+    const double width = numbers.size() == 4 ? QLocale::c().toDouble(numbers.at(2), &okWidth) : -1;
+    const double height = numbers.size() == 4 ? QLocale::c().toDouble(numbers.at(3), &okHeight) : -1;
+    return okWidth && okHeight ? QSizeF(width, height) : QSizeF(-1, -1);
+}
+
+// One side of the drawing in pixels, as its root gives it: a length, a
+// percentage of the viewBox's side, or that side where none is given; -1
+// where it cannot be told.
+double declaredSide(const QString &attribute, double viewBoxSide)
+{
+    const QStringView text = QStringView(attribute).trimmed();
+    if (text.isEmpty())
+        return viewBoxSide;
+    if (!text.endsWith(QLatin1Char('%')))
+        return absoluteLength(attribute);
+    bool ok = false;
+    const double percent = QLocale::c().toDouble(text.chopped(1).trimmed(), &ok);
+    return ok && viewBoxSide >= 0 ? percent / 100 * viewBoxSide : -1;
+}
+
+// Whether the drawing is wider or taller than a size can hold (Qt SVG
+// refuses such a drawing as invalid).
+bool beyondSize(const GYCSvgDrawing::Root &root)
+{
+    const QSizeF viewBox = viewBoxSize(root.viewBox);
+    const double largest = double(std::numeric_limits<int>::max());
+    return declaredSide(root.width, viewBox.width()) > largest || declaredSide(root.height, viewBox.height()) > largest;
+}
+
 // One side of the natural size: Qt SVG's whole pixels (`cut`), or the
 // length the file gives rounded, where Qt SVG came to its number by
 // cutting that length's fraction off.
@@ -77,20 +92,11 @@ int roundedSide(int cut, const QString &attribute)
 // Qt SVG cuts their fractions off (15.9 is 16 pixels, not 15). A side of
 // more than nothing but less than half a pixel keeps one pixel. Empty for
 // a drawing of no size.
-QSize naturalSize(const RootAttributes &root, const QSvgRenderer &renderer)
+QSize naturalSize(const GYCSvgDrawing::Root &root, const QSvgRenderer &renderer)
 {
     const QSize cut = renderer.defaultSize();
     const QSize size(roundedSide(cut.width(), root.width), roundedSide(cut.height(), root.height));
     return size.width() > 0 && size.height() > 0 ? size : QSize();
-}
-
-// Whether the drawing asks for its viewBox stretched over its size.
-bool stretched(const RootAttributes &root)
-{
-    QStringList words = root.preserveAspectRatio.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (!words.isEmpty() && words.constFirst() == QLatin1String("defer"))
-        words.removeFirst();
-    return !words.isEmpty() && words.constFirst() == QLatin1String("none");
 }
 
 } // namespace
@@ -101,19 +107,18 @@ QString GYCLoadFileQtSVG::load(QString filename, QSize maxSize, QSize &origSize,
     qDebug() << "args: maxSize =" << maxSize;
 
     QSvgRenderer renderer;
+    GYCSvgDrawing::Root root;
     {
         QByteArray document;
         const QString text = GYCSvgDocument::read(filename, document);
         if (!text.isEmpty())
             return text;
+        root = GYCSvgDrawing::root(document);
+        if (beyondSize(root))
+            return GYCLoadHelpers::failQuoted(GYCLoadHelpers::beyondSizeText());
         if (!renderer.load(document) || !renderer.isValid())
             return GYCLoadHelpers::failQuoted(QStringLiteral("Error: invalid svg file"));
-        const RootAttributes root = rootAttributes(document);
         origSize = naturalSize(root, renderer);
-        // SVG fits the viewBox in whole and centred unless the file asks
-        // for it stretched. (Other alignments, and "slice", Qt SVG does not
-        // know: such a drawing is centred and whole as well.)
-        renderer.setAspectRatioMode(stretched(root) ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
     }
     if (origSize.isEmpty())
         return GYCLoadHelpers::failQuoted(GYCLoadHelpers::noSizeText());
@@ -131,7 +136,7 @@ QString GYCLoadFileQtSVG::load(QString filename, QSize maxSize, QSize &origSize,
         return GYCLoadHelpers::failQuoted(QStringLiteral("Not enough memory to render the svg file"));
     img.fill(Qt::transparent);
     QPainter painter(&img);
-    renderer.render(&painter);
+    GYCSvgDrawing::render(renderer, root, painter, img.rect());
     painter.end();
     return {};
 }

@@ -15,9 +15,9 @@ public:
     // fitted in, enlarged as well as reduced; otherwise it is drawn at its
     // own size. A drawing larger than the pixel budget allows is drawn at
     // the largest size of its shape that fits, origSize still telling its
-    // own. Its viewBox is fitted into the picture as SVG asks by default
-    // (whole and centred, its aspect kept; stretched only for
-    // preserveAspectRatio="none"). Transparent where nothing is drawn. A
-    // drawing without a size is refused with GYCLoadHelpers::noSizeText().
+    // own. Its viewBox is placed in the picture as its preserveAspectRatio
+    // asks (see GYCSvgDrawing). Transparent where nothing is drawn. A
+    // drawing without a size is refused with GYCLoadHelpers::noSizeText(), one
+    // wider or taller than a size holds with GYCLoadHelpers::beyondSizeText().
     static QString load(QString filename, QSize maxSize, QSize &origSize, QImage &img);
 };
