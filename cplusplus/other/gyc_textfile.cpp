@@ -390,17 +390,20 @@ GYCTextFile::Stretch GYCTextFile::stretchAround(int fd, const Layout &layout, qi
     const auto atOrBefore = std::upper_bound(starts.cbegin(), starts.cend(), rel);
     const qsizetype last = (atOrBefore - starts.cbegin()) - 1;
     const qsizetype after = atOrBefore - starts.cbegin();
-    // where the place's line ends (as far as data tells)
+    // the place's line, as far as data tells (it began before data when
+    // no line starts there)
+    const qsizetype ownStart = last >= 0 ? starts.at(last) : 0;
     const qsizetype ownEnd = after < starts.size() ? starts.at(after) : n;
+    const bool ownLong = isLong(ownStart, ownEnd);
     const qint64 deep = wrapped ? pieceBytes : stretchBytes;
     qsizetype start = -1;
-    if (last >= 0 && !(isLong(starts.at(last), ownEnd) && rel - starts.at(last) > deep)) {
+    if (last >= 0 && !(ownLong && rel - ownStart > deep)) {
         const qsizetype byBytes = std::lower_bound(starts.cbegin(), starts.cend(), rel - stretchBytes) - starts.cbegin();
         qsizetype first = qMax<qsizetype>(last - stretchLines, byBytes);
         while (!wrapped && first > 0 && first <= last && last - first < minimumLines
                && rel - starts.at(first - 1) <= longStretchBytes && starts.at(first) - starts.at(first - 1) <= stretchBytes)
             --first;
-        qint64 longBytes = isLong(starts.at(last), ownEnd) ? rel - starts.at(last) : 0;
+        qint64 longBytes = ownLong ? rel - ownStart : 0;
         for (qsizetype k = last - 1; wrapped && k >= first; --k) {
             if (isLong(starts.at(k), starts.at(k + 1)))
                 longBytes += starts.at(k + 1) - starts.at(k);
@@ -417,13 +420,13 @@ GYCTextFile::Stretch GYCTextFile::stretchAround(int fd, const Layout &layout, qi
 
     // and its end, the same way forwards
     qsizetype end = -1;
-    if (!(isLong(last >= 0 ? starts.at(last) : 0, ownEnd) && ownEnd - rel > deep) && after < starts.size()) {
+    if (!(ownLong && ownEnd - rel > deep) && after < starts.size()) {
         const qsizetype byBytes = (std::upper_bound(starts.cbegin(), starts.cend(), rel + stretchBytes) - starts.cbegin()) - 1;
         qsizetype lastEnd = qMin<qsizetype>(after + stretchLines - 1, byBytes);
         while (!wrapped && lastEnd >= after && lastEnd + 1 < starts.size() && lastEnd - after + 1 < minimumLines
                && starts.at(lastEnd + 1) - rel <= longStretchBytes && starts.at(lastEnd + 1) - starts.at(lastEnd) <= stretchBytes)
             ++lastEnd;
-        qint64 longBytes = isLong(last >= 0 ? starts.at(last) : 0, ownEnd) ? ownEnd - rel : 0;
+        qint64 longBytes = ownLong ? ownEnd - rel : 0;
         for (qsizetype k = after; wrapped && k < lastEnd; ++k) {
             if (isLong(starts.at(k), starts.at(k + 1)))
                 longBytes += starts.at(k + 1) - starts.at(k);
