@@ -75,13 +75,18 @@ static std::vector<LoaderStep> loaderSteps(const GYCFileFormats &formats)
     };
 }
 
+// Qt's loader hands files of these endings to the drawing reader.
+static bool isDrawingSuffix(const QString &suffix)
+{
+    return suffix == QLatin1String("svg") || suffix == QLatin1String("svgz");
+}
+
 QString GYCLoadFile::decoderLoaderFor(const QString &filename)
 {
     const QString suffix = QFileInfo(filename).suffix().toLower();
     if (suffix.isEmpty())
         return {};
-    // Qt's loader hands drawings to the decoder.
-    if (suffix == QLatin1String("svg") || suffix == QLatin1String("svgz"))
+    if (isDrawingSuffix(suffix))
         return QStringLiteral("svg");
     // the first library of load()'s suffix pass; "" for one of this process
     for (const LoaderStep &step : loaderSteps(GYCFileFormats::get())) {
@@ -254,7 +259,8 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     // A drawing's own reader (Qt SVG, through Qt's loader, first for its
     // endings) says why it cannot draw it; the libraries after it only try
     // it as well, and their words say less.
-    const bool drawing = decoderLoaderFor(filename) == QLatin1String("svg");
+    // (by the name as given, as the suffix pass goes)
+    const bool drawing = isDrawingSuffix(suffix);
     QString drawingReason;
     QSet<QString> tried;
     const auto attempt = [&](const char *name, const std::function<QString()> &run) {
