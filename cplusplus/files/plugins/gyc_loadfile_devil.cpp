@@ -189,7 +189,7 @@ bool isTiff(const QString &filename)
 int turnLeft(const QString &filename)
 {
     const int orientation = GYCExiv2::readExifOrientation(filename);
-    if (!isTiff(filename))
+    if (orientation == 1 || !isTiff(filename))
         return orientation;
     if (!GYCLoadHelpers::turnsSideways(orientation))
         return 1;

@@ -8,7 +8,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QSysInfo>
-#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -97,20 +96,13 @@ QString toImage(const libraw_processed_image_t &processed, QImage &img)
     return {};
 }
 
-// The embedded preview turned the way LibRaw turns a development by
-// imgdata.sizes.flip: 1 mirrors left to right, 2 top to bottom, and 4 then
-// swaps rows and columns. 3 is a half turn, 5 a quarter turn
-// counter-clockwise, 6 one clockwise.
-QImage upright(const QImage &img, int flip)
+// The turn LibRaw gives a development by imgdata.sizes.flip (1 mirrors
+// left to right, 2 top to bottom, and 4 then swaps rows and columns), as
+// an EXIF orientation: the embedded preview is turned the same way.
+int orientationOfFlip(int flip)
 {
-    if (flip <= 0 || flip > 7)
-        return img;
-    QImage turned = img.mirrored((flip & 1) != 0, (flip & 2) != 0);
-    if (flip & 4) {
-        // a swap of rows and columns: a clockwise quarter turn, mirrored
-        turned = turned.transformed(QTransform().rotate(90)).mirrored(true, false);
-    }
-    return turned;
+    static constexpr int orientations[] = {1, 2, 4, 3, 5, 8, 6, 7};
+    return flip >= 0 && flip <= 7 ? orientations[flip] : 1;
 }
 
 } // namespace
@@ -179,7 +171,7 @@ QString GYCLoadFileRAW::load(QString filename, QSize maxSize, QSize &origSize, Q
         else if (!(problem = toImage(*processed, img)).isEmpty())
             processed.reset();
         else
-            img = upright(img, s.flip); // LibRaw turns only what it develops
+            img = GYCLoadHelpers::upright(img, orientationOfFlip(s.flip)); // LibRaw turns only what it develops
         if (!processed) {
             // A preview that cannot be had: develop the photo instead. A
             // failed read may have left LibRaw recycled, so start afresh.
