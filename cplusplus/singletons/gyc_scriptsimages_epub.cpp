@@ -67,6 +67,9 @@ QString pathInside(const QString &folder, const QString &relative)
 QString jpegAsBase64(const QString &imageFile)
 {
     QImageReader reader(imageFile);
+    // upright by its orientation tag, as every picture is shown (the
+    // reduced size is that of the picture as stored: it is turned after)
+    reader.setAutoTransform(true);
     if (GYCLoadHelpers::readsDocument(reader))
         return {};
     QImage image;

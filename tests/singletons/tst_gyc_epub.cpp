@@ -162,6 +162,15 @@ void TestEpub::books_data()
                  {"OEBPS/cover.jpg", GYTest::gzipped(GYTest::svgDrawing(coverJpg, Qt::darkRed))}},
                 {"OEBPS/c1.xhtml"})
         << "T" << coverJpg << QStringList({"OEBPS/c1.xhtml"}) << QStringList();
+    // a photo stored on its side, turned by its orientation tag
+    const QString sideways = m_dir.filePath(QStringLiteral("sideways.jpg"));
+    GYTest::writeFile(sideways, image(coverJpg));
+    GYTest::setExifOrientation(sideways, QStringLiteral("6"));
+    QTest::newRow("JPEG cover with an orientation tag")
+        << book({{"OEBPS/content.opf", GYTest::epubPackageDocument("T", {"c1=c1.xhtml"}, {"c1"})},
+                 {"OEBPS/cover.jpg", GYTest::readFile(sideways)}},
+                {"OEBPS/c1.xhtml"})
+        << "T" << coverJpg.transposed() << QStringList({"OEBPS/c1.xhtml"}) << QStringList();
     QTest::newRow("malformed package document keeps what came before")
         << book({{"OEBPS/content.opf", GYTest::epubPackageDocument("T", {"c1=c1.xhtml", "c2=c2.xhtml"}, {"c1", "c2"})
                                            .replace("<itemref idref=\"c2\"/>", "<<itemref idref=\"c2\"/>")}},
