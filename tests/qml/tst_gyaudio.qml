@@ -153,6 +153,15 @@ TestCase {
         compare(cover.cover, mediaDir + "/beside/Cover.PNG")
     }
 
+    // a cover photo beside the file shows upright, by its orientation tag
+    function test_coverBesideUpright() {
+        const viewer = loadReady("turned/plain.mp3")
+        const cover = findChild(viewer, "coverImage")
+        tryVerify(() => cover.visible && cover.status === Image.Ready, 5000)
+        // stored 64 x 32, turned a quarter
+        verify(cover.implicitHeight > cover.implicitWidth, cover.implicitWidth + " x " + cover.implicitHeight)
+    }
+
     function test_brokenFileShowsError() {
         const viewer = load("not audio.mp3")
         tryCompare(GYCConstants, "imageStatus", Image.Error, 10000)

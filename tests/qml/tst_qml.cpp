@@ -130,6 +130,11 @@ void makeMedia(const QString &dir)
     audio(QStringLiteral("two/green cover.mp3"), {QStringLiteral("--cover"), dir + QStringLiteral("/green.png")});
     audio(QStringLiteral("beside/plain.mp3"), {});
     GYTest::solidImage(QSize(30, 20), Qt::blue).save(dir + QStringLiteral("/beside/Cover.PNG"));
+    // a cover photo stored on its side, turned by its orientation tag
+    QVERIFY(QDir().mkpath(dir + QStringLiteral("/turned")));
+    audio(QStringLiteral("turned/plain.mp3"), {});
+    QVERIFY(GYTest::fourColours().save(dir + QStringLiteral("/turned/cover.jpg"), "JPEG", 95));
+    GYTest::setExifOrientation(dir + QStringLiteral("/turned/cover.jpg"), QStringLiteral("6"));
     GYTest::writeFile(dir + QStringLiteral("/not audio.mp3"), QByteArray(4000, 'x'));
 
     QVERIFY(makeVideo(dir + QStringLiteral("/smpte.webm"), QSize(320, 240), 40, true));

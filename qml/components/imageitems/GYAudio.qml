@@ -49,6 +49,8 @@ Item {
         width: side
         height: side
         sourceSize: Qt.size(Math.max(1, side), Math.max(1, side))
+        // upright by its orientation tag, as every picture is shown
+        autoTransform: true
         visible: cover !== ""
         // an embedded cover is always written to the same file name
         cache: false
