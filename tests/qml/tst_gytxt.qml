@@ -1189,9 +1189,14 @@ TestCase {
         if (data.by === "bar") {
             mouseClick(bar, bar.width / 2, bar.height / 2)
         } else {
-            for (let i = 0; i < 300 && gyNative.heldReads() === 0; ++i) {
+            // How many pages reach the held place depends on the line
+            // height of the font installed: page on until the read begins,
+            // each press either moving the view on or starting the read
+            while (gyNative.heldReads() === 0) {
+                const top = firstLineInView(viewer)
                 keyClick(Qt.Key_PageDown)
-                wait(20)
+                tryVerify(() => gyNative.heldReads() > 0 || firstLineInView(viewer) > top, 10000,
+                          "PageDown moves on from line " + top + " or reads the next stretch")
             }
         }
         if (data.held)
