@@ -15,6 +15,7 @@
 #include "gytesthelper.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -439,6 +440,8 @@ private slots:
     void textReadThatStalls();
     void notRegularText_data();
     void notRegularText();
+    void laterFilesWhileAReadStalls_data();
+    void laterFilesWhileAReadStalls();
     void unwantedDecodeIsGivenUp_data();
     void unwantedDecodeIsGivenUp();
     void extremeShapes_data();
@@ -2681,6 +2684,106 @@ void TestMainWindow::textReadThatStalls()
     QVERIFY(GYTest::waitFor([&] { return stalling.heldNow() == 0; }));
     QCOMPARE(source(), other);
     QCOMPARE(status(), 1);
+}
+
+// A file whose reads stall from its first byte (a network or FUSE file
+// system that stopped answering) holds only its own thread: what it is
+// cannot be told meanwhile, but the window answers, every later file shows
+// as if nothing had happened (a picture, an animation that animates), and
+// once its time is up the file itself shows the error icon. Its reads are
+// held far longer than all of this takes (and answered then, so that a
+// window that waits for them fails here instead of hanging).
+void TestMainWindow::laterFilesWhileAReadStalls_data()
+{
+    QTest::addColumn<QString>("stalledName");
+    QTest::addColumn<bool>("atStartUp");
+    QTest::newRow("text handed over") << QStringLiteral("stall.txt") << false;
+    QTest::newRow("unknown ending handed over") << QStringLiteral("stall.dat") << false;
+    QTest::newRow("photo handed over") << QStringLiteral("stall.jpg") << false;
+    QTest::newRow("text at start-up") << QStringLiteral("stall.txt") << true;
+}
+
+void TestMainWindow::laterFilesWhileAReadStalls()
+{
+    QFETCH(QString, stalledName);
+    QFETCH(bool, atStartUp);
+    GYTest::StallingFileSystem stalling;
+    if (!stalling.problem().isEmpty())
+        GY_SKIP_UNAVAILABLE(stalling.problem());
+    constexpr int holdMs = 60000;
+    QByteArray content = QByteArray("what this file is cannot be told\n").repeated(100);
+    if (stalledName.endsWith(QLatin1String(".jpg"))) {
+        QBuffer jpeg(&content);
+        jpeg.open(QIODevice::WriteOnly);
+        QVERIFY(GYTest::solidImage(QSize(40, 30), Qt::gray).save(&jpeg, "JPEG"));
+    }
+    const QString stalled = stalling.addFile(stalledName, content);
+    QTemporaryDir dir;
+    const QString green = dir.filePath(QStringLiteral("green.png"));
+    const QString blue = dir.filePath(QStringLiteral("blue.png"));
+    const QString moving = dir.filePath(QStringLiteral("moving.gif"));
+    QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::green).save(green));
+    QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::blue).save(blue));
+    GYTest::makeGif(moving, 3, QSize(60, 40));
+    stalling.holdReadsFrom(0, holdMs);
+    QElapsedTimer held;
+    held.start();
+
+    MainWindow mw(kDefaultSettings, percent(atStartUp ? stalled : green));
+    QVERIFY(mw.window);
+    const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
+    const auto source = [&] { return mw.constants->property("currentSource").toString(); };
+    const auto type = [&] { return mw.constants->property("currentType").toString(); };
+    const auto viewer = [&] { return mw.item("imageloader")->property("item").value<QQuickItem *>(); };
+    // each hand-over is taken at once, while the read (once it has begun)
+    // still waits
+    const auto handOver = [&](const QString &path) {
+        QElapsedTimer handing;
+        handing.start();
+        laterStart(percent(path));
+        return (stalling.heldSoFar() == 0 || stalling.heldNow() > 0) && handing.elapsed() < holdMs / 4;
+    };
+    if (atStartUp) {
+        QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0; }), "the file is being read");
+    } else {
+        QVERIFY(GYTest::waitFor([&] { return source() == green && status() == 1; }));
+        QVERIFY2(handOver(stalled), "the hand-over of the stalled file waited for its read");
+        QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0; }), "the file is being read");
+    }
+    // (one that its name does not tell supported waits for its look
+    // before it is shown)
+    QCOMPARE(source(), stalledName.endsWith(QLatin1String(".dat")) ? green : stalled);
+    QVERIFY(source() == green || status() != 1);
+
+    QVERIFY2(handOver(blue), "the hand-over of the picture waited for the stalled read");
+    QVERIFY2(GYTest::waitFor([&] { return source() == blue && status() == 1; }),
+             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+    QCOMPARE(type(), QStringLiteral("img"));
+    QVERIFY2(stalling.heldNow() > 0, "the picture showed only once the stalled read was answered");
+
+    QVERIFY2(handOver(moving), "the hand-over of the animation waited for the stalled read");
+    QVERIFY(GYTest::waitFor([&] { return source() == moving && status() == 1; }));
+    QCOMPARE(type(), QStringLiteral("ani"));
+    auto *animation = viewer()->findChild<QQuickItem *>(QStringLiteral("imageitem"));
+    QVERIFY(animation);
+    const int firstFrame = animation->property("currentFrame").toInt();
+    QVERIFY2(GYTest::waitFor([&] { return animation->property("currentFrame").toInt() != firstFrame; }),
+             "the animation does not move");
+    QVERIFY(stalling.heldNow() > 0);
+
+    // Handed over again once its time is up, the stalled file shows the
+    // error icon, still while its read waits.
+    GYCDecoderClient::get().setTimeLimit(1500);
+    const auto restoreLimit = qScopeGuard([] { GYCDecoderClient::get().setTimeLimit(20000); });
+    QVERIFY(handOver(stalled));
+    QVERIFY2(GYTest::waitFor([&] { return source() == stalled && status() == 3; }),
+             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+    QCOMPARE(viewer()->objectName(), QStringLiteral("GYUnreadable"));
+    QVERIFY(viewer()->findChild<QQuickItem *>(QStringLiteral("erroritem"))->isVisible());
+    QVERIFY2(stalling.heldNow() > 0 && held.elapsed() < holdMs, "the error icon came only with the read's answer");
+
+    stalling.release();
+    QVERIFY(GYTest::waitFor([&] { return stalling.heldNow() == 0; }));
 }
 
 // What is named like a text file but is no regular file shows the error

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/gyc_decoderclient.h"
+
 #include <QQuickImageProvider>
 
 // "image://full/<percent-encoded path>": every decoded file, document page
@@ -31,6 +33,11 @@ public:
     static QSize fullSize(const QString &source);
 
 private:
+    // decode() on a thread of its own, waited for while the picture is
+    // wanted and for at most limitMs: a read that stalls holds neither Qt
+    // Quick's image thread nor later pictures.
+    static QImage decodeBeside(const QString &url, QSize *size, const QSize &requestedSize,
+                               const GYCDecoderClient::ForPicture &forPicture, int limitMs);
     // The picture's name in url (without "image://full/"), cleaned, and
     // the rotation before it.
     static QString nameOf(const QString &url, int &rotation);
