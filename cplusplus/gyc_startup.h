@@ -45,8 +45,9 @@ void startDecoderAhead(const QString &message);
 void decodeStartupFileAhead();
 
 // What the engine offers the interface besides the module: the format
-// database object, the image providers "full" and "svg", and the network
-// access that reads local content only.
+// database object, the image providers "full" (and "inline", the same for
+// pictures within rendered text), "kept" and "svg", and the network access
+// that reads local content only.
 void prepareEngine(QQmlApplicationEngine &engine);
 
 // The engine's network access: local files, resources and "data:"

@@ -2,6 +2,7 @@
 // hiding to the tray, window state and resizing to the content. Each test
 // function runs in a process of its own, since the settings are read once.
 #include "files/gyc_decoderclient.h"
+#include "files/gyc_filelook.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_providerfull.h"
 #include "gyc_startup.h"
@@ -113,6 +114,23 @@ public:
         return menu.value<QObject *>();
     }
     GYCNotify *hub() const { return qobject_cast<GYCNotify *>(notify); }
+
+    // What the image area shows, as "path (kind)".
+    QString shown() const
+    {
+        return QStringLiteral("%1 (%2)").arg(constants->property("currentSource").toString(),
+                                             constants->property("currentType").toString());
+    }
+    // Waits until the image area has chosen the viewer of path: it chooses
+    // once what the file is has been read beside the interface. False when
+    // that does not come.
+    bool viewerChosen(const QString &path) const
+    {
+        return GYTest::waitFor([&] {
+            return constants->property("currentSource").toString() == path
+                   && !constants->property("currentType").toString().isEmpty();
+        }, 30000);
+    }
 
     // The window active, with the keys on its key item.
     bool activate()
@@ -316,6 +334,8 @@ QQuickItem *readyViewerWithoutControls(MainWindow &mw, const QString &path, cons
     if (!GYTest::controlsLibraries().isEmpty())
         return fail(QStringLiteral("controls module loaded before any file: ") + GYTest::controlsLibraries().join(QLatin1Char(' ')));
     QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, path));
+    if (!mw.viewerChosen(path))
+        return fail(QStringLiteral("no viewer chosen: ") + mw.shown());
     const QString shownType = mw.constants->property("currentType").toString();
     if (shownType != type)
         return fail(QStringLiteral("kind %1 instead of %2").arg(shownType, type));
@@ -688,7 +708,9 @@ void TestMainWindow::launchedHiddenWithFile()
     MainWindow mw(kDefaultSettings + "launchHiddenToSystemTray=true\n", percent(photo));
     QVERIFY(!mw.window->isVisible());
     QCOMPARE(mw.constants->property("currentSource").toString(), photo);
+    QVERIFY2(mw.viewerChosen(photo), qPrintable(mw.shown()));
     QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("img"));
+    QVERIFY(!mw.window->isVisible());
     QVERIFY(mw.settingsObject->property("notifyNextLaunchHiddenToSystemTray").toBool());
     QVERIFY(GYTest::waitFor([&] { return mw.tray() != nullptr; }));
     QTest::qWait(200);
@@ -702,6 +724,8 @@ void TestMainWindow::startUpWithArchiveMember()
     GYTest::makeArchive(zip, {{QStringLiteral("p1.png"), QByteArray("x")}, {QStringLiteral("p2.png"), QByteArray("y")}});
 
     MainWindow mw(kDefaultSettings, percent(dir.path() + QStringLiteral("/./comic.zip:/:/:p2.png")));
+    // (whether the file is an archive is told once it has been looked at)
+    QVERIFY2(mw.viewerChosen(QStringLiteral("p2.png::ARC::") + zip), qPrintable(mw.shown()));
     QCOMPARE(mw.constants->property("currentSource").toString(), QStringLiteral("p2.png::ARC::") + zip);
     QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("arc"));
     QVERIFY(mw.window->isVisible());
@@ -846,6 +870,12 @@ void TestMainWindow::laterStarts()
         mw.tray()->setProperty("lastNotice", QVariantList());
         laterStart(row.line);
         QVERIFY2(menus.size() >= 1, qPrintable(row.line));
+        // a file that its name does not tell supported is answered once
+        // its content has been looked at
+        if (!row.notice.isEmpty() || !row.loaded.isEmpty())
+            QVERIFY2(GYTest::waitFor([&] { return !mw.tray()->property("lastNotice").toList().isEmpty() || !loads.isEmpty(); },
+                                     30000),
+                     qPrintable(row.line));
         const QStringList notice = mw.tray()->property("lastNotice").toStringList();
         QCOMPARE(notice.mid(0, 2), row.notice);
         if (!row.notice.isEmpty())
@@ -853,7 +883,7 @@ void TestMainWindow::laterStarts()
         QCOMPARE(loads.size(), row.loaded.isEmpty() ? 0 : 1);
         if (!row.loaded.isEmpty()) {
             QCOMPARE(loads.at(0).at(0).toString(), row.loaded);
-            QVERIFY(GYTest::waitFor([&] { return mw.constants->property("currentSource").toString() == row.loaded; }));
+            QVERIFY2(mw.viewerChosen(row.loaded), qPrintable(mw.shown()));
             QCOMPARE(mw.constants->property("currentType").toString(), row.type);
         }
         QCOMPARE(mw.window->isVisible(), row.shown);
@@ -1101,6 +1131,7 @@ void TestMainWindow::languageAtStart()
                               {QStringLiteral("p2.png"), GYTest::pngBytes(QSize(8, 8), Qt::blue)}});
     for (const auto &[path, viewerName] : {std::pair{pdf, QStringLiteral("GYDocument")}, std::pair{cbz, QStringLiteral("GYArchive")}}) {
         emit mw.hub()->loadNewFile(path);
+        QVERIFY2(mw.viewerChosen(path), qPrintable(mw.shown()));
         QObject *viewer = mw.object("imageloader")->property("item").value<QObject *>();
         QVERIFY(viewer);
         QCOMPARE(viewer->objectName(), viewerName);
@@ -1343,8 +1374,13 @@ void TestMainWindow::languageSwitchInWindows()
         QVERIFY(!message.isEmpty() && message != QLatin1String("Content not supported"));
         childOf(enterpath, "textinput")->setProperty("text", entry);
         QVERIFY(QMetaObject::invokeMethod(enterpath, "acceptPath"));
-        QVERIFY(childOf(enterpath, "errormsg")->property("visible").toBool());
-        QCOMPARE(childOf(enterpath, "errormsg")->property("text").toString(), message);
+        // (a file that its name does not tell supported is answered once
+        // its content has been looked at)
+        QObject *error = childOf(enterpath, "errormsg");
+        GYTest::waitFor([&] { return error->property("visible").toBool() && error->property("text").toString() == message; },
+                        30000);
+        QVERIFY(error->property("visible").toBool());
+        QCOMPARE(error->property("text").toString(), message);
     }
 
     QMetaObject::invokeMethod(config, "updateTranslation", Q_ARG(QString, QStringLiteral("en")));
@@ -1560,6 +1596,7 @@ void TestMainWindow::shortcuts()
 void TestMainWindow::overlay()
 {
     MainWindow mw(m_externalSettings, percent(m_document));
+    QVERIFY2(mw.viewerChosen(m_document), qPrintable(mw.shown()));
     QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("doc"));
     QQuickItem *overlay = mw.item("extNotSet");
     QVERIFY(!overlay->isVisible());
@@ -1971,13 +2008,18 @@ void TestMainWindow::paste()
     QVERIFY(mw.activate());
     HubLog log(mw);
     QTest::keyClick(mw.window, Qt::Key_V, Qt::ControlModifier);
+    // (what its name does not tell supported is answered once its content
+    // has been looked at)
+    QVERIFY(GYTest::waitFor([&] { return !log.entries.isEmpty(); }, 30000));
     if (loaded.isEmpty()) {
         QCOMPARE(log.entries, QStringList{QStringLiteral("notice:Unsupported")});
         QCOMPARE(mw.constants->property("currentSource").toString(), QString());
     } else {
         QCOMPARE(log.entries.size(), 1);
         QCOMPARE(mw.constants->property("currentSource").toString(), loaded);
+        QVERIFY2(mw.viewerChosen(loaded), qPrintable(mw.shown()));
         QCOMPARE(mw.constants->property("currentType").toString(), type);
+        QCOMPARE(log.entries.size(), 1);
     }
 }
 
@@ -2631,11 +2673,12 @@ void TestMainWindow::longLinesDrawnWhole()
 
 // A text file whose reads stall (a network or FUSE file system that stops
 // answering) leaves the window answering: a second start hands over
-// another file, which shows while the read still waits. Partway: the kind
-// tests read the file's first bytes, the text viewer reads on past them.
-// From the first byte: the kind tests that read the file wait for it a
-// moment only. (A read held for more than 20 s is answered anyway, so that
-// a window that waits for it fails here instead of hanging.)
+// another file, which shows while the read still waits. Partway: the look
+// at the file reads its first bytes and the text viewer is chosen, which
+// reads on past them. From the first byte: what the file is cannot be told
+// while the read waits, and no viewer is chosen meanwhile. (A read held for
+// more than 20 s is answered anyway, so that a window that waits for it
+// fails here instead of hanging.)
 void TestMainWindow::textReadThatStalls_data()
 {
     QTest::addColumn<qint64>("from");
@@ -2665,7 +2708,9 @@ void TestMainWindow::textReadThatStalls()
     const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
     const auto source = [&] { return mw.constants->property("currentSource").toString(); };
     const auto type = [&] { return mw.constants->property("currentType").toString(); };
-    QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0 && type() == QLatin1String("txt"); }),
+    QVERIFY2(GYTest::waitFor([&] {
+                 return stalling.heldNow() > 0 && source() == stalled && (from == 0 || type() == QLatin1String("txt"));
+             }),
              "the text's read waits");
     QCOMPARE(source(), stalled);
     QVERIFY(status() != 1);
@@ -3059,6 +3104,7 @@ void TestMainWindow::unwantedDecodeIsGivenUp()
         laterStart(percent(opened));
         QCOMPARE(mw.constants->property("currentSource").toString(), opened);
         if (byKey) {
+            QVERIFY2(mw.viewerChosen(opened), qPrintable(mw.shown()));
             QQuickItem *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
             QVERIFY(viewer);
             auto *image = viewer->findChild<QQuickItem *>(QStringLiteral("imageitem"));
@@ -3245,6 +3291,10 @@ void TestMainWindow::videoStartsWhileBusy()
         }
         released = true;
     });
+    // What the file is has been read already, as the start-up begins to
+    // read it while the window is built: the player is made with the
+    // window, and the hold follows at once.
+    QVERIFY(GYTest::waitFor([&] { return GYCFileLook::get().lookAt(clip); }, 30000));
     hold.start(0);
     MainWindow mw(kDefaultSettings, percent(clip));
     QVERIFY(mw.window);

@@ -631,10 +631,12 @@ void TestShowPicture::quitWhileAReadStalls()
 }
 
 // The decoder that a start on a document begins at once, beside the
-// window, is the program's one decoder: it stays when another file
-// replaces the document before it is shown, decodes the next file that
-// needs it, and ends with the program. There is never a second one, nor
-// one left behind.
+// window, is the program's one decoder: it draws the document, stays when
+// a picture of Qt's own replaces it, decodes the next file that needs it,
+// and ends with the program. There is never a second one, nor one left
+// behind. (A page still being drawn when another file comes is given up,
+// and its decoder with it: the next file is handed over once the page is
+// shown.)
 void TestShowPicture::decoderStartedAheadIsShared()
 {
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
@@ -681,7 +683,9 @@ void TestShowPicture::decoderStartedAheadIsShared()
     const QList<qint64> decoders = decodersOf(pid);
     QCOMPARE(decoders.size(), 1);
 
-    // handed over at once, maybe before the document's page was asked for
+    QVERIFY2(shown(isRed), "the document was not shown");
+    QCOMPARE(decodersOf(pid), decoders);
+
     QCOMPARE(laterStart(green), 0);
     QVERIFY2(shown(isGreen), "the green picture was not shown");
     QCOMPARE(decodersOf(pid), decoders);

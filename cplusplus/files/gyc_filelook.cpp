@@ -67,8 +67,11 @@ std::optional<GYCFileLook::Version> GYCFileLook::versionOf(const QString &path)
 GYCFileLook::Look GYCFileLook::byName(const QString &path)
 {
     Look look;
-    // (the extension only: a folder, a pipe or a device by what it is)
-    look.mimeType = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
+    // (a folder by what it is; the database's lock is held for no more
+    // than the name)
+    const QMimeDatabase mimeTypes;
+    look.mimeType = QFileInfo(path).isDir() ? mimeTypes.mimeTypeForName(QStringLiteral("inode/directory")).name()
+                                            : mimeTypes.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name();
     return look;
 }
 
@@ -149,13 +152,16 @@ bool GYCFileLook::lookAt(const QString &path)
     lock.unlock();
 
     QTimer::singleShot(late ? 0 : timeLimit(), this, [this, path, entry]() {
+        bool first = false;
         {
             QMutexLocker lock(&m_mutex);
             if (entry->done)
                 return;
+            first = !entry->late;
             entry->late = true;
         }
-        qWarning().noquote() << "Reading" << path << "takes too long, it is left behind";
+        if (first)
+            qWarning().noquote() << "Reading" << path << "takes too long, it is left behind";
         emit looked(path, false);
     });
     return false;
@@ -184,7 +190,8 @@ std::optional<GYCFileLook::Look> GYCFileLook::await(const QString &path, const s
     const std::shared_ptr<Entry> entry = begin(path, *version);
     while (!entry->done) {
         if (deadline.hasExpired()) {
-            qWarning().noquote() << "Reading" << path << "takes too long, it is left behind";
+            if (!entry->late)
+                qWarning().noquote() << "Reading" << path << "takes too long, it is left behind";
             entry->late = true;
             return std::nullopt;
         }

@@ -25,8 +25,9 @@ constexpr int inStepPatienceMs = 3000;
 
 } // namespace
 
-GYCProviderFull::GYCProviderFull()
-    : QQuickImageProvider(QQmlImageProviderBase::Image)
+GYCProviderFull::GYCProviderFull(bool beside)
+    : QQuickImageProvider(QQmlImageProviderBase::Image,
+                          beside ? QQmlImageProviderBase::ForceAsynchronousImageLoading : QQmlImageProviderBase::Flags())
 {
     // Here, on the GUI thread: the image thread must never have to ask it.
     GYCLoadHelpers::cacheScreenResolution();
@@ -50,9 +51,9 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
         if (size)
             *size = sourceSize;
     } else {
-        // In step on the interface's thread only the pictures of rendered
-        // Markdown are asked for (Qt's text loads its pictures so): the
-        // window waits for one a moment at most.
+        // In step on the interface's thread only the picture decoded ahead
+        // is asked for: anything else asked so is waited for a moment at
+        // most.
         const int limitMs = GYCFileLook::onInterfaceThread() ? inStepPatienceMs
                                                              : GYCDecoderClient::get().timeLimit() + decodeMarginMs;
         img = decodeBeside(url, size, requestedSize, forPicture, limitMs);

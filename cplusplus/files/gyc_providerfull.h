@@ -10,7 +10,12 @@
 class GYCProviderFull : public QQuickImageProvider
 {
 public:
-    GYCProviderFull();
+    // beside: every request runs on Qt Quick's image thread, also those
+    // that ask in step (the provider "inline", for the pictures of rendered
+    // Markdown, which Qt's text would load in step on the interface's
+    // thread); else only asynchronous requests do, and the picture decoded
+    // ahead at start-up is taken in step.
+    explicit GYCProviderFull(bool beside = false);
 
     QImage requestImage(const QString &url, QSize *size, const QSize &requestedSize) override;
 
