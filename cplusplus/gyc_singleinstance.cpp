@@ -1,7 +1,9 @@
 #include "gyc_singleinstance.h"
 
+#include "files/gyc_filelook.h"
 #include "files/gyc_loadhelpers.h"
 #include "gyc_startup.h"
+#include "other/gyc_detachedwork.h"
 #include "other/gyc_specialactions.h"
 #include "singletons/gyc_scriptsconfig.h"
 #include "singletons/gyc_scriptsfilespaths.h"
@@ -21,12 +23,14 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <sys/socket.h>
@@ -53,6 +57,10 @@ constexpr int answerTimeoutMs = 30000;
 
 // How long a start waits for another one that is becoming the instance.
 constexpr int lockTimeoutMs = 5000;
+
+// How long a start waits for what its file's content tells (whether it is a
+// document or an archive, and its members) before it hands over the file.
+constexpr int handOverPatienceMs = 3000;
 
 // What one start may send: a token line and its message, the message at
 // most an inside-file argument of a long path. A client that sends more
@@ -327,12 +335,19 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv, bool preparedForWin
         const QString absolute = paths.toAbsolutePath(paths.cleanPath(file));
         GYCScriptsImages &images = GYCScriptsImages::get();
         QString inside;
-        if (fileNumber >= 1) {
+        // A page or a member is named only once the file is known to be a
+        // document or an archive, which may take its content: the
+        // hand-over waits for that a moment at most, and hands over the
+        // file itself when a read stalls.
+        if (fileNumber >= 1 && GYCFileLook::get().await(absolute, {}, handOverPatienceMs)) {
             if (images.isPDFDocument(absolute)) {
                 inside = QString::number(fileNumber);
             } else if (images.isArchive(absolute)) {
                 // "" when there is no such entry
-                inside = images.getArchiveContent(absolute, true).value(fileNumber);
+                const std::optional<QStringList> members = GYCDetachedWork::await<QStringList>(
+                    [absolute]() { return GYCScriptsImages::get().getArchiveContent(absolute, true); }, {},
+                    std::chrono::milliseconds(handOverPatienceMs));
+                inside = members ? members->value(fileNumber) : QString();
             }
         }
         message = inside.isEmpty() ? percentEncoded(absolute)

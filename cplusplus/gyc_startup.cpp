@@ -1,11 +1,13 @@
 #include "gyc_startup.h"
 
 #include "files/gyc_decoderclient.h"
+#include "files/gyc_filelook.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_providerfull.h"
 #include "files/gyc_providerkept.h"
 #include "files/gyc_providersvg.h"
 #include "files/gyc_startuppicture.h"
+#include "other/gyc_detachedwork.h"
 #include "other/gyc_localnetwork.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_fileformats.h"
@@ -21,6 +23,9 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -136,6 +141,8 @@ void decodeStartupFileAhead()
     // a page of a document or a member of an archive
     if (path.contains(QLatin1String(":/:/:")))
         return;
+    // what the window first asks of the file is read meanwhile too
+    GYCFileLook::get().lookAt(path);
     const QSize size = GYCStartupPicture::firstRequestSize();
     if (!size.isValid())
         return;
@@ -146,6 +153,7 @@ void prepareEngine(QQmlApplicationEngine &engine)
 {
     qmlRegisterSingletonInstance("GYCFileFormats", 1, 0, "GYCFileFormats", &GYCFileFormats::get());
     engine.addImageProvider(QStringLiteral("full"), new GYCProviderFull);
+    engine.addImageProvider(QStringLiteral("inline"), new GYCProviderFull(true));
     engine.addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
     engine.addImageProvider(QStringLiteral("kept"), new GYCProviderKept);
     restrictToLocalContent(engine);
@@ -226,6 +234,17 @@ int runMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &u
 {
     loadMainWindow(engine, context, url);
     return QCoreApplication::exec();
+}
+
+void endLeavingReadsBehind(int result)
+{
+    const int left = GYCDetachedWork::stillRunning();
+    if (left == 0)
+        return;
+    qInfo().noquote() << "Ending with" << left << "read(s) left behind";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(result);
 }
 
 } // namespace GYCStartup

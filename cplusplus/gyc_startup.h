@@ -45,8 +45,9 @@ void startDecoderAhead(const QString &message);
 void decodeStartupFileAhead();
 
 // What the engine offers the interface besides the module: the format
-// database object, the image providers "full" and "svg", and the network
-// access that reads local content only.
+// database object, the image providers "full" (and "inline", the same for
+// pictures within rendered text), "kept" and "svg", and the network access
+// that reads local content only.
 void prepareEngine(QQmlApplicationEngine &engine);
 
 // The engine's network access: local files, resources and "data:"
@@ -71,6 +72,13 @@ void trimMemoryWhenStill(QQuickWindow &window);
 // itself only from where it really is. loadMainWindow sets this up for the
 // main window.
 void watchPlacement(QQuickWindow &window);
+
+// Ends the process at once with result when threads that nobody waits
+// for still run (see GYCDetachedWork): a read that a file system never
+// answers must not hold the program's end, and what such a thread uses
+// goes with the static objects that the end would destroy under it.
+// Returns when there are none.
+void endLeavingReadsBehind(int result);
 
 // Loads the main window (as above) and runs the event loop;
 // returns the loop's value, -1 when the main window could not be created.

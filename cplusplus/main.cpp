@@ -79,5 +79,6 @@ int main(int argc, char *argv[])
         // running there ends at once.
         GYCDecoderClient::get().abandon();
     }
+    GYCStartup::endLeavingReadsBehind(result);
     return result;
 }

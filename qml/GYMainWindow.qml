@@ -435,14 +435,18 @@ Window {
                 GYCNotify.loadNewFile(GYCScriptsFilesPaths.cleanPath(msg))
             } else {
                 const parts = msg.split(":/:/:")
-                const path = parts[0]
+                const path = GYCScriptsFilesPaths.cleanPath(parts[0])
                 const inside = parts[1]
-                if (GYCScriptsImages.isArchive(path))
-                    GYCNotify.loadNewFile(inside + "::ARC::" + GYCScriptsFilesPaths.cleanPath(path))
-                else if (GYCScriptsImages.isPDFDocument(path))
-                    GYCNotify.loadNewFile(inside + "::PDF::" + GYCScriptsFilesPaths.cleanPath(path))
-                else
-                    GYCNotify.loadNewFile(GYCScriptsFilesPaths.cleanPath(msg))
+                // (whether it is an archive or a document may take its
+                // content, read beside the interface)
+                laterstartlook.ask(path, () => {
+                    if (GYCScriptsImages.isArchive(path))
+                        GYCNotify.loadNewFile(inside + "::ARC::" + path)
+                    else if (GYCScriptsImages.isPDFDocument(path))
+                        GYCNotify.loadNewFile(inside + "::PDF::" + path)
+                    else
+                        GYCNotify.loadNewFile(GYCScriptsFilesPaths.cleanPath(msg))
+                })
             }
         } else if (launchHidden && GYCSettings.notifyNextLaunchHiddenToSystemTray) {
             GYCSettings.notifyNextLaunchHiddenToSystemTray = false
@@ -505,8 +509,22 @@ Window {
             inside = parts[1]
         }
 
+        // Whether it is supported may take the file's content, read beside
+        // the interface: the request goes on once that is known (only the
+        // latest one, should another come meanwhile).
+        laterstartlook.whenSupported(path, (supported) => takeLaterStart(path, inside, supported))
+    }
+
+    // what the content of a later start's file tells
+    GYLookAt {
+        id: laterstartlook
+    }
+
+    // Shows the file of a later start (a page or member of it when inside
+    // names one), or says why not.
+    function takeLaterStart(path, inside, supported) {
         // a file that is there but cannot be shown is not called missing
-        if (!GYCScriptsFilesPaths.isFileSupported(path)) {
+        if (!supported) {
             if (GYCScriptsFilesPaths.fileExists(path))
                 tellRefusedRequest(qsTr("File not supported."), qsTr("The requested file is not supported:") + " " + path)
             else
@@ -658,11 +676,24 @@ Window {
     // with a line break, which names no file.
     function pasteFromClipboard() {
         const clp = GYCScriptsOther.getClipboardContents().trim()
-        if (clp !== "" && GYCScriptsFilesPaths.isFileSupported(clp))
-            GYCNotify.loadNewFile(clp)
-        else
-            GYCNotify.trayiconShowNotification(qsTr("Unsupported"),
-                                               qsTr("The pasted content appears to be unsupported by Glimmora."))
+        const refuse = () => GYCNotify.trayiconShowNotification(qsTr("Unsupported"),
+                                                                qsTr("The pasted content appears to be unsupported by Glimmora."))
+        if (clp === "") {
+            refuse()
+            return
+        }
+        // (whether it is supported may take its content; one that could not
+        // be read in time shows as such)
+        pastelook.whenSupported(clp, (supported) => {
+            if (supported)
+                GYCNotify.loadNewFile(clp)
+            else
+                refuse()
+        })
+    }
+
+    GYLookAt {
+        id: pastelook
     }
 
     // The modal open-file dialog; the chosen file is loaded as it is.

@@ -69,7 +69,8 @@ void TestPhotoSphereViewerRender::centreFollowsAzimuth()
                       "Item {\n"
                       "    width: 400; height: 350\n"
                       "    Component.onCompleted: { GYCConstants.mainwindowWidth = 400; GYCConstants.mainwindowHeight = 350 }\n"
-                      "    function load(path) { GYCNotify.loadNewFile(path); return GYCConstants.currentType }\n"
+                      "    function load(path) { GYCNotify.loadNewFile(path) }\n"
+                      "    function type() { return GYCConstants.currentType }\n"
                       "    function status() { return GYCConstants.imageStatus }\n"
                       "    GYImage { objectName: \"area\" }\n"
                       "}\n",
@@ -86,8 +87,14 @@ void TestPhotoSphereViewerRender::centreFollowsAzimuth()
     QVERIFY(window.rendererInterface());
     QCOMPARE(window.rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
 
+    QVERIFY(QMetaObject::invokeMethod(root.get(), "load", Q_ARG(QVariant, path)));
+    // the viewer is chosen once the file has been looked at
     QVariant kind;
-    QVERIFY(QMetaObject::invokeMethod(root.get(), "load", Q_RETURN_ARG(QVariant, kind), Q_ARG(QVariant, path)));
+    QVERIFY2(GYTest::waitFor([&] {
+                 QMetaObject::invokeMethod(root.get(), "type", Q_RETURN_ARG(QVariant, kind));
+                 return !kind.toString().isEmpty();
+             }, 30000),
+             "the file is never looked at");
     QCOMPARE(kind.toString(), QStringLiteral("sph"));
 
     auto *sphere = root->findChild<GYCPhotoSphere *>(QStringLiteral("thesphere"));

@@ -195,15 +195,15 @@ esac
             QMetaObject::invokeMethod(m_window, "load", Q_ARG(QVariant, QString()));
     }
 
-    // A local page shows at once through the file-address helper, with
-    // processing on, and yt-dlp is never asked.
+    // A local page shows, once its file has been looked at, through the
+    // file-address helper, with processing on, and yt-dlp is never asked.
     void localPage()
     {
         const QString page = m_dir.filePath(QStringLiteral("a page #1.html"));
         GYTest::writeFile(page, "<html><head><title>Local page</title></head><body>here</body></html>");
         load(page, true);
+        QVERIFY(GYTest::waitFor([&] { return viewer() != nullptr; }, 30000));
         QObject *v = viewer();
-        QVERIFY(v);
         QCOMPARE(v->objectName(), QStringLiteral("GYURL"));
         const QString expected = GYCScriptsFilesPaths::get().toFileUrl(page);
         QCOMPARE(expected, fileUrl(page));

@@ -2,6 +2,7 @@
 // hiding to the tray, window state and resizing to the content. Each test
 // function runs in a process of its own, since the settings are read once.
 #include "files/gyc_decoderclient.h"
+#include "files/gyc_filelook.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_providerfull.h"
 #include "gyc_startup.h"
@@ -15,6 +16,7 @@
 #include "gytesthelper.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -112,6 +114,23 @@ public:
         return menu.value<QObject *>();
     }
     GYCNotify *hub() const { return qobject_cast<GYCNotify *>(notify); }
+
+    // What the image area shows, as "path (kind)".
+    QString shown() const
+    {
+        return QStringLiteral("%1 (%2)").arg(constants->property("currentSource").toString(),
+                                             constants->property("currentType").toString());
+    }
+    // Waits until the image area has chosen the viewer of path: it chooses
+    // once what the file is has been read beside the interface. False when
+    // that does not come.
+    bool viewerChosen(const QString &path) const
+    {
+        return GYTest::waitFor([&] {
+            return constants->property("currentSource").toString() == path
+                   && !constants->property("currentType").toString().isEmpty();
+        }, 30000);
+    }
 
     // The window active, with the keys on its key item.
     bool activate()
@@ -315,6 +334,8 @@ QQuickItem *readyViewerWithoutControls(MainWindow &mw, const QString &path, cons
     if (!GYTest::controlsLibraries().isEmpty())
         return fail(QStringLiteral("controls module loaded before any file: ") + GYTest::controlsLibraries().join(QLatin1Char(' ')));
     QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, path));
+    if (!mw.viewerChosen(path))
+        return fail(QStringLiteral("no viewer chosen: ") + mw.shown());
     const QString shownType = mw.constants->property("currentType").toString();
     if (shownType != type)
         return fail(QStringLiteral("kind %1 instead of %2").arg(shownType, type));
@@ -439,6 +460,8 @@ private slots:
     void textReadThatStalls();
     void notRegularText_data();
     void notRegularText();
+    void laterFilesWhileAReadStalls_data();
+    void laterFilesWhileAReadStalls();
     void unwantedDecodeIsGivenUp_data();
     void unwantedDecodeIsGivenUp();
     void extremeShapes_data();
@@ -685,7 +708,9 @@ void TestMainWindow::launchedHiddenWithFile()
     MainWindow mw(kDefaultSettings + "launchHiddenToSystemTray=true\n", percent(photo));
     QVERIFY(!mw.window->isVisible());
     QCOMPARE(mw.constants->property("currentSource").toString(), photo);
+    QVERIFY2(mw.viewerChosen(photo), qPrintable(mw.shown()));
     QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("img"));
+    QVERIFY(!mw.window->isVisible());
     QVERIFY(mw.settingsObject->property("notifyNextLaunchHiddenToSystemTray").toBool());
     QVERIFY(GYTest::waitFor([&] { return mw.tray() != nullptr; }));
     QTest::qWait(200);
@@ -699,6 +724,8 @@ void TestMainWindow::startUpWithArchiveMember()
     GYTest::makeArchive(zip, {{QStringLiteral("p1.png"), QByteArray("x")}, {QStringLiteral("p2.png"), QByteArray("y")}});
 
     MainWindow mw(kDefaultSettings, percent(dir.path() + QStringLiteral("/./comic.zip:/:/:p2.png")));
+    // (whether the file is an archive is told once it has been looked at)
+    QVERIFY2(mw.viewerChosen(QStringLiteral("p2.png::ARC::") + zip), qPrintable(mw.shown()));
     QCOMPARE(mw.constants->property("currentSource").toString(), QStringLiteral("p2.png::ARC::") + zip);
     QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("arc"));
     QVERIFY(mw.window->isVisible());
@@ -843,6 +870,12 @@ void TestMainWindow::laterStarts()
         mw.tray()->setProperty("lastNotice", QVariantList());
         laterStart(row.line);
         QVERIFY2(menus.size() >= 1, qPrintable(row.line));
+        // a file that its name does not tell supported is answered once
+        // its content has been looked at
+        if (!row.notice.isEmpty() || !row.loaded.isEmpty())
+            QVERIFY2(GYTest::waitFor([&] { return !mw.tray()->property("lastNotice").toList().isEmpty() || !loads.isEmpty(); },
+                                     30000),
+                     qPrintable(row.line));
         const QStringList notice = mw.tray()->property("lastNotice").toStringList();
         QCOMPARE(notice.mid(0, 2), row.notice);
         if (!row.notice.isEmpty())
@@ -850,7 +883,7 @@ void TestMainWindow::laterStarts()
         QCOMPARE(loads.size(), row.loaded.isEmpty() ? 0 : 1);
         if (!row.loaded.isEmpty()) {
             QCOMPARE(loads.at(0).at(0).toString(), row.loaded);
-            QVERIFY(GYTest::waitFor([&] { return mw.constants->property("currentSource").toString() == row.loaded; }));
+            QVERIFY2(mw.viewerChosen(row.loaded), qPrintable(mw.shown()));
             QCOMPARE(mw.constants->property("currentType").toString(), row.type);
         }
         QCOMPARE(mw.window->isVisible(), row.shown);
@@ -1098,6 +1131,7 @@ void TestMainWindow::languageAtStart()
                               {QStringLiteral("p2.png"), GYTest::pngBytes(QSize(8, 8), Qt::blue)}});
     for (const auto &[path, viewerName] : {std::pair{pdf, QStringLiteral("GYDocument")}, std::pair{cbz, QStringLiteral("GYArchive")}}) {
         emit mw.hub()->loadNewFile(path);
+        QVERIFY2(mw.viewerChosen(path), qPrintable(mw.shown()));
         QObject *viewer = mw.object("imageloader")->property("item").value<QObject *>();
         QVERIFY(viewer);
         QCOMPARE(viewer->objectName(), viewerName);
@@ -1340,8 +1374,13 @@ void TestMainWindow::languageSwitchInWindows()
         QVERIFY(!message.isEmpty() && message != QLatin1String("Content not supported"));
         childOf(enterpath, "textinput")->setProperty("text", entry);
         QVERIFY(QMetaObject::invokeMethod(enterpath, "acceptPath"));
-        QVERIFY(childOf(enterpath, "errormsg")->property("visible").toBool());
-        QCOMPARE(childOf(enterpath, "errormsg")->property("text").toString(), message);
+        // (a file that its name does not tell supported is answered once
+        // its content has been looked at)
+        QObject *error = childOf(enterpath, "errormsg");
+        GYTest::waitFor([&] { return error->property("visible").toBool() && error->property("text").toString() == message; },
+                        30000);
+        QVERIFY(error->property("visible").toBool());
+        QCOMPARE(error->property("text").toString(), message);
     }
 
     QMetaObject::invokeMethod(config, "updateTranslation", Q_ARG(QString, QStringLiteral("en")));
@@ -1557,6 +1596,7 @@ void TestMainWindow::shortcuts()
 void TestMainWindow::overlay()
 {
     MainWindow mw(m_externalSettings, percent(m_document));
+    QVERIFY2(mw.viewerChosen(m_document), qPrintable(mw.shown()));
     QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("doc"));
     QQuickItem *overlay = mw.item("extNotSet");
     QVERIFY(!overlay->isVisible());
@@ -1968,13 +2008,18 @@ void TestMainWindow::paste()
     QVERIFY(mw.activate());
     HubLog log(mw);
     QTest::keyClick(mw.window, Qt::Key_V, Qt::ControlModifier);
+    // (what its name does not tell supported is answered once its content
+    // has been looked at)
+    QVERIFY(GYTest::waitFor([&] { return !log.entries.isEmpty(); }, 30000));
     if (loaded.isEmpty()) {
         QCOMPARE(log.entries, QStringList{QStringLiteral("notice:Unsupported")});
         QCOMPARE(mw.constants->property("currentSource").toString(), QString());
     } else {
         QCOMPARE(log.entries.size(), 1);
         QCOMPARE(mw.constants->property("currentSource").toString(), loaded);
+        QVERIFY2(mw.viewerChosen(loaded), qPrintable(mw.shown()));
         QCOMPARE(mw.constants->property("currentType").toString(), type);
+        QCOMPARE(log.entries.size(), 1);
     }
 }
 
@@ -2628,11 +2673,12 @@ void TestMainWindow::longLinesDrawnWhole()
 
 // A text file whose reads stall (a network or FUSE file system that stops
 // answering) leaves the window answering: a second start hands over
-// another file, which shows while the read still waits. Partway: the kind
-// tests read the file's first bytes, the text viewer reads on past them.
-// From the first byte: the kind tests that read the file wait for it a
-// moment only. (A read held for more than 20 s is answered anyway, so that
-// a window that waits for it fails here instead of hanging.)
+// another file, which shows while the read still waits. Partway: the look
+// at the file reads its first bytes and the text viewer is chosen, which
+// reads on past them. From the first byte: what the file is cannot be told
+// while the read waits, and no viewer is chosen meanwhile. (A read held for
+// more than 20 s is answered anyway, so that a window that waits for it
+// fails here instead of hanging.)
 void TestMainWindow::textReadThatStalls_data()
 {
     QTest::addColumn<qint64>("from");
@@ -2662,7 +2708,9 @@ void TestMainWindow::textReadThatStalls()
     const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
     const auto source = [&] { return mw.constants->property("currentSource").toString(); };
     const auto type = [&] { return mw.constants->property("currentType").toString(); };
-    QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0 && type() == QLatin1String("txt"); }),
+    QVERIFY2(GYTest::waitFor([&] {
+                 return stalling.heldNow() > 0 && source() == stalled && (from == 0 || type() == QLatin1String("txt"));
+             }),
              "the text's read waits");
     QCOMPARE(source(), stalled);
     QVERIFY(status() != 1);
@@ -2681,6 +2729,106 @@ void TestMainWindow::textReadThatStalls()
     QVERIFY(GYTest::waitFor([&] { return stalling.heldNow() == 0; }));
     QCOMPARE(source(), other);
     QCOMPARE(status(), 1);
+}
+
+// A file whose reads stall from its first byte (a network or FUSE file
+// system that stopped answering) holds only its own thread: what it is
+// cannot be told meanwhile, but the window answers, every later file shows
+// as if nothing had happened (a picture, an animation that animates), and
+// once its time is up the file itself shows the error icon. Its reads are
+// held far longer than all of this takes (and answered then, so that a
+// window that waits for them fails here instead of hanging).
+void TestMainWindow::laterFilesWhileAReadStalls_data()
+{
+    QTest::addColumn<QString>("stalledName");
+    QTest::addColumn<bool>("atStartUp");
+    QTest::newRow("text handed over") << QStringLiteral("stall.txt") << false;
+    QTest::newRow("unknown ending handed over") << QStringLiteral("stall.dat") << false;
+    QTest::newRow("photo handed over") << QStringLiteral("stall.jpg") << false;
+    QTest::newRow("text at start-up") << QStringLiteral("stall.txt") << true;
+}
+
+void TestMainWindow::laterFilesWhileAReadStalls()
+{
+    QFETCH(QString, stalledName);
+    QFETCH(bool, atStartUp);
+    GYTest::StallingFileSystem stalling;
+    if (!stalling.problem().isEmpty())
+        GY_SKIP_UNAVAILABLE(stalling.problem());
+    constexpr int holdMs = 60000;
+    QByteArray content = QByteArray("what this file is cannot be told\n").repeated(100);
+    if (stalledName.endsWith(QLatin1String(".jpg"))) {
+        QBuffer jpeg(&content);
+        jpeg.open(QIODevice::WriteOnly);
+        QVERIFY(GYTest::solidImage(QSize(40, 30), Qt::gray).save(&jpeg, "JPEG"));
+    }
+    const QString stalled = stalling.addFile(stalledName, content);
+    QTemporaryDir dir;
+    const QString green = dir.filePath(QStringLiteral("green.png"));
+    const QString blue = dir.filePath(QStringLiteral("blue.png"));
+    const QString moving = dir.filePath(QStringLiteral("moving.gif"));
+    QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::green).save(green));
+    QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::blue).save(blue));
+    GYTest::makeGif(moving, 3, QSize(60, 40));
+    stalling.holdReadsFrom(0, holdMs);
+    QElapsedTimer held;
+    held.start();
+
+    MainWindow mw(kDefaultSettings, percent(atStartUp ? stalled : green));
+    QVERIFY(mw.window);
+    const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
+    const auto source = [&] { return mw.constants->property("currentSource").toString(); };
+    const auto type = [&] { return mw.constants->property("currentType").toString(); };
+    const auto viewer = [&] { return mw.item("imageloader")->property("item").value<QQuickItem *>(); };
+    // each hand-over is taken at once, while the read (once it has begun)
+    // still waits
+    const auto handOver = [&](const QString &path) {
+        QElapsedTimer handing;
+        handing.start();
+        laterStart(percent(path));
+        return (stalling.heldSoFar() == 0 || stalling.heldNow() > 0) && handing.elapsed() < holdMs / 4;
+    };
+    if (atStartUp) {
+        QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0; }), "the file is being read");
+    } else {
+        QVERIFY(GYTest::waitFor([&] { return source() == green && status() == 1; }));
+        QVERIFY2(handOver(stalled), "the hand-over of the stalled file waited for its read");
+        QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0; }), "the file is being read");
+    }
+    // (one that its name does not tell supported waits for its look
+    // before it is shown)
+    QCOMPARE(source(), stalledName.endsWith(QLatin1String(".dat")) ? green : stalled);
+    QVERIFY(source() == green || status() != 1);
+
+    QVERIFY2(handOver(blue), "the hand-over of the picture waited for the stalled read");
+    QVERIFY2(GYTest::waitFor([&] { return source() == blue && status() == 1; }),
+             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+    QCOMPARE(type(), QStringLiteral("img"));
+    QVERIFY2(stalling.heldNow() > 0, "the picture showed only once the stalled read was answered");
+
+    QVERIFY2(handOver(moving), "the hand-over of the animation waited for the stalled read");
+    QVERIFY(GYTest::waitFor([&] { return source() == moving && status() == 1; }));
+    QCOMPARE(type(), QStringLiteral("ani"));
+    auto *animation = viewer()->findChild<QQuickItem *>(QStringLiteral("imageitem"));
+    QVERIFY(animation);
+    const int firstFrame = animation->property("currentFrame").toInt();
+    QVERIFY2(GYTest::waitFor([&] { return animation->property("currentFrame").toInt() != firstFrame; }),
+             "the animation does not move");
+    QVERIFY(stalling.heldNow() > 0);
+
+    // Handed over again once its time is up, the stalled file shows the
+    // error icon, still while its read waits.
+    GYCDecoderClient::get().setTimeLimit(1500);
+    const auto restoreLimit = qScopeGuard([] { GYCDecoderClient::get().setTimeLimit(20000); });
+    QVERIFY(handOver(stalled));
+    QVERIFY2(GYTest::waitFor([&] { return source() == stalled && status() == 3; }),
+             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+    QCOMPARE(viewer()->objectName(), QStringLiteral("GYUnreadable"));
+    QVERIFY(viewer()->findChild<QQuickItem *>(QStringLiteral("erroritem"))->isVisible());
+    QVERIFY2(stalling.heldNow() > 0 && held.elapsed() < holdMs, "the error icon came only with the read's answer");
+
+    stalling.release();
+    QVERIFY(GYTest::waitFor([&] { return stalling.heldNow() == 0; }));
 }
 
 // What is named like a text file but is no regular file shows the error
@@ -2956,6 +3104,7 @@ void TestMainWindow::unwantedDecodeIsGivenUp()
         laterStart(percent(opened));
         QCOMPARE(mw.constants->property("currentSource").toString(), opened);
         if (byKey) {
+            QVERIFY2(mw.viewerChosen(opened), qPrintable(mw.shown()));
             QQuickItem *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
             QVERIFY(viewer);
             auto *image = viewer->findChild<QQuickItem *>(QStringLiteral("imageitem"));
@@ -3142,6 +3291,10 @@ void TestMainWindow::videoStartsWhileBusy()
         }
         released = true;
     });
+    // What the file is has been read already, as the start-up begins to
+    // read it while the window is built: the player is made with the
+    // window, and the hold follows at once.
+    QVERIFY(GYTest::waitFor([&] { return GYCFileLook::get().lookAt(clip); }, 30000));
     hold.start(0);
     MainWindow mw(kDefaultSettings, percent(clip));
     QVERIFY(mw.window);

@@ -1,5 +1,6 @@
 // The program as a user starts it: "glimmora red.png" on an X display of
 // its own, checked on screenshots of that display.
+#include "gystallingfilesystem.h"
 #include "gytesthelper.h"
 
 #include <QColor>
@@ -105,6 +106,7 @@ private slots:
     void damagedPicture_data();
     void damagedPicture();
     void quitWhileDecoding();
+    void quitWhileAReadStalls();
     void decoderStartedAheadIsShared();
     void testPatternVideo();
 
@@ -553,11 +555,88 @@ void TestShowPicture::quitWhileDecoding()
     QCOMPARE(::kill(pid_t(silentPid()), 0), -1);
 }
 
+// The quit request of a later start ends the program while a read of its
+// stalls (a file system that stopped answering): the read is left behind,
+// not waited for. The thread that sits in it is the kernel's until the file
+// system answers, so the process is gone, or only its stuck thread is left
+// (a zombie), within a moment; it is gone once the read is answered. (The
+// file system holds the read far longer than the test waits.)
+void TestShowPicture::quitWhileAReadStalls()
+{
+    GYTest::StallingFileSystem stalling;
+    if (!stalling.problem().isEmpty())
+        GY_SKIP_UNAVAILABLE(stalling.problem());
+    const QString stalled = stalling.addFile(QStringLiteral("stall.txt"), QByteArray("never read\n").repeated(100));
+    stalling.holdReadsFrom(0, 4 * endMs);
+    m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
+    const QString green = m_environment.root() + QStringLiteral("/green.png");
+    QVERIFY(GYTest::solidImage(QSize(200, 100), Qt::green).save(green));
+
+    QProcess program;
+    program.setProcessEnvironment(displayEnvironment());
+    program.start(QStringLiteral(GY_BINARY), {QStringLiteral("--debug"), green});
+    QVERIFY(program.waitForStarted());
+    const auto cleanUp = qScopeGuard([&] {
+        stalling.release();
+        program.kill();
+        program.waitForFinished(endMs);
+    });
+    QByteArray log;
+    const auto logged = [&](const char *text) {
+        return GYTest::waitFor(
+            [&] {
+                log += program.readAllStandardError();
+                return program.state() == QProcess::NotRunning || log.contains(text);
+            },
+            showMs);
+    };
+    QVERIFY2(logged("detected type: img") && program.state() == QProcess::Running, log.right(2000).constData());
+
+    QProcess later;
+    later.setProcessEnvironment(displayEnvironment());
+    later.start(QStringLiteral(GY_BINARY), {stalled});
+    QVERIFY(later.waitForFinished(endMs));
+    QCOMPARE(later.exitCode(), 0);
+    QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0; }, showMs), "the file is being read");
+    // and a picture after it, whose decode nothing holds
+    const QString blue = m_environment.root() + QStringLiteral("/blue.png");
+    QVERIFY(GYTest::solidImage(QSize(200, 100), Qt::blue).save(blue));
+    later.start(QStringLiteral(GY_BINARY), {blue});
+    QVERIFY(later.waitForFinished(endMs));
+    QCOMPARE(later.exitCode(), 0);
+    const QByteArray decoding = "args: filename = \"" + QFile::encodeName(blue) + '"';
+    QVERIFY2(logged(decoding.constData()) && program.state() == QProcess::Running, log.right(2000).constData());
+
+    QProcess quit;
+    quit.setProcessEnvironment(displayEnvironment());
+    quit.start(QStringLiteral(GY_BINARY), {QStringLiteral("--quit")});
+    QVERIFY(quit.waitForFinished(endMs));
+    QCOMPARE(quit.exitCode(), 0);
+    // only the thread in the read is left, if anything
+    const auto state = [&program]() {
+        const QByteArray stat = GYTest::readFile(QStringLiteral("/proc/%1/stat").arg(program.processId()));
+        const qsizetype close = stat.lastIndexOf(") ");
+        return close < 0 ? 'X' : stat.at(close + 2);
+    };
+    QVERIFY2(GYTest::waitFor([&] { return program.state() == QProcess::NotRunning || state() == 'Z'; }, endMs),
+             qPrintable(QStringLiteral("the process is still in state %1 after the quit request").arg(QLatin1Char(state()))));
+    QVERIFY2(stalling.heldNow() > 0, "the read was answered before the program ended");
+
+    stalling.release();
+    QVERIFY2(program.waitForFinished(endMs), "the process stays after its read was answered");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    log += program.readAllStandardError();
+    QVERIFY2(log.contains("left behind"), log.right(3000).constData());
+}
+
 // The decoder that a start on a document begins at once, beside the
-// window, is the program's one decoder: it stays when another file
-// replaces the document before it is shown, decodes the next file that
-// needs it, and ends with the program. There is never a second one, nor
-// one left behind.
+// window, is the program's one decoder: it draws the document, stays when
+// a picture of Qt's own replaces it, decodes the next file that needs it,
+// and ends with the program. There is never a second one, nor one left
+// behind. (A page still being drawn when another file comes is given up,
+// and its decoder with it: the next file is handed over once the page is
+// shown.)
 void TestShowPicture::decoderStartedAheadIsShared()
 {
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
@@ -604,7 +683,9 @@ void TestShowPicture::decoderStartedAheadIsShared()
     const QList<qint64> decoders = decodersOf(pid);
     QCOMPARE(decoders.size(), 1);
 
-    // handed over at once, maybe before the document's page was asked for
+    QVERIFY2(shown(isRed), "the document was not shown");
+    QCOMPARE(decodersOf(pid), decoders);
+
     QCOMPARE(laterStart(green), 0);
     QVERIFY2(shown(isGreen), "the green picture was not shown");
     QCOMPARE(decodersOf(pid), decoders);

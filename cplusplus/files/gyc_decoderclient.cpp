@@ -151,6 +151,14 @@ GYCDecoderClient::ForPicture::ForPicture(const QString &picture)
     currentPicture = this;
 }
 
+GYCDecoderClient::ForPicture::ForPicture(const QString &picture, quint64 asked)
+    : name(picture)
+    , since(asked)
+    , m_outer(currentPicture)
+{
+    currentPicture = this;
+}
+
 GYCDecoderClient::ForPicture::~ForPicture()
 {
     currentPicture = m_outer;
@@ -172,6 +180,17 @@ void GYCDecoderClient::showing(const QString &name)
         const eventfd_t one = 1;
         ::eventfd_write(m_shownEvent, one);
     }
+}
+
+bool GYCDecoderClient::givenUpHere()
+{
+    if (m_abandoned)
+        return true;
+    QMutexLocker lock(&m_shownMutex);
+    if (!isGivenUp(currentPicture))
+        return false;
+    currentPicture->markGivenUp();
+    return true;
 }
 
 bool GYCDecoderClient::isGivenUp(const ForPicture *picture) const

@@ -45,6 +45,9 @@ public:
     {
     public:
         explicit ForPicture(const QString &picture);
+        // The same request, carried on by another thread: made after
+        // `asked` showing() calls, as the request it carries on.
+        ForPicture(const QString &picture, quint64 asked);
         ~ForPicture();
         ForPicture(const ForPicture &) = delete;
         ForPicture &operator=(const ForPicture &) = delete;
@@ -57,10 +60,10 @@ public:
         // Whether a request made in this scope (or one within it) was given
         // up: what it gave is no answer about the picture itself.
         bool wasGivenUp() const { return m_givenUp; }
+        // Marks this scope and those around it as given up.
+        void markGivenUp() const;
 
     private:
-        friend class GYCDecoderClient;
-        void markGivenUp() const;
 
         const ForPicture *m_outer;
         mutable bool m_givenUp = false;
@@ -74,6 +77,11 @@ public:
     // made. It fails with givenUpText(), and the file may be asked for
     // again later.
     void showing(const QString &name);
+
+    // Whether the request of the picture this thread works for (its
+    // innermost ForPicture) is given up by now (the scope is then marked
+    // so; false outside a scope), or the program is ending (abandon()).
+    bool givenUpHere();
 
     // The decoder's time that all the attempts on one file may use
     // together: a library that crashes or hangs on it does not give every

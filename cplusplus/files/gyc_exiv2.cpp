@@ -15,6 +15,20 @@ namespace GYCExiv2 {
 
 namespace {
 
+// Once, before the first use: several threads read metadata at a time (the
+// looks at files, the start-up file's decode).
+void prepareLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::enableBMFF(true);
+        GYCExiv2::routeLogMessages();
+        // Otherwise made on the first XMP read, which is not safe while
+        // another thread reads too.
+        Exiv2::XmpParser::initialize();
+    });
+}
+
 // The file's image with its metadata read; null, logged, when Exiv2 cannot
 // read it: at debug level for a kind of file it does not know, else as a
 // warning. `kind` names the metadata in the log ("exiv", "exif").
@@ -24,15 +38,7 @@ Exiv2::Image::AutoPtr openImage(const QString &path, const char *kind)
         qDebug().noquote() << GYCLoadHelpers::notRegularText(path);
         return Exiv2::Image::AutoPtr();
     }
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Exiv2::enableBMFF(true);
-        GYCExiv2::routeLogMessages();
-        // Otherwise made on the first XMP read, which is not safe while
-        // another thread reads too (the start-up file's kind is also tested
-        // on a worker thread).
-        Exiv2::XmpParser::initialize();
-    });
+    prepareLibrary();
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path.toStdString());
         image->readMetadata();
@@ -78,6 +84,18 @@ QList<XmpEntry> readXmp(const QString &path, bool *ok)
     if (ok)
         *ok = true;
     return entries;
+}
+
+bool knowsType(const QByteArray &head)
+{
+    prepareLibrary();
+    try {
+        return Exiv2::ImageFactory::getType(reinterpret_cast<const Exiv2::byte *>(head.constData()), long(head.size()))
+               != Exiv2::ImageType::none;
+    } catch (const Exiv2::AnyError &error) {
+        qDebug() << "ERROR: Unable to tell the kind of file:" << error.what();
+        return false;
+    }
 }
 
 int readExifOrientation(const QString &path)

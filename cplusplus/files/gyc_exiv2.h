@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -26,6 +27,10 @@ struct XmpEntry
 // The XMP entries of a file in their stored order; empty when it has none
 // or cannot be read (logged). ok, when given, tells the two apart.
 QList<XmpEntry> readXmp(const QString &path, bool *ok = nullptr);
+
+// Whether Exiv2 reads metadata of a file that starts with head (the
+// first bytes of the file, from memory).
+bool knowsType(const QByteArray &head);
 
 // The EXIF orientation, 1 to 8; 1 when absent, invalid or unreadable
 // (logged).

@@ -1,6 +1,7 @@
 #include "files/gyc_loadfile.h"
 
 #include "files/gyc_decoderclient.h"
+#include "files/gyc_filelook.h"
 #include "files/gyc_loadhelpers.h"
 #include "files/plugins/gyc_loadfile_archive.h"
 #include "files/plugins/gyc_loadfile_qt.h"
@@ -10,7 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QMutexLocker>
 
 #include <QScopeGuard>
@@ -46,11 +46,11 @@ struct LoaderStep
 };
 
 // Whether the file starts with the "ftyp" box of the ISO media format, as
-// every HEIF and AVIF file does.
+// every HEIF and AVIF file does (by the look at the file).
 static bool holdsIsoMedia(const QString &filename)
 {
-    QFile file(filename);
-    return file.open(QIODevice::ReadOnly) && file.read(12).mid(4, 4) == "ftyp";
+    const std::optional<GYCFileLook::Look> look = GYCFileLook::get().lookFor(filename);
+    return look && look->isoMedia;
 }
 
 static std::vector<LoaderStep> loaderSteps(const GYCFileFormats &formats)
@@ -177,7 +177,7 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     std::optional<QString> mimeType;
     const auto mime = [&]() -> const QString & {
         if (!mimeType)
-            mimeType = QMimeDatabase().mimeTypeForFile(filename, QMimeDatabase::MatchDefault).name();
+            mimeType = GYCFileLook::get().mimeType(filename);
         return *mimeType;
     };
     // The libraries that may not run here go to the decoder process.

@@ -1,19 +1,33 @@
 #include "files/gyc_providerfull.h"
 
 #include "files/gyc_decoderclient.h"
+#include "files/gyc_filelook.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_loadhelpers.h"
 #include "files/gyc_providerkept.h"
 #include "files/gyc_startuppicture.h"
 #include "singletons/gyc_scriptsfilespaths.h"
+#include "other/gyc_detachedwork.h"
 #include "singletons/gyc_scriptsother.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTransform>
 
-GYCProviderFull::GYCProviderFull()
-    : QQuickImageProvider(QQmlImageProviderBase::Image)
+namespace {
+
+// Beyond the decoder's time limit, what a picture's loading may take on
+// top (the libraries of this process, a library after one that gave up).
+constexpr int decodeMarginMs = 5000;
+
+// What a picture asked for in step on the interface's thread may take.
+constexpr int inStepPatienceMs = 3000;
+
+} // namespace
+
+GYCProviderFull::GYCProviderFull(bool beside)
+    : QQuickImageProvider(QQmlImageProviderBase::Image,
+                          beside ? QQmlImageProviderBase::ForceAsynchronousImageLoading : QQmlImageProviderBase::Flags())
 {
     // Here, on the GUI thread: the image thread must never have to ask it.
     GYCLoadHelpers::cacheScreenResolution();
@@ -37,7 +51,12 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
         if (size)
             *size = sourceSize;
     } else {
-        img = decode(url, size, requestedSize);
+        // In step on the interface's thread only the picture decoded ahead
+        // is asked for: anything else asked so is waited for a moment at
+        // most.
+        const int limitMs = GYCFileLook::onInterfaceThread() ? inStepPatienceMs
+                                                             : GYCDecoderClient::get().timeLimit() + decodeMarginMs;
+        img = decodeBeside(url, size, requestedSize, forPicture, limitMs);
         if (size)
             sourceSize = *size;
     }
@@ -49,6 +68,44 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
     if (!forPicture.wasGivenUp())
         GYCProviderKept::keep(forPicture.name, url, requestedSize, img, sourceSize);
     return img;
+}
+
+QImage GYCProviderFull::decodeBeside(const QString &url, QSize *size, const QSize &requestedSize,
+                                     const GYCDecoderClient::ForPicture &forPicture, int limitMs)
+{
+    struct Result
+    {
+        QImage img;
+        QSize size;
+        bool givenUp = false;
+    };
+    const QString name = forPicture.name;
+    const quint64 asked = forPicture.since;
+    // (decode() leaves the size as it was when it has none to tell)
+    const QSize given = size ? *size : QSize();
+    const std::optional<Result> result = GYCDetachedWork::await<Result>(
+        [url, requestedSize, name, asked, given]() {
+            const GYCDecoderClient::ForPicture carriedOn(name, asked);
+            Result result;
+            result.size = given;
+            result.img = decode(url, &result.size, requestedSize);
+            result.givenUp = carriedOn.wasGivenUp();
+            return result;
+        },
+        [] { return !GYCDecoderClient::get().givenUpHere(); }, std::chrono::milliseconds(limitMs));
+    if (!result) {
+        if (forPicture.wasGivenUp()) {
+            qDebug().noquote() << "Reading" << name << "is no longer wanted, it is left behind";
+        } else {
+            qWarning().noquote() << "Reading" << name << "takes too long, it is left behind";
+        }
+        return {};
+    }
+    if (result->givenUp)
+        forPicture.markGivenUp();
+    if (size)
+        *size = result->size;
+    return result->img;
 }
 
 QString GYCProviderFull::nameOf(const QString &url, int &rotation)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/gyc_decoderclient.h"
+
 #include <QQuickImageProvider>
 
 // "image://full/<percent-encoded path>": every decoded file, document page
@@ -8,7 +10,12 @@
 class GYCProviderFull : public QQuickImageProvider
 {
 public:
-    GYCProviderFull();
+    // beside: every request runs on Qt Quick's image thread, also those
+    // that ask in step (the provider "inline", for the pictures of rendered
+    // Markdown, which Qt's text would load in step on the interface's
+    // thread); else only asynchronous requests do, and the picture decoded
+    // ahead at start-up is taken in step.
+    explicit GYCProviderFull(bool beside = false);
 
     QImage requestImage(const QString &url, QSize *size, const QSize &requestedSize) override;
 
@@ -31,6 +38,11 @@ public:
     static QSize fullSize(const QString &source);
 
 private:
+    // decode() on a thread of its own, waited for while the picture is
+    // wanted and for at most limitMs: a read that stalls holds neither Qt
+    // Quick's image thread nor later pictures.
+    static QImage decodeBeside(const QString &url, QSize *size, const QSize &requestedSize,
+                               const GYCDecoderClient::ForPicture &forPicture, int limitMs);
     // The picture's name in url (without "image://full/"), cleaned, and
     // the rotation before it.
     static QString nameOf(const QString &url, int &rotation);

@@ -1,7 +1,9 @@
 #include "files/gyc_startuppicture.h"
 
 #include "files/gyc_decoderclient.h"
+#include "files/gyc_filelook.h"
 #include "files/gyc_loadhelpers.h"
+#include "other/gyc_detachedwork.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsfilespaths.h"
@@ -10,6 +12,7 @@
 #include "singletons/gyc_settings.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSettings>
@@ -17,22 +20,28 @@
 
 #include <algorithm>
 
+namespace {
+
+// Beyond the decoder's time limit, what the decode ahead may take on top
+// (the libraries of this process, the tests of the file's kind).
+constexpr int waitMarginMs = 5000;
+
+} // namespace
+
 GYCStartupPicture &GYCStartupPicture::get()
 {
-    static GYCStartupPicture instance;
-    return instance;
-}
-
-GYCStartupPicture::~GYCStartupPicture()
-{
-    waitForWorker();
+    // Never destroyed: a worker whose read stalls is left behind when the
+    // program ends.
+    static GYCStartupPicture *instance = new GYCStartupPicture;
+    return *instance;
 }
 
 void GYCStartupPicture::waitForWorker()
 {
     GYCStartupPicture &self = get();
-    if (self.m_thread.joinable())
-        self.m_thread.join();
+    QMutexLocker lock(&self.m_mutex);
+    while (self.m_running)
+        self.m_finished.wait(&self.m_mutex);
 }
 
 QSize GYCStartupPicture::firstRequestSize()
@@ -94,26 +103,24 @@ void GYCStartupPicture::start(const QString &path, const QSize &requestedSize, c
     // The singletons the worker uses are built here, on the GUI thread,
     // which owns them; and the screen is asked here, never by the worker.
     GYCFileFormats::get();
+    GYCFileLook::get();
     GYCScriptsImages::get();
     GYCScriptsFilesPaths::get();
     GYCScriptsOther::get();
     GYCLoadHelpers::cacheScreenResolution();
 
-    // A decode still running when the program ends is waited for while the
-    // application object goes, when everything it uses is still there: the
-    // objects built after this one are gone before its own destructor runs.
-    qAddPostRoutine(&GYCStartupPicture::waitForWorker);
-
-    m_thread = std::thread([this, path, requestedSize, decode]() {
+    // A decode still running when the program ends is not waited for: a
+    // read that stalls would hold the end (see GYCDetachedWork).
+    GYCDetachedWork::start([this, path, requestedSize, decode]() {
         QImage img;
         QSize size;
-        const bool worth = isWorthDecodingAhead(path);
         bool givenUp = false;
+        // A decode given up while the window showed another file says
+        // nothing about this one: when the window comes back to it
+        // before asking for anything, it is decoded as usual.
+        const GYCDecoderClient::ForPicture forPicture(path);
+        const bool worth = isWorthDecodingAhead(path);
         if (worth) {
-            // A decode given up while the window showed another file says
-            // nothing about this one: when the window comes back to it
-            // before asking for anything, it is decoded as usual.
-            const GYCDecoderClient::ForPicture forPicture(path);
             img = decode(urlOf(path), &size, requestedSize);
             givenUp = forPicture.wasGivenUp();
         }
@@ -141,8 +148,23 @@ bool GYCStartupPicture::take(const QString &url, const QSize &requestedSize, QIm
         m_img = QImage();
         return false;
     }
-    while (m_running)
-        m_finished.wait(&m_mutex);
+    // Waited for while its picture is wanted: once its time is up it is
+    // answered with nothing (the error icon), not decoded once more.
+    const QDeadlineTimer deadline(GYCDecoderClient::get().timeLimit() + waitMarginMs);
+    while (m_running) {
+        if (GYCDecoderClient::get().givenUpHere()) {
+            m_dropped = true;
+            return false;
+        }
+        if (deadline.hasExpired()) {
+            qWarning().noquote() << "Reading" << m_path << "takes too long, it is left behind";
+            m_dropped = true;
+            img = QImage();
+            size = QSize();
+            return true;
+        }
+        m_finished.wait(&m_mutex, QDeadlineTimer(std::min<qint64>(deadline.remainingTime(), 50)));
+    }
     if (!m_decoded)
         return false;
 
@@ -174,5 +196,7 @@ bool GYCStartupPicture::isDecodedAhead(const QString &source, const QSize &reque
     if (!source.startsWith(scheme))
         return false;
     QMutexLocker lock(&m_mutex);
-    return m_open && !m_running && m_decoded && isTheDecodedOne(source.mid(scheme.size()), requestedSize);
+    // (take() answers it only while the file is as it was)
+    return m_open && !m_running && m_decoded && isTheDecodedOne(source.mid(scheme.size()), requestedSize)
+           && GYCLoadHelpers::containerModified(m_path) == m_modified && m_modified.isValid();
 }

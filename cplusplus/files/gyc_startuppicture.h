@@ -8,7 +8,6 @@
 #include <QWaitCondition>
 
 #include <functional>
-#include <thread>
 
 // The picture of the file named on the command line, decoded on a worker
 // thread while the rest of start-up runs (the window, the engine, the
@@ -30,8 +29,11 @@ public:
     void start(const QString &path, const QSize &requestedSize, const Decode &decode);
 
     // The picture decoded ahead, when url names its file at requestedSize
-    // and the file has not changed since (waits for a decode still
-    // running). Any call ends the hand-off: later calls answer false.
+    // and the file has not changed since. A decode still running is waited
+    // for while the caller's picture is wanted (see
+    // GYCDecoderClient::ForPicture); once its time is up, the answer is
+    // true with no picture. Any call ends the hand-off: later calls answer
+    // false.
     bool take(const QString &url, const QSize &requestedSize, QImage &img, QSize &size);
 
     // Whether source (an "image://full/" address) at requestedSize would be
@@ -58,10 +60,9 @@ public:
     // still wait for the decode).
     bool isAskedFor();
 
-    // Joins the worker when it is still there.
+    // Waits for the worker to end, when it runs (for the tests).
     static void waitForWorker();
 
-    ~GYCStartupPicture();
     GYCStartupPicture(const GYCStartupPicture &) = delete;
     GYCStartupPicture &operator=(const GYCStartupPicture &) = delete;
 
@@ -87,5 +88,4 @@ private:
     QDateTime m_modified;
     QImage m_img;
     QSize m_size;
-    std::thread m_thread;
 };

@@ -1,5 +1,14 @@
 #include "other/gyc_detachedwork.h"
 
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::atomic<int> running{0};
+
+} // namespace
+
 GYCDetachedWork::GYCDetachedWork(QObject *receiver)
     : m_shared(std::make_shared<Shared>())
 {
@@ -12,4 +21,18 @@ GYCDetachedWork::~GYCDetachedWork()
     // when it goes, which is right after this (the receiver holds this).
     std::lock_guard lock(m_shared->mutex);
     m_shared->receiver = nullptr;
+}
+
+void GYCDetachedWork::start(std::function<void()> work)
+{
+    ++running;
+    std::thread([work = std::move(work)]() {
+        work();
+        --running;
+    }).detach();
+}
+
+int GYCDetachedWork::stillRunning()
+{
+    return running.load();
 }

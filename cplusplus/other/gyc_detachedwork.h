@@ -3,10 +3,12 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <optional>
 
 // Work done beside the interface, on a thread of its own that nobody waits
 // for: a read that does not return (a network or FUSE file system that
@@ -30,7 +32,7 @@ public:
     void run(std::function<Result()> work, std::function<void(const Result &)> answer)
     {
         const quint64 serial = ++m_shared->serial;
-        std::thread([shared = m_shared, serial, work = std::move(work), answer = std::move(answer)]() {
+        start([shared = m_shared, serial, work = std::move(work), answer = std::move(answer)]() {
             const Result result = work();
             // the receiver cannot go while its answer is posted
             std::lock_guard lock(shared->mutex);
@@ -44,11 +46,45 @@ public:
                         answer(result);
                 },
                 Qt::QueuedConnection);
-        }).detach();
+        });
     }
 
     // The answers of the work asked for so far do not come.
     void drop() { ++m_shared->serial; }
+
+    // Runs work on a new thread that nobody joins.
+    static void start(std::function<void()> work);
+    // The threads of start() that have not ended yet: reads left behind
+    // among them, which the program's end does not wait for.
+    static int stillRunning();
+
+    // Runs work() on a thread of its own and waits for its result while
+    // stillWanted() holds (asked every 50 ms, when given) and for at most
+    // limit. Nothing when the wait ends first: the thread is left to end by
+    // itself, and its result is dropped. For a thread that may wait (never
+    // the interface's) but must not be held by a read that never returns.
+    template<typename Result>
+    static std::optional<Result> await(std::function<Result()> work, const std::function<bool()> &stillWanted,
+                                       std::chrono::milliseconds limit)
+    {
+        auto promise = std::make_shared<std::promise<Result>>();
+        std::future<Result> result = promise->get_future();
+        start([promise, work = std::move(work)]() { promise->set_value(work()); });
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const auto left = deadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero())
+                break;
+            const auto step = std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50));
+            if (result.wait_for(step) == std::future_status::ready)
+                return result.get();
+            if (stillWanted && !stillWanted())
+                return std::nullopt;
+        }
+        if (result.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            return result.get();
+        return std::nullopt;
+    }
 
 private:
     struct Shared

@@ -1,6 +1,7 @@
 #include "other/gyc_specialactions.h"
 
 #include "files/gyc_decoderclient.h"
+#include "files/gyc_filelook.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_configfiles.h"
@@ -95,6 +96,9 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
         return false;
     }
 
+    // what the kind tests need of its content, waited for here (the
+    // report is about this one file)
+    GYCFileLook::get().await(path);
     const QString suffix = QFileInfo(path).suffix().toLower();
     const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
     const QString name = paths.getFilename(path);

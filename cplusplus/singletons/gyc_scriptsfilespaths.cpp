@@ -1,5 +1,6 @@
 #include "singletons/gyc_scriptsfilespaths.h"
 
+#include "files/gyc_filelook.h"
 #include "files/gyc_loadhelpers.h"
 #include "files/plugins/gyc_loadfile_archive.h"
 #include "singletons/gyc_configfiles.h"
@@ -16,7 +17,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QMimeDatabase>
 #include <QPainter>
 #include <QProcess>
 #include <QSaveFile>
@@ -207,7 +207,7 @@ bool GYCScriptsFilesPaths::isFileSupported(QString path)
     qDebug() << "Unknown suffix:" << suffix;
     // The cleaned path: a "file:///" text names no file of its own, and the
     // content of the file it names decides.
-    const QString mimetype = QMimeDatabase().mimeTypeForFile(cleaned).name();
+    const QString mimetype = GYCFileLook::get().mimeType(cleaned);
     if (GYCFileFormats::get().getAllMimeTypes().contains(mimetype)) {
         qDebug() << "Supported mime-type detected.";
         return true;
@@ -266,7 +266,7 @@ QString GYCScriptsFilesPaths::externalGroup(const QString &path)
     const QString group = walk(suffix, true);
     if (!group.isEmpty())
         return group;
-    return walk(QMimeDatabase().mimeTypeForFile(path).name(), false);
+    return walk(GYCFileLook::get().mimeType(path), false);
 }
 
 bool GYCScriptsFilesPaths::openInDefault(QString path)

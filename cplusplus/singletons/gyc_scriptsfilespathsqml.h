@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/gyc_filelook.h"
 #include "singletons/gyc_scriptsfilespaths.h"
 
 #include <QObject>
@@ -17,6 +18,8 @@ public:
     explicit GYCScriptsFilesPathsQML(QObject *parent = nullptr)
         : QObject(parent)
     {
+        // the interface asks from here, and never waits for a read
+        GYCFileLook::markInterfaceThread();
     }
 
     Q_INVOKABLE QString cleanPath(QString path) { return GYCScriptsFilesPaths::get().cleanPath(path); }

@@ -1,19 +1,13 @@
 #include "singletons/gyc_scriptsimages.h"
 
-#include "files/gyc_exiv2.h"
+#include "files/gyc_filelook.h"
 #include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_fileformats.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMimeDatabase>
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
-#include <future>
-#include <memory>
-#include <thread>
 
 namespace {
 
@@ -28,25 +22,7 @@ bool inList(const QString &path, const QStringList &endings, const QStringList &
 {
     if (endings.contains(lowerSuffix(path)))
         return true;
-    return mimeTypes.contains(QMimeDatabase().mimeTypeForFile(path).name());
-}
-
-// A test that reads the file runs on a thread of its own, and the window
-// waits for it a moment only: a file whose reads stall (a network or FUSE
-// file system that stops answering) counts as answering `otherwise`, and
-// only that thread stays behind with the read.
-constexpr std::chrono::milliseconds readingPatience(3000);
-
-template <typename Result>
-Result readsWithinAMoment(const QString &path, std::function<Result()> test, Result otherwise)
-{
-    auto answer = std::make_shared<std::promise<Result>>();
-    std::future<Result> answered = answer->get_future();
-    std::thread([answer, test = std::move(test)]() { answer->set_value(test()); }).detach();
-    if (answered.wait_for(readingPatience) == std::future_status::ready)
-        return answered.get();
-    qWarning().noquote() << "Reading" << path << "takes too long, it is left behind";
-    return otherwise;
+    return mimeTypes.contains(GYCFileLook::get().mimeType(path));
 }
 
 } // namespace
@@ -123,23 +99,15 @@ bool GYCScriptsImages::isItAnimated(QString filename)
 {
     if (GYCLoadHelpers::isSpecialFile(filename))
         return false;
-    return readsWithinAMoment<bool>(filename, [filename]() {
-        QImageReader reader(filename);
-        return !GYCLoadHelpers::readsDocument(reader) && reader.supportsAnimation() && reader.imageCount() > 1;
-    }, false);
+    const std::optional<GYCFileLook::Look> look = GYCFileLook::get().lookFor(filename);
+    return look && look->animated;
 }
 
 bool GYCScriptsImages::isPhotoSphere(QString path)
 {
     qDebug() << "args: path =" << path;
-    return readsWithinAMoment<bool>(path, [path]() {
-        const QList<GYCExiv2::XmpEntry> xmp = GYCExiv2::readXmp(path);
-        for (const GYCExiv2::XmpEntry &entry : xmp) {
-            if (entry.is("GPano", "ProjectionType", "equirectangular"))
-                return true;
-        }
-        return false;
-    }, false);
+    const std::optional<GYCFileLook::Look> look = GYCFileLook::get().lookFor(path);
+    return look && look->photoSphere;
 }
 
 bool GYCScriptsImages::isSVG(QString path)
@@ -171,7 +139,7 @@ bool GYCScriptsImages::isTextDocument(QString path)
     }
     // Scripts and sources often have types of their own outside "text/"
     // (Perl, AWK, M4): what is text/plain underneath is text too.
-    const QMimeType mimetype = mimeDatabase.mimeTypeForFile(path);
+    const QMimeType mimetype = mimeDatabase.mimeTypeForName(GYCFileLook::get().mimeType(path));
     qDebug() << "detected mime type:" << mimetype.name();
     return formats.isTextMimeType(mimetype);
 }
@@ -195,14 +163,6 @@ int GYCScriptsImages::isMotionPhoto(QString path)
     if (QFileInfo::exists(QStringLiteral("%1/%2.mov").arg(info.absolutePath(), info.baseName())))
         return 1;
 
-    return readsWithinAMoment<int>(path, [path]() {
-        const QList<GYCExiv2::XmpEntry> xmp = GYCExiv2::readXmp(path);
-        for (const GYCExiv2::XmpEntry &entry : xmp) {
-            if (entry.is("GCamera", "MotionPhoto", "1"))
-                return 2;
-            if (entry.is("GCamera", "MicroVideo", "1"))
-                return 3;
-        }
-        return 0;
-    }, 0);
+    const std::optional<GYCFileLook::Look> look = GYCFileLook::get().lookFor(path);
+    return look ? look->motionPhoto : 0;
 }

@@ -11,9 +11,11 @@
 #include <functional>
 
 // Classifies files for the interface: the kind tests decide which viewer
-// shows a file. They answer from the file's name wherever they can and open
-// the file only where the name cannot tell (animation, panorama and
-// motion-photo metadata). It also lists archives and unpacks e-books.
+// shows a file. They answer from the file's name wherever they can, and
+// from the look at its content (GYCFileLook) where the name cannot tell
+// (an unknown ending, animation, panorama and motion-photo metadata): on
+// the interface's thread the look taken before, which they never wait for.
+// It also lists archives and unpacks e-books.
 class GYCScriptsImages : public QObject
 {
     Q_OBJECT

@@ -2,8 +2,9 @@
 
 #include "other/gyc_textfile.h"
 
-#include "files/gyc_exiv2.h"
 #include "files/gyc_decoderclient.h"
+#include "files/gyc_exiv2.h"
+#include "files/gyc_headfirstfile.h"
 #include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_configfiles.h"
 
@@ -274,8 +275,12 @@ QString GYCScriptsImages::findCoverImageNextToFile(QString path)
         if (entry.baseName().toLower() != QLatin1String("cover") || !endings.contains(entry.suffix().toLower()))
             continue;
         // The viewer's image reads it in this process: never through Qt
-        // SVG (gzip data under a picture's name) or Qt PDF.
-        QImageReader reader(entry.absoluteFilePath());
+        // SVG (gzip data under a picture's name) or Qt PDF. (Qt's reader
+        // looks at its head from memory, see GYCHeadFirstFile.)
+        GYCHeadFirstFile file(entry.absoluteFilePath());
+        if (!file.openHead())
+            continue;
+        QImageReader reader(&file);
         if (!GYCLoadHelpers::readsDrawing(reader) && !GYCLoadHelpers::readsDocument(reader))
             return entry.absoluteFilePath();
     }

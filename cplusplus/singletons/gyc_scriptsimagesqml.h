@@ -1,11 +1,13 @@
 #pragma once
 
 #include "files/gyc_decoderclient.h"
+#include "files/gyc_filelook.h"
 #include "files/gyc_providerfull.h"
 #include "files/gyc_startuppicture.h"
 #include "other/gyc_detachedwork.h"
 #include "singletons/gyc_scriptsimages.h"
 
+#include <QFileInfo>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,7 +26,15 @@ public:
     explicit GYCScriptsImagesQML(QObject *parent = nullptr)
         : QObject(parent)
     {
+        // the interface asks from here, and never waits for a read
+        GYCFileLook::markInterfaceThread();
+        connect(&GYCFileLook::get(), &GYCFileLook::looked, this, &GYCScriptsImagesQML::looked);
     }
+
+    // Whether what the content of the file at path tells its kind tests
+    // (and isFileSupported) is known now; else a look at it begins and
+    // looked follows (see GYCFileLook::lookAt).
+    Q_INVOKABLE bool lookAt(QString path) { return GYCFileLook::get().lookAt(path); }
 
     Q_INVOKABLE bool isArchive(QString path) { return GYCScriptsImages::get().isArchive(path); }
     Q_INVOKABLE bool isComicBook(QString path) { return GYCScriptsImages::get().isComicBook(path); }
@@ -62,6 +72,31 @@ public:
     Q_INVOKABLE QString findCoverImageNextToFile(QString path)
     {
         return GYCScriptsImages::get().findCoverImageNextToFile(path);
+    }
+    // The same beside the interface; the answer comes as
+    // coverImageNextToFileReady.
+    Q_INVOKABLE void requestCoverImageNextToFile(QString path)
+    {
+        m_covers.run<QString>([path]() { return GYCScriptsImages::get().findCoverImageNextToFile(path); },
+                              [this, path](const QString &cover) { emit coverImageNextToFileReady(path, cover); });
+    }
+    // The video of a motion photo of the given kind (see isMotionPhoto):
+    // the QuickTime file beside it, or the video taken out of it, with the
+    // photo's EXIF orientation, found beside the interface; the answer
+    // comes as motionVideoReady (video "" for none).
+    Q_INVOKABLE void requestMotionVideo(QString path, int kind)
+    {
+        m_motion.run<QVariantList>(
+            [path, kind]() {
+                GYCScriptsImages &images = GYCScriptsImages::get();
+                const QFileInfo info(path);
+                const QString video = kind == 1 ? QStringLiteral("%1/%2.mov").arg(info.absolutePath(), info.baseName())
+                                                : images.extractMotionPhoto(path);
+                return QVariantList{video, video.isEmpty() ? 1 : images.getExifOrientation(path)};
+            },
+            [this, path](const QVariantList &found) {
+                emit motionVideoReady(path, found.value(0).toString(), found.value(1).toInt());
+            });
     }
     // A number for QML, 1 or 0.
     Q_INVOKABLE int isAudio(QString path) { return GYCScriptsImages::get().isAudio(path) ? 1 : 0; }
@@ -118,9 +153,12 @@ public:
     Q_INVOKABLE QSize getFullSize(QString source) { return GYCProviderFull::fullSize(source); }
 
 signals:
+    void looked(QString path, bool answered);
     void documentPageCountReady(QString path, int count);
     void archiveContentReady(QString path, QStringList content);
     void epubReady(QString path, QVariantList book);
+    void coverImageNextToFileReady(QString path, QString cover);
+    void motionVideoReady(QString path, QString video, int orientation);
 
 private:
     // the number of the latest requestEPUB (of every wrapper: there is one
@@ -131,4 +169,6 @@ private:
     GYCDetachedWork m_counting{this};
     GYCDetachedWork m_listing{this};
     GYCDetachedWork m_unpacking{this};
+    GYCDetachedWork m_covers{this};
+    GYCDetachedWork m_motion{this};
 };

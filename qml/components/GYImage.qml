@@ -123,11 +123,19 @@ Item {
         z: 999
         onDropped: (drop) => {
             const src = GYCScriptsFilesPaths.cleanPath(image.droppedSource(drop))
-            if (GYCScriptsFilesPaths.isFileSupported(src))
-                image.loadImage(src)
-            else
-                GYCNotify.trayiconShowNotification(qsTr("Content not supported"),
-                                                   qsTr("The dropped file/content is currently not supported by Glimmora"))
+            // (whether it is supported may take its content; one that
+            // could not be read in time shows as such)
+            droplook.whenSupported(src, (supported) => {
+                if (supported)
+                    image.loadImage(src)
+                else
+                    GYCNotify.trayiconShowNotification(qsTr("Content not supported"),
+                                                       qsTr("The dropped file/content is currently not supported by Glimmora"))
+            })
+        }
+
+        GYLookAt {
+            id: droplook
         }
     }
 
@@ -209,6 +217,7 @@ Item {
         GYCConstants.mainwindowOverrideTitle = ""
         GYCConstants.mainwindowOverrideTitleSuffix = ""
 
+        filelook.drop()
         if (path === "") {
             console.debug("empty path received")
             GYCConstants.currentSource = ""
@@ -223,9 +232,24 @@ Item {
         GYCConstants.imageStatus = Image.Loading
         GYCSettings.filedialogLocation = GYCScriptsFilesPaths.getDir(GYCConstants.currentSource)
 
+        // The kind tests answer from a look at the file's content, read
+        // beside the interface: the viewer is chosen once it is there.
+        GYCConstants.currentType = ""
+        filelook.ask(GYCConstants.currentSource, showViewer)
+    }
+
+    // what the current file's content tells its kind tests
+    GYLookAt {
+        id: filelook
+    }
+
+    // Makes the viewer of the current file: the one of the first kind whose
+    // test holds, or, when what the file is could not be read in time, the
+    // error icon.
+    function showViewer(looked) {
         let code = "img"
-        let viewer = fallbackViewer
-        for (const kind of kinds) {
+        let viewer = looked ? fallbackViewer : "imageitems/GYUnreadable.qml"
+        for (const kind of (looked ? kinds : [])) {
             if (kind.test(GYCConstants.currentSource)) {
                 code = kind.code
                 viewer = kind.viewer

@@ -25,22 +25,32 @@ GYSubWindow {
     width: Math.max(250, Math.ceil(titlemetrics.advanceWidth) + 100)
     height: Math.round(contcol.height + 15)
 
+    // Whether it is supported may take the file's content, read beside the
+    // interface: the answer comes once that is known (a file whose content
+    // could not be read in time is loaded, and shows as such).
     function acceptPath() {
         const text = textinput.text
-        if (GYCScriptsFilesPaths.isFileSupported(text)) {
-            GYCNotify.loadNewFile(text)
-            enter_top.close()
-        } else {
-            // an existing file in the image area's words (and translation)
-            // for content it does not support
-            errormsg.text = GYCScriptsFilesPaths.fileExists(text) ? qsTranslate("GYImage", "Content not supported")
-                                                                  : "The file does not exist."
-            errormsg.visible = true
-        }
+        pathlook.whenSupported(text, (supported) => {
+            if (supported) {
+                GYCNotify.loadNewFile(text)
+                enter_top.close()
+            } else {
+                // an existing file in the image area's words (and
+                // translation) for content it does not support
+                errormsg.text = GYCScriptsFilesPaths.fileExists(text) ? qsTranslate("GYImage", "Content not supported")
+                                                                      : "The file does not exist."
+                errormsg.visible = true
+            }
+        })
     }
 
     function rejectPath() {
+        pathlook.drop()
         enter_top.close()
+    }
+
+    GYLookAt {
+        id: pathlook
     }
 
     // every showing: the error gone, the previous entry selected so that

@@ -54,10 +54,12 @@ TestCase {
         return pages
     }
 
+    // the viewer is made once the archive's content has been looked at
     function load(path) {
         GYCNotify.loadNewFile(path)
-        const viewer = findChild(area, "imageloader").item
-        verify(viewer !== null)
+        const loader = findChild(area, "imageloader")
+        tryVerify(() => loader.item !== null, 10000)
+        const viewer = loader.item
         compare(viewer.objectName, "GYArchive")
         return viewer
     }

@@ -48,10 +48,12 @@ TestCase {
             GYCNotify.loadNewFile("")
     }
 
+    // the player is made once the file's content has been looked at
     function load(name) {
         GYCNotify.loadNewFile(mediaDir + "/" + name)
-        const viewer = findChild(area, "imageloader").item
-        verify(viewer !== null)
+        const loader = findChild(area, "imageloader")
+        tryVerify(() => loader.item !== null, 10000)
+        const viewer = loader.item
         compare(viewer.objectName, "GYAudio")
         return viewer
     }
@@ -132,7 +134,7 @@ TestCase {
     function test_coversInARow() {
         let viewer = loadReady("one/red cover.mp3")
         let cover = findChild(viewer, "coverImage")
-        tryVerify(() => cover.visible && cover.status === Image.Ready, 5000)
+        tryVerify(() => cover.visible && cover.status === Image.Ready, 10000)
         verify(findChild(viewer, "musicImage").visible === false)
         let shot = grabImage(cover)
         verify(near(shot.pixel(cover.width / 2, cover.height / 2), 1, 0, 0))
@@ -140,7 +142,7 @@ TestCase {
         // the second file's cover goes to the same temporary name
         viewer = loadReady("two/green cover.mp3")
         cover = findChild(viewer, "coverImage")
-        tryVerify(() => cover.visible && cover.status === Image.Ready, 5000)
+        tryVerify(() => cover.visible && cover.status === Image.Ready, 10000)
         shot = grabImage(cover)
         verify(near(shot.pixel(cover.width / 2, cover.height / 2), 0, 1, 0),
                "cover colour " + shot.pixel(cover.width / 2, cover.height / 2))
@@ -149,7 +151,7 @@ TestCase {
     function test_coverBeside() {
         const viewer = loadReady("beside/plain.mp3")
         const cover = findChild(viewer, "coverImage")
-        tryVerify(() => cover.cover !== "", 5000)
+        tryVerify(() => cover.cover !== "", 10000)
         compare(cover.cover, mediaDir + "/beside/Cover.PNG")
     }
 
@@ -157,7 +159,7 @@ TestCase {
     function test_coverBesideUpright() {
         const viewer = loadReady("turned/plain.mp3")
         const cover = findChild(viewer, "coverImage")
-        tryVerify(() => cover.visible && cover.status === Image.Ready, 5000)
+        tryVerify(() => cover.visible && cover.status === Image.Ready, 10000)
         // stored 64 x 32, turned a quarter
         verify(cover.implicitHeight > cover.implicitWidth, cover.implicitWidth + " x " + cover.implicitHeight)
     }

@@ -64,10 +64,12 @@ TestCase {
         return path
     }
 
+    // the viewer is made once the document's content has been looked at
     function load(path) {
         GYCNotify.loadNewFile(path)
-        const viewer = findChild(area, "imageloader").item
-        verify(viewer !== null)
+        const loader = findChild(area, "imageloader")
+        tryVerify(() => loader.item !== null, 10000)
+        const viewer = loader.item
         compare(viewer.objectName, "GYDocument")
         return viewer
     }
@@ -139,7 +141,7 @@ TestCase {
         compare(GYCCache.getEntry(path), "4")
 
         GYCNotify.loadNewFile(gyTestImage)
-        tryCompare(GYCConstants, "imageStatus", Image.Ready, 5000)
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
         gyNative.clearProviderRequests()
         viewer = load(path)
         // the page requested once

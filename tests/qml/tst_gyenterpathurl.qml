@@ -126,16 +126,18 @@ TestCase {
         const shortHeight = win.height
         input.text = data.text
         accept(data.how)
+        // (a file whose name does not tell is answered once its content
+        // has been looked at)
         if (data.loads) {
             // sent exactly as typed, prefix and all
-            compare(loadSpy.count, 1)
+            tryCompare(loadSpy, "count", 1, 10000)
             compare(loadSpy.signalArguments[0][0], data.text)
             tryCompare(win, "visible", false)
             compare(GYCConstants.windowEnterPathVisible, false)
             verify(!error.visible)
         } else {
+            tryVerify(() => error.visible, 10000)
             compare(loadSpy.count, 0)
-            verify(error.visible)
             compare(error.text, data.error)
             compare(win.visible, true)
             compare(input.text, data.text)
@@ -183,8 +185,9 @@ TestCase {
                                         [unsupported, notSupported]]) {
             input.text = text
             gyNative.keyClick(win, Qt.Key_Return, Qt.NoModifier)
+            // (each entry's error differs from the one before)
+            tryCompare(error, "text", expected, 10000)
             verify(error.visible)
-            compare(error.text, expected)
         }
         compare(loadSpy.count, 0)
     }

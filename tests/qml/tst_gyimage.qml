@@ -54,6 +54,21 @@ TestCase {
         return findChild(image, "imageloader").item
     }
 
+    // Loads path and waits for its viewer, which is made once what the
+    // file is has been looked at.
+    function loadShown(image, path) {
+        GYCNotify.loadNewFile(path)
+        tryVerify(() => viewer(image) !== null, 10000)
+        return viewer(image)
+    }
+
+    // Waits until what the file at path is is known, so that loading it
+    // makes its viewer at once.
+    function lookedAt(path) {
+        GYCScriptsImages.lookAt(path)
+        tryVerify(() => GYCScriptsImages.lookAt(path), 10000)
+    }
+
     function test_geometry_data() {
         return [
             { tag: "top bar shown", autoHide: false, geometry: [5, 45, 490, 350] },
@@ -97,11 +112,13 @@ TestCase {
         const image = makeImage()
         statuses = []
         GYCNotify.loadNewFile(data.path)
-        compare(GYCConstants.currentType, data.code)
         compare(GYCConstants.currentSource, GYCScriptsFilesPaths.cleanPath(data.path))
         // the area reports Loading first; a viewer that decodes on this
         // thread (a document opened at a later page) may be past it already
         compare(statuses[0], 2)
+        // the viewer comes once the file's content has been looked at
+        tryVerify(() => viewer(image) !== null, 10000)
+        compare(GYCConstants.currentType, data.code)
         if (data.status !== undefined)
             tryCompare(GYCConstants, "imageStatus", data.status, 10000)
         const item = viewer(image)
@@ -119,8 +136,7 @@ TestCase {
 
     function test_reloadAndUnload() {
         const image = makeImage()
-        GYCNotify.loadNewFile(gyTestImage)
-        const first = viewer(image)
+        const first = loadShown(image, gyTestImage)
         GYCNotify.addRotation(90)
         GYCConstants.mainwindowOverrideTitle = "Title"
         GYCConstants.mainwindowOverrideTitleSuffix = " (processed)"
@@ -129,15 +145,15 @@ TestCase {
 
         // the same file again: a new viewer, everything back to the start
         GYCNotify.loadNewFile(gyTestImage)
-        const second = viewer(image)
-        verify(second !== null)
-        verify(second !== first)
         compare(GYCConstants.imageRotation, 0)
         compare(GYCConstants.mainwindowOverrideTitle, "")
         compare(GYCConstants.mainwindowOverrideTitleSuffix, "")
         verify(!GYCConstants.mainwindowManuallyResized)
         compare(GYCConstants.imageStatus, 2)
         compare(GYCConstants.currentSource, gyTestImage)
+        tryVerify(() => viewer(image) !== null, 10000)
+        const second = viewer(image)
+        verify(second !== first)
 
         // unloading keeps the kind of the last file
         GYCNotify.addRotation(-90)
@@ -176,6 +192,9 @@ TestCase {
 
     function test_fitRequest(data) {
         makeImage()
+        // its viewer there at once
+        if (data.path !== "")
+            lookedAt(data.path)
         GYCNotify.loadNewFile(data.path)
         GYCConstants.imagePaintedSize = data.painted
         GYCConstants.imageStatus = 1
@@ -186,8 +205,8 @@ TestCase {
     }
 
     function test_settledSize() {
-        makeImage()
-        GYCNotify.loadNewFile(gyTestImage)
+        const image = makeImage()
+        loadShown(image, gyTestImage)
         for (const w of [520, 560, 600]) {
             GYCConstants.mainwindowWidth = w
             compare(GYCConstants.imageAvailableSize, Qt.size(w - 10, 350))
@@ -226,7 +245,7 @@ TestCase {
     function test_mouse(data) {
         const image = makeImage()
         if (data.source !== "")
-            GYCNotify.loadNewFile(gyTestImage)
+            loadShown(image, gyTestImage)
         GYCConstants.menuIsOpen = data.menuOpen
         data.act(image)
         const counts = { contextMenu: contextMenuSpy.count > 0, requestFile: requestFileSpy.count > 0,
@@ -237,7 +256,7 @@ TestCase {
 
     function test_doubleClickLeavesFullScreen() {
         const image = makeImage()
-        GYCNotify.loadNewFile(gyTestImage)
+        loadShown(image, gyTestImage)
         GYCConstants.mainwindowIsFullscreen = true
         mouseDoubleClickSequence(image, 50, 50)
         compare(normalSpy.count, 1)

@@ -56,14 +56,16 @@ TestCase {
         statuses = []
     }
 
-    // Loads the named file into the area and returns its viewer once ready.
+    // Loads the named file into the area and returns its viewer once ready
+    // (the viewer is made once the file's frames have been looked at).
     function loadReady(name) {
         GYCNotify.loadNewFile(gyTestDir + "/" + name)
-        const viewer = findChild(area, "imageloader").item
-        verify(viewer !== null)
+        const loader = findChild(area, "imageloader")
+        tryVerify(() => loader.item !== null, 10000)
+        const viewer = loader.item
         compare(viewer.objectName, "GYImageAnimated")
         compare(GYCConstants.currentType, "ani")
-        tryCompare(GYCConstants, "imageStatus", Image.Ready, 5000)
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
         return viewer
     }
 

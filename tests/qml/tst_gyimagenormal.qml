@@ -53,8 +53,23 @@ TestCase {
         verify(area !== null)
     }
 
-    // Loads path into the area and returns its viewer.
+    // Loads path into the area and returns its viewer, which is made once
+    // the file's head has been read.
     function load(path) {
+        statuses = []
+        GYCNotify.loadNewFile(path)
+        const loader = findChild(area, "imageloader")
+        tryVerify(() => loader.item !== null, 10000)
+        const viewer = loader.item
+        compare(viewer.objectName, "GYImageNormal")
+        return viewer
+    }
+
+    // Loads path once what its head tells is known, so that the viewer is
+    // made at once and its first moments can be watched.
+    function loadLooked(path) {
+        GYCScriptsImages.lookAt(path)
+        tryVerify(() => GYCScriptsImages.lookAt(path), 10000)
         statuses = []
         GYCNotify.loadNewFile(path)
         const viewer = findChild(area, "imageloader").item
@@ -139,10 +154,10 @@ TestCase {
     function test_plainPictureIsNoMotionPhoto() {
         requireMotionPhotos()
         // a QuickTime file of the same name lies beside it all the same
-        const viewer = load(motionDir + "/plain.png")
+        const viewer = loadLooked(motionDir + "/plain.png")
         const timer = findChild(viewer, "motiontimer")
         verify(timer.running)
-        tryVerify(() => !timer.running, 2000)
+        tryVerify(() => !timer.running, 10000)
         const loader = findChild(viewer, "videoloader")
         verify(!loader.active)
         compare(loader.mediaSrc, "")
@@ -163,10 +178,11 @@ TestCase {
 
     function test_videoFound(data) {
         requireMotionPhotos()
-        const viewer = load(motionDir + "/" + data.photo)
+        const viewer = loadLooked(motionDir + "/" + data.photo)
         const loader = findChild(viewer, "videoloader")
         verify(!loader.active)
-        tryVerify(() => loader.active, 2000)
+        // the video is looked for beside the interface
+        tryVerify(() => loader.active, 10000)
         compare(loader.mediaSrc, fileUrl(motionDir + "/" + data.video))
         verify(loader.mediaSrc.indexOf("motion%20photos") > 0)
     }
@@ -175,7 +191,7 @@ TestCase {
         requireMotionPhotos()
         const viewer = load(motionDir + "/embedded.jpg")
         const loader = findChild(viewer, "videoloader")
-        tryVerify(() => loader.active, 2000)
+        tryVerify(() => loader.active, 10000)
         verify(loader.mediaSrc.startsWith("file:///"))
         const video = decodeURIComponent(loader.mediaSrc.substring("file://".length))
         verify(video.indexOf("/motionphotos/") > 0, video)
@@ -206,10 +222,10 @@ TestCase {
         requireMotionPhotos()
         const viewer = load(motionDir + "/" + data.photo)
         const loader = findChild(viewer, "videoloader")
-        tryVerify(() => loader.active, 2000)
+        tryVerify(() => loader.active, 10000)
         compare(loader.forceRotation, data.rotation)
         compare(loader.forceMirror, data.mirror)
-        tryVerify(() => loader.item !== null, 3000)
+        tryVerify(() => loader.item !== null, 10000)
         const output = findChild(loader.item, "videooutput")
         compare(output.rotation, data.rotation)
         // a quarter turn makes the box as wide as the picture is high
@@ -223,7 +239,7 @@ TestCase {
         requireMotionPhotos()
         const viewer = load(motionDir + "/IMG_1.jpg")
         const loader = findChild(viewer, "videoloader")
-        tryVerify(() => loader.item !== null, 3000)
+        tryVerify(() => loader.item !== null, 10000)
         const player = loader.item.player
         const button = findChild(area, "playpause")
         verify(button !== null)

@@ -51,7 +51,11 @@ TestCase {
         keyitem.forceActiveFocus()
     }
 
+    // Loads the panorama once what its head tells is known, so that the
+    // viewer is made at once and its first moments can be watched.
     function load() {
+        GYCScriptsImages.lookAt(panorama)
+        tryVerify(() => GYCScriptsImages.lookAt(panorama), 10000)
         GYCNotify.loadNewFile(panorama)
         compare(GYCConstants.currentType, "sph")
         const viewer = findChild(area, "imageloader").item

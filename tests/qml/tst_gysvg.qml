@@ -60,11 +60,14 @@ TestCase {
         windowSizeSpy.clear()
     }
 
+    // Loads path into the area and returns its viewer, which is made once
+    // the file's head has been read.
     function load(path) {
         statuses = []
         GYCNotify.loadNewFile(path)
-        const viewer = findChild(area, "imageloader").item
-        verify(viewer !== null)
+        const loader = findChild(area, "imageloader")
+        tryVerify(() => loader.item !== null, 10000)
+        const viewer = loader.item
         compare(viewer.objectName, "GYSVG")
         compare(GYCConstants.currentType, "svg")
         return viewer

@@ -181,21 +181,27 @@ TestCase {
         gyNative.writeFile(folder + "/pictures.md", md)
         const viewer = open(folder + "/pictures.md")
         const html = part(viewer, "htmldisplay")
-        ignoreWarning(/Failed to get image from provider: image:\/\/full\/.*inflates-1gib\.svgz/)
+        ignoreWarning(/Failed to get image from provider: image:\/\/inline\/.*inflates-1gib\.svgz/)
         gyNative.clearProviderRequests()
         keyClick(Qt.Key_R, Qt.ControlModifier)
         tryCompare(html, "visible", true)
-        const requests = gyNative.providerRequests().map(u => decodeURIComponent(u))
-        verify(requests.some(u => u.endsWith(folder + "/green.svgz")), JSON.stringify(requests))
-        verify(requests.some(u => u.endsWith(dir + "/inflates-1gib.svgz")), JSON.stringify(requests))
-        // the drawing is shown, 60 x 40 below the heading
+        // (asked for beside the interface, each in its time)
+        const requests = () => gyNative.providerRequests().map(u => decodeURIComponent(u))
+        tryVerify(() => requests().some(u => u.endsWith(folder + "/green.svgz")), 10000, JSON.stringify(requests()))
+        tryVerify(() => requests().some(u => u.endsWith(dir + "/inflates-1gib.svgz")), 10000, JSON.stringify(requests()))
+        verify(gyNative.providerRequestsOnGuiThread().length === 0, "a picture was decoded on the interface's thread")
+        // the drawing is shown, 60 x 40 below the heading, once it is decoded
+        const green = () => {
+            const shot = grabImage(html)
+            let count = 0
+            for (let y = 0; y < shot.height; ++y)
+                for (let x = 0; x < 100; ++x)
+                    count += Qt.colorEqual(shot.pixel(x, y), "#00ff00") ? 1 : 0
+            return count
+        }
         waitForRendering(viewer)
-        const shot = grabImage(html)
-        let green = 0
-        for (let y = 0; y < shot.height; ++y)
-            for (let x = 0; x < 100; ++x)
-                green += Qt.colorEqual(shot.pixel(x, y), "#00ff00") ? 1 : 0
-        compare(green, 60 * 40)
+        tryVerify(() => green() > 0, 10000, "the drawing shows")
+        compare(green(), 60 * 40)
     }
 
     function test_fontSize_data() {
@@ -740,7 +746,9 @@ TestCase {
         verify(wholeCharacters(text.text))
 
         keyClick(Qt.Key_Home)
-        tryVerify(() => inView(viewer).startsWith(data.first), 10000)
+        // (a file that repeats itself may show its first characters at the
+        // top of a stretch in the middle too: the stretch is the file's start)
+        tryVerify(() => file.atStart && inView(viewer).startsWith(data.first), 10000)
         compare(bar.position, 0)
 
         const menu = openContextMenu(viewer)

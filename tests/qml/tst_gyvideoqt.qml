@@ -61,11 +61,13 @@ TestCase {
             GYCNotify.loadNewFile("")
     }
 
-    // the player of the current file, once the image area made it
+    // the player of the current file, once the image area made it (after
+    // the file's head has been read)
     function load(name) {
         GYCNotify.loadNewFile(mediaDir + "/" + name)
-        const viewer = findChild(area, "imageloader").item
-        verify(viewer !== null)
+        const loader = findChild(area, "imageloader")
+        tryVerify(() => loader.item !== null, 10000)
+        const viewer = loader.item
         compare(viewer.objectName, "GYVideoQt")
         return viewer
     }

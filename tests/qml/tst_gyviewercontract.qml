@@ -49,13 +49,14 @@ TestCase {
         requestFileSpy.clear()
     }
 
-    // A still-image viewer in an image area of 490 x 350.
+    // A still-image viewer in an image area of 490 x 350, once the area
+    // made it (after the file's head has been read).
     function makeViewer() {
         const area = createTemporaryObject(imageComponent, testcase)
         GYCNotify.loadNewFile(gyTestImage)
-        const viewer = findChild(area, "imageloader").item
-        verify(viewer !== null)
-        return viewer
+        const loader = findChild(area, "imageloader")
+        tryVerify(() => loader.item !== null, 10000)
+        return loader.item
     }
 
     function test_rotation_data() {

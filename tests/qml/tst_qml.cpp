@@ -274,11 +274,17 @@ static int makeFixtures(int argc, char **argv, const QString &dir)
     return failed;
 }
 
-// The real "full" provider, keeping the URL of every request it serves
-// (from the loading thread too).
+// The real "full" provider (or "inline", beside: true), keeping the URL of
+// every request it serves (from the loading thread too); the two keep one
+// record.
 class RecordingProviderFull : public GYCProviderFull
 {
 public:
+    explicit RecordingProviderFull(bool beside = false)
+        : GYCProviderFull(beside)
+    {
+    }
+
     QImage requestImage(const QString &url, QSize *size, const QSize &requestedSize) override
     {
         {
@@ -318,11 +324,11 @@ public:
     }
 
 private:
-    QMutex m_mutex;
-    QWaitCondition m_released;
-    bool m_held = false;
-    QStringList m_urls;
-    QStringList m_onGuiThread;
+    static inline QMutex m_mutex;
+    static inline QWaitCondition m_released;
+    static inline bool m_held = false;
+    static inline QStringList m_urls;
+    static inline QStringList m_onGuiThread;
 };
 
 // Lets a test make the native services emit, as other native code would;
@@ -590,6 +596,7 @@ public slots:
         auto *full = new RecordingProviderFull;
         m_nativeEmitter.setProvider(full);
         engine->addImageProvider(QStringLiteral("full"), full);
+        engine->addImageProvider(QStringLiteral("inline"), new RecordingProviderFull(true));
         engine->addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
         engine->addImageProvider(QStringLiteral("kept"), new GYCProviderKept);
         // what the interface may read, as the program has it

@@ -240,7 +240,8 @@ void TestScriptsImages::notPlainFiles()
     QVERIFY(images.isArchive(missing) && images.isComicBook(missing));
     QVERIFY(!images.isURL(page) && !images.isURL(member));
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ERROR reading exiv data")));
+    // nothing is read of a file that is not there
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("ERROR reading exiv data")));
     QCOMPARE(images.isMotionPhoto(path("gone.jpg")), 0);
     QCOMPARE(images.isMotionPhoto(url + QStringLiteral(".jpg")), 0);
 }

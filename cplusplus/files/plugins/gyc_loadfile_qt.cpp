@@ -1,6 +1,7 @@
 #include "files/plugins/gyc_loadfile_qt.h"
 
 #include "files/gyc_decoderclient.h"
+#include "files/gyc_headfirstfile.h"
 #include "files/gyc_loadhelpers.h"
 #include "files/gyc_tga.h"
 
@@ -73,9 +74,15 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
     if (suffix != QLatin1String("icns"))
         GYCLoadHelpers::raiseAllocationLimit();
 
-    QImageReader reader(filename);
+    // Qt's reader and its MIME database look at the file under locks that
+    // every picture shares: they get its head from memory
+    GYCHeadFirstFile file(filename);
+    if (!file.openHead(true))
+        return GYCLoadHelpers::failQuoted(QStringLiteral("Unable to read %1: %2").arg(filename, file.errorString()));
+    QImageReader reader(&file);
 
-    const QMimeType mime = QMimeDatabase().mimeTypeForFile(filename, QMimeDatabase::MatchContent);
+    // (what the database reads of a file's content)
+    const QMimeType mime = QMimeDatabase().mimeTypeForData(file.head().left(16 * 1024));
     if (!mime.isValid()) {
         qWarning() << "Error:" << "invalid mime type received";
         return QStringLiteral("invalid mime type received");
@@ -88,6 +95,8 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
     // (any gzip data under another name, too)
     if (GYCLoadHelpers::readsDrawing(reader))
         return drawing();
+    // the reader has chosen: it reads the whole file from here on
+    file.readOn();
 
     reader.setAutoTransform(true);
 
@@ -141,7 +150,15 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
     // entry all the same)
     if (!haveFull && !icons && !reader.canRead()) {
         qDebug() << "unable to read image with reader, trying direct QImage";
-        fullImg.load(filename);
+        // as QImage::load() reads it: the reader chosen (any question of it
+        // chooses one), whatever it says of the file before it reads it
+        GYCHeadFirstFile again(filename);
+        if (again.openHead(true)) {
+            QImageReader direct(&again);
+            direct.supportsOption(QImageIOHandler::Size);
+            again.readOn();
+            fullImg = direct.read();
+        }
         upright(fullImg);
         origSize = fullImg.size();
         if (fullImg.isNull())

@@ -49,13 +49,13 @@ Item {
         width: side
         height: side
         sourceSize: Qt.size(Math.max(1, side), Math.max(1, side))
-        // upright by its orientation tag, as every picture is shown
-        autoTransform: true
         visible: cover !== ""
         // an embedded cover is always written to the same file name
         cache: false
         asynchronous: true
-        source: cover === "" ? "" : GYCScriptsFilesPaths.toFileUrl(cover)
+        // decoded as every picture is (upright by its orientation tag), so
+        // that a cover whose reads stall holds nothing else
+        source: cover === "" ? "" : "image://full/" + GYCScriptsFilesPaths.toPercentEncoding(cover)
     }
 
     MediaPlayer {
@@ -114,15 +114,24 @@ Item {
             picture = musicPlayer.metaData.value(MediaMetaData.ThumbnailImage)
         if (picture === undefined || picture === null) {
             console.debug("no embedded cover image found, looing for cover file next to music file")
-            const found = GYCScriptsImages.findCoverImageNextToFile(GYCConstants.currentSource)
-            console.debug("found separate cover image:", found)
-            coverImage.cover = found
+            // (looked for beside the interface)
+            GYCScriptsImages.requestCoverImageNextToFile(GYCConstants.currentSource)
         } else {
             console.debug("found embedded cover file, attempting to save and display it")
             // the same file name for every cover: the old source must go
             // first, or the image would not load again
             coverImage.cover = ""
             coverImage.cover = GYCScriptsFilesPaths.saveImageToTempFile(picture)
+        }
+    }
+
+    Connections {
+        target: GYCScriptsImages
+        function onCoverImageNextToFileReady(path, found) {
+            if (path !== GYCConstants.currentSource)
+                return
+            console.debug("found separate cover image:", found)
+            coverImage.cover = found
         }
     }
 

@@ -60,17 +60,24 @@ GYViewerItem {
         const kind = GYCScriptsImages.isMotionPhoto(path)
         if (kind === 0)
             return
+        // the video (taken out of the photo) and the photo's orientation
+        // are read beside the interface
+        GYCScriptsImages.requestMotionVideo(path, kind)
+    }
 
-        const video = kind === 1
-                ? GYCScriptsFilesPaths.getDir(path) + "/" + GYCScriptsFilesPaths.getBasename(path) + ".mov"
-                : GYCScriptsImages.extractMotionPhoto(path)
-        if (video === "")
-            return
+    Connections {
+        target: GYCScriptsImages
+        function onMotionVideoReady(path, video, orientation) {
+            if (path === GYCConstants.currentSource && video !== "")
+                img_top.playMotionVideo(path, video, orientation)
+        }
+    }
 
+    function playMotionVideo(path, video, orientation) {
         // HEIC videos come upright; the others follow the photo's orientation
         const suffix = GYCScriptsFilesPaths.getSuffix(path).toLowerCase()
         if (suffix !== "heic" && suffix !== "heif") {
-            const turn = orientations[GYCScriptsImages.getExifOrientation(path)] || orientations[1]
+            const turn = orientations[orientation] || orientations[1]
             videoloader.forceRotation = turn[0]
             videoloader.forceMirror = turn[1]
         }

@@ -295,10 +295,11 @@ Rectangle {
                     font.pointSize: txt_top.fontSize
                     textFormat: Text.MarkdownText
                     // Relative pictures resolve against the file's folder and
-                    // are decoded as every picture is, by the "full" provider:
-                    // read straight from the file, a drawing (or gzip data
-                    // under a picture's name) would reach Qt SVG here.
-                    baseUrl: "image://full/"
+                    // are decoded as every picture is, by the "full" provider
+                    // (as "inline", which Qt's text asks beside the interface
+                    // too): read straight from the file, a drawing (or gzip
+                    // data under a picture's name) would reach Qt SVG here.
+                    baseUrl: "image://inline/"
                              + GYCScriptsFilesPaths.toPercentEncoding(GYCScriptsFilesPaths.getDir(GYCConstants.currentSource))
                                    .replace(/%2F/g, "/") + "/"
                 }
