@@ -325,6 +325,32 @@ void writePdf(const QString &path, int pages)
     painter.end();
 }
 
+// What the window shows of file: the one loader that read it, its whole
+// size and the colours of its corners.
+void checkInWindow(const QString &file, const QString &loader, const QSize &shown, const QString &corners)
+{
+    const LoaderRecording recording;
+    QSize size;
+    const QImage img = GYCProviderFull().requestImage(QString::fromLatin1(QUrl::toPercentEncoding(file)), &size,
+                                                      QSize(-1, -1));
+    QCOMPARE(recording.loaders(), QStringList{loader});
+    QCOMPARE(size, shown);
+    QCOMPARE(img.size(), shown);
+    QCOMPARE(GYTest::cornerColours(img), corners);
+}
+
+// The same of file as a member of archive.
+void checkAsMember(const QString &file, const QString &archive, const QSize &shown, const QString &corners)
+{
+    QSize orig;
+    QImage img;
+    const QString member = QFileInfo(file).fileName() + QStringLiteral("::ARC::") + archive;
+    QCOMPARE(GYCLoadFile::get().load(member, QSize(-1, -1), orig, img), QString());
+    QCOMPARE(orig, shown);
+    QCOMPARE(img.size(), shown);
+    QCOMPARE(GYTest::cornerColours(img), corners);
+}
+
 } // namespace
 
 class TestLoadFile : public QObject
@@ -761,17 +787,9 @@ void TestLoadFile::exifOrientation()
         return;
     const QSize shown = orientation >= 5 ? stored.transposed() : stored;
 
-    // in the window
-    {
-        const LoaderRecording recording;
-        QSize size;
-        const QImage img = GYCProviderFull().requestImage(QString::fromLatin1(QUrl::toPercentEncoding(file)), &size,
-                                                          QSize(-1, -1));
-        QCOMPARE(recording.loaders(), QStringList{loader});
-        QCOMPARE(size, shown);
-        QCOMPARE(img.size(), shown);
-        QCOMPARE(GYTest::cornerColours(img), corners);
-    }
+    checkInWindow(file, loader, shown, corners);
+    if (QTest::currentTestFailed())
+        return;
 
     // fitted upright: 16 x 8 or 8 x 16, never the stored shape squeezed
     QSize orig;
@@ -781,13 +799,7 @@ void TestLoadFile::exifOrientation()
     QCOMPARE(img.size(), shown.scaled(16, 16, Qt::KeepAspectRatio));
     QCOMPARE(GYTest::cornerColours(img), corners);
 
-    // as a member of an archive
-    img = QImage();
-    const QString member = QFileInfo(file).fileName() + QStringLiteral("::ARC::") + archive;
-    QCOMPARE(GYCLoadFile::get().load(member, QSize(-1, -1), orig, img), QString());
-    QCOMPARE(orig, shown);
-    QCOMPARE(img.size(), shown);
-    QCOMPARE(GYTest::cornerColours(img), corners);
+    checkAsMember(file, archive, shown, corners);
 }
 
 void TestLoadFile::tgaOrientation_data()
@@ -1097,24 +1109,10 @@ void TestLoadFile::tiffOrientationOfAnotherType()
     const QSize stored = GYTest::fourColours().size();
     const QSize shown = asText ? stored : stored.transposed();
 
-    // in the window
-    {
-        const LoaderRecording recording;
-        QSize size;
-        const QImage img = GYCProviderFull().requestImage(QString::fromLatin1(QUrl::toPercentEncoding(file)), &size,
-                                                          QSize(-1, -1));
-        QCOMPARE(recording.loaders(), QStringList{loader});
-        QCOMPARE(size, shown);
-        QCOMPARE(GYTest::cornerColours(img), corners);
-    }
-
-    // as a member of an archive
-    QSize orig;
-    QImage img;
-    const QString member = QFileInfo(file).fileName() + QStringLiteral("::ARC::") + archive;
-    QCOMPARE(GYCLoadFile::get().load(member, QSize(-1, -1), orig, img), QString());
-    QCOMPARE(orig, shown);
-    QCOMPARE(GYTest::cornerColours(img), corners);
+    checkInWindow(file, loader, shown, corners);
+    if (QTest::currentTestFailed())
+        return;
+    checkAsMember(file, archive, shown, corners);
 }
 
 void TestLoadFile::hugeClaimFailsFast()
