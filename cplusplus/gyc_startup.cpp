@@ -17,10 +17,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -238,6 +240,12 @@ int runMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &u
 
 void endLeavingReadsBehind(int result)
 {
+    // Work given up as the program ends (a decode stopped with its
+    // decoder) ends within a moment, and says so in the log.
+    QElapsedTimer moment;
+    moment.start();
+    while (GYCDetachedWork::stillRunning() > 0 && moment.elapsed() < 2000)
+        QThread::msleep(10);
     const int left = GYCDetachedWork::stillRunning();
     if (left == 0)
         return;

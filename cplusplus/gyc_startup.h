@@ -73,11 +73,11 @@ void trimMemoryWhenStill(QQuickWindow &window);
 // main window.
 void watchPlacement(QQuickWindow &window);
 
-// Ends the process at once with result when threads that nobody waits
-// for still run (see GYCDetachedWork): a read that a file system never
-// answers must not hold the program's end, and what such a thread uses
-// goes with the static objects that the end would destroy under it.
-// Returns when there are none.
+// Ends the process with result when threads that nobody waits for still
+// run a moment (2 s) after the program's end (see GYCDetachedWork): a read
+// that a file system never answers must not hold the program's end, and
+// what such a thread uses goes with the static objects that the end would
+// destroy under it. Returns when there are none (left).
 void endLeavingReadsBehind(int result);
 
 // Loads the main window (as above) and runs the event loop;

@@ -42,6 +42,12 @@
 # (exec of the second start until its green block is visible), the same
 # after the 10 MB and the 200 MB log (for the latter once its end is in
 # view), and the time of "--process-only" on the noise JPEG.
+# Also per round: the peak resident memory of "--process-only" (the program
+# itself; what it decodes here, Qt decodes in its own process) on an
+# 8000x8000 PNG with alpha (a red half beside a transparent one) and on the
+# same picture without alpha (the red half beside white), both under an
+# ending no list holds, so that they are rendered to JPEG as a page of a
+# comic book is: laying the transparency on white takes no second copy.
 # Beside the pictures and the GIF also the floor: "bare Qt Quick", a bare
 # Qt Quick window of Glimmora's default size that shows the same file and
 # nothing else (built with the helper), for what the toolkit and the
@@ -106,6 +112,26 @@ png="$work/files/screen-1080p.png"
 second="$work/files/handover-1080p.png"
 pdf="$work/files/document-1page.pdf"
 gif="$work/files/animation-800x600.gif"
+# the 8000x8000 PNGs for "--process-only", with and without alpha (".dat":
+# an ending no list holds)
+declare -A large_png=([alpha]="$work/files/large-alpha.dat" [opaque]="$work/files/large-opaque.dat")
+python3 - "${large_png[alpha]}" "${large_png[opaque]}" <<'EOF'
+import struct, sys, zlib
+
+def png(path, side, alpha):
+    pixel = (b"\xff\x00\x00\xff", b"\x00\x00\x00\x00") if alpha else (b"\xff\x00\x00", b"\xff\xff\xff")
+    row = b"\x00" + pixel[1] * (side // 2) + pixel[0] * (side - side // 2)
+    deflate = zlib.compressobj(1)
+    data = b"".join(deflate.compress(row) for _ in range(side)) + deflate.flush()
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    header = struct.pack(">IIBBBBB", side, side, 8, 6 if alpha else 2, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+png(sys.argv[1], 8000, True)
+png(sys.argv[2], 8000, False)
+EOF
 # the logs (the helper names the word of their last line)
 mkdir -p "$work/text"
 ten_log="$work/text/ten.log"
@@ -309,6 +335,15 @@ one_round() {
     series_home processonly
     t=$(in_home "${home[processonly]}" "$probe" run "$timeout_ms" "$glimmora" --process-only "$noise_jpg" 2>>"$work/log" | tail -n1)
     [ "$keep" = 1 ] && record processonly "$t"
+    # its peak memory on the large PNG, with alpha and without ("failed",
+    # or the helper's word when it timed out or the screen did not clear)
+    local kind status ms own child
+    for kind in alpha opaque; do
+        read -r status ms own child <<<"$(in_home "${home[processonly]}" "$probe" measure "$timeout_ms" "$glimmora" \
+            --process-only "${large_png[$kind]}" 2>>"$work/log" | tail -n1)"
+        [ "$status" = 0 ] || own="${status/#[0-9]*/failed}"
+        [ "$keep" = 1 ] && record "processonly_${kind}_mb" "$own"
+    done
     # text: first lines of a log, memory at rest, End to the last lines
     # and memory at rest again, then a picture handed over
     handover_after=1 compare "$round" "$keep" text10 text "$ten_log" mousepad
@@ -560,6 +595,14 @@ for entry in "${memory_rows[@]}"; do
 done
 
 echo
+echo "--process-only on an 8000x8000 PNG rendered to JPEG: peak resident MB of the program, medians"
+printf '%-34s %9s %9s %7s %7s\n' "" "alpha" "no alpha" "ratio" "paired"
+po_alpha=$(median processonly_alpha_mb)
+po_opaque=$(median processonly_opaque_mb)
+printf '%-34s %9s %9s %7s %7s\n' "peak memory, PNG with and without" "$po_alpha" "$po_opaque" "$(ratio "$po_alpha" "$po_opaque")" \
+    "$(paired processonly_alpha_mb processonly_opaque_mb)"
+
+echo
 echo "Targets (ratios: the paired ones)"
 printf '  %-60s %s\n' \
     "first paint, 24 MP JPEG (noise) <= 1.0 x feh:" "$(against feh jpg 1.0)" \
@@ -580,6 +623,8 @@ for entry in "jpg|picture, 24 MP JPEG (noise)|120" "photo|picture, 24 MP JPEG (p
     printf '  %-60s %s\n' "memory at rest, $title <= $limit MB:" "$(at_most "$(median "gy_${row}_rss")" "$limit" MB)"
 done
 printf '  %-60s %s\n' "memory at rest after a 1 GB log < 300 MB:" "$(at_most "$(median gy_text1g_rss)" 299 MB)"
+r=$(paired processonly_alpha_mb processonly_opaque_mb)
+printf '  %-60s %s\n' "--process-only peak, PNG with alpha <= 1.1 x without:" "$(verdict "$r" 1.1) (paired ratio $r)"
 echo "  --process-only: compare with the figure of the earlier build (target: at most 60 %)"
 
 djvu_documents

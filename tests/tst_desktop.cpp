@@ -65,6 +65,7 @@ private slots:
     void largeTextThenPicture();
     void backAndForth_data();
     void backAndForth();
+    void largeTextCutWhileShown();
     void webPagesAsRoot_data();
     void webPagesAsRoot();
     void webEngineMissing_data();
@@ -383,6 +384,60 @@ void TestDesktop::largeTextThenPicture()
     QVERIFY2(waitForWindow(QStringLiteral("picture.png"), [](const WindowInfo &w) { return w.client.size() == QSize(500, 417); },
                            &info, 60000),
              qPrintable(describe(info)));
+}
+
+// A large log cut to a few lines while its end is shown: Home shows the
+// lines the file still holds, drawn on the screen (Qt's text item drew a
+// new text only near where the view had been, so a text that ends above
+// that place stayed blank).
+void TestDesktop::largeTextCutWhileShown()
+{
+    const QString log = file(QStringLiteral("cut.log"));
+    QByteArray content;
+    for (int i = 0; i < 80000; ++i)
+        content += "line " + QByteArray::number(i).rightJustified(6, '0') + " INFO worker finished its piece of work\n";
+    GYTest::writeFile(log, content);
+    startProgram({log});
+    WindowInfo info;
+    QVERIFY2(waitForWindow(QStringLiteral("cut.log"), [](const WindowInfo &w) { return w.client.height() > 200; }, &info),
+             qPrintable(describe(info)));
+    // The dark pixels of the text area: below the top bar, clear of the
+    // corner buttons and the scroll bar.
+    const auto ink = [&]() {
+        const QImage shot = m_display.screenshot();
+        const QRect area = info.client.adjusted(10, 50, -40, -40);
+        int dark = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                dark += qRed(shot.pixel(x, y)) < 100 ? 1 : 0;
+        return dark;
+    };
+    const auto key = [&](const char *name) {
+        m_display.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), info.id});
+        m_display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(name)});
+    };
+    QVERIFY2(GYTest::waitFor([&] { return ink() > 500; }, 40000), "the text is not drawn");
+
+    key("End");
+    // the last line, at the bottom of the text area
+    const auto lastLineShown = [&]() {
+        const QImage shot = m_display.screenshot();
+        const QRect bottom(info.client.left() + 10, info.client.bottom() - 60, info.client.width() - 60, 40);
+        int dark = 0;
+        for (int y = bottom.top(); y <= bottom.bottom(); ++y)
+            for (int x = bottom.left(); x <= bottom.right(); ++x)
+                dark += qRed(shot.pixel(x, y)) < 100 ? 1 : 0;
+        return dark > 50;
+    };
+    QVERIFY2(GYTest::waitFor(lastLineShown, 40000), "End shows nothing");
+    const QImage before = m_display.screenshot();
+    // twenty lines and the beginning of the next
+    QVERIFY(QFile::resize(log, 1024));
+    key("Home");
+    // something moves: the view goes to the top of the file
+    QVERIFY2(GYTest::waitFor([&] { return m_display.screenshot() != before; }, 40000), "Home changes nothing");
+    QVERIFY2(GYTest::waitFor([&] { return ink() > 500; }, 10000),
+             qPrintable(QStringLiteral("the lines left in the file are not drawn (%1 dark pixels)").arg(ink())));
 }
 
 // Going back and forth between a picture and other content gives the

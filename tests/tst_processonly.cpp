@@ -3,6 +3,7 @@
 
 #include <Magick++.h>
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QRandomGenerator>
@@ -42,6 +43,26 @@ void writeNoise(const QString &file, const QSize &size)
     QVERIFY(img.save(file, "PNG"));
 }
 
+// A picture transparent over the first half of its longer side (the left
+// or the top), red over the rest, in a format of Qt's writers.
+QByteArray halfTransparent(const QSize &size, const char *format)
+{
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    const bool across = size.width() >= size.height();
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            if (across ? x >= size.width() / 2 : y >= size.height() / 2)
+                img.setPixel(x, y, qRgba(255, 0, 0, 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, format);
+    return bytes;
+}
+
 // A small tmpfs over a folder, for as long as the object lives; mounted()
 // is false where this process may not mount.
 class SmallFileSystem
@@ -69,6 +90,17 @@ private:
 };
 
 namespace {
+
+// Has only `library` read JPEG and TIFF files in the environment's format
+// database, as a user does.
+void onlyLibraryReadsPhotos(const GYTest::IsolatedEnvironment &env, const QString &library)
+{
+    QVERIFY(QDir().mkpath(env.appConfigDir()));
+    const QString database = env.appConfigDir() + QStringLiteral("/fileformats.db");
+    QVERIFY(QFile::copy(QStringLiteral(GY_BUILT_FORMATS_DB), database));
+    QVERIFY(QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    GYTest::onlyLibraryReads(database, library, {GYTest::jpegFormatRow, GYTest::tiffFormatRow});
+}
 
 // Runs "glimmora --process-only ARGS" in environment to its end: false
 // when it did not end in time, or not normally.
@@ -103,6 +135,8 @@ private slots:
     void missingModule();
     void turnedPhoto_data();
     void turnedPhoto();
+    void onWhite_data();
+    void onWhite();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -622,11 +656,7 @@ void TestProcessOnly::turnedPhoto()
     QFETCH(QString, format);
 
     GYTest::IsolatedEnvironment env;
-    QVERIFY(QDir().mkpath(env.appConfigDir()));
-    const QString database = env.appConfigDir() + QStringLiteral("/fileformats.db");
-    QVERIFY(QFile::copy(QStringLiteral(GY_BUILT_FORMATS_DB), database));
-    QVERIFY(QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    GYTest::onlyLibraryReads(database, library, {GYTest::jpegFormatRow, GYTest::tiffFormatRow});
+    onlyLibraryReadsPhotos(env, library);
     if (QTest::currentTestFailed())
         return;
 
@@ -643,6 +673,80 @@ void TestProcessOnly::turnedPhoto()
     const QImage img(tmp);
     QCOMPARE(img.size(), QSize(32, 64));
     QCOMPARE(GYTest::cornerColours(img), QStringLiteral("blue red yellow green"));
+}
+
+void TestProcessOnly::onWhite_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("rendered");     // libjpeg writes up to 65,500 pixels a side
+    QTest::addColumn<QString>("scaledFrom"); // the report's line; "": none
+    QTest::addColumn<QString>("library");    // the one library that reads JPEG and TIFF; "": as built
+
+    // (under an ending no list holds: Qt decodes it in the program itself)
+    QTest::newRow("png") << "half.xyzzy" << halfTransparent(QSize(40, 30), "PNG") << QSize(40, 30) << QString()
+                         << QString();
+    QTest::newRow("png wider than a JPEG") << "wide.xyzzy" << halfTransparent(QSize(70000, 2), "PNG")
+                                           << QSize(65500, 1) << "70000x2" << QString();
+    QTest::newRow("png taller than a JPEG") << "tall.xyzzy" << halfTransparent(QSize(2, 70000), "PNG")
+                                            << QSize(1, 65500) << "2x70000" << QString();
+    // libvips, in the decoder process, as a user may have it read TIFF
+    QTest::newRow("tiff wider than a JPEG, libvips") << "wide.tif" << halfTransparent(QSize(70000, 2), "TIFF")
+                                                     << QSize(65500, 1) << "70000x2" << "libvips";
+    // beyond the budget as well: Qt SVG, in the decoder process, would
+    // draw it at millions of pixels across
+    QTest::newRow("drawing wider than a JPEG")
+        << "wide.svg"
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10000000\" height=\"100\">"
+                      "<rect x=\"5000000\" width=\"5000000\" height=\"100\" fill=\"#ff0000\"/></svg>\n")
+        << QSize(65500, 1) << "10000000x100" << QString();
+}
+
+// A picture rendered to JPEG: white where it is transparent, its colour
+// elsewhere; at its own size, or, wider or taller than a JPEG holds,
+// fitted within that, and the report says from which size.
+void TestProcessOnly::onWhite()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, rendered);
+    QFETCH(QString, scaledFrom);
+    QFETCH(QString, library);
+
+    const QString file = path(name);
+    GYTest::writeFile(file, bytes);
+    GYTest::IsolatedEnvironment env;
+    if (!library.isEmpty())
+        onlyLibraryReadsPhotos(env, library);
+    if (QTest::currentTestFailed())
+        return;
+    QProcess program;
+    QVERIFY(processOnly(program, env.processEnvironment(), {file}));
+    const QByteArray err = program.readAllStandardError();
+    QVERIFY2(program.exitCode() == 0, err.right(3000).constData());
+    const QString tmp = env.appCacheDir() + QStringLiteral("/tmpfile.jpg");
+    QStringList expected{"display mime: image/jpeg", "source mime: " + QMimeDatabase().mimeTypeForFile(file).name(),
+                         "tmp path: " + tmp, "file name: " + name};
+    if (!scaledFrom.isEmpty())
+        expected << "scaled down from: " + scaledFrom;
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), expected);
+
+    const QImage img(tmp);
+    QCOMPARE(img.size(), rendered);
+    // transparent first, red after, along the longer side
+    const bool across = rendered.width() >= rendered.height();
+    const auto at = [&](double along) {
+        return across ? img.pixelColor(int(along * (img.width() - 1)), img.height() / 2)
+                      : img.pixelColor(img.width() / 2, int(along * (img.height() - 1)));
+    };
+    for (const double along : {0.1, 0.4}) {
+        const QColor c = at(along);
+        QVERIFY2(c.red() > 240 && c.green() > 240 && c.blue() > 240, qPrintable(c.name()));
+    }
+    for (const double along : {0.6, 0.9}) {
+        const QColor c = at(along);
+        QVERIFY2(c.red() > 220 && c.green() < 40 && c.blue() < 40, qPrintable(c.name()));
+    }
 }
 
 GY_TEST_MAIN(TestProcessOnly)

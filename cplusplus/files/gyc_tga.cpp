@@ -98,6 +98,12 @@ bool isGrey16(const Header &header)
     return header.grey() && header.depth == 16 && header.colourMapType <= 1 && !header.size.isEmpty();
 }
 
+bool hasColourMap16(const Header &header)
+{
+    return header.colourMapped() && header.colourMapType == 1
+           && (header.colourMapDepth == 15 || header.colourMapDepth == 16);
+}
+
 QString readGrey(const QString &path, double copies, GreyPixels &pixels)
 {
     pixels = GreyPixels();

@@ -7,9 +7,10 @@
 #include <optional>
 
 // What Glimmora reads of a Truevision TGA itself, where the libraries get
-// it wrong: the horizontal order of a row, which Qt's reader ignores, and
-// grey pixels of 16 bits (grey, then alpha), which ImageMagick 6 takes for
-// RGB555 colour.
+// it wrong: the horizontal order of a row, which Qt's reader ignores, grey
+// pixels of 16 bits (grey, then alpha), which ImageMagick 6 takes for
+// RGB555 colour, and colour maps of 16 bits an entry, of which DevIL sets
+// the first entry alone.
 namespace GYCTga {
 
 // The 18 bytes every TGA starts with.
@@ -29,6 +30,7 @@ struct Header
     int descriptor = 0;
 
     bool grey() const { return imageType == 3 || imageType == 11; }
+    bool colourMapped() const { return imageType == 1 || imageType == 9; }
     bool runLength() const { return imageType >= 9; }
     int alphaBits() const { return descriptor & 0x0f; }
     bool rightToLeft() const { return (descriptor & 0x10) != 0; }
@@ -47,6 +49,10 @@ bool storedRightToLeft(const QString &path);
 // Whether the header is one of a grey TGA of 16 bits a pixel, which
 // ImageMagick 6 reads as colour.
 bool isGrey16(const Header &header);
+
+// Whether the header is one of a colour-mapped TGA whose map has entries of
+// 15 or 16 bits (RGB555), which DevIL does not read in full.
+bool hasColourMap16(const Header &header);
 
 // A grey TGA's pixels as they are shown (rows from the top, each from the
 // left, whatever order the file keeps): grey samples of 8 bits, each

@@ -20,8 +20,13 @@
 #include <QThread>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
+
+// The longest side libjpeg writes (JPEG_MAX_DIMENSION): a little less than
+// the 65,535 pixels a JPEG's header can hold.
+constexpr int jpegLargestSide = 65500;
 
 // A value of the report with its control characters and line separators
 // written out ("\n", "\t", "\xNN", "\uNNNN"): a file name with a line
@@ -66,6 +71,16 @@ bool decodesAtSmallSize(const QString &path, const QSize &declared)
     if (small.isNull())
         qDebug() << "Qt's reader does not decode" << path << "-" << reader.errorString();
     return !small.isNull();
+}
+
+// Whether a name is that of a drawing or a document, which Qt SVG and Qt PDF
+// draw at whatever size they are asked for, also one larger than their own.
+// (By the ending alone: a member of an archive is no file to look at.)
+bool drawnAtAnySize(const QString &name)
+{
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    return suffix == QLatin1String("svg") || suffix == QLatin1String("svgz")
+           || GYCFileFormats::get().getAllFormatsPoppler().contains(suffix);
 }
 
 QDBusInterface klipper()
@@ -176,18 +191,46 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
         source = QStringLiteral("%1::ARC::%2").arg(inside, path);
     }
 
-    QSize size;
-    QImage img;
-    const QString error = GYCLoadFile::get().load(source, QSize(-1, -1), size, img);
     // A caller reads "tmp path" as soon as the report is out: it names a
     // complete picture, or there is no report at all.
-    if (img.isNull()) {
+    const auto unrendered = [&source](const QString &error) {
         qCritical().noquote() << "Unable to render" << escaped(source) << "-"
                               << (error.isEmpty() ? QStringLiteral("no decoder could read it") : error);
         return false;
+    };
+
+    // JPEG counts a side in 16 bits, and libjpeg writes a little less: a
+    // picture wider or taller is decoded fitted into that square (a reduced
+    // decode where the library has one), never drawn whole for the writer
+    // to refuse it. Drawings and pages are drawn at whatever size is asked
+    // for, a larger one as well: their own size is learnt first, from a
+    // drawing at a token size, and they are asked for at that (or fitted).
+    const QSize jpegBox(jpegLargestSide, jpegLargestSide);
+    QSize wanted = jpegBox;
+    const bool drawnAtRequest = isDocument
+                                || (isArchive ? drawnAtAnySize(inside)
+                                              : drawnAtAnySize(path) || GYCLoadHelpers::readsDrawing(reader));
+    if (drawnAtRequest) {
+        QSize own = declared;
+        if (!own.isValid()) {
+            QImage token;
+            const QString error = GYCLoadFile::get().load(source, QSize(16, 16), own, token);
+            if (token.isNull())
+                return unrendered(error);
+        }
+        const bool fits = own.width() <= jpegLargestSide && own.height() <= jpegLargestSide;
+        wanted = fits ? QSize(-1, -1) : GYCLoadHelpers::fitSize(own, jpegBox);
     }
+
+    QSize size;
+    QImage img;
+    const QString error = GYCLoadFile::get().load(source, wanted, size, img);
+    if (img.isNull())
+        return unrendered(error);
+    // handed over: what is transparent is laid on white in its own memory
+    const QSize rendered = img.size();
     QString writeError;
-    if (paths.saveImageToTempFile(img, &writeError).isEmpty()) {
+    if (paths.saveImageToTempFile(std::move(img), &writeError).isEmpty()) {
         qCritical().noquote() << "Unable to write the rendered picture to" << escaped(tmp) << "-" << writeError;
         return false;
     }
@@ -197,7 +240,8 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
     line("tmp path: ", tmp);
     line("file name: ", name);
     // rendered smaller than the file's own size, to stay within the budget
-    if (size.isValid() && (img.width() < size.width() || img.height() < size.height()))
+    // or within what a JPEG holds
+    if (size.isValid() && (rendered.width() < size.width() || rendered.height() < size.height()))
         line("scaled down from: ", QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
     if (isDocument) {
         line("file number: ", QString::number(fileNumber));

@@ -15,22 +15,24 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 // Each call decodes on its own: a stretch is decoded line by line.
-QStringDecoder lineDecoder(QStringConverter::Encoding encoding)
+QStringDecoder lineDecoder(const GYCTextFile::Layout &layout)
 {
-    // a mark inside the file is a character like any other
-    return QStringDecoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return GYCTextFile::decoderOf(layout);
 }
 
-// The bytes text takes in the encoding.
-qint64 encodedLength(QStringView text, QStringConverter::Encoding encoding)
+// The bytes text takes in the layout's encoding.
+qint64 encodedLength(QStringView text, const GYCTextFile::Layout &layout)
 {
-    switch (encoding) {
+    if (!layout.eightBit.isEmpty())
+        return text.size();
+    switch (layout.encoding) {
     case QStringConverter::Utf16LE:
     case QStringConverter::Utf16BE:
         return 2 * text.size();
@@ -55,15 +57,15 @@ qint64 encodedLength(QStringView text, QStringConverter::Encoding encoding)
 // The bytes at the start of data that decode to text (a beginning of data's
 // decoded text). Re-encoding counts them unless data held bytes that are no
 // character, each shown as a stand-in: then they are found by decoding.
-qint64 bytesOfCharacters(QByteArrayView data, QStringView text, QStringConverter::Encoding encoding)
+qint64 bytesOfCharacters(QByteArrayView data, QStringView text, const GYCTextFile::Layout &layout)
 {
-    if (!text.contains(QChar::ReplacementCharacter))
-        return encodedLength(text, encoding);
+    if (!layout.eightBit.isEmpty() || !text.contains(QChar::ReplacementCharacter))
+        return encodedLength(text, layout);
     qint64 low = 0;
     qint64 high = data.size();
     while (low < high) {
         const qint64 middle = (low + high) / 2;
-        QStringDecoder decoder = lineDecoder(encoding);
+        QStringDecoder decoder = lineDecoder(layout);
         if (QString(decoder.decode(data.first(middle))).size() >= text.size())
             high = middle;
         else
@@ -127,7 +129,7 @@ bool isLowSurrogate(const QByteArray &data, qsizetype pos, const GYCTextFile::La
 // multiple of the unit from its start); data.size() stays.
 qsizetype characterStart(const QByteArray &data, qsizetype pos, const GYCTextFile::Layout &layout)
 {
-    if (pos >= data.size() || pos <= 0)
+    if (pos >= data.size() || pos <= 0 || !layout.eightBit.isEmpty())
         return qBound<qsizetype>(0, pos, data.size());
     if (layout.unit == 1) {
         for (int back = 0; back < 3 && pos > 0 && (uchar(data.at(pos)) & 0xc0) == 0x80; ++back)
@@ -246,6 +248,100 @@ qsizetype GYCTextFile::markLength(QStringConverter::Encoding encoding)
     }
 }
 
+namespace {
+
+// Whether head holds more sequences that are no UTF-8 than multi-byte
+// characters (a sequence cut by the end of a head that is not whole is
+// neither).
+bool isNoUtf8(QByteArrayView head, bool whole)
+{
+    const auto *d = reinterpret_cast<const uchar *>(head.data());
+    const qsizetype n = head.size();
+    qsizetype invalid = 0;
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < n;) {
+        const uchar c = d[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = (c >= 0xc2 && c <= 0xdf) ? 2 : (c >= 0xe0 && c <= 0xef) ? 3 : (c >= 0xf0 && c <= 0xf4) ? 4 : 0;
+        if (length > 0 && i + length > n && !whole)
+            break;
+        bool valid = length > 0 && i + length <= n;
+        for (int k = 1; valid && k < length; ++k)
+            valid = (d[i + k] & 0xc0) == 0x80;
+        // no overlong forms, no surrogates, nothing above U+10FFFF
+        if (valid && length > 2) {
+            const uchar second = d[i + 1];
+            valid = !(c == 0xe0 && second < 0xa0) && !(c == 0xed && second > 0x9f) && !(c == 0xf0 && second < 0x90)
+                    && !(c == 0xf4 && second > 0x8f);
+        }
+        if (valid) {
+            ++characters;
+            i += length;
+        } else {
+            ++invalid;
+            ++i;
+        }
+    }
+    return invalid > characters;
+}
+
+// The 8-bit encoding a text that is no UTF-8 is read in: the locale's,
+// when it has one in which every byte is a character, else Windows-1252
+// (Latin-1 with printable characters where Latin-1 has controls), else
+// Latin-1 itself.
+QByteArray eightBitEncoding()
+{
+    static const QByteArray chosen = [] {
+        const auto singleBytes = [](const QByteArray &name) {
+            QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
+            if (!decoder.isValid())
+                return false;
+            for (int byte = 0; byte < 256; ++byte) {
+                const char b = char(byte);
+                if (QString(decoder.decode(QByteArrayView(&b, 1))).size() != 1)
+                    return false;
+            }
+            return true;
+        };
+        const QByteArray locale = QByteArray(::nl_langinfo(CODESET));
+        const QByteArray lower = locale.toLower();
+        if (!locale.isEmpty() && !lower.contains("utf") && lower != "ansi_x3.4-1968" && lower != "ascii"
+            && singleBytes(locale))
+            return locale;
+        if (singleBytes("windows-1252"))
+            return QByteArray("windows-1252");
+        return QByteArray("ISO-8859-1");
+    }();
+    return chosen;
+}
+
+} // namespace
+
+GYCTextFile::Layout GYCTextFile::layoutOf(QByteArrayView head, bool whole)
+{
+    Layout layout;
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(head);
+    if (marked) {
+        layout.encoding = *marked;
+        layout.textStart = markLength(layout.encoding);
+        layout.unit = layout.encoding == QStringConverter::Utf8 ? 1 : int(markLength(layout.encoding));
+    } else if (isNoUtf8(head, whole)) {
+        layout.eightBit = eightBitEncoding();
+    }
+    return layout;
+}
+
+QStringDecoder GYCTextFile::decoderOf(const Layout &layout)
+{
+    if (!layout.eightBit.isEmpty())
+        return QStringDecoder(layout.eightBit.constData(), QStringConverter::Flag::Stateless);
+    // a mark inside the file is a character like any other
+    return QStringDecoder(layout.encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+}
+
 void GYCTextFile::setSource(const QString &path)
 {
     if (path == m_source)
@@ -278,17 +374,14 @@ void GYCTextFile::setSource(const QString &path)
             auto file = std::make_shared<const OpenFile>(fd);
             struct stat info;
             bool ok = ::fstat(fd, &info) == 0;
-            const QByteArray head = ok ? readAt(fd, 0, 4, &ok) : QByteArray();
+            const QByteArray head = ok ? readAt(fd, 0, encodingSampleBytes, &ok) : QByteArray();
             if (!ok) {
                 qWarning() << "Unable to read file:" << path << std::strerror(errno);
                 return opened;
             }
             Layout &layout = opened.layout;
+            layout = layoutOf(head, head.size() < encodingSampleBytes);
             layout.size = info.st_size;
-            const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(head);
-            layout.encoding = marked.value_or(QStringConverter::Utf8);
-            layout.textStart = marked ? GYCTextFile::markLength(layout.encoding) : 0;
-            layout.unit = layout.encoding == QStringConverter::Utf8 ? 1 : int(GYCTextFile::markLength(layout.encoding));
             opened.file = file;
             return opened;
         },
@@ -452,7 +545,7 @@ GYCTextFile::Stretch GYCTextFile::stretchAround(int fd, const Layout &layout, qi
     stretch.bytes = data.mid(start, end - start);
     stretch.lineBytes.clear();
     stretch.lineChars.clear();
-    QStringDecoder decoder = lineDecoder(layout.encoding);
+    QStringDecoder decoder = lineDecoder(layout);
     qsizetype lineStart = 0;
     const QList<qsizetype> breaks = lineStartsIn(stretch.bytes, layout);
     for (qsizetype k = 0; k <= breaks.size(); ++k) {
@@ -482,7 +575,7 @@ double GYCTextFile::offsetOf(int position) const
     const qsizetype lineEnd = k + 1 < m_shown.lineBytes.size() ? m_shown.lineBytes.at(k + 1) : m_shown.bytes.size();
     const qint64 within = bytesOfCharacters(QByteArrayView(m_shown.bytes).sliced(m_shown.lineBytes.at(k), lineEnd - m_shown.lineBytes.at(k)),
                                             QStringView(m_shown.text).sliced(m_shown.lineChars.at(k), pos - m_shown.lineChars.at(k)),
-                                            m_layout.encoding);
+                                            m_layout);
     return double(m_shown.start + m_shown.lineBytes.at(k) + qMin<qint64>(within, lineEnd - m_shown.lineBytes.at(k)));
 }
 
@@ -495,7 +588,7 @@ int GYCTextFile::positionOf(double offset) const
         return -1;
     const qsizetype line = (std::upper_bound(m_shown.lineBytes.cbegin(), m_shown.lineBytes.cend(), rel) - m_shown.lineBytes.cbegin()) - 1;
     const qsizetype k = qMax<qsizetype>(0, line);
-    QStringDecoder decoder = lineDecoder(m_layout.encoding);
+    QStringDecoder decoder = lineDecoder(m_layout);
     const QString before = decoder.decode(QByteArrayView(m_shown.bytes).sliced(m_shown.lineBytes.at(k), rel - m_shown.lineBytes.at(k)));
     const qsizetype lineChars = (k + 1 < m_shown.lineChars.size() ? m_shown.lineChars.at(k + 1) : m_shown.text.size()) - m_shown.lineChars.at(k);
     return int(m_shown.lineChars.at(k) + qMin(before.size(), lineChars));
@@ -509,8 +602,9 @@ GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const 
     const qint64 unit = layout.unit;
     const auto align = [&](qint64 p) { return layout.textStart + (p - layout.textStart) / unit * unit; };
 
-    // ASCII in UTF-8 is matched as bytes; everything else on decoded text
-    bool ascii = layout.encoding == QStringConverter::Utf8;
+    // ASCII in UTF-8 and in an 8-bit encoding is matched as bytes;
+    // everything else on decoded text
+    bool ascii = layout.encoding == QStringConverter::Utf8 || !layout.eightBit.isEmpty();
     for (const QChar c : term)
         ascii = ascii && c.unicode() < 0x80;
     const QByteArray termBytes = caseSensitive ? term.toUtf8() : term.toUtf8().toLower();
@@ -542,21 +636,21 @@ GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const 
         }
         // decoded from the first whole character
         qsizetype skip = 0;
-        if (unit == 1) {
+        if (unit == 1 && layout.eightBit.isEmpty()) {
             while (skip < 3 && skip < data.size() && (uchar(data.at(skip)) & 0xc0) == 0x80)
                 ++skip;
         } else if (isLowSurrogate(data, 0, layout)) {
             skip = 2;
         }
         const qint64 textAt = blockStart + skip;
-        QStringDecoder decoder = lineDecoder(layout.encoding);
+        QStringDecoder decoder = lineDecoder(layout);
         const QString text = decoder.decode(QByteArrayView(data).sliced(skip));
         qsizetype index = backwards ? text.lastIndexOf(term, -1, cs) : text.indexOf(term, 0, cs);
         while (index >= 0) {
             const QByteArrayView decoded = QByteArrayView(data).sliced(skip);
-            const qint64 at = textAt + bytesOfCharacters(decoded, QStringView(text).first(index), layout.encoding);
+            const qint64 at = textAt + bytesOfCharacters(decoded, QStringView(text).first(index), layout);
             if (at >= a && at < b) {
-                const qint64 end = textAt + bytesOfCharacters(decoded, QStringView(text).first(index + term.size()), layout.encoding);
+                const qint64 end = textAt + bytesOfCharacters(decoded, QStringView(text).first(index + term.size()), layout);
                 return {at, end - at};
             }
             if (!backwards && at >= b)
@@ -610,7 +704,7 @@ GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const 
         if (m.offset < 0 && !cancel.load())
             m = scan(begin, at);
     } else {
-        const qint64 limit = at - encodedLength(term, layout.encoding);
+        const qint64 limit = at - encodedLength(term, layout);
         if (limit > begin)
             m = scan(begin, limit);
         if (m.offset < 0 && !cancel.load())
@@ -694,7 +788,7 @@ bool GYCTextFile::copyAll()
                 qWarning() << "Unable to read file:" << path << std::strerror(errno);
                 return std::nullopt;
             }
-            QStringDecoder decoder = lineDecoder(layout.encoding);
+            QStringDecoder decoder = lineDecoder(layout);
             return QString(decoder.decode(data));
         },
         [](const std::optional<QString> &text) {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringConverter>
+#include <QStringDecoder>
 #include <QtQml/qqmlregistration.h>
 
 #include <atomic>
@@ -27,9 +28,10 @@
 // file is opened; anything else (a FIFO would wait for a writer) fails.
 //
 // The file is taken at the length it has when it is opened: a log that
-// grows meanwhile shows that length. Encodings as for every text shown:
-// UTF-8, or UTF-16 or UTF-32 after a byte-order mark. A stretch never ends
-// inside a character. What cannot be shown as text shows as U+FFFD
+// grows meanwhile shows that length. Encodings as for every text shown
+// (layoutOf): UTF-8, UTF-16 or UTF-32 after a byte-order mark, or an 8-bit
+// encoding for a file that is no UTF-8. A stretch never ends inside a
+// character. What cannot be shown as text shows as U+FFFD
 // (GYCTextProcessing::replaceUnprintable).
 class GYCTextFile : public QObject
 {
@@ -121,10 +123,25 @@ public:
     struct Layout
     {
         QStringConverter::Encoding encoding = QStringConverter::Utf8;
+        // the 8-bit encoding the file is read in, when it is no UTF-8
+        // (encoding is then unused): each byte is one character
+        QByteArray eightBit;
         qint64 textStart = 0; // after the byte-order mark
         qint64 size = 0;
         int unit = 1; // bytes of a code unit
     };
+    // How a text file is read, decided once per file from its first
+    // encodingSampleBytes (head; all of it when whole): in the encoding a
+    // byte-order mark names; else in UTF-8, unless those bytes are no
+    // UTF-8 (more sequences that are none than multi-byte characters: a
+    // UTF-8 text with a damaged byte stays UTF-8), then in an 8-bit
+    // encoding in which every byte is a character, the locale's where it
+    // has one, else Windows-1252. size is left 0.
+    static constexpr qint64 encodingSampleBytes = 512 * 1024;
+    static Layout layoutOf(QByteArrayView head, bool whole);
+    // A decoder of the layout's encoding; each call decodes on its own (a
+    // mark inside the text is a character like any other).
+    static QStringDecoder decoderOf(const Layout &layout);
     static Match search(QFile &file, const Layout &layout, const QString &term, qint64 from, bool backwards,
                         bool caseSensitive, const std::atomic_bool &cancel);
 

@@ -29,7 +29,105 @@
 #include <cctype>
 #include <utility>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
+
+// The most bytes of a picture laidOnWhite sets aside at once.
+constexpr qsizetype whiteBandBytes = 4 << 20;
+
+// Has the pages of a picture's bytes made writable before they are read.
+// A picture the decoder process handed over is a private mapping of its
+// pixels: a page read and then written is copied on a second fault, which
+// also flushes the processors' address caches, several times slower than
+// a page written first (copied once, as MADV_POPULATE_WRITE does). For
+// memory of this process's own the pages are there already. (Linux 5.14
+// and later; an older kernel refuses the advice, and the pages are copied
+// as they are written.)
+void writableAhead(uchar *bytes, qsizetype length)
+{
+#ifdef MADV_POPULATE_WRITE
+    const quintptr page = quintptr(::sysconf(_SC_PAGESIZE));
+    const quintptr first = quintptr(bytes) & ~(page - 1);
+    const quintptr end = (quintptr(bytes) + quintptr(length) + page - 1) & ~(page - 1);
+    ::madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(bytes)
+    Q_UNUSED(length)
+#endif
+}
+
+// The picture with what is transparent laid on white, as a QPainter paints
+// it on a white sheet, made in the picture's own memory: a large picture
+// is not held twice. Each band of rows is set aside and painted back over
+// itself in an opaque format of 8 bits a colour, which takes no more bytes
+// a pixel than the picture's own (the rest of a wider pixel is left
+// unused); a picture of colours from a table gets its table laid on white.
+// The result shares `img`'s memory and lives no longer than it; `img`
+// itself is used up. A picture of fewer than three bytes a pixel (alpha
+// only, four bits a channel) is painted on a new sheet. Null when there is
+// no memory for it.
+QImage laidOnWhite(QImage &img)
+{
+    const auto withMetadata = [&img](QImage picture) {
+        picture.setColorSpace(img.colorSpace());
+        picture.setDotsPerMeterX(img.dotsPerMeterX());
+        picture.setDotsPerMeterY(img.dotsPerMeterY());
+        return picture;
+    };
+    const auto paintOnWhite = [](QImage &sheet, const QImage &picture) {
+        sheet.fill(Qt::white);
+        QPainter painter;
+        if (!painter.begin(&sheet))
+            return false;
+        painter.drawImage(0, 0, picture);
+        return true;
+    };
+
+    if (img.colorCount() > 0) {
+        QList<QRgb> table = img.colorTable();
+        QImage colours(int(table.size()), 1, QImage::Format_ARGB32);
+        QImage sheet(colours.size(), QImage::Format_RGB32);
+        if (colours.isNull() || sheet.isNull())
+            return {};
+        for (int i = 0; i < table.size(); ++i)
+            colours.setPixel(i, 0, table.at(i));
+        if (!paintOnWhite(sheet, colours))
+            return {};
+        for (int i = 0; i < table.size(); ++i)
+            table[i] = sheet.pixel(i, 0);
+        img.setColorTable(table);
+        return img;
+    }
+
+    const int bytesPerPixel = img.depth() / 8;
+    if (bytesPerPixel < 3) {
+        QImage sheet(img.size(), QImage::Format_RGB32);
+        if (sheet.isNull() || !paintOnWhite(sheet, img))
+            return {};
+        return withMetadata(sheet);
+    }
+    const QImage::Format opaque = bytesPerPixel >= 4 ? QImage::Format_RGB32 : QImage::Format_RGB888;
+    // (a picture shared with another one is copied here, the other one
+    // left as it is)
+    uchar *const pixels = img.bits();
+    if (pixels == nullptr)
+        return {};
+    const int width = img.width();
+    const int height = img.height();
+    const qsizetype stride = img.bytesPerLine();
+    const int bandRows = int(qBound(qsizetype(1), whiteBandBytes / stride, qsizetype(height)));
+    for (int top = 0; top < height; top += bandRows) {
+        const int rows = qMin(bandRows, height - top);
+        writableAhead(pixels + top * stride, rows * stride);
+        const QImage band = img.copy(0, top, width, rows);
+        QImage sheet(pixels + top * stride, width, rows, stride, opaque);
+        if (band.isNull() || !paintOnWhite(sheet, band))
+            return {};
+    }
+    return withMetadata(QImage(pixels, width, height, stride, opaque));
+}
 
 bool isRemote(const QString &path)
 {
@@ -370,7 +468,7 @@ void GYCScriptsFilesPaths::copyTextToClipboard(QString txt)
     GYCScriptsOther::get().copyTextToClipboard(txt);
 }
 
-QString GYCScriptsFilesPaths::saveImageToTempFile(const QImage &img, QString *error)
+QString GYCScriptsFilesPaths::saveImageToTempFile(QImage img, QString *error)
 {
     const auto fail = [error](const QString &reason) {
         if (error)
@@ -388,24 +486,10 @@ QString GYCScriptsFilesPaths::saveImageToTempFile(const QImage &img, QString *er
 
     // JPEG holds no transparency: a picture with some is laid on white
     // first, as on a sheet of paper. Written as it is, every transparent
-    // pixel would turn black, and black drawing on it would vanish. (On a
-    // copy: painted over in place, a picture the decoder handed over would
-    // be copied page by page as it is written, many times slower.)
-    QImage picture = img;
-    if (img.hasAlphaChannel()) {
-        const QString noMemory = QStringLiteral("not enough memory to lay the picture on a background");
-        picture = QImage(img.size(), QImage::Format_RGB32);
-        if (picture.isNull())
-            return fail(noMemory);
-        picture.setColorSpace(img.colorSpace());
-        picture.setDotsPerMeterX(img.dotsPerMeterX());
-        picture.setDotsPerMeterY(img.dotsPerMeterY());
-        QPainter painter;
-        if (!painter.begin(&picture))
-            return fail(noMemory);
-        painter.fillRect(picture.rect(), Qt::white);
-        painter.drawImage(0, 0, img);
-    }
+    // pixel would turn black, and black drawing on it would vanish.
+    const QImage picture = img.hasAlphaChannel() ? laidOnWhite(img) : img;
+    if (picture.isNull())
+        return fail(QStringLiteral("not enough memory to lay the picture on a background"));
 
     // Encoded whole first: what reaches the disk is a complete picture.
     QByteArray jpeg;

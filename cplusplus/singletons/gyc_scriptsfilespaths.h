@@ -56,8 +56,10 @@ public:
     void copyTextToClipboard(QString txt);
     // Writes "tmpfile.jpg" in the cache folder and returns its path; "" when
     // it cannot be written, with the reason in error. No older or partial
-    // file is left then. What is transparent in the picture is white there.
-    QString saveImageToTempFile(const QImage &img, QString *error = nullptr);
+    // file is left then. What is transparent in the picture is white there,
+    // laid on white in the picture's own memory: a caller that hands the
+    // picture over (std::move) keeps no second copy of it meanwhile.
+    QString saveImageToTempFile(QImage img, QString *error = nullptr);
 
     // Removes the extracted archive members and motion-photo videos below
     // cacheDir; refuses an empty or relative folder.

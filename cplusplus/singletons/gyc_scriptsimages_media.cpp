@@ -176,21 +176,32 @@ GYCScriptsImages::TextExcerpt GYCScriptsImages::readTextExcerpt(const QString &p
         return excerpt;
     }
 
-    // Only the bytes that can be shown are read, so a file of any size
-    // costs no more than its beginning.
+    // Only the bytes that can be shown are read (and those the encoding is
+    // told by), so a file of any size costs no more than its beginning.
     excerpt.fileBytes = file.size();
-    QByteArray data = file.read(qMax<qint64>(0, qMin(excerpt.fileBytes, maxBytes)));
+    QByteArray data = file.read(qMax<qint64>(0, qMin(excerpt.fileBytes, qMax(maxBytes, GYCTextFile::encodingSampleBytes))));
     if (file.error() != QFileDevice::NoError) {
         qWarning() << "Unable to read file:" << path << file.errorString();
         excerpt.failed = true;
         return excerpt;
     }
+    // as the stretches of a large file are read
+    const GYCTextFile::Layout layout =
+        GYCTextFile::layoutOf(QByteArrayView(data).first(qMin<qsizetype>(data.size(), GYCTextFile::encodingSampleBytes)),
+                              data.size() >= excerpt.fileBytes);
+    data.truncate(qMax<qint64>(0, qMin(excerpt.fileBytes, maxBytes)));
     const bool whole = data.size() >= excerpt.fileBytes;
-    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(data);
-    const QStringConverter::Encoding encoding = marked.value_or(QStringConverter::Utf8);
-    const qsizetype bom = marked ? GYCTextFile::markLength(encoding) : 0;
+    const QStringConverter::Encoding encoding = layout.encoding;
+    const qsizetype bom = layout.textStart;
 
-    if (encoding == QStringConverter::Utf8) {
+    if (!layout.eightBit.isEmpty()) {
+        // a character for each byte
+        const qsizetype length = boundedLength(QByteArrayView(data), '\n', whole);
+        data.truncate(maxChars >= 0 ? qMin<qsizetype>(length, maxChars) : length);
+        QStringDecoder decoder = GYCTextFile::decoderOf(layout);
+        excerpt.text = decoder.decode(data);
+        excerpt.shownBytes = data.size();
+    } else if (encoding == QStringConverter::Utf8) {
         // bytes can be counted before decoding: a line break is one byte,
         // and never part of another character
         const qsizetype length = bom + boundedLength(QByteArrayView(data).sliced(bom), '\n', whole);

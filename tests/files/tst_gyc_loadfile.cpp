@@ -145,14 +145,15 @@ QString tagFileName(const QString &ending)
            + ending;
 }
 
-// Lets only `library` read JPEG and TIFF, as a user does in the format
-// database, and has the lists read again; puts the rows back when it goes.
+// Lets only `library` read JPEG and TIFF (or the formats of the rows
+// given), as a user does in the format database, and has the lists read
+// again; puts the rows back when it goes.
 class OnlyLibraryReads
 {
 public:
-    explicit OnlyLibraryReads(const QString &library)
-        : m_before(GYTest::onlyLibraryReads(GYCConfigFiles::get().getFileFormatsDb(), library,
-                                            {GYTest::jpegFormatRow, GYTest::tiffFormatRow}))
+    explicit OnlyLibraryReads(const QString &library,
+                              const QList<int> &rows = {GYTest::jpegFormatRow, GYTest::tiffFormatRow})
+        : m_before(GYTest::onlyLibraryReads(GYCConfigFiles::get().getFileFormatsDb(), library, rows))
     {
         GYCFileFormats::get().readFromDatabase();
     }
@@ -166,6 +167,150 @@ private:
     const QHash<int, QList<int>> m_before;
 };
 
+// The format database's row for BMP, by uniqueid.
+constexpr int bmpFormatRow = 20091;
+
+// The pictures whose pixels point past their colour map: 64 x 64, each
+// column of one index, (x * 4) for 8 bits a pixel, x for fewer, modulo
+// the indices the bits can name.
+constexpr int pastMapSide = 64;
+
+int indexAt(int x, int bits)
+{
+    return (bits == 8 ? x * 4 : x) % (1 << bits);
+}
+
+// The colour of a map's entry.
+QRgb mapColour(int index)
+{
+    return qRgb(index * 2, 255 - index * 2, 128);
+}
+
+// A colour-mapped TGA (type 1, or 9 run-length coded) of 8 bits a pixel
+// whose map holds 106 colours of 24 bits (or of 16: RGB555), its rows from
+// the top down.
+QByteArray tgaPointingPastItsMap(bool runLength, int mapBits = 24)
+{
+    constexpr int entries = 106;
+    QByteArray tga;
+    QDataStream stream(&tga, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    // no id; a colour map from entry 0; origin 0, 0
+    stream << quint8(0) << quint8(1) << quint8(runLength ? 9 : 1) << quint16(0) << quint16(entries)
+           << quint8(mapBits) << quint16(0) << quint16(0) << quint16(pastMapSide) << quint16(pastMapSide) << quint8(8)
+           << quint8(0x20);
+    for (int i = 0; i < entries; ++i) {
+        const QRgb colour = mapColour(i);
+        if (mapBits == 16)
+            stream << quint16((qRed(colour) >> 3) << 10 | (qGreen(colour) >> 3) << 5 | qBlue(colour) >> 3);
+        else
+            stream << quint8(qBlue(colour)) << quint8(qGreen(colour)) << quint8(qRed(colour));
+    }
+    for (int y = 0; y < pastMapSide; ++y) {
+        // a row is one raw packet of its 64 pixels
+        if (runLength)
+            stream << quint8(pastMapSide - 1);
+        for (int x = 0; x < pastMapSide; ++x)
+            stream << quint8(indexAt(x, 8));
+    }
+    return tga;
+}
+
+// A BMP of 1, 4 or 8 bits a pixel whose palette holds fewer colours than
+// its pixels name (1, 6 and 106), uncompressed or run-length coded (RLE4,
+// RLE8: a pair for each pixel, or each two).
+QByteArray bmpPointingPastItsPalette(int bits, bool runLength)
+{
+    const int entries = bits == 8 ? 106 : bits == 4 ? 6 : 1;
+    QByteArray pixels;
+    for (int y = 0; y < pastMapSide; ++y) {
+        QByteArray row;
+        if (runLength && bits == 8) {
+            for (int x = 0; x < pastMapSide; ++x)
+                row += QByteArray(1, char(1)) + char(indexAt(x, 8));
+            row += QByteArray(2, '\0'); // end of the row
+        } else if (runLength) {
+            for (int x = 0; x < pastMapSide; x += 2)
+                row += QByteArray(1, char(2)) + char(indexAt(x, 4) << 4 | indexAt(x + 1, 4));
+            row += QByteArray(2, '\0');
+        } else {
+            row = QByteArray(pastMapSide * bits / 8, '\0');
+            for (int x = 0; x < pastMapSide; ++x)
+                row[x * bits / 8] = char(row.at(x * bits / 8) | indexAt(x, bits) << (8 - bits - x * bits % 8));
+            row += QByteArray(-row.size() & 3, '\0');
+        }
+        pixels += row;
+    }
+    if (runLength)
+        pixels += QByteArray("\0\1", 2); // end of the picture
+
+    const quint32 paletteBytes = entries * 4;
+    const quint32 pixelsAt = 14 + 40 + paletteBytes;
+    QByteArray bmp;
+    QDataStream stream(&bmp, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream.writeRawData("BM", 2);
+    stream << quint32(pixelsAt + pixels.size()) << quint32(0) << pixelsAt;
+    // rows from the bottom up; the colours used
+    const quint32 compression = runLength ? (bits == 8 ? 1 : 2) : 0;
+    stream << quint32(40) << qint32(pastMapSide) << qint32(pastMapSide) << quint16(1) << quint16(bits) << compression
+           << quint32(pixels.size()) << qint32(2835) << qint32(2835) << quint32(entries) << quint32(entries);
+    for (int i = 0; i < entries; ++i)
+        stream << quint8(qBlue(mapColour(i))) << quint8(qGreen(mapColour(i))) << quint8(qRed(mapColour(i))) << quint8(0);
+    stream.writeRawData(pixels.constData(), int(pixels.size()));
+    return bmp;
+}
+
+// fourColours() as an uncompressed RGB TIFF written by hand, so that its
+// orientation entry (6) can be of the type the format gives it (SHORT) or
+// of another: as the ASCII text "6", which libtiff ignores.
+QByteArray fourColoursTiff(bool orientationAsText)
+{
+    const QImage picture = GYTest::fourColours();
+    constexpr quint16 shortType = 3;
+    constexpr quint16 longType = 4;
+    constexpr quint16 entries = 11;
+    constexpr quint32 directoryAt = 8;
+    constexpr quint32 bitsAt = directoryAt + 2 + entries * 12 + 4;
+    constexpr quint32 pixelsAt = bitsAt + 3 * 2;
+    QByteArray tiff;
+    QDataStream stream(&tiff, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream.writeRawData("II", 2);
+    stream << quint16(42) << directoryAt << entries;
+    const auto entry = [&stream](quint16 tag, quint16 type, quint32 count, quint32 value) {
+        stream << tag << type << count;
+        if (type == shortType && count == 1)
+            stream << quint16(value) << quint16(0);
+        else
+            stream << value;
+    };
+    entry(256, shortType, 1, picture.width());
+    entry(257, shortType, 1, picture.height());
+    entry(258, shortType, 3, bitsAt);
+    entry(259, shortType, 1, 1); // no compression
+    entry(262, shortType, 1, 2); // RGB
+    entry(273, longType, 1, pixelsAt);
+    if (orientationAsText) {
+        stream << quint16(274) << quint16(2) << quint32(2);
+        stream.writeRawData("6\0\0\0", 4);
+    } else {
+        entry(274, shortType, 1, 6);
+    }
+    entry(277, shortType, 1, 3);
+    entry(278, shortType, 1, picture.height());
+    entry(279, longType, 1, picture.width() * picture.height() * 3);
+    entry(284, shortType, 1, 1); // samples side by side
+    stream << quint32(0) << quint16(8) << quint16(8) << quint16(8);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            stream << quint8(qRed(pixel)) << quint8(qGreen(pixel)) << quint8(qBlue(pixel));
+        }
+    }
+    return tiff;
+}
+
 void writePdf(const QString &path, int pages)
 {
     QPdfWriter writer(path);
@@ -178,6 +323,32 @@ void writePdf(const QString &path, int pages)
         painter.fillRect(QRect(100, 100, 100, 100), Qt::black);
     }
     painter.end();
+}
+
+// What the window shows of file: the one loader that read it, its whole
+// size and the colours of its corners.
+void checkInWindow(const QString &file, const QString &loader, const QSize &shown, const QString &corners)
+{
+    const LoaderRecording recording;
+    QSize size;
+    const QImage img = GYCProviderFull().requestImage(QString::fromLatin1(QUrl::toPercentEncoding(file)), &size,
+                                                      QSize(-1, -1));
+    QCOMPARE(recording.loaders(), QStringList{loader});
+    QCOMPARE(size, shown);
+    QCOMPARE(img.size(), shown);
+    QCOMPARE(GYTest::cornerColours(img), corners);
+}
+
+// The same of file as a member of archive.
+void checkAsMember(const QString &file, const QString &archive, const QSize &shown, const QString &corners)
+{
+    QSize orig;
+    QImage img;
+    const QString member = QFileInfo(file).fileName() + QStringLiteral("::ARC::") + archive;
+    QCOMPARE(GYCLoadFile::get().load(member, QSize(-1, -1), orig, img), QString());
+    QCOMPARE(orig, shown);
+    QCOMPARE(img.size(), shown);
+    QCOMPARE(GYTest::cornerColours(img), corners);
 }
 
 } // namespace
@@ -209,6 +380,10 @@ private slots:
     void tgaOrientationByLibrary();
     void greyTgaByLibrary_data();
     void greyTgaByLibrary();
+    void indicesPastTheColourMap_data();
+    void indicesPastTheColourMap();
+    void tiffOrientationOfAnotherType_data();
+    void tiffOrientationOfAnotherType();
     void hugeClaimFailsFast();
     void svgSizes_data();
     void svgSizes();
@@ -612,17 +787,9 @@ void TestLoadFile::exifOrientation()
         return;
     const QSize shown = orientation >= 5 ? stored.transposed() : stored;
 
-    // in the window
-    {
-        const LoaderRecording recording;
-        QSize size;
-        const QImage img = GYCProviderFull().requestImage(QString::fromLatin1(QUrl::toPercentEncoding(file)), &size,
-                                                          QSize(-1, -1));
-        QCOMPARE(recording.loaders(), QStringList{loader});
-        QCOMPARE(size, shown);
-        QCOMPARE(img.size(), shown);
-        QCOMPARE(GYTest::cornerColours(img), corners);
-    }
+    checkInWindow(file, loader, shown, corners);
+    if (QTest::currentTestFailed())
+        return;
 
     // fitted upright: 16 x 8 or 8 x 16, never the stored shape squeezed
     QSize orig;
@@ -632,13 +799,7 @@ void TestLoadFile::exifOrientation()
     QCOMPARE(img.size(), shown.scaled(16, 16, Qt::KeepAspectRatio));
     QCOMPARE(GYTest::cornerColours(img), corners);
 
-    // as a member of an archive
-    img = QImage();
-    const QString member = QFileInfo(file).fileName() + QStringLiteral("::ARC::") + archive;
-    QCOMPARE(GYCLoadFile::get().load(member, QSize(-1, -1), orig, img), QString());
-    QCOMPARE(orig, shown);
-    QCOMPARE(img.size(), shown);
-    QCOMPARE(GYTest::cornerColours(img), corners);
+    checkAsMember(file, archive, shown, corners);
 }
 
 void TestLoadFile::tgaOrientation_data()
@@ -777,6 +938,181 @@ void TestLoadFile::greyTgaByLibrary()
     QCOMPARE(img.size(), QSize(width, height));
     for (const QPoint &at : {QPoint(0, 0), QPoint(width / 2, height / 2), QPoint(width - 1, height - 1)})
         QCOMPARE(QColor::fromRgba(img.pixel(at)).name(QColor::HexArgb), QStringLiteral("#80404040"));
+}
+
+void TestLoadFile::indicesPastTheColourMap_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("entries");
+    // the one library the format database lets read BMP, "" for all it names
+    QTest::addColumn<QString>("library");
+    // the loader that gives the answer
+    QTest::addColumn<QString>("loader");
+    // refused, or the picture with what lies past its map in one colour
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QRgb>("past");
+    const QRgb black = qRgb(0, 0, 0);
+    const QRgb white = qRgb(255, 255, 255);
+    const QRgb transparent = qRgba(0, 0, 0, 0);
+
+    // Qt's reader takes no colour-mapped TGA, ImageMagick refuses it, and
+    // DevIL comes last
+    QTest::newRow("TGA") << tgaPointingPastItsMap(false) << "tga" << 8 << 106 << QString() << "devil" << false
+                         << black;
+    QTest::newRow("TGA, run-length") << tgaPointingPastItsMap(true) << "tga" << 8 << 106 << QString() << "devil"
+                                     << false << black;
+    // DevIL sets the first entry alone of a map of 16 bits an entry
+    QTest::newRow("TGA, map of 16 bits") << tgaPointingPastItsMap(false, 16) << "tga" << 8 << 106 << QString()
+                                         << "devil" << true << black;
+    struct Bmp
+    {
+        const char *tag;
+        int bits;
+        bool runLength;
+        int entries;
+    };
+    const Bmp bmps[] = {{"8 bits", 8, false, 106}, {"RLE8", 8, true, 106}, {"4 bits", 4, false, 6},
+                        {"RLE4", 4, true, 6},      {"1 bit", 1, false, 1}};
+    for (const Bmp &bmp : bmps) {
+        const QByteArray content = bmpPointingPastItsPalette(bmp.bits, bmp.runLength);
+        // Qt's reader, first for BMP, shows those pixels transparent (white
+        // in a picture of a single bit a pixel)
+        QTest::addRow("BMP, %s", bmp.tag) << content << "bmp" << bmp.bits << bmp.entries << QString()
+                                          << "GYCLoadFileQt" << false << (bmp.bits == 1 ? white : transparent);
+        QTest::addRow("BMP, %s, DevIL only", bmp.tag)
+            << content << "bmp" << bmp.bits << bmp.entries << "devil" << "devil" << false << black;
+        // ImageMagick refuses the picture, but one of a single bit a
+        // pixel, which it shows in its first colour
+        QTest::addRow("BMP, %s, ImageMagick only", bmp.tag)
+            << content << "bmp" << bmp.bits << bmp.entries << "imagemagick" << "magick" << (bmp.bits != 1)
+            << mapColour(0);
+    }
+}
+
+// A colour-mapped picture whose pixels point past its map gives the same
+// every time, whatever the decoder read before, read itself or as a member
+// of an archive: the picture with those pixels in one colour, or a
+// refusal.
+void TestLoadFile::indicesPastTheColourMap()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, ending);
+    QFETCH(int, bits);
+    QFETCH(int, entries);
+    QFETCH(QString, library);
+    QFETCH(QString, loader);
+    QFETCH(bool, refused);
+    QFETCH(QRgb, past);
+
+    const QString file = path(tagFileName(QLatin1Char('.') + ending));
+    GYTest::writeFile(file, content);
+    const QString archive = file + QStringLiteral(".zip");
+    GYTest::makeArchive(archive, {{QFileInfo(file).fileName(), content}});
+    const QString member = QFileInfo(file).fileName() + QStringLiteral("::ARC::") + archive;
+    // pictures of their own colour that only DevIL reads, read in between,
+    // leave their pixels in the decoder's memory
+    const QString red = path(QStringLiteral("between_red.lbm"));
+    const QString blue = path(QStringLiteral("between_blue.lbm"));
+    if (!QFile::exists(red)) {
+        GYTest::makeIlbm(red, QSize(320, 240), Qt::red);
+        GYTest::makeIlbm(blue, QSize(320, 240), Qt::blue);
+    }
+
+    std::optional<OnlyLibraryReads> switched;
+    if (!library.isEmpty())
+        switched.emplace(library, QList<int>{bmpFormatRow});
+    if (QTest::currentTestFailed())
+        return;
+
+    struct Outcome
+    {
+        QString name;
+        QString text;
+        QImage img;
+    };
+    QList<Outcome> outcomes;
+    for (const QString &name : {file, red, member, blue, file}) {
+        const LoaderRecording recording;
+        QSize orig;
+        QImage img;
+        const QString text = GYCLoadFile::get().load(name, QSize(-1, -1), orig, img);
+        if (name == red || name == blue) {
+            QCOMPARE(text, QString());
+            continue;
+        }
+        QVERIFY2(recording.loaders().contains(loader), qPrintable(recording.loaders().join(QLatin1Char(' '))));
+        outcomes.append({name, text, img.isNull() ? QImage() : img.convertToFormat(QImage::Format_ARGB32)});
+    }
+
+    // (a member's refusal is told in the words of the last library that
+    // tried the archive's address)
+    for (const Outcome &outcome : std::as_const(outcomes)) {
+        QCOMPARE(outcome.img, outcomes.first().img);
+        QCOMPARE(outcome.text.isEmpty(), !refused);
+        if (outcome.name == file)
+            QCOMPARE(outcome.text, outcomes.first().text);
+    }
+    const Outcome &outcome = outcomes.first();
+    if (refused) {
+        QVERIFY(outcome.img.isNull());
+        return;
+    }
+    QCOMPARE(outcome.text, QString());
+    QCOMPARE(outcome.img.size(), QSize(pastMapSide, pastMapSide));
+    for (int y = 0; y < pastMapSide; ++y) {
+        for (int x = 0; x < pastMapSide; ++x) {
+            const int index = indexAt(x, bits);
+            QCOMPARE(outcome.img.pixel(x, y), index < entries ? mapColour(index) : past);
+        }
+    }
+}
+
+void TestLoadFile::tiffOrientationOfAnotherType_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<bool>("asText");
+    QTest::addColumn<QString>("corners");
+    QTest::addColumn<QString>("loader");
+    const std::pair<const char *, const char *> libraries[] = {
+        {"qt", "GYCLoadFileQt"}, {"imagemagick", "magick"}, {"libvips", "libvips"}, {"devil", "devil"}};
+    for (const auto &[library, loader] : libraries) {
+        // libtiff leaves the entry aside: the picture as stored
+        QTest::addRow("%s, orientation as text", library)
+            << QString::fromLatin1(library) << true << "red green blue yellow" << QString::fromLatin1(loader);
+        // turned clockwise
+        QTest::addRow("%s, orientation as a number", library)
+            << QString::fromLatin1(library) << false << "blue red yellow green" << QString::fromLatin1(loader);
+    }
+}
+
+// A TIFF whose orientation entry is of a type the format does not give it
+// is shown as libtiff reads it, whichever library reads it: every one of
+// them reads the file through libtiff.
+void TestLoadFile::tiffOrientationOfAnotherType()
+{
+    QFETCH(QString, library);
+    QFETCH(bool, asText);
+    QFETCH(QString, corners);
+    QFETCH(QString, loader);
+
+    const QString file = path(tagFileName(QStringLiteral(".tif")));
+    const QByteArray tiff = fourColoursTiff(asText);
+    GYTest::writeFile(file, tiff);
+    const QString archive = file + QStringLiteral(".zip");
+    GYTest::makeArchive(archive, {{QFileInfo(file).fileName(), tiff}});
+
+    const OnlyLibraryReads switched(library);
+    if (QTest::currentTestFailed())
+        return;
+    const QSize stored = GYTest::fourColours().size();
+    const QSize shown = asText ? stored : stored.transposed();
+
+    checkInWindow(file, loader, shown, corners);
+    if (QTest::currentTestFailed())
+        return;
+    checkAsMember(file, archive, shown, corners);
 }
 
 void TestLoadFile::hugeClaimFailsFast()

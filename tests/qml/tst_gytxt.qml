@@ -857,7 +857,7 @@ TestCase {
     function test_largeFileOddBytes_data() {
         return [
             { tag: "CRLF line ends", crlf: true },
-            { tag: "Latin-1 bytes before the match", crlf: false }
+            { tag: "bytes that are no UTF-8 before the match", crlf: false }
         ]
     }
 
@@ -867,7 +867,9 @@ TestCase {
         if (data.crlf)
             gyNative.writeFile(path, lines.join("\r\n"))
         else
-            gyNative.writeLatin1Then(path, lines.slice(0, 5000).join("\n").replace(/line/g, "café") + "\n",
+            // UTF-8 (its bytes written one by one) with a damaged byte in
+            // every hundredth line: read as UTF-8 still
+            gyNative.writeLatin1Then(path, lines.slice(0, 5000).map((line, i) => line.replace(/line/, i % 100 === 0 ? "caf\u00e9" : "caf\u00c3\u00a9")).join("\n") + "\n",
                                      lines.slice(5000).join("\n"))
         const viewer = open(path)
         const text = part(viewer, "imageitem")
@@ -877,9 +879,11 @@ TestCase {
         tryVerify(() => text.selectedText !== "", 30000)
         compare(text.selectedText, "œuvre")
         keyClick(Qt.Key_Escape)
+        tryCompare(part(viewer, "searchrect"), "visible", false)
         text.forceActiveFocus()
+        tryVerify(() => text.activeFocus)
         keyClick(Qt.Key_End)
-        tryVerify(() => inView(viewer).indexOf("the end") >= 0, 10000)
+        tryVerify(() => inView(viewer).indexOf("the end") >= 0, 10000, JSON.stringify(inView(viewer).slice(-120)))
     }
 
     // Wrapped, a long line is held only in the part around what is shown
@@ -1001,6 +1005,25 @@ TestCase {
         verify(text.text.indexOf("\u0000") < 0)
         keyClick(Qt.Key_Home)
         tryVerify(() => text.text.startsWith("line 0 "), 10000)
+    }
+
+    // A large file whose path names a FIFO meanwhile: paging goes on in the
+    // file that was opened, and a search, which opens the path anew, finds
+    // nothing at once instead of waiting for a writer.
+    function test_largeFileReplacedByAFifo() {
+        const path = write("replaced.log", log(8000, { 7000: "far below" }))
+        const viewer = open(path)
+        tryCompare(part(viewer, "flickme"), "height", 350)
+        verify(part(viewer, "large").active)
+        verify(gyNative.makeFifo(path))
+        for (let i = 0; i < 5; ++i)
+            keyClick(Qt.Key_PageDown)
+        tryVerify(() => firstLineInView(viewer) > 0, 10000)
+        ignoreWarning(/Not a regular file/)
+        startSearch(viewer, "far below")
+        keyClick(Qt.Key_Return)
+        tryCompare(part(viewer, "searchrect"), "notFound", true, 30000)
+        compare(part(viewer, "large").file.searching, false)
     }
 
     // Above the copy bound the window says that the file is too large to
@@ -1243,9 +1266,9 @@ TestCase {
         compare(GYCConstants.imageStatus, Image.Ready)
     }
 
-    // Bytes that are no text (noise named .log, small and large) and
-    // control characters show as U+FFFD, one for each: noise is laid out as
-    // cheaply as text, and the viewer becomes ready. Text around control
+    // Bytes that are no text (noise named .log, small and large) are read
+    // as 8-bit text, a character for each byte, and control characters show
+    // as U+FFFD, one for each: the viewer becomes ready. Text around control
     // characters stays as it is.
     function test_unprintable_data() {
         return [
@@ -1272,9 +1295,69 @@ TestCase {
         verify(text.indexOf("\uFFFD") >= 0)
         const control = /[\u0000-\u0008\u000b-\u000c\u000e-\u001f\u007f-\u009f]/
         verify(!control.test(text), "a control character at " + text.search(control))
-        // what decoded to other characters shows as the stand-in too
-        const beyondAscii = /[^\u0000-\u007f\uFFFD]/
-        verify(!beyondAscii.test(text), "U+" + text.charCodeAt(text.search(beyondAscii)).toString(16) + " is shown")
+        // a character for each byte: Windows-1252's beyond ASCII
+        verify(text.indexOf("\u00e9") >= 0 && text.indexOf("\u20ac") >= 0)
+    }
+
+    // Text reads in the encoding it was written in: UTF-8, or what a
+    // byte-order mark names, else (bytes that are no UTF-8) an 8-bit
+    // encoding, Windows-1252 here. The same in the text laid out whole and
+    // in a stretch of a large file (the first 512 KB decide), and for the
+    // search, the selection and the offsets in the file.
+    function test_encodings_data() {
+        const rows = []
+        const texts = [
+            { tag: "Latin-1", bytes: "Un \u00e9t\u00e9 tr\u00e8s chaud \u00e0 No\u00ebl\n\u00c7a d\u00e9\u00e7oit o\u00f9?\n",
+              shown: "Un été très chaud à Noël\nÇa déçoit où?\n", term: "déçoit", at: 28 },
+            { tag: "Windows-1252 quotes", bytes: "\u0093Bonjour\u0094 \u0096 l\u0092\u00e9t\u00e9 d\u00e9\u00e7oit\n",
+              shown: "\u201cBonjour\u201d \u2013 l\u2019été déçoit\n", term: "l\u2019été", at: 12 },
+            { tag: "UTF-8", bytes: "Un \u00c3\u00a9t\u00c3\u00a9 tr\u00c3\u00a8s chaud, \u00c3\u00a7a d\u00c3\u00a9\u00c3\u00a7oit\n",
+              shown: "Un été très chaud, ça déçoit\n", term: "déçoit", at: 26 },
+            { tag: "UTF-16 with its mark", utf16: "Un été très chaud, ça déçoit\n",
+              shown: "Un été très chaud, ça déçoit\n", term: "déçoit", at: 2 + 2 * 22 }
+        ]
+        for (const t of texts) {
+            rows.push(Object.assign({}, t, { tag: t.tag + ", laid out whole", large: false }))
+            rows.push(Object.assign({}, t, { tag: t.tag + ", a stretch of a large file", large: true }))
+        }
+        return rows
+    }
+
+    function test_encodings(data) {
+        const path = dir + "/encoded" + (++encodedFiles) + ".txt"
+        // a large file goes on in ASCII beyond the first 512 KB
+        const more = data.large ? log(7000) : ""
+        if (data.utf16)
+            gyNative.writeUtf16(path, data.utf16 + more)
+        else
+            gyNative.writeLatin1Then(path, data.bytes + more, "")
+        const viewer = open(path)
+        const text = part(viewer, "imageitem")
+        const large = part(viewer, "large")
+        compare(large.active, data.large)
+        tryVerify(() => text.text.startsWith(data.shown), 10000, JSON.stringify(text.text.slice(0, 60)))
+
+        startSearch(viewer, data.term)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => text.selectedText !== "", 30000)
+        compare(text.selectedText, data.term)
+        compare(text.selectionStart, data.shown.indexOf(data.term))
+        // the match's place in the file, to the byte
+        if (data.large)
+            compare(large.file.offsetOf(text.selectionStart), data.at)
+    }
+    property int encodedFiles: 0
+
+    // The processed views are made of the text as it reads: Latin-1 in a
+    // Markdown file.
+    function test_encodingOfTheRenderedView() {
+        const path = dir + "/latin.md"
+        gyNative.writeLatin1Then(path, "# \u00c9t\u00e9\n\nTr\u00e8s chaud \u00e0 No\u00ebl.\n", "")
+        const viewer = open(path)
+        const html = part(viewer, "htmldisplay_txt")
+        keyClick(Qt.Key_R, Qt.ControlModifier)
+        tryCompare(part(viewer, "htmldisplay"), "visible", true)
+        verify(html.text.indexOf("# Été") >= 0 && html.text.indexOf("Très chaud à Noël.") >= 0, JSON.stringify(html.text))
     }
 
     // Opens the search box with Ctrl+F and types term into it (what a

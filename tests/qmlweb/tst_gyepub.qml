@@ -93,6 +93,84 @@ TestCase {
         GYCNotify.mainwindowKeyPress(modifiers === undefined ? Qt.NoModifier : modifiers, key)
     }
 
+    // What must not happen is shown by something that comes only after it
+    // would have: no check rests on a time left to pass.
+
+    // A clock of the same animations as the reader's zoom, running longer
+    // than that (50 ms): a zoom asked for before it starts has ended when
+    // it stops.
+    QtObject { id: clockHand; property real turn: 0 }
+    NumberAnimation { id: zoomClock; target: clockHand; property: "turn"; from: 0; to: 1; duration: 150 }
+
+    function waitPastZoom() {
+        zoomClock.restart()
+        tryVerify(() => !zoomClock.running, 10000, "zoom clock stopped")
+    }
+
+    // Runs script in the reader's world of the view and gives its answer,
+    // which comes after that of every script run there before.
+    function evaluate(view, script) {
+        let answered = false
+        let answer
+        view.runJavaScript(script, WebEngineScript.ApplicationWorld, result => {
+            answer = result
+            answered = true
+        })
+        tryVerify(() => answered, 10000, "answer to " + script)
+        return answer
+    }
+
+    // Waits until the reader has handled the end of the load of the page
+    // titled title: the script it runs right after reporting a finished
+    // load has made that page's text unselectable.
+    function waitForLoadHandled(view, title) {
+        const wanted = title + " none"
+        let seen = ""
+        for (let i = 0; i < 200 && seen !== wanted; ++i) {
+            if (i > 0)
+                wait(50)
+            seen = evaluate(view, "document.title + ' ' + getComputedStyle(document.body).webkitUserSelect")
+        }
+        compare(seen, wanted)
+    }
+
+    // Loads url in the view and waits until that load has ended: every load
+    // asked of the view before has ended by then.
+    function loadAfter(view, url) {
+        let ended = false
+        const seen = request => {
+            if (Book.normalizedUrl(request.url) === Book.normalizedUrl(url)
+                    && request.status !== WebEngineView.LoadStartedStatus)
+                ended = true
+        }
+        view.loadingChanged.connect(seen)
+        view.url = url
+        tryVerify(() => ended, 20000, "load of " + url + " ended")
+        view.loadingChanged.disconnect(seen)
+    }
+
+    // the reader destroyed last, until it is gone
+    property Item leftReader: null
+
+    // Destroys the reader; waitUntilGone() waits until it is, and with it
+    // what it stores as it goes.
+    function destroyReader(reader) {
+        leftReader = reader
+        reader.destroy()
+    }
+    function waitUntilGone() {
+        tryVerify(() => leftReader === null, 10000, "reader gone")
+    }
+
+    // Waits until the work beside the interface has ended and the answers
+    // it posted have come.
+    function waitForDetachedWork() {
+        tryVerify(() => gyDetachedWork.stillRunning() === 0, 20000, "work beside the interface ended")
+        let delivered = false
+        gyDetachedWork.afterPosted(() => { delivered = true })
+        tryVerify(() => delivered, 10000, "answers delivered")
+    }
+
     // ---- where a book opens
 
     function test_opensAt_data() {
@@ -152,8 +230,9 @@ TestCase {
         for (const k of [Qt.Key_Right, Qt.Key_Space, Qt.Key_Left, Qt.Key_Plus, Qt.Key_End, Qt.Key_PageDown])
             key(k)
         compare(reader.currentDocument, 0)
-        compare(view.zoomFactor, 1)
         compare(String(view.url), "")
+        waitPastZoom()
+        compare(view.zoomFactor, 1)
         // then it opens at its cover, as it would have at once
         tryVerify(() => reader.loaded, 20000, "book unpacked")
         compare(GYCConstants.mainwindowOverrideTitle, "A Covered Book")
@@ -171,11 +250,13 @@ TestCase {
     function test_answerAfterTheReaderIsGone() {
         answerSpy.clear()
         const reader = openUnpacking("plain", "1::0.5::1.5")
-        reader.destroy()
+        destroyReader(reader)
         GYCConstants.currentSource = ""
         answerSpy.wait(20000)
         compare(answerSpy.signalArguments[0][0], gyBooks.plain)
-        wait(300)
+        // only a reader takes the answer: once it is gone, nothing it could
+        // have begun is left to come
+        waitUntilGone()
         compare(GYCConstants.imageStatus, Image.Loading)
         compare(GYCConstants.mainwindowOverrideTitle, "")
         compare(GYCCache.getEntry(gyBooks.plain), "1::0.5::1.5")
@@ -189,7 +270,8 @@ TestCase {
         GYCScriptsImages.requestEPUB(gyBooks.plain)
         GYCScriptsImages.requestEPUB(gyBooks.covered)
         answerSpy.wait(20000)
-        wait(500)
+        // an answer to the earlier request would have come by now
+        waitForDetachedWork()
         compare(answerSpy.count, 1)
         compare(answerSpy.signalArguments[0][0], gyBooks.covered)
         compare(answerSpy.signalArguments[0][1][0], "A Covered Book")
@@ -227,8 +309,8 @@ TestCase {
         let reader = open("plain", "")
         key(Qt.Key_Right)
         compare(reader.currentDocument, 1)
-        reader.destroy()
-        wait(400)
+        destroyReader(reader)
+        waitUntilGone()
         compare(GYCCache.getEntry(gyBooks.plain), "")
 
         // later, the last position is stored at once, also within 250 ms
@@ -245,8 +327,8 @@ TestCase {
             tryCompare(view, "zoomFactor", 1 + 0.1 * (i + 1), 3000)
             wait(60)
         }
-        reader.destroy()
-        wait(20)
+        destroyReader(reader)
+        waitUntilGone()
         const stored = GYCCache.getEntry(gyBooks.plain).split("::")
         compare(stored.length, 3)
         compare(stored[0], "1")
@@ -305,6 +387,9 @@ TestCase {
             tryVerify(() => Math.abs(view.zoomFactor * 10 - Math.round(view.zoomFactor * 10)) < 1e-6, 3000)
         }
         const y = view.scrollPosition.y
+        // neither scrolls nor changes the chapter
+        const still = data.scroll === undefined && data.chapter === undefined
+        const pageY = still ? evaluate(view, "window.scrollY") : 0
         key(data.key, data.mods)
         const bottom = view.contentsSize.height - view.height
         if (data.scroll !== undefined)
@@ -317,11 +402,14 @@ TestCase {
         if (data.chapter !== undefined)
             waitForChapter(reader, chapter)
         if (data.zoom === undefined) {
-            wait(100)
+            waitPastZoom()
             compare(view.zoomFactor, 1)
         }
-        if (data.scroll === undefined && data.chapter === undefined)
+        if (still) {
+            // the page answers after the scrolling the key would have asked of it
+            compare(evaluate(view, "window.scrollY"), pageY)
             compare(view.scrollPosition.y, y)
+        }
     }
 
     function test_chapterLimits() {
@@ -356,7 +444,7 @@ TestCase {
         GYCConstants.imageStatus = Image.Loading
         reader.goToNextChapter()
         tryVerify(() => view.title === "two" && !view.loading, 20000, "next chapter loaded")
-        wait(100)
+        waitForLoadHandled(view, "two")
         compare(GYCConstants.imageStatus, Image.Loading)
     }
 
@@ -377,7 +465,9 @@ TestCase {
     function test_bookScriptDoesNotRun() {
         const reader = open("scripted", "")
         const view = waitForChapter(reader, 0)
-        wait(300)
+        // the page's title, read in it after its load: the script would
+        // have changed it while the page was parsed
+        compare(evaluate(view, "document.title"), "quiet")
         compare(view.title, "quiet")
         // the reader's own scripts still run: no text can be selected
         let userSelect = ""
@@ -428,7 +518,8 @@ TestCase {
         for (const k of [Qt.Key_Right, Qt.Key_Left, Qt.Key_End, Qt.Key_Plus, Qt.Key_Space])
             key(k)
         click(part(reader, "nextbuttonicon"))
-        wait(300)
+        // a load asked after theirs: no load they began is left to follow
+        loadAfter(part(reader, "view"), reader.chapterUrlOf(99))
         verify(reader.currentDocument <= 0)
         reader.destroy()
     }
@@ -464,7 +555,7 @@ TestCase {
         // the zoom-out button's 5-pixel margin belongs to the bar
         const minus = part(reader, "minusbutton")
         click(minus, 2, 2)
-        wait(100)
+        waitPastZoom()
         verify(Math.abs(view.zoomFactor - 1.0) < 1e-6)
         verify(!part(reader, "minusmouse").containsMouse)
         tryCompare(minus, "color", Qt.color("transparent"), 1000)

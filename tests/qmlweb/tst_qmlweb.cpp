@@ -5,8 +5,10 @@
 
 #include "files/gyc_providersvg.h"
 #include "gyc_startup.h"
+#include "other/gyc_detachedwork.h"
 
 #include <QCoreApplication>
+#include <QJSValue>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QVariantMap>
@@ -85,6 +87,24 @@ QVariantMap makeBooks(const QString &dir)
 
 } // namespace
 
+// The work beside the interface, for the tests that show that an answer
+// does not come; reachable from QML as "gyDetachedWork".
+class DetachedWorkProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The threads of GYCDetachedWork that have not ended: a thread that
+    // has ended has posted its answer.
+    Q_INVOKABLE int stillRunning() const { return GYCDetachedWork::stillRunning(); }
+    // Calls back after the events posted to this thread before, the
+    // answers of detached work among them.
+    Q_INVOKABLE void afterPosted(const QJSValue &callback)
+    {
+        QMetaObject::invokeMethod(this, [callback]() { callback.call(); }, Qt::QueuedConnection);
+    }
+};
+
 class Setup : public GYTest::QuickTestSetup
 {
     Q_OBJECT
@@ -99,10 +119,12 @@ public slots:
         // what the interface may read, as the program has it
         GYCStartup::restrictToLocalContent(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("gyBooks"), m_books);
+        engine->rootContext()->setContextProperty(QStringLiteral("gyDetachedWork"), &m_detachedWork);
     }
 
 private:
     QVariantMap m_books;
+    DetachedWorkProbe m_detachedWork;
 };
 
 int main(int argc, char **argv)

@@ -3,9 +3,11 @@
 
 #include "gytesthelper.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 
 class TestFilesPaths : public QObject
 {
@@ -269,34 +271,53 @@ void TestFilesPaths::transparencyOnWhite_data()
     QTest::newRow("ARGB32, premultiplied") << QImage::Format_ARGB32_Premultiplied;
     QTest::newRow("RGBA8888") << QImage::Format_RGBA8888;
     QTest::newRow("RGBA64") << QImage::Format_RGBA64;
+    QTest::newRow("ARGB8565, premultiplied") << QImage::Format_ARGB8565_Premultiplied;
     QTest::newRow("ARGB4444, premultiplied") << QImage::Format_ARGB4444_Premultiplied;
     QTest::newRow("indexed, a transparent colour") << QImage::Format_Indexed8;
     QTest::newRow("alpha only") << QImage::Format_Alpha8;
 }
 
 // JPEG holds no transparency: a picture with some, of whatever format, is
-// written on white, and what is drawn black on it stays black.
+// written on white, and what is drawn black on it stays black; the rest
+// comes out as a QPainter paints the picture on a white sheet, byte for
+// byte. The caller's picture is left as it is.
 void TestFilesPaths::transparencyOnWhite()
 {
     QFETCH(QImage::Format, format);
-    // transparent on the left, black on the right
-    QImage picture(40, 20, QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
+    // transparent on the left, black beside it, then every colour at every
+    // opacity; more than one band of rows is laid on white (4 MB)
+    QImage picture(1100, 1000, QImage::Format_ARGB32);
     for (int y = 0; y < picture.height(); ++y) {
-        for (int x = picture.width() / 2; x < picture.width(); ++x)
-            picture.setPixel(x, y, qRgba(0, 0, 0, 255));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (x < 20)
+                picture.setPixel(x, y, qRgba(0, 0, 0, 0));
+            else if (x < 40)
+                picture.setPixel(x, y, qRgba(0, 0, 0, 255));
+            else
+                picture.setPixel(x, y, qRgba(x % 256, y % 256, (x + 3 * y) % 256, (7 * x + 3 * y) % 256));
+        }
     }
     picture = picture.convertToFormat(format);
     QVERIFY(picture.hasAlphaChannel());
+    const QImage before = picture.copy();
+
+    QImage sheet(picture.size(), QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter(&sheet).drawImage(0, 0, picture);
+    QByteArray expected;
+    QBuffer buffer(&expected);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && sheet.save(&buffer, "JPEG"));
 
     const QString target = GYCScriptsFilesPaths::get().saveImageToTempFile(picture);
     QVERIFY(!target.isEmpty());
+    QVERIFY(picture == before);
     const QImage written(target);
     QCOMPARE(written.size(), picture.size());
     for (const QPoint at : {QPoint(3, 10), QPoint(15, 3)})
         QVERIFY2(written.pixelColor(at).lightness() > 240, qPrintable(written.pixelColor(at).name()));
     for (const QPoint at : {QPoint(25, 10), QPoint(37, 17)})
         QVERIFY2(written.pixelColor(at).lightness() < 15, qPrintable(written.pixelColor(at).name()));
+    QVERIFY(GYTest::readFile(target) == expected);
 }
 
 void TestFilesPaths::deleteTemporaryFiles()

@@ -1,5 +1,6 @@
 #include "files/plugins/gyc_loadfile_devil.h"
 
+#include "files/gyc_bmp.h"
 #include "files/gyc_exiv2.h"
 #include "files/gyc_loadfiledevilmutex.h"
 #include "files/gyc_loadhelpers.h"
@@ -18,6 +19,7 @@
 #include <QMutexLocker>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <mutex>
 
 void GYCLoadFileDevil::initialise()
@@ -156,16 +158,15 @@ bool isPicWithoutAlpha(const QString &filename)
     return true;
 }
 
-// Whether the file is a grey TGA of 16 bits a pixel (grey, then alpha):
-// DevIL takes each of its bytes for a grey pixel of its own.
-bool isGrey16Tga(const QString &filename)
+// The header of a file that DevIL reads as a TGA (by its ending); none for
+// another file.
+std::optional<GYCTga::Header> tgaHeader(const QString &filename)
 {
     static const QStringList endings = {QStringLiteral("tga"), QStringLiteral("icb"), QStringLiteral("vda"),
                                         QStringLiteral("vst")};
     if (!endings.contains(QFileInfo(filename).suffix().toLower()))
-        return false;
-    const std::optional<GYCTga::Header> header = GYCTga::readHeader(filename);
-    return header && GYCTga::isGrey16(*header);
+        return std::nullopt;
+    return GYCTga::readHeader(filename);
 }
 
 // Whether the file holds a TIFF, by its first bytes (classic or big, in
@@ -180,20 +181,57 @@ bool isTiff(const QString &filename)
            || head == QByteArray("MM\0+", 4);
 }
 
+// A TIFF's orientation as libtiff reads it, asked through Qt's reader of
+// TIFF, which is libtiff's too. libtiff leaves an orientation entry of a
+// type other than a whole number aside (as if there were none), where
+// Exiv2 reads the text "6" as 6.
+int libtiffOrientation(const QString &filename)
+{
+    // Qt's transformations in the order of their values, as orientations
+    constexpr int orientations[] = {1, 2, 4, 3, 6, 7, 5, 8};
+    const int transformation = int(QImageReader(filename, "tiff").transformation());
+    return transformation >= 0 && transformation < 8 ? orientations[transformation] : 1;
+}
+
 // The turn, as an EXIF orientation, that is left to put what DevIL
 // decodes upright. DevIL keeps most pictures as stored, a JPEG among them.
 // A TIFF it reads through libtiff's RGBA reader, which mirrors by the
-// orientation tag but never swaps rows and columns: for 5 to 8 it gives
-// the picture as 1 to 4 would, from which a turn by 5 (for 5 and 7) or by
-// 7 (for 6 and 8) is left.
+// orientation tag as libtiff reads it but never swaps rows and columns:
+// for 5 to 8 it gives the picture as 1 to 4 would, from which a turn by 5
+// (for 5 and 7) or by 7 (for 6 and 8) is left.
 int turnLeft(const QString &filename)
 {
-    const int orientation = GYCExiv2::readExifOrientation(filename);
-    if (orientation == 1 || !isTiff(filename))
-        return orientation;
+    if (!isTiff(filename))
+        return GYCExiv2::readExifOrientation(filename);
+    const int orientation = libtiffOrientation(filename);
     if (!GYCLoadHelpers::turnsSideways(orientation))
         return 1;
     return orientation % 2 == 1 ? 5 : 7;
+}
+
+// DevIL looks the indices of a colour-mapped picture up in its colour map
+// without a check when it converts the picture, and takes whatever lies
+// past the map in memory (an earlier file's pixels, say) for an index
+// beyond it. The map of the picture DevIL holds is made as long as an
+// index of 8 bits reaches: its first `colours` entries kept, the others
+// black, so that every pixel past the map shows black. "" when that is
+// done or there is nothing to do, otherwise the reason. Call only while
+// holding the DevIL lock.
+QString completeColourMap(int colours)
+{
+    if (ilGetInteger(IL_IMAGE_FORMAT) != IL_COLOUR_INDEX || ilGetInteger(IL_IMAGE_BPP) != 1)
+        return {};
+    constexpr int allIndices = 256;
+    const int entryBytes = ilGetInteger(IL_PALETTE_BPP);
+    const ILubyte *map = ilGetPalette();
+    if (colours <= 0 || entryBytes <= 0 || map == nullptr)
+        return QStringLiteral("The picture's pixels point into a colour map it does not have");
+    if (colours >= allIndices)
+        return {};
+    QByteArray complete(qsizetype(allIndices) * entryBytes, '\0');
+    std::copy_n(map, qsizetype(colours) * entryBytes, complete.data());
+    ilRegisterPal(complete.data(), ILuint(complete.size()), ilGetInteger(IL_PALETTE_TYPE));
+    return GYCLoadFileDevil::checkForError();
 }
 
 } // namespace
@@ -238,8 +276,17 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
     // bounded by the check after decoding alone.
     if (isPicWithoutAlpha(filename))
         return GYCLoadHelpers::fail(QStringLiteral("DevIL cannot read a Softimage PIC without an alpha channel"));
-    if (isGrey16Tga(filename))
+    // A grey TGA of 16 bits a pixel (grey, then alpha): DevIL takes each
+    // of its bytes for a grey pixel of its own. Of a colour map of 16 bits
+    // an entry it sets the first entry alone, the others keep whatever was
+    // in memory (and one of 15 bits it refuses in words that say less).
+    const std::optional<GYCTga::Header> tga = tgaHeader(filename);
+    if (tga && GYCTga::isGrey16(*tga))
         return GYCLoadHelpers::fail(QStringLiteral("DevIL cannot read a grey TGA of 16 bits a pixel"));
+    if (tga && GYCTga::hasColourMap16(*tga)) {
+        return GYCLoadHelpers::fail(
+            QStringLiteral("DevIL cannot read a TGA whose colour map has entries of %1 bits").arg(tga->colourMapDepth));
+    }
 
     const QSize declared = headerSize(filename);
     if (declared.isValid() && !GYCLoadHelpers::withinBudget(declared, devilCopies))
@@ -248,6 +295,8 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
     // shown, and measured, upright, as Qt's readers give it
     const int turn = turnLeft(filename);
     const bool sideways = GYCLoadHelpers::turnsSideways(turn);
+    // (DevIL makes a BMP's palette as long as its bits a pixel can name)
+    const int bmpPalette = GYCBmp::paletteEntries(filename);
 
     QMutexLocker lock(&GYCLoadFileDevilMutex::get().mutex);
     // Whatever an earlier user of DevIL left in the queue is not ours.
@@ -286,6 +335,10 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
         return GYCLoadHelpers::fail(text);
     if (!GYCLoadHelpers::withinBudget(decoded, devilCopies))
         return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(decoded));
+    const int colours = ilGetInteger(IL_PALETTE_NUM_COLS);
+    text = completeColourMap(bmpPalette > 0 ? std::min(colours, bmpPalette) : colours);
+    if (!text.isEmpty())
+        return GYCLoadHelpers::fail(text);
     origSize = sideways ? decoded.transposed() : decoded;
 
     // A name of this process alone: another Glimmora process may be

@@ -156,17 +156,38 @@ Item {
             velocity: view.verticalVelocity,
             flicking: view.flicking
         }
+        // the bottom of the view before the new text
+        const shownTo = view.contentY + view.height
         refilling = true
         keepSelection()
         text.text = textfile.takeStretch()
         text.positionToRectangle(text.length)
         then(where)
         filled()
+        if (text.y + text.height < shownTo)
+            redrawAfterFrame()
         // the view may have come near an edge again meanwhile, and the text
         // laid out anew while the stretch was read
         Qt.callLater(followEdges)
         if (keptTop >= 0)
             Qt.callLater(keepTopNow)
+    }
+
+    // Qt's TextEdit draws a new text only near where the view was when
+    // the text came: one that ends above that place (the stretch of a file
+    // cut to a few lines, while its end was shown) would stay undrawn. Once
+    // a frame has been drawn at the new place, the text is touched (a
+    // character put in and taken out again), which has it drawn there.
+    function redrawAfterFrame() {
+        const window = text.Window.window
+        if (!window)
+            return
+        const touch = () => {
+            window.frameSwapped.disconnect(touch)
+            text.insert(0, " ")
+            text.remove(0, 1)
+        }
+        window.frameSwapped.connect(touch)
     }
 
     function refilled() {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// What Glimmora reads of a Windows or OS/2 bitmap itself, where a library
+// gets it wrong: the size of its palette. DevIL takes the palette of one of
+// 1 or 4 bits a pixel for all the colours those bits can name, whatever the
+// file says, and the bytes after it (its pixels) for the colours it lacks.
+namespace GYCBmp {
+
+// The colours of the palette that the BMP at path declares: as many as it
+// says it uses, or all that its bits a pixel can name when it says none
+// (or more). 0 when the file is no BMP of at most 8 bits a pixel or cannot
+// be read.
+int paletteEntries(const QString &path);
+
+} // namespace GYCBmp
