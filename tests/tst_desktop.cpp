@@ -401,17 +401,18 @@ void TestDesktop::largeTextCutWhileShown()
     WindowInfo info;
     QVERIFY2(waitForWindow(QStringLiteral("cut.log"), [](const WindowInfo &w) { return w.client.height() > 200; }, &info),
              qPrintable(describe(info)));
-    // The dark pixels of the text area: below the top bar, clear of the
-    // corner buttons and the scroll bar.
-    const auto ink = [&]() {
+    // The dark pixels on the screen within area.
+    const auto darkIn = [&](const QRect &area) {
         const QImage shot = m_display.screenshot();
-        const QRect area = info.client.adjusted(10, 50, -40, -40);
         int dark = 0;
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
                 dark += qRed(shot.pixel(x, y)) < 100 ? 1 : 0;
         return dark;
     };
+    // those of the text area: below the top bar, clear of the corner
+    // buttons and the scroll bar
+    const auto ink = [&]() { return darkIn(info.client.adjusted(10, 50, -40, -40)); };
     const auto key = [&](const char *name) {
         m_display.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), info.id});
         m_display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(name)});
@@ -420,16 +421,8 @@ void TestDesktop::largeTextCutWhileShown()
 
     key("End");
     // the last line, at the bottom of the text area
-    const auto lastLineShown = [&]() {
-        const QImage shot = m_display.screenshot();
-        const QRect bottom(info.client.left() + 10, info.client.bottom() - 60, info.client.width() - 60, 40);
-        int dark = 0;
-        for (int y = bottom.top(); y <= bottom.bottom(); ++y)
-            for (int x = bottom.left(); x <= bottom.right(); ++x)
-                dark += qRed(shot.pixel(x, y)) < 100 ? 1 : 0;
-        return dark > 50;
-    };
-    QVERIFY2(GYTest::waitFor(lastLineShown, 40000), "End shows nothing");
+    const QRect bottom(info.client.left() + 10, info.client.bottom() - 60, info.client.width() - 60, 40);
+    QVERIFY2(GYTest::waitFor([&] { return darkIn(bottom) > 50; }, 40000), "End shows nothing");
     const QImage before = m_display.screenshot();
     // twenty lines and the beginning of the next
     QVERIFY(QFile::resize(log, 1024));
