@@ -19,9 +19,6 @@ namespace {
 // the looks kept, the latest ones
 constexpr qsizetype keptLooks = 32;
 
-// what Qt's MIME database looks at of a file's content
-constexpr qsizetype mimeHeadBytes = 16 * 1024;
-
 } // namespace
 
 GYCFileLook &GYCFileLook::get()
@@ -85,7 +82,7 @@ GYCFileLook::Look GYCFileLook::read(const QString &path)
     Look look;
     // Qt's MIME database holds a lock of its own while it reads a file:
     // it gets the head from memory
-    look.mimeType = QMimeDatabase().mimeTypeForFileNameAndData(path, head.left(mimeHeadBytes)).name();
+    look.mimeType = QMimeDatabase().mimeTypeForFileNameAndData(path, head.left(GYCHeadFirstFile::mimeHeadBytes)).name();
     look.isoMedia = head.mid(4, 4) == "ftyp";
 
     // Qt's readers choose by the head; only frames are counted in the file
@@ -161,7 +158,7 @@ bool GYCFileLook::lookAt(const QString &path)
             entry->late = true;
         }
         if (first)
-            qWarning().noquote() << "Reading" << path << "takes too long, it is left behind";
+            qWarning().noquote() << GYCLoadHelpers::leftBehindText(path);
         emit looked(path, false);
     });
     return false;
@@ -191,7 +188,7 @@ std::optional<GYCFileLook::Look> GYCFileLook::await(const QString &path, const s
     while (!entry->done) {
         if (deadline.hasExpired()) {
             if (!entry->late)
-                qWarning().noquote() << "Reading" << path << "takes too long, it is left behind";
+                qWarning().noquote() << GYCLoadHelpers::leftBehindText(path);
             entry->late = true;
             return std::nullopt;
         }

@@ -1,33 +1,12 @@
 #include "files/gyc_headfirstfile.h"
 
+#include "files/gyc_loadhelpers.h"
+
 #include <QDebug>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include <unistd.h>
-
-namespace {
-
-// Reads up to `size` bytes at `offset`; -1 on an error.
-qint64 readAt(int handle, char *data, qint64 size, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(handle, data + done, size_t(size - done), off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return done > 0 ? done : -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
-} // namespace
 
 GYCHeadFirstFile::GYCHeadFirstFile(const QString &path, qint64 headBytes)
     : QFile(path)
@@ -52,7 +31,7 @@ bool GYCHeadFirstFile::openHead(bool withTail)
         return false;
     };
     m_head.resize(m_headBytes);
-    const qint64 got = readAt(handle(), m_head.data(), m_headBytes, 0);
+    const qint64 got = GYCLoadHelpers::readAt(handle(), m_head.data(), m_headBytes, 0);
     if (got < 0)
         return failed();
     m_head.truncate(got);
@@ -61,7 +40,7 @@ bool GYCHeadFirstFile::openHead(bool withTail)
     if (withTail && got == m_headBytes && fileSize > got) {
         m_tailStart = std::max(got, fileSize - tailBytes);
         m_tail.resize(fileSize - m_tailStart);
-        const qint64 tail = readAt(handle(), m_tail.data(), m_tail.size(), m_tailStart);
+        const qint64 tail = GYCLoadHelpers::readAt(handle(), m_tail.data(), m_tail.size(), m_tailStart);
         if (tail < 0)
             return failed();
         m_tail.truncate(tail);
@@ -82,7 +61,7 @@ qint64 GYCHeadFirstFile::readData(char *data, qint64 maxlen)
     if (done == maxlen || m_head.size() < m_headBytes)
         return done;
     if (m_readOn) {
-        const qint64 more = readAt(handle(), data + done, maxlen - done, at + done);
+        const qint64 more = GYCLoadHelpers::readAt(handle(), data + done, maxlen - done, at + done);
         if (more < 0)
             return done > 0 ? done : -1;
         return done + more;

@@ -21,6 +21,8 @@ public:
     // what Qt's plug-ins and its MIME database look at, with room to spare
     static constexpr qint64 defaultHeadBytes = 64 * 1024;
     static constexpr qint64 tailBytes = 4 * 1024;
+    // what Qt's MIME database reads of a file's content
+    static constexpr qint64 mimeHeadBytes = 16 * 1024;
 
     explicit GYCHeadFirstFile(const QString &path, qint64 headBytes = defaultHeadBytes);
     ~GYCHeadFirstFile() override;

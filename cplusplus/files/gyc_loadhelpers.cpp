@@ -17,11 +17,14 @@
 #include <QTransform>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <exception>
 #include <new>
 #include <cmath>
 #include <limits>
+
+#include <unistd.h>
 
 namespace GYCLoadHelpers {
 
@@ -269,6 +272,32 @@ bool isSpecialFile(const QString &path)
 QString notRegularText(const QString &path)
 {
     return QStringLiteral("Not a regular file: %1").arg(path);
+}
+
+QString leftBehindText(const QString &path)
+{
+    return QStringLiteral("Reading %1 takes too long, it is left behind").arg(path);
+}
+
+qint64 readAt(int handle, char *data, qint64 size, qint64 offset, bool *failed)
+{
+    qint64 done = 0;
+    if (failed)
+        *failed = false;
+    while (done < size) {
+        const ssize_t got = ::pread(handle, data + done, size_t(size - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            if (failed)
+                *failed = true;
+            return done > 0 ? done : -1;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
 }
 
 QString containerFile(const QString &name)

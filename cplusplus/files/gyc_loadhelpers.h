@@ -101,6 +101,14 @@ QSize fitSize(const QSize &source, const QSize &box);
 bool isSpecialFile(const QString &path);
 // The error text for a path that is no regular file.
 QString notRegularText(const QString &path);
+// The log text for a read of path given up after its time limit, which
+// goes on by itself (a file system that stops answering).
+QString leftBehindText(const QString &path);
+
+// Reads up to size bytes of the open file at offset into data, as far as
+// the file goes; -1 when nothing could be read for an error. failed, when
+// given, tells whether an error ended the read (after some bytes, too).
+qint64 readAt(int handle, char *data, qint64 size, qint64 offset, bool *failed = nullptr);
 
 // The file on disk a name stands for: the document of a page path
 // ("2::PDF::/a/b.pdf"), the archive of a member path ("p.jpg::ARC::/a/c.zip"),

@@ -6,8 +6,8 @@
 #include "files/gyc_loadhelpers.h"
 #include "files/gyc_providerkept.h"
 #include "files/gyc_startuppicture.h"
-#include "singletons/gyc_scriptsfilespaths.h"
 #include "other/gyc_detachedwork.h"
+#include "singletons/gyc_scriptsfilespaths.h"
 #include "singletons/gyc_scriptsother.h"
 
 #include <QCoreApplication>
@@ -97,7 +97,7 @@ QImage GYCProviderFull::decodeBeside(const QString &url, QSize *size, const QSiz
         if (forPicture.wasGivenUp()) {
             qDebug().noquote() << "Reading" << name << "is no longer wanted, it is left behind";
         } else {
-            qWarning().noquote() << "Reading" << name << "takes too long, it is left behind";
+            qWarning().noquote() << GYCLoadHelpers::leftBehindText(name);
         }
         return {};
     }

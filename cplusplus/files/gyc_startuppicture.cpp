@@ -157,7 +157,7 @@ bool GYCStartupPicture::take(const QString &url, const QSize &requestedSize, QIm
             return false;
         }
         if (deadline.hasExpired()) {
-            qWarning().noquote() << "Reading" << m_path << "takes too long, it is left behind";
+            qWarning().noquote() << GYCLoadHelpers::leftBehindText(m_path);
             m_dropped = true;
             img = QImage();
             size = QSize();

@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QMimeDatabase>
 #include <QThread>
 
 #include <cstdio>
@@ -115,7 +114,7 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
     // report is about this one file)
     GYCFileLook::get().await(path);
     const QString suffix = QFileInfo(path).suffix().toLower();
-    const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
+    const QString mime = GYCFileLook::get().mimeType(path);
     const QString name = paths.getFilename(path);
     const GYCFileFormats &formats = GYCFileFormats::get();
     GYCScriptsImages &images = GYCScriptsImages::get();

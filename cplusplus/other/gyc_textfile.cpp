@@ -21,12 +21,6 @@
 
 namespace {
 
-// Each call decodes on its own: a stretch is decoded line by line.
-QStringDecoder lineDecoder(const GYCTextFile::Layout &layout)
-{
-    return GYCTextFile::decoderOf(layout);
-}
-
 // The bytes text takes in the layout's encoding.
 qint64 encodedLength(QStringView text, const GYCTextFile::Layout &layout)
 {
@@ -65,7 +59,7 @@ qint64 bytesOfCharacters(QByteArrayView data, QStringView text, const GYCTextFil
     qint64 high = data.size();
     while (low < high) {
         const qint64 middle = (low + high) / 2;
-        QStringDecoder decoder = lineDecoder(layout);
+        QStringDecoder decoder = GYCTextFile::decoderOf(layout);
         if (QString(decoder.decode(data.first(middle))).size() >= text.size())
             high = middle;
         else
@@ -192,21 +186,9 @@ int openRegular(const QString &path)
 QByteArray readAt(int fd, qint64 offset, qint64 length, bool *ok)
 {
     QByteArray data(qMax<qint64>(0, length), Qt::Uninitialized);
-    qint64 got = 0;
-    *ok = true;
-    while (got < data.size()) {
-        const ssize_t n = ::pread(fd, data.data() + got, size_t(data.size() - got), off_t(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            *ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    data.truncate(got);
+    bool failed = false;
+    data.truncate(qMax<qint64>(0, GYCLoadHelpers::readAt(fd, data.data(), data.size(), offset, &failed)));
+    *ok = !failed;
     return data;
 }
 
@@ -545,7 +527,7 @@ GYCTextFile::Stretch GYCTextFile::stretchAround(int fd, const Layout &layout, qi
     stretch.bytes = data.mid(start, end - start);
     stretch.lineBytes.clear();
     stretch.lineChars.clear();
-    QStringDecoder decoder = lineDecoder(layout);
+    QStringDecoder decoder = decoderOf(layout);
     qsizetype lineStart = 0;
     const QList<qsizetype> breaks = lineStartsIn(stretch.bytes, layout);
     for (qsizetype k = 0; k <= breaks.size(); ++k) {
@@ -588,7 +570,7 @@ int GYCTextFile::positionOf(double offset) const
         return -1;
     const qsizetype line = (std::upper_bound(m_shown.lineBytes.cbegin(), m_shown.lineBytes.cend(), rel) - m_shown.lineBytes.cbegin()) - 1;
     const qsizetype k = qMax<qsizetype>(0, line);
-    QStringDecoder decoder = lineDecoder(m_layout);
+    QStringDecoder decoder = decoderOf(m_layout);
     const QString before = decoder.decode(QByteArrayView(m_shown.bytes).sliced(m_shown.lineBytes.at(k), rel - m_shown.lineBytes.at(k)));
     const qsizetype lineChars = (k + 1 < m_shown.lineChars.size() ? m_shown.lineChars.at(k + 1) : m_shown.text.size()) - m_shown.lineChars.at(k);
     return int(m_shown.lineChars.at(k) + qMin(before.size(), lineChars));
@@ -643,7 +625,7 @@ GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const 
             skip = 2;
         }
         const qint64 textAt = blockStart + skip;
-        QStringDecoder decoder = lineDecoder(layout);
+        QStringDecoder decoder = decoderOf(layout);
         const QString text = decoder.decode(QByteArrayView(data).sliced(skip));
         qsizetype index = backwards ? text.lastIndexOf(term, -1, cs) : text.indexOf(term, 0, cs);
         while (index >= 0) {
@@ -788,7 +770,7 @@ bool GYCTextFile::copyAll()
                 qWarning() << "Unable to read file:" << path << std::strerror(errno);
                 return std::nullopt;
             }
-            QStringDecoder decoder = lineDecoder(layout);
+            QStringDecoder decoder = decoderOf(layout);
             return QString(decoder.decode(data));
         },
         [](const std::optional<QString> &text) {

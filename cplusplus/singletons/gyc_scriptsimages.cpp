@@ -150,6 +150,12 @@ bool GYCScriptsImages::isAudio(QString path)
     return inList(path, formats.getAllFormatsAudio(), formats.getAllMimeTypesAudio());
 }
 
+QString GYCScriptsImages::motionVideoBeside(const QString &path)
+{
+    const QFileInfo info(path);
+    return QStringLiteral("%1/%2.mov").arg(info.absolutePath(), info.baseName());
+}
+
 int GYCScriptsImages::isMotionPhoto(QString path)
 {
     qDebug() << "args: path =" << path;
@@ -159,8 +165,7 @@ int GYCScriptsImages::isMotionPhoto(QString path)
     if (!photos.contains(lowerSuffix(path)))
         return 0;
 
-    const QFileInfo info(path);
-    if (QFileInfo::exists(QStringLiteral("%1/%2.mov").arg(info.absolutePath(), info.baseName())))
+    if (QFileInfo::exists(motionVideoBeside(path)))
         return 1;
 
     const std::optional<GYCFileLook::Look> look = GYCFileLook::get().lookFor(path);

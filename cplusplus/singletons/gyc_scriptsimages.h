@@ -44,6 +44,9 @@ public:
     // 0: no motion photo; 1: a ".mov" of the same base name lies beside it;
     // 2: an embedded Motion Photo; 3: an embedded Micro Video.
     int isMotionPhoto(QString path);
+    // The QuickTime file beside a photo that makes it a motion photo of
+    // kind 1 (which need not exist).
+    static QString motionVideoBeside(const QString &path);
 
     // The members of an archive whose endings the program opens, in natural
     // order (page2 before page10): bare names, or "member::ARC::archive"

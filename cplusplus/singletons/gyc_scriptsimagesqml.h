@@ -89,9 +89,7 @@ public:
         m_motion.run<QVariantList>(
             [path, kind]() {
                 GYCScriptsImages &images = GYCScriptsImages::get();
-                const QFileInfo info(path);
-                const QString video = kind == 1 ? QStringLiteral("%1/%2.mov").arg(info.absolutePath(), info.baseName())
-                                                : images.extractMotionPhoto(path);
+                const QString video = kind == 1 ? GYCScriptsImages::motionVideoBeside(path) : images.extractMotionPhoto(path);
                 return QVariantList{video, video.isEmpty() ? 1 : images.getExifOrientation(path)};
             },
             [this, path](const QVariantList &found) {

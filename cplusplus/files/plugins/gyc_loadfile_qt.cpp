@@ -81,8 +81,7 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
         return GYCLoadHelpers::failQuoted(QStringLiteral("Unable to read %1: %2").arg(filename, file.errorString()));
     QImageReader reader(&file);
 
-    // (what the database reads of a file's content)
-    const QMimeType mime = QMimeDatabase().mimeTypeForData(file.head().left(16 * 1024));
+    const QMimeType mime = QMimeDatabase().mimeTypeForData(file.head().left(GYCHeadFirstFile::mimeHeadBytes));
     if (!mime.isValid()) {
         qWarning() << "Error:" << "invalid mime type received";
         return QStringLiteral("invalid mime type received");
