@@ -2627,6 +2627,8 @@ void TestMainWindow::longLinesDrawnWhole()
     } else {
         auto *bar = viewer->findChild<QQuickItem *>(QStringLiteral("vBar"));
         QVERIFY(bar);
+        // the file's start shown first
+        QVERIFY(GYTest::waitFor([&] { return !large->property("reading").toBool(); }));
         QTest::mouseClick(mw.window, Qt::LeftButton, {}, bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2)).toPoint());
         QVERIFY(GYTest::waitFor([&] {
             const int top = positionAt(0, flick->property("contentY").toReal() - text->y());
@@ -2636,38 +2638,46 @@ void TestMainWindow::longLinesDrawnWhole()
         if (!wrap)
             flick->setProperty("contentX", rectOf(shown().size() / 2).x());
     }
-    // drawn, and the drawing come to rest
-    QTRY_VERIFY(!flick->property("moving").toBool());
-    QTest::qWait(100);
-    const QImage shot = mw.window->grabWindow();
-    const qreal dpr = shot.devicePixelRatio();
+    QVERIFY(GYTest::waitFor([&] { return !flick->property("moving").toBool(); }));
 
-    // each character in view, row by row (the font is monospace): some of
-    // its cell is ink
-    const QString all = shown();
-    const qreal width = rectOf(1).x() - rectOf(0).x();
-    const qreal contentX = flick->property("contentX").toReal();
-    const qreal contentY = flick->property("contentY").toReal();
-    const qreal rowHeight = rectOf(0).height();
+    // Each character in view, row by row (the font is monospace): some of
+    // its cell is ink. The first one that is not, "" when all are; checked
+    // counts them. (A frame or two on a busy machine may still draw the
+    // place scrolled to: the window is looked at again until all are
+    // drawn, a character left out stays so.)
     int checked = 0;
-    for (qreal y = 2; y < flick->height() - 40; y += rowHeight) {
-        const int first = positionAt(contentX - text->x(), contentY + y - text->y());
-        const QRectF start = rectOf(first);
-        const QPointF topLeft = text->mapToScene(start.topLeft());
-        if (text->mapToItem(flick, start.topLeft()).y() < 0 || text->mapToItem(flick, start.bottomLeft()).y() > flick->height() - 40)
-            continue;
-        for (int i = first; i < all.size() && all.at(i) >= QLatin1Char('a') && all.at(i) <= QLatin1Char('j'); ++i) {
-            const qreal left = topLeft.x() + (i - first) * width;
-            if (left + width > flick->mapToScene(QPointF(flick->width() - 15, 0)).x())
-                break;
-            bool ink = false;
-            for (int py = qCeil(topLeft.y() * dpr); py < (topLeft.y() + start.height()) * dpr && !ink; ++py)
-                for (int px = qCeil(left * dpr); px < (left + width) * dpr - 1 && !ink; ++px)
-                    ink = qRed(shot.pixel(px, py)) < 128;
-            QVERIFY2(ink, qPrintable(QStringLiteral("character %1 (%2) of the text is drawn").arg(i).arg(all.at(i))));
-            ++checked;
+    const auto firstUndrawn = [&]() -> QString {
+        const QImage shot = mw.window->grabWindow();
+        const qreal dpr = shot.devicePixelRatio();
+        const QString all = shown();
+        const qreal width = rectOf(1).x() - rectOf(0).x();
+        const qreal contentX = flick->property("contentX").toReal();
+        const qreal contentY = flick->property("contentY").toReal();
+        const qreal rowHeight = rectOf(0).height();
+        checked = 0;
+        for (qreal y = 2; y < flick->height() - 40; y += rowHeight) {
+            const int first = positionAt(contentX - text->x(), contentY + y - text->y());
+            const QRectF start = rectOf(first);
+            const QPointF topLeft = text->mapToScene(start.topLeft());
+            if (text->mapToItem(flick, start.topLeft()).y() < 0 || text->mapToItem(flick, start.bottomLeft()).y() > flick->height() - 40)
+                continue;
+            for (int i = first; i < all.size() && all.at(i) >= QLatin1Char('a') && all.at(i) <= QLatin1Char('j'); ++i) {
+                const qreal left = topLeft.x() + (i - first) * width;
+                if (left + width > flick->mapToScene(QPointF(flick->width() - 15, 0)).x())
+                    break;
+                bool ink = false;
+                for (int py = qCeil(topLeft.y() * dpr); py < (topLeft.y() + start.height()) * dpr && !ink; ++py)
+                    for (int px = qCeil(left * dpr); px < (left + width) * dpr - 1 && !ink; ++px)
+                        ink = qRed(shot.pixel(px, py)) < 128;
+                if (!ink)
+                    return QStringLiteral("character %1 (%2) of the text is drawn").arg(i).arg(all.at(i));
+                ++checked;
+            }
         }
-    }
+        return {};
+    };
+    QString undrawn;
+    QVERIFY2(GYTest::waitFor([&] { return (undrawn = firstUndrawn()).isEmpty(); }), qPrintable(undrawn));
     QVERIFY2(checked > (wrap ? 1000 : 40), qPrintable(QString::number(checked)));
 }
 
