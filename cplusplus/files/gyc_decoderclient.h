@@ -144,6 +144,11 @@ public:
     // The time limit of one request in milliseconds (20 s by default).
     void setTimeLimit(int milliseconds);
     int timeLimit() const { return m_timeLimit; }
+    // What loading one picture may take in this process, waited for by a
+    // thread that must not be held for ever: the decoder's time limit and
+    // a margin for the libraries that run here (and the tests of the
+    // file's kind, a library after one that gave up).
+    int loadTimeLimit() const { return m_timeLimit + 5000; }
 
     // For the end of the program, from any thread and without waiting: a
     // request that waits for the decoder fails at once (the decoder is

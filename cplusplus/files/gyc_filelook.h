@@ -5,12 +5,11 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <QStringList>
+#include <QThread>
 #include <QWaitCondition>
 
 #include <atomic>
-
 #include <functional>
 #include <memory>
 #include <optional>

@@ -16,10 +16,6 @@
 
 namespace {
 
-// Beyond the decoder's time limit, what a picture's loading may take on
-// top (the libraries of this process, a library after one that gave up).
-constexpr int decodeMarginMs = 5000;
-
 // What a picture asked for in step on the interface's thread may take.
 constexpr int inStepPatienceMs = 3000;
 
@@ -54,8 +50,7 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
         // In step on the interface's thread only the picture decoded ahead
         // is asked for: anything else asked so is waited for a moment at
         // most.
-        const int limitMs = GYCFileLook::onInterfaceThread() ? inStepPatienceMs
-                                                             : GYCDecoderClient::get().timeLimit() + decodeMarginMs;
+        const int limitMs = GYCFileLook::onInterfaceThread() ? inStepPatienceMs : GYCDecoderClient::get().loadTimeLimit();
         img = decodeBeside(url, size, requestedSize, forPicture, limitMs);
         if (size)
             sourceSize = *size;

@@ -20,14 +20,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Beyond the decoder's time limit, what the decode ahead may take on top
-// (the libraries of this process, the tests of the file's kind).
-constexpr int waitMarginMs = 5000;
-
-} // namespace
-
 GYCStartupPicture &GYCStartupPicture::get()
 {
     // Never destroyed: a worker whose read stalls is left behind when the
@@ -150,7 +142,7 @@ bool GYCStartupPicture::take(const QString &url, const QSize &requestedSize, QIm
     }
     // Waited for while its picture is wanted: once its time is up it is
     // answered with nothing (the error icon), not decoded once more.
-    const QDeadlineTimer deadline(GYCDecoderClient::get().timeLimit() + waitMarginMs);
+    const QDeadlineTimer deadline(GYCDecoderClient::get().loadTimeLimit());
     while (m_running) {
         if (GYCDecoderClient::get().givenUpHere()) {
             m_dropped = true;

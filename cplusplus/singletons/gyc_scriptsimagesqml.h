@@ -7,7 +7,6 @@
 #include "other/gyc_detachedwork.h"
 #include "singletons/gyc_scriptsimages.h"
 
-#include <QFileInfo>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
