@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -59,7 +60,8 @@ constexpr int answerTimeoutMs = 30000;
 constexpr int lockTimeoutMs = 5000;
 
 // How long a start waits for what its file's content tells (whether it is a
-// document or an archive, and its members) before it hands over the file.
+// document or an archive, and its members) before it hands over the file,
+// all of it together.
 constexpr int handOverPatienceMs = 3000;
 
 // What one start may send: a token line and its message, the message at
@@ -339,14 +341,15 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv, bool preparedForWin
         // document or an archive, which may take its content: the
         // hand-over waits for that a moment at most, and hands over the
         // file itself when a read stalls.
-        if (fileNumber >= 1 && GYCFileLook::get().await(absolute, {}, handOverPatienceMs)) {
+        const QDeadlineTimer patience(handOverPatienceMs);
+        if (fileNumber >= 1 && GYCFileLook::get().await(absolute, {}, int(patience.remainingTime()))) {
             if (images.isPDFDocument(absolute)) {
                 inside = QString::number(fileNumber);
             } else if (images.isArchive(absolute)) {
                 // "" when there is no such entry
                 const std::optional<QStringList> members = GYCDetachedWork::await<QStringList>(
                     [absolute]() { return GYCScriptsImages::get().getArchiveContent(absolute, true); }, {},
-                    std::chrono::milliseconds(handOverPatienceMs));
+                    std::chrono::milliseconds(patience.remainingTime()));
                 inside = members ? members->value(fileNumber) : QString();
             }
         }
