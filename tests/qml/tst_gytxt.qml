@@ -675,6 +675,14 @@ TestCase {
     }
 
     // The number of the first "line N" in view.
+    // A large file's view has settled: on a busy machine the text's width
+    // may still change after the first stretch, and the stretch read anew
+    // for it puts back the top it kept, undoing a scroll that came first.
+    function settle(viewer) {
+        const large = part(viewer, "large")
+        tryVerify(() => !large.reading && large.keptTop < 0, 10000, "the view has settled")
+    }
+
     function firstLineInView(viewer) {
         const found = /line (\d+)/.exec(inView(viewer))
         return found ? Number(found[1]) : -1
@@ -765,6 +773,7 @@ TestCase {
         const text = part(viewer, "imageitem")
         const flick = part(viewer, "flickme")
         tryCompare(flick, "height", 350)
+        settle(viewer)
         let line = firstLineInView(viewer)
         compare(line, 0)
         const perPage = Math.floor(flick.height / text.cursorRectangle.height)
@@ -1015,6 +1024,7 @@ TestCase {
         const viewer = open(path)
         tryCompare(part(viewer, "flickme"), "height", 350)
         verify(part(viewer, "large").active)
+        settle(viewer)
         verify(gyNative.makeFifo(path))
         for (let i = 0; i < 5; ++i)
             keyClick(Qt.Key_PageDown)
@@ -1210,9 +1220,10 @@ TestCase {
         const viewer = open(path)
         const flick = part(viewer, "flickme")
         const bar = part(viewer, "vBar")
-        const file = part(viewer, "large").file
         tryCompare(flick, "height", 350)
         compare(firstLineInView(viewer), 0)
+        settle(viewer)
+        const large = part(viewer, "large")
         // what is read from 500 KB to 4.4 MB waits: the middle, and the
         // next stretch when paging down from the start; the end does not
         if (data.held)
@@ -1239,7 +1250,7 @@ TestCase {
         // (what the held read gives comes a little later, and is dropped)
         for (let i = 0; i < 5; ++i)
             wait(50)
-        verify(file.atEnd)
+        verify(large.file.atEnd)
         verify(inView(viewer).indexOf("the last line") >= 0, inView(viewer).slice(0, 80))
         fuzzyCompare(bar.position + bar.size, 1, 1e-6)
     }
