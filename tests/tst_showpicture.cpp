@@ -10,6 +10,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 #include <functional>
 #include <QStandardPaths>
@@ -105,6 +106,7 @@ private slots:
     void transparentPicture();
     void damagedPicture_data();
     void damagedPicture();
+    void largeDrawingAtStartUp();
     void quitWhileDecoding();
     void quitWhileAReadStalls();
     void decoderStartedAheadIsShared();
@@ -484,6 +486,42 @@ void TestShowPicture::damagedPicture()
     QVERIFY(program.waitForFinished(endMs));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+}
+
+// A drawing far larger than the window, named at start-up, is drawn for
+// the image area alone: no request leaves before the area has its size,
+// which an empty size would have the decoder take as "no bound" (and draw
+// at its whole pixel budget). Started a few times: the window may learn
+// what the file is before its area has a size, or after.
+void TestShowPicture::largeDrawingAtStartUp()
+{
+    m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
+    const QString drawing = m_environment.root() + QStringLiteral("/big.svg");
+    GYTest::writeFile(drawing, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40000\" height=\"40000\">"
+                               "<rect width=\"40000\" height=\"40000\" fill=\"red\"/></svg>");
+    static const QRegularExpression asked(QStringLiteral("args: requestedSize = QSize\\((-?\\d+), (-?\\d+)\\)"));
+    for (int start = 0; start < 3; ++start) {
+        QProcess program;
+        program.setProcessEnvironment(displayEnvironment());
+        program.start(QStringLiteral(GY_BINARY), {QStringLiteral("--debug"), drawing});
+        QVERIFY(program.waitForStarted());
+        QImage shot;
+        QRect red;
+        const bool settled = waitForSettledArea(program, isRed, 100, &shot, &red);
+        program.kill();
+        program.waitForFinished(endMs);
+        const QString log = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(settled, qPrintable(log.right(2000)));
+        QStringList sizes;
+        for (QRegularExpressionMatchIterator it = asked.globalMatch(log); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            sizes << match.captured(1) + QLatin1Char('x') + match.captured(2);
+            const int width = match.captured(1).toInt();
+            const int height = match.captured(2).toInt();
+            QVERIFY2(width >= 1 && height >= 1 && width <= 500 && height <= 400, qPrintable(sizes.join(QLatin1Char(' '))));
+        }
+        QVERIFY(!sizes.isEmpty());
+    }
 }
 
 // A quit request ends the program at once, also while the decoder works

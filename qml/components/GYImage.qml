@@ -51,11 +51,22 @@ Item {
 
     onWidthChanged: {
         GYCConstants.imageAvailableSize = Qt.size(Math.floor(width), GYCConstants.imageAvailableSize.height)
-        settletimer.restart()
+        sizeChanged()
     }
     onHeightChanged: {
         GYCConstants.imageAvailableSize = Qt.size(GYCConstants.imageAvailableSize.width, Math.floor(height))
-        settletimer.restart()
+        sizeChanged()
+    }
+    // The first size the area has counts as settled at once: there is
+    // nothing drawn yet that it would draw again.
+    function sizeChanged() {
+        if (!hasArea(GYCConstants.imageAvailableSizeDelay) && hasArea(GYCConstants.imageAvailableSize))
+            GYCConstants.imageAvailableSizeDelay = GYCConstants.imageAvailableSize
+        else
+            settletimer.restart()
+    }
+    function hasArea(size) {
+        return size.width >= 1 && size.height >= 1
     }
 
     // Viewers decode again only once the size has settled (beside the
@@ -218,6 +229,7 @@ Item {
         GYCConstants.mainwindowOverrideTitleSuffix = ""
 
         filelook.drop()
+        viewerWaiting = ""
         if (path === "") {
             console.debug("empty path received")
             GYCConstants.currentSource = ""
@@ -262,7 +274,28 @@ Item {
         if (code === "bok" && GYCWebViews.startProblem() !== "")
             viewer = "imageitems/GYWebUnavailable.qml"
 
+        makeViewer(viewer)
+    }
+
+    // The viewers ask for their pictures at the area's settled size, which
+    // an area that has none yet would give as "no bound" (the window may
+    // still be taking its first size when what the file is comes): a
+    // viewer is made once the area has a size.
+    property string viewerWaiting: ""
+    function makeViewer(viewer) {
+        viewerWaiting = ""
+        if (!hasArea(GYCConstants.imageAvailableSizeDelay)) {
+            viewerWaiting = viewer
+            return
+        }
         imageloader.active = true
         imageloader.setSource(Qt.resolvedUrl(viewer), { imageParent: image })
+    }
+    Connections {
+        target: GYCConstants
+        function onImageAvailableSizeDelayChanged() {
+            if (image.viewerWaiting !== "")
+                image.makeViewer(image.viewerWaiting)
+        }
     }
 }

@@ -128,6 +128,35 @@ TestCase {
         compare(GYCSettings.filedialogLocation, GYCScriptsFilesPaths.getDir(GYCConstants.currentSource))
     }
 
+    // Drawings and pages are asked for at the area's settled size: while
+    // the area has none (the window not sized yet), no viewer is made,
+    // since its request would go out without a bound. It comes with the
+    // area's first size.
+    function test_noViewerBeforeTheAreaHasASize_data() {
+        return [
+            { tag: "drawing", path: gyTestDir + "/drawing.svg", viewer: "GYSVG" },
+            { tag: "document", path: gyTestDir + "/doc.pdf", viewer: "GYDocument" }
+        ]
+    }
+
+    function test_noViewerBeforeTheAreaHasASize(data) {
+        lookedAt(data.path)
+        GYCConstants.mainwindowWidth = 0
+        GYCConstants.mainwindowHeight = 0
+        const image = makeImage()
+        GYCNotify.loadNewFile(data.path)
+        // what the file is was known: the viewer would have been made now
+        compare(GYCConstants.currentType, data.tag === "drawing" ? "svg" : "doc")
+        compare(viewer(image), null)
+
+        GYCConstants.mainwindowWidth = 500
+        GYCConstants.mainwindowHeight = 400
+        const item = viewer(image)
+        verify(item !== null)
+        compare(item.objectName, data.viewer)
+        compare(findChild(item, "imageitem").sourceSize, Qt.size(490, 350))
+    }
+
     function test_pathIsCleaned() {
         makeImage()
         GYCNotify.loadNewFile("file://" + gyTestDir + "/./sub/../picture one.png")
