@@ -58,6 +58,31 @@ void writableAhead(uchar *bytes, qsizetype length)
 #endif
 }
 
+// A picture of colours from a table whose pixels may name more colours
+// than the table holds (a BMP whose palette is short, say) gets a whole
+// table: Qt's JPEG writer looks every index up without a bound. Past the
+// table's end come the colours Qt itself shows for such pixels when it
+// converts the picture for the window: none (transparent) for 8 bits a
+// pixel, black and then white for a single bit.
+void completeColourTable(QImage &img)
+{
+    if (img.format() != QImage::Format_Indexed8 && img.format() != QImage::Format_Mono
+        && img.format() != QImage::Format_MonoLSB)
+        return;
+    const qsizetype all = qsizetype(1) << img.depth();
+    QList<QRgb> table = img.colorTable();
+    if (table.size() >= all)
+        return;
+    if (img.depth() == 1) {
+        if (table.isEmpty())
+            table << qRgb(0, 0, 0);
+        table << qRgb(255, 255, 255);
+    } else {
+        table.resize(all, qRgba(0, 0, 0, 0));
+    }
+    img.setColorTable(table);
+}
+
 // The picture with what is transparent laid on white, as a QPainter paints
 // it on a white sheet, made in the picture's own memory: a large picture
 // is not held twice. Each band of rows is set aside and painted back over
@@ -484,6 +509,7 @@ QString GYCScriptsFilesPaths::saveImageToTempFile(QImage img, QString *error)
     if (img.isNull())
         return fail(QStringLiteral("no picture"));
 
+    completeColourTable(img);
     // JPEG holds no transparency: a picture with some is laid on white
     // first, as on a sheet of paper. Written as it is, every transparent
     // pixel would turn black, and black drawing on it would vanish.

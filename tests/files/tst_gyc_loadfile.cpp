@@ -5,12 +5,14 @@
 #include "files/plugins/gyc_loadfile_qt.h"
 #include "files/plugins/gyc_loadfile_qtpdf.h"
 #include "gyc_startup.h"
+#include "other/gyc_specialactions.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsconfig.h"
 
 #include "gytesthelper.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QPainter>
 #include <QPdfWriter>
@@ -1067,6 +1069,41 @@ void TestLoadFile::indicesPastTheColourMap()
             QCOMPARE(outcome.img.pixel(x, y), index < entries ? mapColour(index) : past);
         }
     }
+
+    // The member through --process-only, twice, other pictures decoded in
+    // between: the same JPEG each time, of the picture as shown, on white
+    // where it is transparent.
+    QImage onWhite(outcome.img.size(), QImage::Format_RGB32);
+    onWhite.fill(Qt::white);
+    QPainter(&onWhite).drawImage(0, 0, outcome.img);
+    const QString jpeg = GYCConfigFiles::get().getCacheDir() + QStringLiteral("/tmpfile.jpg");
+    QList<QByteArray> rendered;
+    for (const QString &between : {red, blue}) {
+        QVERIFY(GYCSpecialActions::processOnly(archive, 0));
+        rendered << GYTest::readFile(jpeg);
+        QSize orig;
+        QImage img;
+        QCOMPARE(GYCLoadFile::get().load(between, QSize(-1, -1), orig, img), QString());
+    }
+    QCOMPARE(rendered.at(1), rendered.at(0));
+    const QImage written = QImage::fromData(rendered.at(0), "JPEG").convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(written.size(), onWhite.size());
+    // (compared with the same picture through JPEG: the loss is large
+    // between columns of their own colour)
+    QByteArray expectedJpeg;
+    QBuffer buffer(&expectedJpeg);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && onWhite.save(&buffer, "JPEG"));
+    const QImage expected = QImage::fromData(expectedJpeg, "JPEG").convertToFormat(QImage::Format_RGB32);
+    qint64 difference = 0;
+    for (int y = 0; y < pastMapSide; ++y) {
+        for (int x = 0; x < pastMapSide; ++x) {
+            const QRgb got = written.pixel(x, y);
+            const QRgb wanted = expected.pixel(x, y);
+            difference += qAbs(qRed(got) - qRed(wanted)) + qAbs(qGreen(got) - qGreen(wanted))
+                          + qAbs(qBlue(got) - qBlue(wanted));
+        }
+    }
+    QVERIFY2(difference / (pastMapSide * pastMapSide * 3) < 4, qPrintable(QString::number(difference)));
 }
 
 void TestLoadFile::tiffOrientationOfAnotherType_data()
