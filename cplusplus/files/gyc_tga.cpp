@@ -1,5 +1,6 @@
 #include "files/gyc_tga.h"
 
+#include "files/gyc_blockreader.h"
 #include "files/gyc_loadhelpers.h"
 
 #include <QFile>
@@ -21,41 +22,6 @@ int wordAt(const QByteArray &bytes, int at)
 {
     return byteAt(bytes, at) | byteAt(bytes, at + 1) << 8;
 }
-
-// The file read a block at a time, so that a run-length coded picture
-// costs no copy of the file.
-class Source
-{
-public:
-    explicit Source(QFile &file) : m_file(file) {}
-
-    // The next `count` bytes into `out`; false when the file ends first.
-    bool read(char *out, qint64 count)
-    {
-        while (count > 0) {
-            if (m_at == m_block.size() && !refill())
-                return false;
-            const qint64 taken = std::min(count, qint64(m_block.size() - m_at));
-            std::copy_n(m_block.constData() + m_at, taken, out);
-            m_at += taken;
-            out += taken;
-            count -= taken;
-        }
-        return true;
-    }
-
-private:
-    bool refill()
-    {
-        m_block = m_file.read(1 << 16);
-        m_at = 0;
-        return !m_block.isEmpty();
-    }
-
-    QFile &m_file;
-    QByteArray m_block;
-    qsizetype m_at = 0;
-};
 
 } // namespace
 
@@ -104,6 +70,44 @@ bool hasColourMap16(const Header &header)
            && (header.colourMapDepth == 15 || header.colourMapDepth == 16);
 }
 
+QString problem(const Header &header, const QString &path)
+{
+    const bool known = header.colourMapped() || header.imageType == 2 || header.imageType == 3
+                       || header.imageType == 10 || header.imageType == 11;
+    if (!known || header.size.isEmpty() || header.depth <= 0)
+        return {};
+    if (header.colourMapped() && (header.colourMapType != 1 || header.colourMapLength == 0))
+        return QStringLiteral("The TGA's pixels point into a colour map it does not have");
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 pixelsAt = header.pixelsOffset();
+    if (pixelsAt > file.size())
+        return QStringLiteral("The TGA ends before its colour map does");
+    const QString truncated = QStringLiteral("The TGA ends before its pixels do");
+    const qint64 stored = (header.depth + 7) / 8;
+    const qint64 count = qint64(header.size.width()) * header.size.height();
+    if (!header.runLength())
+        return stored * count > file.size() - pixelsAt ? truncated : QString();
+
+    // packets: a count, then one pixel repeated or as many as it names
+    if (!file.seek(pixelsAt))
+        return truncated;
+    GYCBlockReader packets(file);
+    for (qint64 n = 0; n < count;) {
+        char packet = 0;
+        if (!packets.read(&packet, 1))
+            return truncated;
+        const qint64 length = (quint8(packet) & 0x7f) + 1;
+        const bool repeated = (quint8(packet) & 0x80) != 0;
+        if (!packets.skip(repeated ? stored : stored * length))
+            return truncated;
+        n += length;
+    }
+    return {};
+}
+
 QString readGrey(const QString &path, double copies, GreyPixels &pixels)
 {
     pixels = GreyPixels();
@@ -145,7 +149,7 @@ QString readGrey(const QString &path, double copies, GreyPixels &pixels)
             at[1] = pixel[1];
     };
 
-    Source source(file);
+    GYCBlockReader source(file);
     const QString truncated = QStringLiteral("The TGA ends before its pixels do");
     char pixel[2] = {};
     for (qint64 n = 0; n < count;) {

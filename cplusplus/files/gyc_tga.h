@@ -54,6 +54,13 @@ bool isGrey16(const Header &header);
 // 15 or 16 bits (RGB555), which DevIL does not read in full.
 bool hasColourMap16(const Header &header);
 
+// Why the TGA at path, of this header, cannot be read as the header
+// declares it: a colour-mapped picture without a map, or a file that ends
+// before its map or its pixels do (a run-length coded one before its
+// packets cover every pixel). "" when it holds them all, and for a type
+// of picture it does not know.
+QString problem(const Header &header, const QString &path);
+
 // A grey TGA's pixels as they are shown (rows from the top, each from the
 // left, whatever order the file keeps): grey samples of 8 bits, each
 // followed by its alpha sample when the picture has alpha.

@@ -169,8 +169,9 @@ private:
     const QHash<int, QList<int>> m_before;
 };
 
-// The format database's row for BMP, by uniqueid.
+// The format database's rows for BMP and TGA, by uniqueid.
 constexpr int bmpFormatRow = 20091;
+constexpr int tgaFormatRow = 20735;
 
 // The pictures whose pixels point past their colour map: 64 x 64, each
 // column of one index, (x * 4) for 8 bits a pixel, x for fewer, modulo
@@ -190,17 +191,18 @@ QRgb mapColour(int index)
 
 // A colour-mapped TGA (type 1, or 9 run-length coded) of 8 bits a pixel
 // whose map holds 106 colours of 24 bits (or of 16: RGB555), its rows from
-// the top down.
-QByteArray tgaPointingPastItsMap(bool runLength, int mapBits = 24)
+// the top down. Or a map of another length, which the header says starts
+// at another index, and pixels of 16 bits.
+QByteArray tgaPointingPastItsMap(bool runLength, int mapBits = 24, int entries = 106, int first = 0,
+                                 int pixelBits = 8)
 {
-    constexpr int entries = 106;
     QByteArray tga;
     QDataStream stream(&tga, QIODevice::WriteOnly);
     stream.setByteOrder(QDataStream::LittleEndian);
-    // no id; a colour map from entry 0; origin 0, 0
-    stream << quint8(0) << quint8(1) << quint8(runLength ? 9 : 1) << quint16(0) << quint16(entries)
-           << quint8(mapBits) << quint16(0) << quint16(0) << quint16(pastMapSide) << quint16(pastMapSide) << quint8(8)
-           << quint8(0x20);
+    // no id; origin 0, 0
+    stream << quint8(0) << quint8(1) << quint8(runLength ? 9 : 1) << quint16(first) << quint16(entries)
+           << quint8(mapBits) << quint16(0) << quint16(0) << quint16(pastMapSide) << quint16(pastMapSide)
+           << quint8(pixelBits) << quint8(0x20);
     for (int i = 0; i < entries; ++i) {
         const QRgb colour = mapColour(i);
         if (mapBits == 16)
@@ -212,10 +214,41 @@ QByteArray tgaPointingPastItsMap(bool runLength, int mapBits = 24)
         // a row is one raw packet of its 64 pixels
         if (runLength)
             stream << quint8(pastMapSide - 1);
-        for (int x = 0; x < pastMapSide; ++x)
-            stream << quint8(indexAt(x, 8));
+        for (int x = 0; x < pastMapSide; ++x) {
+            if (pixelBits == 16)
+                stream << quint16(first + indexAt(x, 8));
+            else
+                stream << quint8(indexAt(x, 8));
+        }
     }
     return tga;
+}
+
+// A 4-bit BMP of 32 x 32 that ends right after its palette of 16 colours,
+// where its pixels should start; its count of colours as given.
+QByteArray bmpWithoutItsPixels(quint32 colours)
+{
+    QByteArray bmp;
+    QDataStream stream(&bmp, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    constexpr quint32 pixelsAt = 14 + 40 + 16 * 4;
+    stream.writeRawData("BM", 2);
+    stream << pixelsAt << quint32(0) << pixelsAt;
+    stream << quint32(40) << qint32(32) << qint32(32) << quint16(1) << quint16(4) << quint32(0) << quint32(32 * 16)
+           << qint32(2835) << qint32(2835) << colours << quint32(0);
+    for (int i = 0; i < 16; ++i)
+        stream << quint8(qBlue(mapColour(i))) << quint8(qGreen(mapColour(i))) << quint8(qRed(mapColour(i))) << quint8(0);
+    return bmp;
+}
+
+// The BMP with another count of the colours in its palette than it holds.
+QByteArray withColourCount(QByteArray bmp, quint32 colours)
+{
+    QDataStream stream(&bmp, QIODevice::ReadWrite);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream.device()->seek(14 + 32);
+    stream << colours << colours;
+    return bmp;
 }
 
 // A BMP of 1, 4 or 8 bits a pixel whose palette holds fewer colours than
@@ -968,6 +1001,30 @@ void TestLoadFile::indicesPastTheColourMap_data()
     // DevIL sets the first entry alone of a map of 16 bits an entry
     QTest::newRow("TGA, map of 16 bits") << tgaPointingPastItsMap(false, 16) << "tga" << 8 << 106 << QString()
                                          << "devil" << true << black;
+    // what the file does not hold, which DevIL reads without a check
+    QTest::newRow("TGA, pixels of 16 bits into a map of 257 from 250, DevIL only")
+        << tgaPointingPastItsMap(false, 24, 257, 250, 16) << "tga" << 16 << 257 << "devil" << "devil" << true << black;
+    QTest::newRow("TGA, a map of no entries from 250")
+        << tgaPointingPastItsMap(false, 24, 0, 250) << "tga" << 8 << 0 << QString() << "devil" << true << black;
+    QTest::newRow("TGA, cut in its pixels") << tgaPointingPastItsMap(false).chopped(1000) << "tga" << 8 << 106
+                                            << QString() << "devil" << true << black;
+    QTest::newRow("TGA, run-length, cut in its packets") << tgaPointingPastItsMap(true).chopped(1000) << "tga" << 8
+                                                         << 106 << QString() << "devil" << true << black;
+    QTest::newRow("BMP without its pixels") << bmpWithoutItsPixels(16) << "bmp" << 4 << 16 << QString() << "devil"
+                                            << true << black;
+    QTest::newRow("BMP without its pixels, its count of colours damaged")
+        << bmpWithoutItsPixels(0x80000010) << "bmp" << 4 << 16 << QString() << "devil" << true << black;
+    // (Qt's reader shows what a BMP cut short lacks as whatever lay in
+    // memory)
+    QTest::newRow("BMP, RLE8, cut in its runs") << bmpPointingPastItsPalette(8, true).chopped(3000) << "bmp" << 8
+                                                << 106 << QString() << "devil" << true << black;
+    QTest::newRow("BMP, 8 bits, cut in its pixels") << bmpPointingPastItsPalette(8, false).chopped(2000) << "bmp" << 8
+                                                    << 106 << QString() << "devil" << true << black;
+    for (const quint32 colours : {257u, 287u}) {
+        QTest::addRow("BMP, RLE8, a palette of %u declared", colours)
+            << withColourCount(bmpPointingPastItsPalette(8, true), colours) << "bmp" << 8 << 106 << QString() << "devil"
+            << true << black;
+    }
     struct Bmp
     {
         const char *tag;
@@ -1024,7 +1081,7 @@ void TestLoadFile::indicesPastTheColourMap()
 
     std::optional<OnlyLibraryReads> switched;
     if (!library.isEmpty())
-        switched.emplace(library, QList<int>{bmpFormatRow});
+        switched.emplace(library, QList<int>{ending == QLatin1String("tga") ? tgaFormatRow : bmpFormatRow});
     if (QTest::currentTestFailed())
         return;
 

@@ -20,7 +20,34 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+
+namespace {
+
+// DevIL leaves parts of what it allocates unset where a file holds less
+// than it declares (pixels after a cut, entries of a colour map it does
+// not fill), and such a picture would show whatever lay in that memory
+// before. Everything it allocates is cleared first: what it does not set
+// is black (or the first colour of a map), the same every time. (Aligned
+// as DevIL aligns its own; freed by free(), as DevIL frees its own.)
+void *ILAPIENTRY clearedMemory(const ILsizei size)
+{
+    void *memory = nullptr;
+    constexpr size_t alignment = 16;
+    if (::posix_memalign(&memory, alignment, size > 0 ? size : 1) != 0)
+        return nullptr;
+    std::memset(memory, 0, size);
+    return memory;
+}
+
+void ILAPIENTRY releaseMemory(const void *memory)
+{
+    std::free(const_cast<void *>(memory));
+}
+
+} // namespace
 
 void GYCLoadFileDevil::initialise()
 {
@@ -29,6 +56,7 @@ void GYCLoadFileDevil::initialise()
         gycInitDecoding();
         QMutexLocker lock(&GYCLoadFileDevilMutex::get().mutex);
         ilInit();
+        ilSetMemory(clearedMemory, releaseMemory);
     });
 }
 
@@ -219,8 +247,12 @@ int turnLeft(const QString &filename)
 // holding the DevIL lock.
 QString completeColourMap(int colours)
 {
-    if (ilGetInteger(IL_IMAGE_FORMAT) != IL_COLOUR_INDEX || ilGetInteger(IL_IMAGE_BPP) != 1)
+    if (ilGetInteger(IL_IMAGE_FORMAT) != IL_COLOUR_INDEX)
         return {};
+    // (indices of more bits it looks up past any map it holds)
+    const int indexBytes = ilGetInteger(IL_IMAGE_BPP);
+    if (indexBytes != 1)
+        return QStringLiteral("DevIL cannot look up colour indices of %1 bits").arg(indexBytes * 8);
     constexpr int allIndices = 256;
     const int entryBytes = ilGetInteger(IL_PALETTE_BPP);
     const ILubyte *map = ilGetPalette();
@@ -287,6 +319,10 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
         return GYCLoadHelpers::fail(
             QStringLiteral("DevIL cannot read a TGA whose colour map has entries of %1 bits").arg(tga->colourMapDepth));
     }
+    // DevIL reads a map or pixels the file does not hold without a check
+    const QString missing = tga ? GYCTga::problem(*tga, filename) : GYCBmp::problem(filename);
+    if (!missing.isEmpty())
+        return GYCLoadHelpers::fail(missing);
 
     const QSize declared = headerSize(filename);
     if (declared.isValid() && !GYCLoadHelpers::withinBudget(declared, devilCopies))

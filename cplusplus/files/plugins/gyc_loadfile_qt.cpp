@@ -1,5 +1,6 @@
 #include "files/plugins/gyc_loadfile_qt.h"
 
+#include "files/gyc_bmp.h"
 #include "files/gyc_decoderclient.h"
 #include "files/gyc_headfirstfile.h"
 #include "files/gyc_loadhelpers.h"
@@ -94,6 +95,13 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
     // (any gzip data under another name, too)
     if (GYCLoadHelpers::readsDrawing(reader))
         return drawing();
+    // Qt's BMP reader shows what a file cut short lacks as whatever lay in
+    // memory
+    if (readsFormat(reader, {"bmp", "dib", "x-bmp", "x-ms-bmp"})) {
+        const QString missing = GYCBmp::problem(filename);
+        if (!missing.isEmpty())
+            return GYCLoadHelpers::failQuoted(missing);
+    }
     // the reader has chosen: it reads the whole file from here on
     file.readOn();
 
