@@ -48,6 +48,7 @@
 #include <memory>
 #include <QThread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace GYTest {
@@ -321,6 +322,25 @@ void setModified(const QString &path, const QDateTime &when)
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+void replaceKeepingSizeAndTime(const QString &path, const QByteArray &content, bool inPlace)
+{
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QCOMPARE(qint64(content.size()), qint64(before.st_size));
+    const QString written = inPlace ? path : path + QStringLiteral(".new");
+    writeFile(written, content);
+    if (!inPlace)
+        QCOMPARE(::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()), 0);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(after.st_ino == before.st_ino, inPlace);
 }
 
 mode_t modeOf(const QString &path)

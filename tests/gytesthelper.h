@@ -126,6 +126,10 @@ QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &content);
 // Sets the time a file was last modified.
 void setModified(const QString &path, const QDateTime &when);
+// Replaces the file at path by content of its own size, its time of
+// modification kept to the nanosecond, as cp -p writes it (inPlace: the
+// same inode) or as rsync -t and unpacking do (a new file renamed over it).
+void replaceKeepingSizeAndTime(const QString &path, const QByteArray &content, bool inPlace);
 // The permission bits of a file (0 when it cannot be read).
 mode_t modeOf(const QString &path);
 // This process's settings file (in GYCConfigFiles' folder), with the given

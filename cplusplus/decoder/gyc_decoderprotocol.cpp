@@ -1,5 +1,7 @@
 #include "decoder/gyc_decoderprotocol.h"
 
+#include "files/gyc_loadhelpers.h"
+
 #include <QFileInfo>
 #include <QDateTime>
 #include <QJsonArray>
@@ -128,10 +130,7 @@ qint64 pixelBytes(const QSize &size, int format, qint64 bytesPerLine)
 
 QJsonObject fileIdentity(const QString &path)
 {
-    const QFileInfo info(path);
-    return {{QStringLiteral("path"), path},
-            {QStringLiteral("size"), double(info.size())},
-            {QStringLiteral("modified"), double(info.lastModified().toMSecsSinceEpoch())}};
+    return {{QStringLiteral("path"), path}, {QStringLiteral("version"), GYCLoadHelpers::fileVersion(path).key()}};
 }
 
 } // namespace GYCDecoderProtocol

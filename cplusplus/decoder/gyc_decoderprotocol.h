@@ -71,7 +71,7 @@ bool decode(const QByteArray &line, Answer &answer);
 // impossible (negative, overflowing, or lines shorter than a row).
 qint64 pixelBytes(const QSize &size, int format, qint64 bytesPerLine);
 
-// A file as the facts record it: path, size and time of change, so that a
+// A file as the facts record it: path and version (GYCLoadHelpers::FileVersion), so that a
 // rebuilt decoder or library is noticed.
 QJsonObject fileIdentity(const QString &path);
 

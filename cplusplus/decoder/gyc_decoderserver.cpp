@@ -36,7 +36,7 @@ Answer GYCDecoderServer::handle(const Request &request, QImage &img)
         return answer;
     }
     if (request.op == QLatin1String("cached")) {
-        answer.cached = answerFromCache(request.path, GYCLoadHelpers::containerModified(request.path),
+        answer.cached = answerFromCache(request.path, GYCLoadHelpers::containerVersion(request.path),
                                         request.maxSize, answer.origSize, img, answer.text);
         answer.held = answer.cached;
         return answer;
@@ -67,7 +67,7 @@ void GYCDecoderServer::forget()
         m_keeper->forget();
     m_keeper = nullptr;
     m_lastPath.clear();
-    m_lastModified = QDateTime();
+    m_lastVersion = {};
 }
 
 QString GYCDecoderServer::decode(const Request &request, QSize &origSize, QImage &img, bool &held)
@@ -75,7 +75,7 @@ QString GYCDecoderServer::decode(const Request &request, QSize &origSize, QImage
     // What a new decode may need, the last one does not hold.
     forget();
 
-    const QDateTime modified = GYCLoadHelpers::containerModified(request.path);
+    const GYCLoadHelpers::FileVersion version = GYCLoadHelpers::containerVersion(request.path);
     QImage fullImg;
     GYCDecoderModule *keeper = nullptr;
     QString text;
@@ -105,15 +105,15 @@ QString GYCDecoderServer::decode(const Request &request, QSize &origSize, QImage
     held = !m_full.isNull() || m_keeper != nullptr;
     if (held) {
         m_lastPath = request.path;
-        m_lastModified = modified;
+        m_lastVersion = version;
     }
     return text;
 }
 
-bool GYCDecoderServer::answerFromCache(const QString &path, const QDateTime &modified, const QSize &maxSize,
+bool GYCDecoderServer::answerFromCache(const QString &path, const GYCLoadHelpers::FileVersion &version, const QSize &maxSize,
                                        QSize &origSize, QImage &img, QString &text)
 {
-    if (m_lastPath.isEmpty() || path != m_lastPath || modified != m_lastModified)
+    if (m_lastPath.isEmpty() || path != m_lastPath || !version.isValid() || version != m_lastVersion)
         return false;
 
     if (!m_full.isNull()) {

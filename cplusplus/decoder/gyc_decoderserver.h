@@ -1,8 +1,8 @@
 #pragma once
 
 #include "decoder/gyc_decoderprotocol.h"
+#include "files/gyc_loadhelpers.h"
 
-#include <QDateTime>
 #include <QImage>
 #include <QJsonObject>
 #include <QString>
@@ -38,7 +38,7 @@ public:
 private:
     QString decode(const GYCDecoderProtocol::Request &request, QSize &origSize, QImage &img, bool &held);
     QString prepare(const GYCDecoderProtocol::Request &request);
-    bool answerFromCache(const QString &path, const QDateTime &modified, const QSize &maxSize, QSize &origSize,
+    bool answerFromCache(const QString &path, const GYCLoadHelpers::FileVersion &version, const QSize &maxSize, QSize &origSize,
                          QImage &img, QString &text);
     // Lets go of the last full decode.
     void forget();
@@ -47,5 +47,5 @@ private:
     // the module that keeps the last full decode in its own form
     GYCDecoderModule *m_keeper = nullptr;
     QString m_lastPath;
-    QDateTime m_lastModified;
+    GYCLoadHelpers::FileVersion m_lastVersion;
 };

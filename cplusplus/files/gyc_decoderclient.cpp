@@ -467,7 +467,7 @@ bool GYCDecoderClient::mapPixels(const Answer &answer, QImage &img, QString &rea
 
 QString GYCDecoderClient::hangKey(const QString &path)
 {
-    return QString::number(GYCLoadHelpers::containerModified(path).toMSecsSinceEpoch()) + QLatin1Char(':')
+    return GYCLoadHelpers::containerVersion(path).key() + QLatin1Char(':')
            + QFileInfo(GYCLoadHelpers::containerFile(path)).absoluteFilePath();
 }
 

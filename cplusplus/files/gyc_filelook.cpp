@@ -55,10 +55,10 @@ std::optional<GYCFileLook::Version> GYCFileLook::versionOf(const QString &path)
     if (path.startsWith(QLatin1String("http:")) || path.startsWith(QLatin1String("https:"))
         || path.contains(QLatin1String("::PDF::")) || path.contains(QLatin1String("::ARC::")))
         return std::nullopt;
-    const QFileInfo info(path);
-    if (!info.isFile())
+    const Version version = GYCLoadHelpers::fileVersion(path);
+    if (!version.regular)
         return std::nullopt;
-    return Version{info.size(), info.lastModified()};
+    return version;
 }
 
 GYCFileLook::Look GYCFileLook::byName(const QString &path)

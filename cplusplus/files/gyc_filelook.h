@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDateTime>
+#include "files/gyc_loadhelpers.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QObject>
@@ -18,7 +19,7 @@
 // its MIME type (where its name leaves it open), whether it animates, and
 // whether it is a photo sphere or a motion photo. A look reads what these
 // need (the head of the file, as far as the animation and the metadata
-// take it) once per version of the file (its size and time), on a thread
+// take it) once per version of the file (see GYCLoadHelpers::FileVersion), on a thread
 // of its own that nothing holds a lock for: a file whose reads stall (a
 // network or FUSE file system that stops answering) holds only that
 // thread. The interface never reads for it and never waits for it: it asks
@@ -90,12 +91,9 @@ signals:
 private:
     GYCFileLook();
 
-    struct Version
-    {
-        qint64 size = -1;
-        QDateTime modified;
-        bool operator==(const Version &other) const { return size == other.size && modified == other.modified; }
-    };
+    // (the file's device, inode, size, time and change time: a file
+    // replaced by another of the same size and time is another version)
+    using Version = GYCLoadHelpers::FileVersion;
     struct Entry
     {
         Version version;

@@ -102,13 +102,13 @@ GYCLoadFile &GYCLoadFile::get()
     return instance;
 }
 
-bool GYCLoadFile::answerFromCache(const QString &filename, const QDateTime &modified, const QSize &maxSize,
+bool GYCLoadFile::answerFromCache(const QString &filename, const GYCLoadHelpers::FileVersion &version, const QSize &maxSize,
                                   QSize &origSize, QImage &img, QString &text)
 {
     QImage cached;
     {
         QMutexLocker lock(&m_cacheMutex);
-        if (m_lastFilename.isEmpty() || filename != m_lastFilename || modified != m_lastModified)
+        if (m_lastFilename.isEmpty() || filename != m_lastFilename || !version.isValid() || version != m_lastVersion)
             return false;
         cached = m_img;
         if (cached.isNull() && m_heldByDecoder) {
@@ -143,12 +143,12 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         if (probe.exists() && !probe.open(QIODevice::ReadOnly))
             return GYCLoadHelpers::fail(QStringLiteral("%1: %2").arg(probe.errorString(), container));
     }
-    // A page or member is keyed on its document's or archive's time, so that
-    // a changed archive is not answered from the cache.
-    const QDateTime modified = GYCLoadHelpers::containerModified(filename);
+    // A page or member is keyed on its document's or archive's version, so
+    // that a changed archive is not answered from the cache.
+    const GYCLoadHelpers::FileVersion version = GYCLoadHelpers::containerVersion(filename);
 
     QString text;
-    if (answerFromCache(filename, modified, maxSize, origSize, img, text))
+    if (answerFromCache(filename, version, maxSize, origSize, img, text))
         return text;
 
     {
@@ -156,7 +156,7 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         m_img = QImage();
         m_heldByDecoder = false;
         m_lastFilename.clear();
-        m_lastModified = QDateTime();
+        m_lastVersion = {};
     }
 
     QImage fullImg;
@@ -305,7 +305,7 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         else
             m_heldByDecoder = heldByDecoder;
         if (!m_img.isNull() || m_heldByDecoder) {
-            m_lastModified = modified;
+            m_lastVersion = version;
             m_lastFilename = filename;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDateTime>
+#include "files/gyc_loadhelpers.h"
+
 #include <QImage>
 #include <QMutex>
 #include <QSize>
@@ -40,13 +41,13 @@ public:
 private:
     GYCLoadFile() = default;
 
-    bool answerFromCache(const QString &filename, const QDateTime &modified, const QSize &maxSize, QSize &origSize,
+    bool answerFromCache(const QString &filename, const GYCLoadHelpers::FileVersion &version, const QSize &maxSize, QSize &origSize,
                          QImage &img, QString &text);
 
     QImage m_img;
     // The decoder process holds the last full decode.
     bool m_heldByDecoder = false;
     QString m_lastFilename;
-    QDateTime m_lastModified;
+    GYCLoadHelpers::FileVersion m_lastVersion;
     QMutex m_cacheMutex;
 };

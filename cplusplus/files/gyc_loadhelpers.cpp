@@ -24,6 +24,7 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace GYCLoadHelpers {
@@ -414,9 +415,30 @@ bool readsDrawing(QImageReader &reader)
     return names.contains(reader.format().toLower());
 }
 
-QDateTime containerModified(const QString &name)
+QString FileVersion::key() const
 {
-    return QFileInfo(containerFile(name)).fileTime(QFileDevice::FileModificationTime);
+    return QStringLiteral("%1.%2.%3.%4.%5").arg(device).arg(inode).arg(size).arg(modifiedNs).arg(changedNs);
+}
+
+FileVersion fileVersion(const QString &path)
+{
+    struct ::stat info = {};
+    FileVersion version;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return version;
+    constexpr qint64 nsPerSecond = 1000000000;
+    version.device = quint64(info.st_dev);
+    version.inode = quint64(info.st_ino);
+    version.size = qint64(info.st_size);
+    version.modifiedNs = qint64(info.st_mtim.tv_sec) * nsPerSecond + info.st_mtim.tv_nsec;
+    version.changedNs = qint64(info.st_ctim.tv_sec) * nsPerSecond + info.st_ctim.tv_nsec;
+    version.regular = S_ISREG(info.st_mode);
+    return version;
+}
+
+FileVersion containerVersion(const QString &name)
+{
+    return fileVersion(containerFile(name));
 }
 
 bool answerFromFull(const QImage &full, const QSize &maxSize, QSize &origSize, QImage &img)

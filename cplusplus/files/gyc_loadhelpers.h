@@ -125,9 +125,32 @@ QPair<QString, int> documentPage(const QString &name);
 // of the full size, which is decoded afresh.
 bool answerFromFull(const QImage &full, const QSize &maxSize, QSize &origSize, QImage &img);
 
-// When the file behind a name (containerFile) was last changed: pages and
-// members are keyed on their document's or archive's time.
-QDateTime containerModified(const QString &name);
+// One version of a file: what a copy kept in memory is keyed on. A file
+// replaced by another of the same size and time (as cp -p, rsync -t and
+// unpacking leave it) has another inode or at least another change time,
+// which no one can set. Invalid for a path that names nothing.
+struct FileVersion
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    // a regular file (not a folder, a pipe or a device)
+    bool regular = false;
+
+    bool isValid() const { return size >= 0; }
+    bool operator==(const FileVersion &other) const = default;
+    // the version as a text, for keys
+    QString key() const;
+};
+
+// The version of the file at path (a link followed).
+FileVersion fileVersion(const QString &path);
+
+// The version of the file behind a name (containerFile): pages and members
+// are keyed on their document's or archive's version.
+FileVersion containerVersion(const QString &name);
 
 // The loaders' common last step: `img` scaled down to fitSize(origSize,
 // maxSize) when that is smaller than the image.

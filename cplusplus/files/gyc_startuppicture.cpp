@@ -89,7 +89,7 @@ void GYCStartupPicture::start(const QString &path, const QSize &requestedSize, c
         m_path = path;
         m_request = requestedSize;
         // Taken before the decode: a change while it runs is a change.
-        m_modified = GYCLoadHelpers::containerModified(path);
+        m_version = GYCLoadHelpers::containerVersion(path);
     }
 
     // The singletons the worker uses are built here, on the GUI thread,
@@ -160,7 +160,7 @@ bool GYCStartupPicture::take(const QString &url, const QSize &requestedSize, QIm
     if (!m_decoded)
         return false;
 
-    const bool unchanged = GYCLoadHelpers::containerModified(m_path) == m_modified && m_modified.isValid();
+    const bool unchanged = GYCLoadHelpers::containerVersion(m_path) == m_version && m_version.isValid();
     if (unchanged) {
         img = std::move(m_img);
         size = m_size;
@@ -190,5 +190,5 @@ bool GYCStartupPicture::isDecodedAhead(const QString &source, const QSize &reque
     QMutexLocker lock(&m_mutex);
     // (take() answers it only while the file is as it was)
     return m_open && !m_running && m_decoded && isTheDecodedOne(source.mid(scheme.size()), requestedSize)
-           && GYCLoadHelpers::containerModified(m_path) == m_modified && m_modified.isValid();
+           && GYCLoadHelpers::containerVersion(m_path) == m_version && m_version.isValid();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDateTime>
+#include "files/gyc_loadhelpers.h"
+
 #include <QImage>
 #include <QMutex>
 #include <QSize>
@@ -85,7 +86,7 @@ private:
     QString m_url;
     QSize m_request;
     QString m_path;
-    QDateTime m_modified;
+    GYCLoadHelpers::FileVersion m_version;
     QImage m_img;
     QSize m_size;
 };

@@ -4,6 +4,7 @@
 #include "singletons/gyc_scriptsimages.h"
 
 #include "files/gyc_archivereader.h"
+#include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_fileformats.h"
 
 #include <QCollator>
@@ -134,6 +135,5 @@ QStringList GYCScriptsImages::getArchiveContent(QString path, bool insideFilenam
 QString GYCScriptsImages::generateArchiveId(QString path)
 {
     const QFileInfo info(path);
-    const qint64 modified = info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
-    return QStringLiteral("%1_%2").arg(QString::number(modified), info.absoluteFilePath());
+    return QStringLiteral("%1_%2").arg(GYCLoadHelpers::fileVersion(path).key(), info.absoluteFilePath());
 }

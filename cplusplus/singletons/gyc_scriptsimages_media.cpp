@@ -91,9 +91,8 @@ QString GYCScriptsImages::extractMotionPhoto(QString path)
 
     // One video per photo: two photos of the same name in different folders,
     // or a photo that changed, never share one.
-    const QByteArray identity = info.absoluteFilePath().toUtf8() + '|'
-                                + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '|'
-                                + QByteArray::number(info.size());
+    const QByteArray identity =
+        info.absoluteFilePath().toUtf8() + '|' + GYCLoadHelpers::fileVersion(path).key().toLatin1();
     const QString id = QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Md5).toHex().left(12));
     const QString target = QStringLiteral("%1/motionphotos/%2_%3.mp4")
                                .arg(GYCConfigFiles::get().getCacheDir(), info.baseName(), id);

@@ -8,6 +8,7 @@
 #include "gystallingfilesystem.h"
 #include "gytesthelper.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QMimeDatabase>
@@ -21,6 +22,8 @@ class TestFileLook : public QObject
 private slots:
     void othersGoOnWhileALookStalls_data();
     void othersGoOnWhileALookStalls();
+    void replacedKeepingSizeAndTime_data();
+    void replacedKeepingSizeAndTime();
 };
 
 // Reads held from the first byte of a picture, of a file with an ending
@@ -86,6 +89,69 @@ void TestFileLook::othersGoOnWhileALookStalls()
     QVERIFY(look);
     QCOMPARE(look->animated, !name.endsWith(QLatin1String(".png")));
     QCOMPARE(look->mimeType, name.endsWith(QLatin1String(".png")) ? QStringLiteral("image/png") : QStringLiteral("image/gif"));
+}
+
+void TestFileLook::replacedKeepingSizeAndTime_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("written in place (cp -p)") << true;
+    QTest::newRow("renamed over it (rsync -t, unpacking)") << false;
+}
+
+// A text replaced by a picture of exactly its size, its time kept: the
+// look tells the picture, not what was there before, and so does the
+// decode of a picture replaced by another of the same size and time.
+void TestFileLook::replacedKeepingSizeAndTime()
+{
+    QFETCH(bool, inPlace);
+    QTemporaryDir dir;
+    GYCFileLook &looks = GYCFileLook::get();
+    const auto lookedAt = [&](const QString &path) {
+        looks.lookAt(path);
+        return GYTest::waitFor([&] { return looks.known(path).has_value(); });
+    };
+
+    const QByteArray png = GYTest::pngBytes(QSize(30, 20), Qt::red);
+    const QString data = dir.filePath(QStringLiteral("x.dat"));
+    GYTest::writeFile(data, QByteArray(png.size(), 'a'));
+    QVERIFY(lookedAt(data));
+    QCOMPARE(looks.known(data)->mimeType, QStringLiteral("text/plain"));
+    GYTest::replaceKeepingSizeAndTime(data, png, inPlace);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!looks.known(data));
+    QVERIFY(lookedAt(data));
+    QCOMPARE(looks.known(data)->mimeType, QStringLiteral("image/png"));
+
+    // (an icon is kept whole for the next request)
+    const auto icon = [](const QColor &colour) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        GYTest::solidImage(QSize(64, 64), colour).save(&buffer, "ICNS");
+        return bytes;
+    };
+    const QString picture = dir.filePath(QStringLiteral("colour.icns"));
+    GYTest::writeFile(picture, icon(Qt::red));
+    // another colour whose icon takes as many bytes
+    QColor other;
+    for (const QColor &candidate : {QColor(Qt::blue), QColor(Qt::green), QColor(Qt::cyan), QColor(Qt::magenta)}) {
+        if (icon(candidate).size() == icon(Qt::red).size()) {
+            other = candidate;
+            break;
+        }
+    }
+    QVERIFY(other.isValid());
+    QSize size;
+    QImage img;
+    QCOMPARE(GYCLoadFile::get().load(picture, QSize(32, 32), size, img), QString());
+    QCOMPARE(img.pixelColor(16, 16), QColor(Qt::red));
+    GYTest::replaceKeepingSizeAndTime(picture, icon(other), inPlace);
+    if (QTest::currentTestFailed())
+        return;
+    QImage again;
+    QCOMPARE(GYCLoadFile::get().load(picture, QSize(16, 16), size, again), QString());
+    QCOMPARE(again.pixelColor(8, 8), other);
 }
 
 GY_TEST_MAIN(TestFileLook)

@@ -86,7 +86,7 @@ QSet<QString> failedMembers;
 
 QString memberKey(const QString &archive, const QString &member)
 {
-    return QString::number(GYCLoadHelpers::containerModified(archive).toMSecsSinceEpoch()) + QLatin1Char(':')
+    return GYCLoadHelpers::containerVersion(archive).key() + QLatin1Char(':')
            + QFileInfo(archive).absoluteFilePath() + QStringLiteral("::") + member;
 }
 
