@@ -682,24 +682,31 @@ void TestProcessOnly::onWhite_data()
     QTest::addColumn<QSize>("rendered");     // libjpeg writes up to 65,500 pixels a side
     QTest::addColumn<QString>("scaledFrom"); // the report's line; "": none
     QTest::addColumn<QString>("library");    // the one library that reads JPEG and TIFF; "": as built
+    QTest::addColumn<QString>("member");     // the bytes are the only member of this name of a ZIP; "": none
 
     // (under an ending no list holds: Qt decodes it in the program itself)
     QTest::newRow("png") << "half.xyzzy" << halfTransparent(QSize(40, 30), "PNG") << QSize(40, 30) << QString()
-                         << QString();
+                         << QString() << QString();
     QTest::newRow("png wider than a JPEG") << "wide.xyzzy" << halfTransparent(QSize(70000, 2), "PNG")
-                                           << QSize(65500, 1) << "70000x2" << QString();
+                                           << QSize(65500, 1) << "70000x2" << QString() << QString();
     QTest::newRow("png taller than a JPEG") << "tall.xyzzy" << halfTransparent(QSize(2, 70000), "PNG")
-                                            << QSize(1, 65500) << "2x70000" << QString();
+                                            << QSize(1, 65500) << "2x70000" << QString() << QString();
     // libvips, in the decoder process, as a user may have it read TIFF
     QTest::newRow("tiff wider than a JPEG, libvips") << "wide.tif" << halfTransparent(QSize(70000, 2), "TIFF")
-                                                     << QSize(65500, 1) << "70000x2" << "libvips";
+                                                     << QSize(65500, 1) << "70000x2" << "libvips" << QString();
     // beyond the budget as well: Qt SVG, in the decoder process, would
     // draw it at millions of pixels across
     QTest::newRow("drawing wider than a JPEG")
         << "wide.svg"
         << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10000000\" height=\"100\">"
                       "<rect x=\"5000000\" width=\"5000000\" height=\"100\" fill=\"#ff0000\"/></svg>\n")
-        << QSize(65500, 1) << "10000000x100" << QString();
+        << QSize(65500, 1) << "10000000x100" << QString() << QString();
+    // drawn at the size it is asked for, its longer side fitted to the box
+    QTest::newRow("drawing wider than a JPEG, in an archive")
+        << "drawings.zip"
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"70000\" height=\"2\">"
+                      "<rect x=\"35000\" width=\"35000\" height=\"2\" fill=\"#ff0000\"/></svg>\n")
+        << QSize(65500, 1) << "70000x2" << QString() << "wide.svg";
 }
 
 // A picture rendered to JPEG: white where it is transparent, its colour
@@ -712,9 +719,13 @@ void TestProcessOnly::onWhite()
     QFETCH(QSize, rendered);
     QFETCH(QString, scaledFrom);
     QFETCH(QString, library);
+    QFETCH(QString, member);
 
     const QString file = path(name);
-    GYTest::writeFile(file, bytes);
+    if (member.isEmpty())
+        GYTest::writeFile(file, bytes);
+    else
+        GYTest::makeArchive(file, {{member, bytes}});
     GYTest::IsolatedEnvironment env;
     if (!library.isEmpty())
         onlyLibraryReadsPhotos(env, library);
@@ -729,6 +740,8 @@ void TestProcessOnly::onWhite()
                          "tmp path: " + tmp, "file name: " + name};
     if (!scaledFrom.isEmpty())
         expected << "scaled down from: " + scaledFrom;
+    if (!member.isEmpty())
+        expected << "file number: 0" << "file name (inside): " + member << "file count: 1";
     QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), expected);
 
     const QImage img(tmp);

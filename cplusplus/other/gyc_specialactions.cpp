@@ -217,8 +217,11 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
             if (token.isNull())
                 return unrendered(error);
         }
+        // (one that does not fit is asked for within the box itself: a size
+        // fitted first, its short side rounded, would be fitted again by
+        // that side)
         const bool fits = own.width() <= jpegLargestSide && own.height() <= jpegLargestSide;
-        wanted = fits ? QSize(-1, -1) : GYCLoadHelpers::fitSize(own, jpegBox);
+        wanted = fits ? QSize(-1, -1) : jpegBox;
     }
 
     QSize size;
