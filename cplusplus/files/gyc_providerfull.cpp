@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTransform>
+#include <QUrl>
 
 namespace {
 
@@ -21,9 +22,11 @@ constexpr int inStepPatienceMs = 3000;
 
 } // namespace
 
-GYCProviderFull::GYCProviderFull(bool beside)
-    : QQuickImageProvider(QQmlImageProviderBase::Image,
-                          beside ? QQmlImageProviderBase::ForceAsynchronousImageLoading : QQmlImageProviderBase::Flags())
+GYCProviderFull::GYCProviderFull(bool inlinePictures)
+    : QQuickImageProvider(QQmlImageProviderBase::Image, inlinePictures
+                                                            ? QQmlImageProviderBase::ForceAsynchronousImageLoading
+                                                            : QQmlImageProviderBase::Flags())
+    , m_inline(inlinePictures)
 {
     // Here, on the GUI thread: the image thread must never have to ask it.
     GYCLoadHelpers::cacheScreenResolution();
@@ -37,13 +40,29 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
     // The request is made now: when the window shows another file while it
     // waits for the decode ahead, what follows is given up too.
     int rotation = 0;
-    const GYCDecoderClient::ForPicture forPicture(nameOf(url, rotation));
+    const QString name = nameOf(url, rotation);
+    const GYCDecoderClient::ForPicture forPicture(name);
 
-    // The file named at start-up may have been decoded while the window was
-    // being built.
     QImage img;
     QSize sourceSize;
-    if (GYCStartupPicture::get().take(url, requestedSize, img, sourceSize)) {
+    if (m_inline && rotation > 0) {
+        // A picture of rendered Markdown: at its own size, or fitted across
+        // when it is wider (as tall as it then is, within what a side of a
+        // picture may have here). A drawing or a page, drawn at whatever
+        // size is asked for, is drawn again at its own when it came larger.
+        constexpr int tallest = 65500;
+        const QString address = QString::fromLatin1(QUrl::toPercentEncoding(name));
+        const int limitMs = GYCDecoderClient::get().loadTimeLimit();
+        const QSize box(rotation, tallest);
+        img = decodeBeside(address, &sourceSize, box, forPicture, limitMs);
+        const QSize fitted = GYCLoadHelpers::fitSize(sourceSize, box);
+        if (!img.isNull() && sourceSize.isValid() && (img.width() > fitted.width() || img.height() > fitted.height()))
+            img = decodeBeside(address, &sourceSize, fitted, forPicture, limitMs);
+        if (size)
+            *size = sourceSize;
+    } else if (GYCStartupPicture::get().take(url, requestedSize, img, sourceSize)) {
+        // the file named at start-up, decoded while the window was being
+        // built
         if (size)
             *size = sourceSize;
     } else {
@@ -60,7 +79,7 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
     if (!img.isNull() && img.format() != QImage::Format_ARGB32_Premultiplied && img.format() != QImage::Format_RGB32)
         img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // for the stand-in while the next picture loads
-    if (!forPicture.wasGivenUp())
+    if (!m_inline && !forPicture.wasGivenUp())
         GYCProviderKept::keep(forPicture.name, url, requestedSize, img, sourceSize);
     return img;
 }

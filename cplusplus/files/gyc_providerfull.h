@@ -10,12 +10,14 @@
 class GYCProviderFull : public QQuickImageProvider
 {
 public:
-    // beside: every request runs on Qt Quick's image thread, also those
-    // that ask in step (the provider "inline", for the pictures of rendered
-    // Markdown, which Qt's text would load in step on the interface's
-    // thread); else only asynchronous requests do, and the picture decoded
-    // ahead at start-up is taken in step.
-    explicit GYCProviderFull(bool beside = false);
+    // inlinePictures: the provider "inline", for the pictures of rendered
+    // Markdown. Every request runs on Qt Quick's image thread, also those
+    // that ask in step (as Qt's text would, on the interface's thread); and
+    // the number before ":::" is the widest the picture is drawn (Qt's
+    // text asks for no size), where the "full" provider turns it by that
+    // many degrees. Else only asynchronous requests run beside, and the
+    // picture decoded ahead at start-up is taken in step.
+    explicit GYCProviderFull(bool inlinePictures = false);
 
     QImage requestImage(const QString &url, QSize *size, const QSize &requestedSize) override;
 
@@ -38,12 +40,15 @@ public:
     static QSize fullSize(const QString &source);
 
 private:
+    // the provider "inline"
+    const bool m_inline;
+
     // decode() on a thread of its own, waited for while the picture is
     // wanted and for at most limitMs: a read that stalls holds neither Qt
     // Quick's image thread nor later pictures.
     static QImage decodeBeside(const QString &url, QSize *size, const QSize &requestedSize,
                                const GYCDecoderClient::ForPicture &forPicture, int limitMs);
     // The picture's name in url (without "image://full/"), cleaned, and
-    // the rotation before it.
+    // the number before it (a rotation, or a width), 0 when none.
     static QString nameOf(const QString &url, int &rotation);
 };

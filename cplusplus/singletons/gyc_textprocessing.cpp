@@ -1,10 +1,53 @@
 #include "singletons/gyc_textprocessing.h"
 
 #include <QStringList>
+#include <QTextDocument>
+#include <QUrl>
 
+#include <md4c.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace {
+
+// Where the addresses of a Markdown text's pictures lie in its bytes.
+struct PictureAddresses
+{
+    const char *start = nullptr;
+    const char *end = nullptr;
+    // offset and length of each, as the parser met them
+    QList<QPair<qsizetype, qsizetype>> found;
+};
+
+int enterSpan(MD_SPANTYPE type, void *detail, void *userdata)
+{
+    if (type != MD_SPAN_IMG)
+        return 0;
+    auto *addresses = static_cast<PictureAddresses *>(userdata);
+    const MD_ATTRIBUTE &src = static_cast<const MD_SPAN_IMG_DETAIL *>(detail)->src;
+    // The parser hands over the address as it stands in the text, unless
+    // it had escapes or entities to resolve: such an address stays as it
+    // is (and still resolves against the text's folder, in the provider).
+    if (src.text != nullptr && src.size > 0 && src.text >= addresses->start && src.text + src.size <= addresses->end)
+        addresses->found.append({src.text - addresses->start, qsizetype(src.size)});
+    return 0;
+}
+
+int noBlock(MD_BLOCKTYPE, void *, void *)
+{
+    return 0;
+}
+
+int noSpan(MD_SPANTYPE, void *, void *)
+{
+    return 0;
+}
+
+int noText(MD_TEXTTYPE, const MD_CHAR *, MD_SIZE, void *)
+{
+    return 0;
+}
 
 bool isControl(char16_t u)
 {
@@ -115,4 +158,44 @@ void GYCTextProcessing::replaceUnprintable(QString &text)
         }
         lineStart = lineEnd + 1;
     }
+}
+
+QString GYCTextProcessing::markdownWithFittedPictures(const QString &markdown, const QString &folder, int width) const
+{
+    const QByteArray bytes = markdown.toUtf8();
+    PictureAddresses addresses;
+    addresses.start = bytes.constData();
+    addresses.end = bytes.constData() + bytes.size();
+    // the dialect Qt's reader reads Markdown in (its features are the
+    // parser's flags)
+    MD_PARSER parser = {};
+    parser.flags = unsigned(QTextDocument::MarkdownDialectGitHub);
+    parser.enter_block = noBlock;
+    parser.leave_block = noBlock;
+    parser.enter_span = enterSpan;
+    parser.leave_span = noSpan;
+    parser.text = noText;
+    if (md_parse(bytes.constData(), MD_SIZE(bytes.size()), &parser, &addresses) != 0 || addresses.found.isEmpty())
+        return markdown;
+
+    // (a reference used by several pictures is one place)
+    std::sort(addresses.found.begin(), addresses.found.end());
+    const QUrl base = QUrl::fromLocalFile(folder + QLatin1Char('/'));
+    QByteArray rewritten;
+    rewritten.reserve(bytes.size());
+    qsizetype copied = 0;
+    for (const auto &[offset, length] : std::as_const(addresses.found)) {
+        if (offset < copied)
+            continue;
+        // resolved as Qt resolves it against a base address
+        const QUrl address = base.resolved(QUrl(QString::fromUtf8(bytes.mid(offset, length))));
+        if (!address.isLocalFile())
+            continue; // a web address, data, a resource: not read from disk here
+        rewritten += bytes.mid(copied, offset - copied);
+        rewritten += "image://inline/" + QByteArray::number(width) + ":::"
+                     + QUrl::toPercentEncoding(address.toLocalFile());
+        copied = offset + length;
+    }
+    rewritten += bytes.mid(copied);
+    return QString::fromUtf8(rewritten);
 }

@@ -31,6 +31,15 @@ public:
     // shows all of them.
     Q_INVOKABLE int jsonSourceLength(QString json, QString prettified) const;
 
+    // The Markdown text with the address of every picture it shows (by a
+    // relative or absolute path, or a "file:" address, also through a
+    // reference) made into one of the "inline" provider, which decodes it
+    // beside the interface and fits it within `width` pixels across: one
+    // wider than the view would not be drawn at all in a line of text.
+    // Relative paths resolve against `folder`. The pictures are found as
+    // Qt's own Markdown reader finds them; everything else stays as it is.
+    Q_INVOKABLE QString markdownWithFittedPictures(const QString &markdown, const QString &folder, int width) const;
+
     // What cannot be shown as text shows as U+FFFD, one for each UTF-16
     // unit, so that every position in the text stays where it was: control
     // characters other than tab and the line breaks, wherever they are;

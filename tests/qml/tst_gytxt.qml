@@ -204,6 +204,71 @@ TestCase {
         compare(green(), 60 * 40)
     }
 
+    // A picture wider than the view is drawn fitted to the view's width,
+    // whether it stands in a line of text (where Qt's text would draw
+    // nothing of it) or in a paragraph of its own (cut at the view's edge),
+    // however its address is written.
+    function test_markdownPicturesFitted_data() {
+        return [
+            { tag: "in a line", md: "# Notes\n\nInline: ![wide](wide.png)\n\nEnd.\n" },
+            { tag: "in a paragraph of its own", md: "# Notes\n\n![wide](wide.png)\n\nEnd.\n" },
+            { tag: "through a reference", md: "# Notes\n\nInline: ![wide][w]\n\n[w]: <wide.png>\n" },
+            { tag: "by an absolute path", md: "# Notes\n\nInline: ![wide](FOLDER/wide.png)\n" },
+            { tag: "by a file address", md: "# Notes\n\nInline: ![wide](file://FOLDER/wide.png)\n" }
+        ]
+    }
+
+    function test_markdownPicturesFitted(data) {
+        const folder = dir + "/fitted"
+        verify(gyNative.makeFolder(folder))
+        verify(gyNative.saveImage(folder + "/wide.png", "#ff0000", 640, 48))
+        const viewer = open(write("fitted/notes.md", data.md.replace("FOLDER", folder)))
+        const html = part(viewer, "htmldisplay")
+        keyClick(Qt.Key_R, Qt.ControlModifier)
+        tryCompare(html, "visible", true)
+        // the text's width once the view has come to rest
+        tryVerify(() => viewer.markdownWidth > 400, 5000)
+        const fitted = Math.floor(viewer.markdownWidth)
+        // The red box: found among every fourth pixel, then measured along
+        // the row and the column through its middle.
+        const box = () => {
+            const shot = grabImage(html)
+            const red = (x, y) => Qt.colorEqual(shot.pixel(x, y), "#ff0000")
+            let seenX = -1
+            let seenY = -1
+            for (let y = 0; y < shot.height && seenX < 0; y += 4) {
+                for (let x = 0; x < shot.width; x += 4) {
+                    if (red(x, y)) {
+                        seenX = x
+                        seenY = y
+                        break
+                    }
+                }
+            }
+            if (seenX < 0)
+                return { width: 0, height: 0, left: -1 }
+            let left = seenX
+            let right = seenX
+            while (left > 0 && red(left - 1, seenY))
+                left -= 1
+            while (right < shot.width - 1 && red(right + 1, seenY))
+                right += 1
+            const middle = Math.floor((left + right) / 2)
+            let top = seenY
+            let bottom = seenY
+            while (top > 0 && red(middle, top - 1))
+                top -= 1
+            while (bottom < shot.height - 1 && red(middle, bottom + 1))
+                bottom += 1
+            return { width: right - left + 1, height: bottom - top + 1, left: left }
+        }
+        tryVerify(() => Math.abs(box().width - fitted) <= 2, 10000, "the picture is drawn fitted to the view")
+        const drawn = box()
+        verify(Math.abs(drawn.height - Math.round(48 * fitted / 640)) <= 2, JSON.stringify(drawn))
+        verify(drawn.left >= 5, JSON.stringify(drawn))
+        verify(gyNative.providerRequestsOnGuiThread().length === 0, "a picture was decoded on the interface's thread")
+    }
+
     function test_fontSize_data() {
         return [
             { tag: "Ctrl+Plus", start: 10, key: Qt.Key_Plus, mods: Qt.ControlModifier, stored: 11 },

@@ -12,6 +12,8 @@ private slots:
     void prettifyJSONCut_data();
     void prettifyJSONCut();
     void deepNestingStaysWithinTheBound();
+    void markdownPictures_data();
+    void markdownPictures();
 };
 
 namespace {
@@ -139,6 +141,37 @@ void TestTextProcessing::deepNestingStaysWithinTheBound()
     QVERIFY(cut.size() > 90000);
     QVERIFY(cut.endsWith(QLatin1String("[\n")));
     QCOMPARE(processing.jsonSourceLength(json, cut), int(cut.count(QLatin1Char('['))));
+}
+
+// The pictures of a Markdown text go to the "inline" provider, fitted to
+// a width, by the file they name; only pictures read from disk, and only
+// where Qt's reader sees a picture.
+void TestTextProcessing::markdownPictures_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("expected");
+
+    const QString wide = QStringLiteral("image://inline/300:::%2Fnotes%2Fwide.png");
+    QTest::newRow("relative, in a line") << "a ![w](wide.png) b\n" << "a ![w](" + wide + ") b\n";
+    QTest::newRow("up a folder, with a title")
+        << "![w](../up/a.png \"t\")" << "![w](image://inline/300:::%2Fup%2Fa.png \"t\")";
+    QTest::newRow("absolute, space and non-ASCII")
+        << "![w](</x y/é.png>)" << "![w](<image://inline/300:::%2Fx%20y%2F%C3%A9.png>)";
+    QTest::newRow("file address") << "![w](file:///notes/wide.png)" << "![w](" + wide + ")";
+    QTest::newRow("reference used twice") << "![a][r] ![b][r]\n\n[r]: wide.png\n"
+                                          << "![a][r] ![b][r]\n\n[r]: " + wide + "\n";
+    QTest::newRow("web address kept") << "![w](https://example.org/a.png)" << "![w](https://example.org/a.png)";
+    QTest::newRow("data kept") << "![w](data:image/png;base64,AAAA)" << "![w](data:image/png;base64,AAAA)";
+    QTest::newRow("in code, no picture") << "`![w](wide.png)`\n\n    ![w](wide.png)\n"
+                                         << "`![w](wide.png)`\n\n    ![w](wide.png)\n";
+    QTest::newRow("a link, no picture") << "[w](wide.png)" << "[w](wide.png)";
+}
+
+void TestTextProcessing::markdownPictures()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, expected);
+    QCOMPARE(GYCTextProcessing().markdownWithFittedPictures(markdown, QStringLiteral("/notes"), 300), expected);
 }
 
 GY_TEST_MAIN(TestTextProcessing)

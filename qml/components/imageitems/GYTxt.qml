@@ -40,6 +40,23 @@ Rectangle {
     FontMetrics { id: textMetrics; font: imageitem.font }
     property real textWidth: 0
     property real markdownWidth: 0
+    // The Markdown text rendered ("" while the text shows as it is), and
+    // the width its pictures are fitted to: the rendered text's, once it
+    // has come to rest (each new width decodes the pictures again).
+    property string markdownText: ""
+    property int pictureWidth: 0
+    onMarkdownWidthChanged: {
+        if (pictureWidth <= 0)
+            pictureWidth = Math.floor(markdownWidth)
+        else
+            picturewidthtimer.restart()
+    }
+    Timer {
+        id: picturewidthtimer
+        objectName: "picturewidthtimer"
+        interval: 500
+        onTriggered: txt_top.pictureWidth = Math.floor(txt_top.markdownWidth)
+    }
     onViewTextWidthChanged: followWidths()
     onViewMarkdownWidthChanged: followWidths()
     onVisibleChanged: followWidths()
@@ -106,7 +123,7 @@ Rectangle {
         let txt = excerpt.text
         formatbut.formatAllowed = suffix === "json" || suffix === "md"
         if (excerpt.cut && !(formatbut.formatText && formatbut.formatAllowed)) {
-            htmldisplay_txt.text = ""
+            markdownText = ""
             cutnotice.cut = false
             textLines = excerpt.maxLines
             large.open(path)
@@ -133,10 +150,10 @@ Rectangle {
         cutnotice.fileSize = excerpt.fileSize
         if (suffix === "md") {
             if (formatbut.formatText) {
-                htmldisplay_txt.text = txt
+                markdownText = txt
                 txt = ""
             } else {
-                htmldisplay_txt.text = ""
+                markdownText = ""
             }
         }
         textLines = countLines(txt, 2000)
@@ -149,7 +166,7 @@ Rectangle {
         failed = true
         large.close()
         imageitem.text = ""
-        htmldisplay_txt.text = ""
+        markdownText = ""
         cutnotice.cut = false
         report(Image.Error)
     }
@@ -294,11 +311,15 @@ Rectangle {
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     font.pointSize: txt_top.fontSize
                     textFormat: Text.MarkdownText
-                    // Relative pictures resolve against the file's folder and
-                    // are decoded as every picture is, by the "full" provider
-                    // (as "inline", which Qt's text asks beside the interface
-                    // too): read straight from the file, a drawing (or gzip
-                    // data under a picture's name) would reach Qt SVG here.
+                    // Pictures are decoded as every picture is, by the "full"
+                    // provider (as "inline", which Qt's text asks beside the
+                    // interface too, and which fits them to the view): read
+                    // straight from the file, a drawing (or gzip data under a
+                    // picture's name) would reach Qt SVG here. Relative paths
+                    // resolve against the file's folder.
+                    text: txt_top.markdownText === ""
+                          ? "" : GYCTextProcessing.markdownWithFittedPictures(
+                                txt_top.markdownText, GYCScriptsFilesPaths.getDir(txt_top.path), Math.max(1, txt_top.pictureWidth))
                     baseUrl: "image://inline/"
                              + GYCScriptsFilesPaths.toPercentEncoding(GYCScriptsFilesPaths.getDir(GYCConstants.currentSource))
                                    .replace(/%2F/g, "/") + "/"
