@@ -10,6 +10,8 @@
 #include "singletons/gyc_scriptsfilespaths.h"
 #include "singletons/gyc_scriptsother.h"
 
+#include "singletons/gyc_textprocessing.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTransform>
@@ -58,6 +60,8 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
         const QSize fitted = GYCLoadHelpers::fitSize(sourceSize, box);
         if (!img.isNull() && sourceSize.isValid() && (img.width() > fitted.width() || img.height() > fitted.height()))
             img = decodeBeside(address, &sourceSize, fitted, forPicture, limitMs);
+        if (!img.isNull() && sourceSize.isValid())
+            GYCTextProcessing::notePictureWidth(name, sourceSize.width());
         if (size)
             *size = sourceSize;
     } else if (GYCStartupPicture::get().take(url, requestedSize, img, sourceSize)) {

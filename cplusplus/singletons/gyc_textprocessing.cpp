@@ -1,5 +1,9 @@
 #include "singletons/gyc_textprocessing.h"
 
+#include <QByteArrayView>
+#include <QHash>
+#include <QMap>
+#include <QMutex>
 #include <QStringList>
 #include <QTextDocument>
 #include <QUrl>
@@ -11,26 +15,76 @@
 
 namespace {
 
-// Where the addresses of a Markdown text's pictures lie in its bytes.
-struct PictureAddresses
+// Where the pictures of a Markdown text lie in its bytes, as the parser
+// meets them.
+struct MarkdownPictures
 {
     const char *start = nullptr;
     const char *end = nullptr;
-    // offset and length of each, as the parser met them
-    QList<QPair<qsizetype, qsizetype>> found;
+
+    struct Picture
+    {
+        // the address, as it stands in the text
+        qsizetype addressAt = 0;
+        qsizetype addressLength = 0;
+        // where "![" stands, when something comes before it on its line;
+        // -1 else
+        qsizetype breakAt = -1;
+    };
+    QList<Picture> found;
+
+    // how deep in a picture's description the parser is
+    int inPicture = 0;
+    // something was shown on the line so far
+    bool lineHasContent = false;
+    // the end of the last text met, where a search for "![" starts
+    const char *lastTextEnd = nullptr;
+
+    bool inText(const char *text, size_t size) const
+    {
+        return text != nullptr && text >= start && text + size <= end;
+    }
 };
+
+int enterBlock(MD_BLOCKTYPE, void *, void *userdata)
+{
+    static_cast<MarkdownPictures *>(userdata)->lineHasContent = false;
+    return 0;
+}
 
 int enterSpan(MD_SPANTYPE type, void *detail, void *userdata)
 {
     if (type != MD_SPAN_IMG)
         return 0;
-    auto *addresses = static_cast<PictureAddresses *>(userdata);
+    auto *pictures = static_cast<MarkdownPictures *>(userdata);
+    ++pictures->inPicture;
     const MD_ATTRIBUTE &src = static_cast<const MD_SPAN_IMG_DETAIL *>(detail)->src;
     // The parser hands over the address as it stands in the text, unless
     // it had escapes or entities to resolve: such an address stays as it
     // is (and still resolves against the text's folder, in the provider).
-    if (src.text != nullptr && src.size > 0 && src.text >= addresses->start && src.text + src.size <= addresses->end)
-        addresses->found.append({src.text - addresses->start, qsizetype(src.size)});
+    if (pictures->inPicture > 1 || !pictures->inText(src.text, src.size) || src.size == 0)
+        return 0;
+    MarkdownPictures::Picture picture;
+    picture.addressAt = src.text - pictures->start;
+    picture.addressLength = qsizetype(src.size);
+    if (pictures->lineHasContent) {
+        // Between the text before the picture and the picture itself
+        // stands only mark-up (an emphasis, a link's bracket, blanks).
+        const char *from = pictures->lastTextEnd != nullptr ? pictures->lastTextEnd : pictures->start;
+        const QByteArrayView rest(from, pictures->end - from);
+        const qsizetype at = rest.indexOf("![");
+        if (at >= 0)
+            picture.breakAt = from - pictures->start + at;
+    }
+    pictures->found.append(picture);
+    return 0;
+}
+
+int leaveSpan(MD_SPANTYPE type, void *, void *userdata)
+{
+    auto *pictures = static_cast<MarkdownPictures *>(userdata);
+    if (type == MD_SPAN_IMG && pictures->inPicture > 0 && --pictures->inPicture == 0)
+        pictures->lineHasContent = true;
     return 0;
 }
 
@@ -39,14 +93,34 @@ int noBlock(MD_BLOCKTYPE, void *, void *)
     return 0;
 }
 
-int noSpan(MD_SPANTYPE, void *, void *)
+int text(MD_TEXTTYPE type, const MD_CHAR *text, MD_SIZE size, void *userdata)
 {
+    auto *pictures = static_cast<MarkdownPictures *>(userdata);
+    if (pictures->inText(text, size))
+        pictures->lastTextEnd = text + size;
+    if (pictures->inPicture > 0)
+        return 0;
+    if (type == MD_TEXT_BR)
+        pictures->lineHasContent = false;
+    else if (type != MD_TEXT_SOFTBR && !QByteArrayView(text, size).trimmed().isEmpty())
+        pictures->lineHasContent = true;
     return 0;
 }
 
-int noText(MD_TEXTTYPE, const MD_CHAR *, MD_SIZE, void *)
+// The widths the "inline" provider noted, by path, and the processors to
+// tell when one is new.
+struct PictureWidths
 {
-    return 0;
+    QMutex mutex;
+    QHash<QString, int> widths;
+    int measured = 0;
+    QList<GYCTextProcessing *> listeners;
+};
+
+PictureWidths &pictureWidths()
+{
+    static PictureWidths widths;
+    return widths;
 }
 
 bool isControl(char16_t u)
@@ -160,41 +234,101 @@ void GYCTextProcessing::replaceUnprintable(QString &text)
     }
 }
 
+GYCTextProcessing::GYCTextProcessing(QObject *parent)
+    : QObject(parent)
+{
+    PictureWidths &widths = pictureWidths();
+    const QMutexLocker lock(&widths.mutex);
+    widths.listeners.append(this);
+}
+
+GYCTextProcessing::~GYCTextProcessing()
+{
+    PictureWidths &widths = pictureWidths();
+    const QMutexLocker lock(&widths.mutex);
+    widths.listeners.removeAll(this);
+}
+
+void GYCTextProcessing::notePictureWidth(const QString &path, int width)
+{
+    PictureWidths &widths = pictureWidths();
+    const QMutexLocker lock(&widths.mutex);
+    if (widths.widths.value(path, -1) == width)
+        return;
+    // (a bound for a session that shows many texts)
+    if (widths.widths.size() >= 4096)
+        widths.widths.clear();
+    widths.widths.insert(path, width);
+    ++widths.measured;
+    // queued: the provider calls from Qt Quick's image thread; a listener
+    // that ends first takes its queued calls with it
+    for (GYCTextProcessing *listener : std::as_const(widths.listeners))
+        QMetaObject::invokeMethod(listener, &GYCTextProcessing::picturesMeasuredChanged, Qt::QueuedConnection);
+}
+
+int GYCTextProcessing::picturesMeasured() const
+{
+    PictureWidths &widths = pictureWidths();
+    const QMutexLocker lock(&widths.mutex);
+    return widths.measured;
+}
+
 QString GYCTextProcessing::markdownWithFittedPictures(const QString &markdown, const QString &folder, int width) const
 {
     const QByteArray bytes = markdown.toUtf8();
-    PictureAddresses addresses;
-    addresses.start = bytes.constData();
-    addresses.end = bytes.constData() + bytes.size();
+    MarkdownPictures pictures;
+    pictures.start = bytes.constData();
+    pictures.end = bytes.constData() + bytes.size();
     // the dialect Qt's reader reads Markdown in (its features are the
     // parser's flags)
     MD_PARSER parser = {};
     parser.flags = unsigned(QTextDocument::MarkdownDialectGitHub);
-    parser.enter_block = noBlock;
+    parser.enter_block = enterBlock;
     parser.leave_block = noBlock;
     parser.enter_span = enterSpan;
-    parser.leave_span = noSpan;
-    parser.text = noText;
-    if (md_parse(bytes.constData(), MD_SIZE(bytes.size()), &parser, &addresses) != 0 || addresses.found.isEmpty())
+    parser.leave_span = leaveSpan;
+    parser.text = text;
+    if (md_parse(bytes.constData(), MD_SIZE(bytes.size()), &parser, &pictures) != 0 || pictures.found.isEmpty())
         return markdown;
 
     // (a reference used by several pictures is one place)
-    std::sort(addresses.found.begin(), addresses.found.end());
+    std::sort(pictures.found.begin(), pictures.found.end(),
+              [](const auto &a, const auto &b) { return a.addressAt < b.addressAt; });
+    QHash<qsizetype, QString> pathAt;
     const QUrl base = QUrl::fromLocalFile(folder + QLatin1Char('/'));
+    for (const MarkdownPictures::Picture &picture : std::as_const(pictures.found)) {
+        // resolved as Qt resolves it against a base address
+        const QUrl address =
+            base.resolved(QUrl(QString::fromUtf8(bytes.mid(picture.addressAt, picture.addressLength))));
+        if (address.isLocalFile()) // else a web address, data, a resource: not read from disk here
+            pathAt.insert(picture.addressAt, address.toLocalFile());
+    }
+
+    // what goes in, and where
+    QMap<qsizetype, QPair<qsizetype, QByteArray>> edits;
+    {
+        PictureWidths &widths = pictureWidths();
+        const QMutexLocker lock(&widths.mutex);
+        for (const MarkdownPictures::Picture &picture : std::as_const(pictures.found)) {
+            const QString path = pathAt.value(picture.addressAt);
+            if (path.isEmpty())
+                continue;
+            edits.insert(picture.addressAt,
+                         {picture.addressLength, "image://inline/" + QByteArray::number(width) + ":::"
+                                                      + QUrl::toPercentEncoding(path)});
+            if (picture.breakAt >= 0 && widths.widths.value(path, 0) >= width)
+                edits.insert(picture.breakAt, {0, "<br/>"});
+        }
+    }
     QByteArray rewritten;
     rewritten.reserve(bytes.size());
     qsizetype copied = 0;
-    for (const auto &[offset, length] : std::as_const(addresses.found)) {
-        if (offset < copied)
+    for (auto edit = edits.cbegin(); edit != edits.cend(); ++edit) {
+        if (edit.key() < copied)
             continue;
-        // resolved as Qt resolves it against a base address
-        const QUrl address = base.resolved(QUrl(QString::fromUtf8(bytes.mid(offset, length))));
-        if (!address.isLocalFile())
-            continue; // a web address, data, a resource: not read from disk here
-        rewritten += bytes.mid(copied, offset - copied);
-        rewritten += "image://inline/" + QByteArray::number(width) + ":::"
-                     + QUrl::toPercentEncoding(address.toLocalFile());
-        copied = offset + length;
+        rewritten += bytes.mid(copied, edit.key() - copied);
+        rewritten += edit.value().second;
+        copied = edit.key() + edit.value().first;
     }
     rewritten += bytes.mid(copied);
     return QString::fromUtf8(rewritten);

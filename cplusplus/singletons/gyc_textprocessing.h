@@ -11,11 +11,11 @@ class GYCTextProcessing : public QObject
     QML_ELEMENT
     QML_SINGLETON
 
+    Q_PROPERTY(int picturesMeasured READ picturesMeasured NOTIFY picturesMeasuredChanged)
+
 public:
-    explicit GYCTextProcessing(QObject *parent = nullptr)
-        : QObject(parent)
-    {
-    }
+    explicit GYCTextProcessing(QObject *parent = nullptr);
+    ~GYCTextProcessing() override;
 
     // Re-indents JSON text for display: every brace and bracket, and
     // everything after a comma, goes onto a line of its own, indented four
@@ -37,8 +37,19 @@ public:
     // beside the interface and fits it within `width` pixels across: one
     // wider than the view would not be drawn at all in a line of text.
     // Relative paths resolve against `folder`. The pictures are found as
-    // Qt's own Markdown reader finds them; everything else stays as it is.
+    // Qt's own Markdown reader finds them. A picture known to be at least
+    // `width` wide that follows something on its line starts a line of its
+    // own, as it would in a browser: Qt's text would wrap it itself, but
+    // keep the line it leaves as tall as the picture. Everything else stays
+    // as it is.
     Q_INVOKABLE QString markdownWithFittedPictures(const QString &markdown, const QString &folder, int width) const;
+
+    // The width of a picture of rendered Markdown, noted by the provider
+    // that decodes it (on any thread); picturesMeasured counts the widths
+    // that were new, so that a rendered text is rewritten once they are
+    // known.
+    static void notePictureWidth(const QString &path, int width);
+    int picturesMeasured() const;
 
     // What cannot be shown as text shows as U+FFFD, one for each UTF-16
     // unit, so that every position in the text stays where it was: control
@@ -50,4 +61,7 @@ public:
     // characters of many scripts would each send the layout through every
     // font installed in search of one that draws them.
     static void replaceUnprintable(QString &text);
+
+signals:
+    void picturesMeasuredChanged();
 };

@@ -206,8 +206,9 @@ TestCase {
 
     // A picture wider than the view is drawn fitted to the view's width,
     // whether it stands in a line of text (where Qt's text would draw
-    // nothing of it) or in a paragraph of its own (cut at the view's edge),
-    // however its address is written.
+    // nothing of it, or draw it below a line kept as tall as the picture)
+    // or in a paragraph of its own (cut at the view's edge), however its
+    // address is written.
     function test_markdownPicturesFitted_data() {
         return [
             { tag: "in a line", md: "# Notes\n\nInline: ![wide](wide.png)\n\nEnd.\n" },
@@ -221,7 +222,7 @@ TestCase {
     function test_markdownPicturesFitted(data) {
         const folder = dir + "/fitted"
         verify(gyNative.makeFolder(folder))
-        verify(gyNative.saveImage(folder + "/wide.png", "#ff0000", 640, 48))
+        verify(gyNative.saveImage(folder + "/wide.png", "#ff0000", 640, 240))
         const viewer = open(write("fitted/notes.md", data.md.replace("FOLDER", folder)))
         const html = part(viewer, "htmldisplay")
         keyClick(Qt.Key_R, Qt.ControlModifier)
@@ -262,9 +263,13 @@ TestCase {
                 bottom += 1
             return { width: right - left + 1, height: bottom - top + 1, left: left }
         }
-        tryVerify(() => Math.abs(box().width - fitted) <= 2, 10000, "the picture is drawn fitted to the view")
+        // all of it in view, right under the line before it
+        const tall = Math.round(240 * fitted / 640)
+        tryVerify(() => {
+            const drawn = box()
+            return Math.abs(drawn.width - fitted) <= 2 && Math.abs(drawn.height - tall) <= 2
+        }, 10000, "the picture is drawn fitted to the view")
         const drawn = box()
-        verify(Math.abs(drawn.height - Math.round(48 * fitted / 640)) <= 2, JSON.stringify(drawn))
         verify(drawn.left >= 5, JSON.stringify(drawn))
         verify(gyNative.providerRequestsOnGuiThread().length === 0, "a picture was decoded on the interface's thread")
     }

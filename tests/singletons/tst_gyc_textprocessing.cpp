@@ -145,21 +145,28 @@ void TestTextProcessing::deepNestingStaysWithinTheBound()
 
 // The pictures of a Markdown text go to the "inline" provider, fitted to
 // a width, by the file they name; only pictures read from disk, and only
-// where Qt's reader sees a picture.
+// where Qt's reader sees a picture. One known to be as wide as the view
+// that follows something on its line starts a line of its own.
 void TestTextProcessing::markdownPictures_data()
 {
     QTest::addColumn<QString>("markdown");
     QTest::addColumn<QString>("expected");
 
     const QString wide = QStringLiteral("image://inline/300:::%2Fnotes%2Fwide.png");
-    QTest::newRow("relative, in a line") << "a ![w](wide.png) b\n" << "a ![w](" + wide + ") b\n";
+    QTest::newRow("relative, in a line") << "a ![w](wide.png) b\n" << "a <br/>![w](" + wide + ") b\n";
+    QTest::newRow("first on its line, after a hard break, or narrow")
+        << "![w](wide.png) x\\\n![w](wide.png) x ![s](small.png)"
+        << "![w](" + wide + ") x\\\n![w](" + wide + ") x ![s](image://inline/300:::%2Fnotes%2Fsmall.png)";
+    QTest::newRow("after emphasis, in a link, in a table")
+        << "*a* [![w](wide.png)](x)\n\n| a ![w](wide.png) |\n|---|\n"
+        << "*a* [<br/>![w](" + wide + ")](x)\n\n| a <br/>![w](" + wide + ") |\n|---|\n";
     QTest::newRow("up a folder, with a title")
         << "![w](../up/a.png \"t\")" << "![w](image://inline/300:::%2Fup%2Fa.png \"t\")";
     QTest::newRow("absolute, space and non-ASCII")
         << "![w](</x y/é.png>)" << "![w](<image://inline/300:::%2Fx%20y%2F%C3%A9.png>)";
     QTest::newRow("file address") << "![w](file:///notes/wide.png)" << "![w](" + wide + ")";
     QTest::newRow("reference used twice") << "![a][r] ![b][r]\n\n[r]: wide.png\n"
-                                          << "![a][r] ![b][r]\n\n[r]: " + wide + "\n";
+                                          << "![a][r] <br/>![b][r]\n\n[r]: " + wide + "\n";
     QTest::newRow("web address kept") << "![w](https://example.org/a.png)" << "![w](https://example.org/a.png)";
     QTest::newRow("data kept") << "![w](data:image/png;base64,AAAA)" << "![w](data:image/png;base64,AAAA)";
     QTest::newRow("in code, no picture") << "`![w](wide.png)`\n\n    ![w](wide.png)\n"
@@ -171,6 +178,8 @@ void TestTextProcessing::markdownPictures()
 {
     QFETCH(QString, markdown);
     QFETCH(QString, expected);
+    GYCTextProcessing::notePictureWidth(QStringLiteral("/notes/wide.png"), 300);
+    GYCTextProcessing::notePictureWidth(QStringLiteral("/notes/small.png"), 299);
     QCOMPARE(GYCTextProcessing().markdownWithFittedPictures(markdown, QStringLiteral("/notes"), 300), expected);
 }
 

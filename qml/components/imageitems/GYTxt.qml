@@ -317,7 +317,8 @@ Rectangle {
                     // straight from the file, a drawing (or gzip data under a
                     // picture's name) would reach Qt SVG here. Relative paths
                     // resolve against the file's folder.
-                    text: txt_top.markdownText === ""
+                    // (written again once a picture's width is known)
+                    text: txt_top.markdownText === "" || GYCTextProcessing.picturesMeasured < 0
                           ? "" : GYCTextProcessing.markdownWithFittedPictures(
                                 txt_top.markdownText, GYCScriptsFilesPaths.getDir(txt_top.path), Math.max(1, txt_top.pictureWidth))
                     baseUrl: "image://inline/"
