@@ -144,26 +144,34 @@ void TestArchiveContent::cache()
     const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(1600000000123);
     GYTest::setModified(archive, stamp);
     QCOMPARE(list(archive), QStringList({"old.jpg"}));
-    QCOMPARE(GYCScriptsImages::get().generateArchiveId(archive),
-             QStringLiteral("1600000000123_") + QFileInfo(archive).absoluteFilePath());
-
-    // rewritten, but with the same modification time: the remembered list
-    GYTest::makeArchive(archive, files({"new.jpg"}));
-    GYTest::setModified(archive, stamp);
-    QCOMPARE(list(archive), QStringList({"old.jpg"}));
+    // the archive's version, then its path; the same while it is untouched
+    const QString id = GYCScriptsImages::get().generateArchiveId(archive);
+    QVERIFY2(id.endsWith(QLatin1Char('_') + QFileInfo(archive).absoluteFilePath()), qPrintable(id));
+    QCOMPARE(GYCScriptsImages::get().generateArchiveId(archive), id);
     QCOMPARE(list(archive, false), QStringList({"old.jpg::ARC::" + archive}));
 
-    // a new modification time is a new archive
-    GYTest::setModified(archive, stamp.addSecs(1));
+    // rewritten, or replaced by another file, with its size and time kept:
+    // another archive
+    const QString other = path("other.zip");
+    GYTest::makeArchive(other, files({"new.jpg"}));
+    QByteArray content = GYTest::readFile(other);
+    QCOMPARE(content.size(), GYTest::readFile(archive).size());
+    GYTest::replaceKeepingSizeAndTime(archive, content, true);
+    QVERIFY(GYCScriptsImages::get().generateArchiveId(archive) != id);
     QCOMPARE(list(archive), QStringList({"new.jpg"}));
+    GYTest::makeArchive(other, files({"odd.jpg"}));
+    GYTest::replaceKeepingSizeAndTime(archive, GYTest::readFile(other), false);
+    QCOMPARE(list(archive), QStringList({"odd.jpg"}));
+
+    // a new modification time is a new archive
+    GYTest::makeArchive(archive, files({"newer.jpg"}));
+    GYTest::setModified(archive, stamp.addSecs(1));
+    QCOMPARE(list(archive), QStringList({"newer.jpg"}));
 
     // an empty listing is remembered too
     const QString plain = path("plain.zip");
     GYTest::makeArchive(plain, files({"notes.unknownending"}));
-    GYTest::setModified(plain, stamp);
     QCOMPARE(list(plain), QStringList());
-    GYTest::makeArchive(plain, files({"now.jpg"}));
-    GYTest::setModified(plain, stamp);
     QCOMPARE(list(plain), QStringList());
 }
 
