@@ -6,7 +6,9 @@
 
 #include <QByteArrayMatcher>
 #include <QDebug>
+#include <QHash>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,13 +21,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <unicode/ucsdet.h>
+
 namespace {
 
 // The bytes text takes in the layout's encoding.
 qint64 encodedLength(QStringView text, const GYCTextFile::Layout &layout)
 {
-    if (!layout.eightBit.isEmpty())
-        return text.size();
+    if (!layout.legacy.isEmpty()) {
+        if (!layout.multiByte)
+            return text.size();
+        QStringEncoder encoder(layout.legacy.constData(), QStringConverter::Flag::Stateless);
+        return QByteArray(encoder.encode(text)).size();
+    }
     switch (layout.encoding) {
     case QStringConverter::Utf16LE:
     case QStringConverter::Utf16BE:
@@ -46,26 +54,6 @@ qint64 encodedLength(QStringView text, const GYCTextFile::Layout &layout)
         return bytes;
     }
     }
-}
-
-// The bytes at the start of data that decode to text (a beginning of data's
-// decoded text). Re-encoding counts them unless data held bytes that are no
-// character, each shown as a stand-in: then they are found by decoding.
-qint64 bytesOfCharacters(QByteArrayView data, QStringView text, const GYCTextFile::Layout &layout)
-{
-    if (!layout.eightBit.isEmpty() || !text.contains(QChar::ReplacementCharacter))
-        return encodedLength(text, layout);
-    qint64 low = 0;
-    qint64 high = data.size();
-    while (low < high) {
-        const qint64 middle = (low + high) / 2;
-        QStringDecoder decoder = GYCTextFile::decoderOf(layout);
-        if (QString(decoder.decode(data.first(middle))).size() >= text.size())
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return low;
 }
 
 // Whether the code unit at pos of data (a multiple of unit from its start)
@@ -111,29 +99,12 @@ QList<qsizetype> lineStartsIn(const QByteArray &data, const GYCTextFile::Layout 
 }
 
 // Whether the UTF-16 code unit at pos of data is the second of a pair.
-bool isLowSurrogate(const QByteArray &data, qsizetype pos, const GYCTextFile::Layout &layout)
+bool isLowSurrogate(QByteArrayView data, qsizetype pos, const GYCTextFile::Layout &layout)
 {
     if (layout.unit != 2 || pos + 2 > data.size())
         return false;
     const uchar high = uchar(data.at(layout.encoding == QStringConverter::Utf16LE ? pos + 1 : pos));
     return (high & 0xfc) == 0xdc;
-}
-
-// The start of the character that holds the byte at pos of data (pos a
-// multiple of the unit from its start); data.size() stays.
-qsizetype characterStart(const QByteArray &data, qsizetype pos, const GYCTextFile::Layout &layout)
-{
-    if (pos >= data.size() || pos <= 0 || !layout.eightBit.isEmpty())
-        return qBound<qsizetype>(0, pos, data.size());
-    if (layout.unit == 1) {
-        for (int back = 0; back < 3 && pos > 0 && (uchar(data.at(pos)) & 0xc0) == 0x80; ++back)
-            --pos;
-        return pos;
-    }
-    // a low surrogate's pair begins before it
-    if (pos >= 2 && isLowSurrogate(data, pos, layout))
-        return pos - 2;
-    return pos;
 }
 
 // The first (or, backwards, the last) match of the term in data, -1 for
@@ -214,6 +185,68 @@ GYCTextFile::~GYCTextFile()
     stopSearch();
 }
 
+qint64 GYCTextFile::bytesOfCharacters(QByteArrayView data, QStringView text, const Layout &layout)
+{
+    // Re-encoding counts them, unless data held bytes that are no
+    // character, each shown as a stand-in: then they are found by decoding.
+    if ((!layout.legacy.isEmpty() && !layout.multiByte) || !text.contains(QChar::ReplacementCharacter))
+        return encodedLength(text, layout);
+    if (layout.multiByte) {
+        // a byte at a time, until the decoder has given text's characters
+        QStringDecoder decoder(layout.legacy.constData());
+        qsizetype decoded = 0;
+        for (qsizetype k = 0; k < data.size(); ++k) {
+            if (decoded >= text.size())
+                return k;
+            decoded += QString(decoder.decode(data.sliced(k, 1))).size();
+        }
+        return data.size();
+    }
+    qint64 low = 0;
+    qint64 high = data.size();
+    while (low < high) {
+        const qint64 middle = (low + high) / 2;
+        QStringDecoder decoder = decoderOf(layout);
+        if (QString(decoder.decode(data.first(middle))).size() >= text.size())
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+qsizetype GYCTextFile::characterStart(QByteArrayView data, qsizetype pos, const Layout &layout)
+{
+    if (pos >= data.size() || pos <= 0 || (!layout.legacy.isEmpty() && !layout.multiByte))
+        return qBound<qsizetype>(0, pos, data.size());
+    if (layout.multiByte) {
+        // Decoded from just after the last byte before pos that is a
+        // character of its own (within a bound; else from data's start),
+        // a byte at a time: a character starts after each byte that ends
+        // one.
+        constexpr qsizetype lookBack = 64 * 1024;
+        qsizetype from = pos;
+        while (from > 0 && pos - from < lookBack && uchar(data.at(from - 1)) >= 0x30)
+            --from;
+        QStringDecoder decoder(layout.legacy.constData());
+        qsizetype start = from;
+        for (qsizetype k = from; k < pos; ++k) {
+            if (!QString(decoder.decode(data.sliced(k, 1))).isEmpty())
+                start = k + 1;
+        }
+        return start;
+    }
+    if (layout.unit == 1) {
+        for (int back = 0; back < 3 && pos > 0 && (uchar(data.at(pos)) & 0xc0) == 0x80; ++back)
+            --pos;
+        return pos;
+    }
+    // a low surrogate's pair begins before it
+    if (pos >= 2 && isLowSurrogate(data, pos, layout))
+        return pos - 2;
+    return pos;
+}
+
 qsizetype GYCTextFile::markLength(QStringConverter::Encoding encoding)
 {
     switch (encoding) {
@@ -270,34 +303,125 @@ bool isNoUtf8(QByteArrayView head, bool whole)
     return invalid > characters;
 }
 
-// The 8-bit encoding a text that is no UTF-8 is read in: the locale's,
-// when it has one in which every byte is a character, else Windows-1252
-// (Latin-1 with printable characters where Latin-1 has controls), else
-// Latin-1 itself.
+// Whether name is an encoding Qt reads in which every byte is a character.
+bool singleBytes(const QByteArray &name)
+{
+    QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
+    if (!decoder.isValid())
+        return false;
+    for (int byte = 0; byte < 256; ++byte) {
+        const char b = char(byte);
+        if (QString(decoder.decode(QByteArrayView(&b, 1))).size() != 1)
+            return false;
+    }
+    return true;
+}
+
+// Windows-1252 for Latin-1, which it agrees with on every printable
+// character (and has printable characters where Latin-1 has controls).
+QByteArray widenedLatin1(const QByteArray &name)
+{
+    QByteArray plain = name.toLower();
+    plain.replace('-', "").replace('_', "");
+    if ((plain == "iso88591" || plain == "latin1") && singleBytes("windows-1252"))
+        return QByteArrayLiteral("windows-1252");
+    return name;
+}
+
+// The 8-bit encoding a text that is no UTF-8 is read in when nothing else
+// tells: the locale's, when it has one in which every byte is a character,
+// else Windows-1252, else Latin-1 itself.
 QByteArray eightBitEncoding()
 {
     static const QByteArray chosen = [] {
-        const auto singleBytes = [](const QByteArray &name) {
-            QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
-            if (!decoder.isValid())
-                return false;
-            for (int byte = 0; byte < 256; ++byte) {
-                const char b = char(byte);
-                if (QString(decoder.decode(QByteArrayView(&b, 1))).size() != 1)
-                    return false;
-            }
-            return true;
-        };
         const QByteArray locale = QByteArray(::nl_langinfo(CODESET));
         const QByteArray lower = locale.toLower();
         if (!locale.isEmpty() && !lower.contains("utf") && lower != "ansi_x3.4-1968" && lower != "ascii"
             && singleBytes(locale))
-            return locale;
+            return widenedLatin1(locale);
         if (singleBytes("windows-1252"))
             return QByteArray("windows-1252");
         return QByteArray("ISO-8859-1");
     }();
     return chosen;
+}
+
+// What ICU's charset detector names for head: the names and confidences
+// (0 to 100) of its matches, the likeliest first.
+QList<QPair<QByteArray, int>> detectedCharsets(QByteArrayView head)
+{
+    QList<QPair<QByteArray, int>> found;
+    UErrorCode status = U_ZERO_ERROR;
+    UCharsetDetector *detector = ucsdet_open(&status);
+    if (U_FAILURE(status))
+        return found;
+    ucsdet_setText(detector, head.data(), int32_t(qMin<qsizetype>(head.size(), INT32_MAX)), &status);
+    int32_t count = 0;
+    const UCharsetMatch **matches = U_SUCCESS(status) ? ucsdet_detectAll(detector, &count, &status) : nullptr;
+    for (int32_t k = 0; matches != nullptr && U_SUCCESS(status) && k < count; ++k) {
+        const char *name = ucsdet_getName(matches[k], &status);
+        const int32_t confidence = ucsdet_getConfidence(matches[k], &status);
+        if (U_SUCCESS(status) && name != nullptr)
+            found.append({QByteArray(name), int(confidence)});
+    }
+    ucsdet_close(detector);
+    return found;
+}
+
+// UTF-16 or UTF-32 without a mark, as the detector names it (by the
+// pattern of their zero bytes) for a head that holds zero bytes.
+std::optional<QStringConverter::Encoding> unmarkedWide(QByteArrayView head)
+{
+    if (!head.contains('\0'))
+        return std::nullopt;
+    static const QHash<QByteArray, QStringConverter::Encoding> wide = {
+        {"UTF-16LE", QStringConverter::Utf16LE}, {"UTF-16BE", QStringConverter::Utf16BE},
+        {"UTF-32LE", QStringConverter::Utf32LE}, {"UTF-32BE", QStringConverter::Utf32BE}};
+    for (const auto &[name, confidence] : detectedCharsets(head)) {
+        if (wide.contains(name) && confidence >= 50)
+            return wide.value(name);
+    }
+    return std::nullopt;
+}
+
+// The legacy encoding the detector names for a head that is no UTF-8,
+// where it is confident of it: its likeliest match, when no other is as
+// likely and Qt reads it, 8-bit ones from a confidence of 10 (its measure
+// of a short text in Russian or Czech), the multi-byte ones of Chinese,
+// Japanese and Korean from 50. Empty for none.
+QPair<QByteArray, bool> detectedLegacy(QByteArrayView head)
+{
+    static const QList<QByteArray> multiByte = {"Shift_JIS", "EUC-JP", "EUC-KR", "GB18030", "Big5"};
+    // The detector is asked about the lines that are not all ASCII: a few
+    // of them among many in ASCII (a log, a listing) still tell.
+    constexpr qsizetype sampleBytes = 64 * 1024;
+    QByteArray sample;
+    for (qsizetype lineStart = 0; lineStart < head.size() && sample.size() < sampleBytes;) {
+        qsizetype lineEnd = head.indexOf('\n', lineStart);
+        lineEnd = lineEnd < 0 ? head.size() : lineEnd + 1;
+        const QByteArrayView line = head.sliced(lineStart, lineEnd - lineStart);
+        if (std::any_of(line.begin(), line.end(), [](char c) { return uchar(c) >= 0x80; }))
+            sample += line;
+        lineStart = lineEnd;
+    }
+    // (Unicode was ruled out before; EBCDIC has other line breaks)
+    QList<QPair<QByteArray, int>> candidates = detectedCharsets(sample);
+    candidates.removeIf([](const auto &candidate) {
+        return candidate.first.startsWith("UTF-") || candidate.first.startsWith("IBM");
+    });
+    if (candidates.isEmpty())
+        return {};
+    // a likeliest that another is as likely as is no answer
+    const auto &[name, confidence] = candidates.first();
+    if (candidates.size() > 1 && candidates.at(1).second >= confidence)
+        return {};
+    if (multiByte.contains(name)) {
+        if (confidence >= 50 && QStringDecoder(name.constData()).isValid())
+            return {name, true};
+    } else if (confidence >= 10 && singleBytes(name)) {
+        return {widenedLatin1(name), false};
+    }
+    return {};
 }
 
 } // namespace
@@ -310,16 +434,21 @@ GYCTextFile::Layout GYCTextFile::layoutOf(QByteArrayView head, bool whole)
         layout.encoding = *marked;
         layout.textStart = markLength(layout.encoding);
         layout.unit = layout.encoding == QStringConverter::Utf8 ? 1 : int(markLength(layout.encoding));
+    } else if (const std::optional<QStringConverter::Encoding> wide = unmarkedWide(head)) {
+        layout.encoding = *wide;
+        layout.unit = int(markLength(layout.encoding));
     } else if (isNoUtf8(head, whole)) {
-        layout.eightBit = eightBitEncoding();
+        const auto [name, multiByte] = detectedLegacy(head);
+        layout.legacy = name.isEmpty() ? eightBitEncoding() : name;
+        layout.multiByte = multiByte;
     }
     return layout;
 }
 
 QStringDecoder GYCTextFile::decoderOf(const Layout &layout)
 {
-    if (!layout.eightBit.isEmpty())
-        return QStringDecoder(layout.eightBit.constData(), QStringConverter::Flag::Stateless);
+    if (!layout.legacy.isEmpty())
+        return QStringDecoder(layout.legacy.constData(), QStringConverter::Flag::Stateless);
     // a mark inside the file is a character like any other
     return QStringDecoder(layout.encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
 }
@@ -585,8 +714,9 @@ GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const 
     const auto align = [&](qint64 p) { return layout.textStart + (p - layout.textStart) / unit * unit; };
 
     // ASCII in UTF-8 and in an 8-bit encoding is matched as bytes;
-    // everything else on decoded text
-    bool ascii = layout.encoding == QStringConverter::Utf8 || !layout.eightBit.isEmpty();
+    // everything else on decoded text (a byte of ASCII can be the second
+    // of a character in Shift-JIS, GB18030 or Big5)
+    bool ascii = layout.legacy.isEmpty() ? layout.encoding == QStringConverter::Utf8 : !layout.multiByte;
     for (const QChar c : term)
         ascii = ascii && c.unicode() < 0x80;
     const QByteArray termBytes = caseSensitive ? term.toUtf8() : term.toUtf8().toLower();
@@ -599,6 +729,10 @@ GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const 
             data = file.read(qMax<qint64>(0, qMin(bytes, layout.size - at)));
         return data;
     };
+
+    // In a multi-byte legacy encoding, a block is read from a little before
+    // it, where a character is known to start.
+    const qint64 lookBehind = layout.multiByte ? 4096 : 0;
 
     // The first (last) match that begins in [a, b) of the block read at
     // blockStart: its offset, or -1.
@@ -618,7 +752,9 @@ GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const 
         }
         // decoded from the first whole character
         qsizetype skip = 0;
-        if (unit == 1 && layout.eightBit.isEmpty()) {
+        if (layout.multiByte) {
+            skip = characterStart(data, qBound<qint64>(0, a - blockStart, qMin<qint64>(data.size(), lookBehind)), layout);
+        } else if (unit == 1 && layout.legacy.isEmpty()) {
             while (skip < 3 && skip < data.size() && (uchar(data.at(skip)) & 0xc0) == 0x80)
                 ++skip;
         } else if (isLowSurrogate(data, 0, layout)) {
@@ -654,10 +790,11 @@ GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const 
             for (qint64 blockStart = align(a); blockStart < b; blockStart += searchBlock) {
                 if (cancel.load())
                     return {};
-                const QByteArray data = read(blockStart, searchBlock + overlap);
+                const qint64 readStart = qMax(layout.textStart, blockStart - lookBehind);
+                const QByteArray data = read(readStart, blockStart - readStart + searchBlock + overlap);
                 if (data.isEmpty())
                     return {};
-                const Match m = inBlock(blockStart, data, a, qMin(b, blockStart + searchBlock));
+                const Match m = inBlock(readStart, data, qMax(a, blockStart), qMin(b, blockStart + searchBlock));
                 if (m.offset >= 0)
                     return m;
             }
@@ -667,10 +804,11 @@ GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const 
             if (cancel.load())
                 return {};
             const qint64 blockStart = align(qMax(a, blockEnd - searchBlock));
-            const QByteArray data = read(blockStart, blockEnd - blockStart + overlap);
+            const qint64 readStart = qMax(layout.textStart, blockStart - lookBehind);
+            const QByteArray data = read(readStart, blockEnd - readStart + overlap);
             if (data.isEmpty())
                 return {};
-            const Match m = inBlock(blockStart, data, qMax(a, blockStart), blockEnd);
+            const Match m = inBlock(readStart, data, qMax(a, blockStart), blockEnd);
             if (m.offset >= 0)
                 return m;
             blockEnd = blockStart;

@@ -123,25 +123,41 @@ public:
     struct Layout
     {
         QStringConverter::Encoding encoding = QStringConverter::Utf8;
-        // the 8-bit encoding the file is read in, when it is no UTF-8
-        // (encoding is then unused): each byte is one character
-        QByteArray eightBit;
+        // the legacy encoding the file is read in, by its name, when it is
+        // no UTF-8 and has no mark (encoding is then unused)
+        QByteArray legacy;
+        // ...one with characters of more than one byte (Shift-JIS, EUC,
+        // GB18030, Big5); else each byte is one character. A byte below
+        // 0x30 (a line break among them) is a character of its own in
+        // each of them.
+        bool multiByte = false;
         qint64 textStart = 0; // after the byte-order mark
         qint64 size = 0;
         int unit = 1; // bytes of a code unit
     };
     // How a text file is read, decided once per file from its first
     // encodingSampleBytes (head; all of it when whole): in the encoding a
-    // byte-order mark names; else in UTF-8, unless those bytes are no
-    // UTF-8 (more sequences that are none than multi-byte characters: a
-    // UTF-8 text with a damaged byte stays UTF-8), then in an 8-bit
-    // encoding in which every byte is a character, the locale's where it
-    // has one, else Windows-1252. size is left 0.
+    // byte-order mark names; else in UTF-16 or UTF-32 when ICU's charset
+    // detector names one for bytes with zeros among them; else in UTF-8,
+    // unless those bytes are no UTF-8 (more sequences that are none than
+    // multi-byte characters: a UTF-8 text with a damaged byte stays
+    // UTF-8); then in the legacy encoding the detector names where it is
+    // confident; else in an 8-bit encoding in which every byte is a
+    // character, the locale's where it has one, else Windows-1252. Latin-1
+    // is read as Windows-1252, which agrees with it on every printable
+    // character. size is left 0.
     static constexpr qint64 encodingSampleBytes = 512 * 1024;
     static Layout layoutOf(QByteArrayView head, bool whole);
     // A decoder of the layout's encoding; each call decodes on its own (a
     // mark inside the text is a character like any other).
     static QStringDecoder decoderOf(const Layout &layout);
+    // The start of the character that holds the byte at pos of data (pos a
+    // multiple of the unit from data's start, which starts a character);
+    // data.size() stays.
+    static qsizetype characterStart(QByteArrayView data, qsizetype pos, const Layout &layout);
+    // The bytes at the start of data that decode to text (a beginning of
+    // data's decoded text).
+    static qint64 bytesOfCharacters(QByteArrayView data, QStringView text, const Layout &layout);
     static Match search(QFile &file, const Layout &layout, const QString &term, qint64 from, bool backwards,
                         bool caseSensitive, const std::atomic_bool &cancel);
 

@@ -193,13 +193,28 @@ GYCScriptsImages::TextExcerpt GYCScriptsImages::readTextExcerpt(const QString &p
     const QStringConverter::Encoding encoding = layout.encoding;
     const qsizetype bom = layout.textStart;
 
-    if (!layout.eightBit.isEmpty()) {
+    if (!layout.legacy.isEmpty() && !layout.multiByte) {
         // a character for each byte
         const qsizetype length = boundedLength(QByteArrayView(data), '\n', whole);
         data.truncate(maxChars >= 0 ? qMin<qsizetype>(length, maxChars) : length);
         QStringDecoder decoder = GYCTextFile::decoderOf(layout);
         excerpt.text = decoder.decode(data);
         excerpt.shownBytes = data.size();
+    } else if (layout.multiByte) {
+        // A line break is one byte, and never part of another character;
+        // elsewhere, a cut goes back to where a character starts.
+        const qsizetype length = boundedLength(QByteArrayView(data), '\n', whole);
+        if (length < data.size() || !whole)
+            data.truncate(GYCTextFile::characterStart(data, length, layout));
+        QStringDecoder decoder = GYCTextFile::decoderOf(layout);
+        excerpt.text = decoder.decode(data);
+        excerpt.shownBytes = data.size();
+        if (maxChars >= 0 && maxChars < excerpt.text.size()) {
+            excerpt.text.truncate(maxChars);
+            if (maxChars > 0 && excerpt.text.back().isHighSurrogate())
+                excerpt.text.chop(1);
+            excerpt.shownBytes = GYCTextFile::bytesOfCharacters(data, excerpt.text, layout);
+        }
     } else if (encoding == QStringConverter::Utf8) {
         // bytes can be counted before decoding: a line break is one byte,
         // and never part of another character
@@ -218,7 +233,7 @@ GYCScriptsImages::TextExcerpt GYCScriptsImages::readTextExcerpt(const QString &p
     } else {
         // whole code units only (the mark's length is that of one unit)
         if (!whole)
-            data.truncate(data.size() - (data.size() - bom) % bom);
+            data.truncate(data.size() - (data.size() - bom) % layout.unit);
         QStringDecoder decoder(encoding);
         excerpt.text = decoder.decode(data);
         qsizetype keep = boundedLength(excerpt.text, QLatin1Char('\n'), whole);

@@ -1381,10 +1381,12 @@ TestCase {
     }
 
     // Text reads in the encoding it was written in: UTF-8, or what a
-    // byte-order mark names, else (bytes that are no UTF-8) an 8-bit
-    // encoding, Windows-1252 here. The same in the text laid out whole and
-    // in a stretch of a large file (the first 512 KB decide), and for the
-    // search, the selection and the offsets in the file.
+    // byte-order mark names, else (bytes that are no UTF-8) the encoding
+    // its bytes tell, else an 8-bit encoding, Windows-1252 here. The same
+    // in the text laid out whole and in a stretch of a large file (the
+    // first 512 KB decide), and for the search, the selection and the
+    // offsets in the file. (Legacy encodings are written by iconv, a few
+    // KB of text each.)
     function test_encodings_data() {
         const rows = []
         const texts = [
@@ -1395,7 +1397,22 @@ TestCase {
             { tag: "UTF-8", bytes: "Un \u00c3\u00a9t\u00c3\u00a9 tr\u00c3\u00a8s chaud, \u00c3\u00a7a d\u00c3\u00a9\u00c3\u00a7oit\n",
               shown: "Un été très chaud, ça déçoit\n", term: "déçoit", at: 26 },
             { tag: "UTF-16 with its mark", utf16: "Un été très chaud, ça déçoit\n",
-              shown: "Un été très chaud, ça déçoit\n", term: "déçoit", at: 2 + 2 * 22 }
+              shown: "Un été très chaud, ça déçoit\n", term: "déçoit", at: 2 + 2 * 22 },
+            { tag: "UTF-16LE without a mark", encoding: "UTF-16LE", term: "without",
+              text: "This is plain English text, saved without a mark.\n" },
+            { tag: "UTF-16BE without a mark", encoding: "UTF-16BE", term: "without",
+              text: "This is plain English text, saved without a mark.\n" },
+            { tag: "Russian in KOI8-R", encoding: "KOI8-R", term: "электрификация", text: russian },
+            { tag: "Russian in Windows-1251", encoding: "CP1251", term: "электрификация", text: russian },
+            { tag: "Czech in ISO-8859-2", encoding: "ISO-8859-2", term: "žluťoučký", text: czech },
+            { tag: "Czech in Windows-1250", encoding: "CP1250", term: "žluťoučký", text: czech },
+            { tag: "Polish in ISO-8859-2", encoding: "ISO-8859-2", term: "gęślą", text: polish },
+            { tag: "Greek in ISO-8859-7", encoding: "ISO-8859-7", term: "χρυσαφί", text: greek },
+            { tag: "Japanese in Shift-JIS", encoding: "SHIFT_JIS", term: "天気", text: japanese },
+            { tag: "Japanese in EUC-JP", encoding: "EUC-JP", term: "天気", text: japanese },
+            { tag: "Chinese in GB18030", encoding: "GB18030", term: "公园", text: chinese },
+            { tag: "Chinese in Big5", encoding: "BIG5", term: "公園", text: chineseTraditional },
+            { tag: "Korean in EUC-KR", encoding: "EUC-KR", term: "날씨가", text: korean }
         ]
         for (const t of texts) {
             rows.push(Object.assign({}, t, { tag: t.tag + ", laid out whole", large: false }))
@@ -1404,14 +1421,40 @@ TestCase {
         return rows
     }
 
+    // a few sentences, over again to a few KB, as a text in each language
+    function sentences(text) {
+        return (text + "\n").repeat(12)
+    }
+    readonly property string russian: sentences("Съешь же ещё этих мягких французских булок, да выпей чаю. "
+                                                + "Широкая электрификация южных губерний даст мощный толчок подъёму сельского хозяйства.")
+    readonly property string czech: sentences("Příliš žluťoučký kůň úpěl ďábelské ódy. "
+                                              + "Nechť již hříšné saxofony ďáblů rozezvučí síň úděsnými tóny waltzu, tanga a quickstepu.")
+    readonly property string polish: sentences("Pchnąć w tę łódź jeża lub ośm skrzyń fig. Zażółć gęślą jaźń. "
+                                               + "Mężny bądź, chroń pułk twój i sześć flag.")
+    readonly property string greek: sentences("Ξεσκεπάζω την ψυχοφθόρα βδελυγμία. "
+                                              + "Γαζίες και μυρτιές δεν θα βρω πια στο χρυσαφί ξέφωτο.")
+    readonly property string japanese: sentences("いろはにほへと ちりぬるを わかよたれそ つねならむ。"
+                                                 + "日本語の文章を表示するためのテストです。東京都の天気は晴れです。")
+    readonly property string chinese: sentences("我能吞下玻璃而不伤身体。中华人民共和国是一个位于东亚的国家。"
+                                                + "今天的天气很好，我们去公园散步吧。")
+    readonly property string chineseTraditional: sentences("我能吞下玻璃而不傷身體。中華民國是一個位於東亞的國家。"
+                                                           + "今天的天氣很好，我們去公園散步吧。")
+    readonly property string korean: sentences("나는 유리를 먹을 수 있어요. 그래도 아프지 않아요. "
+                                               + "대한민국은 동아시아에 있는 나라입니다. 오늘 날씨가 아주 좋습니다.")
+
     function test_encodings(data) {
         const path = dir + "/encoded" + (++encodedFiles) + ".txt"
         // a large file goes on in ASCII beyond the first 512 KB
         const more = data.large ? log(7000) : ""
-        if (data.utf16)
+        if (data.encoding) {
+            verify(gyNative.writeEncoded(path, data.text + more, data.encoding) > 0)
+            data.shown = data.text
+            data.at = gyNative.encodedLength(data.text.slice(0, data.text.indexOf(data.term)), data.encoding)
+        } else if (data.utf16) {
             gyNative.writeUtf16(path, data.utf16 + more)
-        else
+        } else {
             gyNative.writeLatin1Then(path, data.bytes + more, "")
+        }
         const viewer = open(path)
         const text = part(viewer, "imageitem")
         const large = part(viewer, "large")

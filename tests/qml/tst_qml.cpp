@@ -20,6 +20,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QQmlContext>
 #include <QRandomGenerator>
 #include <QQuickWindow>
@@ -337,6 +338,21 @@ class NativeEmitter : public QObject
 {
     Q_OBJECT
 
+    static QByteArray encoded(const QString &content, const QString &encoding)
+    {
+        if (content.isEmpty())
+            return {};
+        QProcess iconv;
+        iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), encoding});
+        iconv.write(content.toUtf8());
+        iconv.closeWriteChannel();
+        if (!iconv.waitForFinished(60000) || iconv.exitStatus() != QProcess::NormalExit || iconv.exitCode() != 0) {
+            qWarning() << "iconv to" << encoding << "failed:" << iconv.readAllStandardError();
+            return {};
+        }
+        return iconv.readAllStandardOutput();
+    }
+
 public slots:
     void emitCommandLineArgumentReceived(const QString &msg) { emit GYCScriptsOther::get().commandLineArgumentReceived(msg); }
     // (Over)writes a picture of one colour.
@@ -354,6 +370,21 @@ public slots:
             data.append(char(c.unicode() >> 8));
         }
         GYTest::writeFile(path, data);
+    }
+    // content in an encoding as iconv writes it (named as iconv names it,
+    // and without a mark); the bytes' count, -1 when iconv failed.
+    double writeEncoded(const QString &path, const QString &content, const QString &encoding)
+    {
+        const QByteArray bytes = encoded(content, encoding);
+        if (bytes.isEmpty() && !content.isEmpty())
+            return -1;
+        GYTest::writeFile(path, bytes);
+        return double(bytes.size());
+    }
+    // The bytes content takes in that encoding.
+    double encodedLength(const QString &content, const QString &encoding)
+    {
+        return double(encoded(content, encoding).size());
     }
     // Latin-1 bytes (no UTF-8 where they are not ASCII), then UTF-8.
     void writeLatin1Then(const QString &path, const QString &latin1, const QString &utf8)
