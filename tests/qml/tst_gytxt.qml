@@ -1410,6 +1410,9 @@ TestCase {
             { tag: "Greek in ISO-8859-7", encoding: "ISO-8859-7", term: "χρυσαφί", text: greek },
             { tag: "Japanese in Shift-JIS", encoding: "SHIFT_JIS", term: "天気", text: japanese },
             { tag: "Japanese in EUC-JP", encoding: "EUC-JP", term: "天気", text: japanese },
+            // (the second byte of "テ" is an "e")
+            { tag: "Japanese in Shift-JIS, an ASCII term", encoding: "SHIFT_JIS", term: "e",
+              text: japanese + "The end.\n" },
             { tag: "Chinese in GB18030", encoding: "GB18030", term: "公园", text: chinese },
             { tag: "Chinese in Big5", encoding: "BIG5", term: "公園", text: chineseTraditional },
             { tag: "Korean in EUC-KR", encoding: "EUC-KR", term: "날씨가", text: korean }
