@@ -10,8 +10,9 @@
 # screen (a large red block, or lines of text), for a 24 MP JPEG of noise, a
 # 24 MP photo-like JPEG, a 1080p PNG (beside "feh -F"), the first page of a
 # one-page PDF (beside zathura and mupdf), the first frame of an 800x600
-# animated GIF (beside "nsxiv -a"), and the first text of a 10 MB, a
-# 200 MB and a 1 GB log (beside mousepad; on the 1 GB log the wait is 120 s
+# animated GIF (beside "nsxiv -a"), and the first text of a small English
+# text, of a text of 3,000 distinct ideographs (as many glyphs), of a
+# 10 MB, a 200 MB and a 1 GB log (beside mousepad; on the 1 GB log the wait is 120 s
 # instead of 30, since mousepad reads the whole of it first). Before every
 # start the helper waits until the screen is back to its background, so
 # that the previous window is gone and a frame of it cannot pass for the
@@ -140,6 +141,17 @@ gigabyte_log="$work/text/gigabyte.log"
 "$probe" textlog "$ten_log" 10 >/dev/null
 "$probe" textlog "$two_hundred_log" 200 >/dev/null
 last_word=$("$probe" textlog "$gigabyte_log" 1024)
+# a text of 3,000 distinct ideographs (7,000 characters, lines of 40) and a
+# small English text of about the same size, 21 KB
+distinct_txt="$work/text/distinct.txt"
+small_txt="$work/text/small.txt"
+for ((i = 0; i < 7000; i++)); do
+    printf '\\u%04x' $((0x4e00 + (i < 3000 ? i : i * 7919 % 3000)))
+    ((i % 40 != 39)) || printf '\\n'
+done | LC_ALL=C.UTF-8 xargs -0 printf '%b' >"$distinct_txt"
+for ((i = 0; i < 350; i++)); do
+    echo "Line $i of a small text, a sentence of plain words in English."
+done >"$small_txt"
 # the 10 MB log, a line of 10 MB ("abcdefghij" over and over), the log again
 long_line_log="$work/text/long-line.log"
 { cat "$ten_log"; head -c $((10 * 1024 * 1024)) < <(yes abcdefghij | tr -d '\n'); echo; cat "$ten_log"; } >"$long_line_log"
@@ -346,6 +358,8 @@ one_round() {
     done
     # text: first lines of a log, memory at rest, End to the last lines
     # and memory at rest again, then a picture handed over
+    handover_after=1 compare "$round" "$keep" textsmall text "$small_txt" mousepad
+    handover_after=1 compare "$round" "$keep" textdistinct text "$distinct_txt" mousepad
     handover_after=1 compare "$round" "$keep" text10 text "$ten_log" mousepad
     end_after=1 handover_after=1 compare "$round" "$keep" text200 text "$two_hundred_log" mousepad
     paint_timeout_ms=$long_timeout_ms end_after=1 compare "$round" "$keep" text1g text "$gigabyte_log" mousepad
@@ -524,6 +538,8 @@ rows=("jpg|first paint, 24 MP JPEG (noise)|bare feh"
       "png|first paint, 1080p PNG|bare feh"
       "pdf|first page, one-page PDF|zathura mupdf"
       "gif|first frame, 800x600 animated GIF|bare nsxiv"
+      "textsmall|first text, 21 KB English|mousepad"
+      "textdistinct|first text, 3,000 distinct ideographs|mousepad"
       "text10|first text, 10 MB log|mousepad"
       "text200|first text, 200 MB log|mousepad"
       "text1g|first text, 1 GB log|mousepad"
@@ -555,9 +571,10 @@ for entry in "${rows[@]}"; do
 done
 ho=$(median handover)
 printf '%-38s %9s  %-20s %7s %7s\n' "hand-over to the running instance" "$ho" "fresh start, PNG" "$(ratio "$ho" "$(median gy_png)")" "$(paired handover gy_png)"
-for row in text10 text200; do
+for entry in "textsmall|the English text" "textdistinct|the ideographs" "text10|the 10 MB log" "text200|the 200 MB log"; do
+    IFS='|' read -r row title <<<"$entry"
     h=$(median "${row}_handover")
-    printf '%-38s %9s  %-20s %7s %7s\n' "hand-over after the ${row#text} MB log" "$h" "picture hand-over" "$(ratio "$h" "$ho")" "$(paired "${row}_handover" handover)"
+    printf '%-38s %9s  %-20s %7s %7s\n' "hand-over after $title" "$h" "picture hand-over" "$(ratio "$h" "$ho")" "$(paired "${row}_handover" handover)"
 done
 printf '%-38s %9s\n' "--process-only, 24 MP JPEG (noise)" "$(median processonly)"
 echo "(hand-over: a second start hands a picture to the instance, ms until it shows; ratios to the"
@@ -569,6 +586,8 @@ memory_rows=("jpg|picture, 24 MP JPEG (noise)|bare feh"
              "png|picture, 1080p PNG|bare feh"
              "pdf|PDF, one page|zathura mupdf"
              "gif|GIF, 800x600 animated|bare nsxiv"
+             "textsmall|text, 21 KB English|mousepad"
+             "textdistinct|text, 3,000 distinct ideographs|mousepad"
              "text10|text, 10 MB log|mousepad"
              "text200|text, 200 MB log|mousepad"
              "text1g|text, 1 GB log|mousepad"
@@ -623,6 +642,8 @@ for entry in "jpg|picture, 24 MP JPEG (noise)|120" "photo|picture, 24 MP JPEG (p
     printf '  %-60s %s\n' "memory at rest, $title <= $limit MB:" "$(at_most "$(median "gy_${row}_rss")" "$limit" MB)"
 done
 printf '  %-60s %s\n' "memory at rest after a 1 GB log < 300 MB:" "$(at_most "$(median gy_text1g_rss)" 299 MB)"
+printf '  %-60s %s\n' "memory at rest, 3,000 distinct ideographs <= 400 MB:" "$(at_most "$(median gy_textdistinct_rss)" 400 MB)"
+printf '  %-60s %s\n' "hand-over after 3,000 distinct ideographs <= 1000 ms:" "$(at_most "$(median textdistinct_handover)" 1000 ms)"
 r=$(paired processonly_alpha_mb processonly_opaque_mb)
 printf '  %-60s %s\n' "--process-only peak, PNG with alpha <= 1.1 x without:" "$(verdict "$r" 1.1) (paired ratio $r)"
 echo "  --process-only: compare with the figure of the earlier build (target: at most 60 %)"

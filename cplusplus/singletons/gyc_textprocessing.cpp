@@ -273,6 +273,20 @@ int GYCTextProcessing::picturesMeasured() const
     return widths.measured;
 }
 
+bool GYCTextProcessing::mayDrawNatively(const QString &text)
+{
+    QSet<char32_t> added;
+    for (const char32_t c : QStringView(text).toUcs4()) {
+        if (m_native.contains(c) || added.contains(c))
+            continue;
+        if (m_native.size() + added.size() >= nativeCharacters)
+            return false;
+        added.insert(c);
+    }
+    m_native.unite(added);
+    return true;
+}
+
 QString GYCTextProcessing::markdownWithFittedPictures(const QString &markdown, const QString &folder, int width) const
 {
     const QByteArray bytes = markdown.toUtf8();

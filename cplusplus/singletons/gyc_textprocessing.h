@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -51,6 +52,16 @@ public:
     static void notePictureWidth(const QString &path, int width);
     int picturesMeasured() const;
 
+    // Whether the text viewer may draw text with the font's own glyphs.
+    // The window keeps each glyph drawn that way for as long as it runs,
+    // at a cost of about half a megabyte each on software OpenGL: it draws
+    // at most nativeCharacters distinct characters so, and a text that
+    // would take it past them is drawn with Qt's own glyphs (distance
+    // fields, a few kilobytes each). Those of a text that may are counted
+    // as drawn.
+    Q_INVOKABLE bool mayDrawNatively(const QString &text);
+    static constexpr qsizetype nativeCharacters = 256;
+
     // What cannot be shown as text shows as U+FFFD, one for each UTF-16
     // unit, so that every position in the text stays where it was: control
     // characters other than tab and the line breaks, wherever they are;
@@ -64,4 +75,8 @@ public:
 
 signals:
     void picturesMeasuredChanged();
+
+private:
+    // the characters drawn with the font's own glyphs
+    QSet<char32_t> m_native;
 };

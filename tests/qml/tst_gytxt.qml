@@ -274,6 +274,48 @@ TestCase {
         verify(gyNative.providerRequestsOnGuiThread().length === 0, "a picture was decoded on the interface's thread")
     }
 
+    // A text of thousands of distinct characters is drawn with Qt's own
+    // glyphs, in the text laid out whole and in a stretch of a large file:
+    // the window keeps a glyph of the font's own for every character it has
+    // drawn that way (half a megabyte each on software OpenGL). A text of
+    // few characters is still drawn with the font's own, and the window
+    // answers throughout.
+    function test_manyDistinctCharacters_data() {
+        return [
+            { tag: "laid out whole", lines: 75 },
+            { tag: "a stretch of a large file", lines: 6000 }
+        ]
+    }
+
+    function test_manyDistinctCharacters(data) {
+        // 3,000 ideographs, each once in the first 75 lines
+        const lines = []
+        for (let k = 0; k < data.lines; ++k) {
+            let line = ""
+            for (let i = 0; i < 40; ++i)
+                line += String.fromCharCode(0x4e00 + (k * 40 + i) % 3000)
+            lines.push(line)
+        }
+        const viewer = open(write("distinct" + data.lines + ".txt", lines.join("\n") + "\n"))
+        const text = part(viewer, "imageitem")
+        compare(part(viewer, "large").active, data.lines > 75)
+        tryVerify(() => text.text.startsWith(lines[0]), 10000)
+        compare(text.renderType, TextEdit.QtRendering)
+        // the window answers: the search box opens and finds
+        startSearch(viewer, lines[50].slice(3, 6))
+        keyClick(Qt.Key_Return)
+        tryVerify(() => text.selectedText !== "", 30000)
+        compare(text.selectedText, lines[50].slice(3, 6))
+        keyClick(Qt.Key_Escape)
+
+        viewer.destroy()
+        GYCConstants.imageStatus = 0
+        const plain = open(write("plain.txt", "A few plain words, in ASCII.\n"))
+        const plainText = part(plain, "imageitem")
+        tryCompare(plainText, "text", "A few plain words, in ASCII.\n")
+        compare(plainText.renderType, TextEdit.NativeRendering)
+    }
+
     function test_fontSize_data() {
         return [
             { tag: "Ctrl+Plus", start: 10, key: Qt.Key_Plus, mods: Qt.ControlModifier, stored: 11 },

@@ -347,9 +347,12 @@ Rectangle {
                 font.kerning: false
                 // the font's own glyphs: a first screen of text is drawn
                 // without making glyph fields for it first. They leave out
-                // every 16,384th character of a line, though: a text with a
-                // line that long is drawn with Qt's own.
-                renderType: txt_top.hasLineOf(text, 16384) ? TextEdit.QtRendering : TextEdit.NativeRendering
+                // every 16,384th character of a line, though, and the
+                // window keeps each of them: a text with a line that long,
+                // or with more characters than the window keeps so, is
+                // drawn with Qt's own.
+                renderType: txt_top.hasLineOf(text, 16384) || !GYCTextProcessing.mayDrawNatively(text)
+                            ? TextEdit.QtRendering : TextEdit.NativeRendering
                 font.pointSize: txt_top.fontSize
                 textFormat: TextEdit.PlainText
                 readOnly: true
