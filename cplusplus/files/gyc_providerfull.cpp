@@ -62,6 +62,13 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
             img = decodeBeside(address, &sourceSize, fitted, forPicture, limitMs);
         if (!img.isNull() && sourceSize.isValid())
             GYCTextProcessing::notePictureWidth(name, sourceSize.width());
+        // A picture that cannot be shown (said in the log) is a blank point:
+        // Qt's text would warn each time it lays the text out anew.
+        if (img.isNull()) {
+            img = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            sourceSize = img.size();
+        }
         if (size)
             *size = sourceSize;
     } else if (GYCStartupPicture::get().take(url, requestedSize, img, sourceSize)) {

@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
 #include <unicode/ucsdet.h>
 
 namespace {
@@ -185,23 +187,125 @@ GYCTextFile::~GYCTextFile()
     stopSearch();
 }
 
+namespace {
+
+// The characters of a text in a multi-byte legacy encoding, one at a time,
+// as ICU reads them: the same for the text shown and for the places of
+// its characters in the file, also where bytes are no character.
+class LegacyCharacters
+{
+public:
+    explicit LegacyCharacters(const QByteArray &name)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        m_converter = ucnv_open(name.constData(), &status);
+        if (U_FAILURE(status)) {
+            m_converter = nullptr;
+            return;
+        }
+        // bytes that are no character stop the reading (and are a stand-in
+        // here), so that a character cut by the end is told from them
+        ucnv_setToUCallBack(m_converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    }
+    ~LegacyCharacters()
+    {
+        if (m_converter != nullptr)
+            ucnv_close(m_converter);
+    }
+    LegacyCharacters(const LegacyCharacters &) = delete;
+    LegacyCharacters &operator=(const LegacyCharacters &) = delete;
+
+    // The character at *at, which moves past it; false at end. A character
+    // cut by end is none (*at stays); bytes that are none give a stand-in.
+    bool next(const char *&at, const char *end, char32_t &c)
+    {
+        if (at >= end)
+            return false;
+        const char *before = at;
+        UErrorCode status = U_ZERO_ERROR;
+        const UChar32 u = m_converter != nullptr ? ucnv_getNextUChar(m_converter, &at, end, &status) : 0xfffd;
+        if (status == U_TRUNCATED_CHAR_FOUND) {
+            at = before;
+            ucnv_reset(m_converter);
+            return false;
+        }
+        if (U_FAILURE(status) || at <= before || u < 0) {
+            if (m_converter != nullptr)
+                ucnv_reset(m_converter);
+            at = qMax(at, before + 1);
+            c = 0xfffd;
+            return true;
+        }
+        c = char32_t(u);
+        return true;
+    }
+
+private:
+    UConverter *m_converter = nullptr;
+};
+
+// Whether a byte is a character of its own wherever it stands: no byte of
+// a character of two or more bytes is below 0x80 in EUC, below 0x40 in
+// Shift-JIS and Big5, below 0x30 in GB18030.
+bool standsAlone(uchar byte, const GYCTextFile::Layout &layout)
+{
+    if (layout.legacy.startsWith("EUC"))
+        return byte < 0x80;
+    return byte < (layout.legacy == "GB18030" ? 0x30 : 0x40);
+}
+
+// The last place at or before pos of data where a character starts for
+// certain: just after a byte that stands alone, else data's start.
+qsizetype certainStart(QByteArrayView data, qsizetype pos, const GYCTextFile::Layout &layout)
+{
+    while (pos > 0 && !standsAlone(uchar(data.at(pos - 1)), layout))
+        --pos;
+    return pos;
+}
+
+} // namespace
+
+QString GYCTextFile::decode(QByteArrayView data, const Layout &layout)
+{
+    if (!layout.multiByte) {
+        QStringDecoder decoder = decoderOf(layout);
+        return decoder.decode(data);
+    }
+    QString text;
+    text.reserve(data.size());
+    LegacyCharacters characters(layout.legacy);
+    const char *at = data.data();
+    const char *end = at + data.size();
+    char32_t c = 0;
+    while (at < end) {
+        if (!characters.next(at, end, c)) {
+            // a character cut by the end
+            text += QChar::ReplacementCharacter;
+            break;
+        }
+        for (const QChar unit : QChar::fromUcs4(c))
+            text += unit;
+    }
+    return text;
+}
+
 qint64 GYCTextFile::bytesOfCharacters(QByteArrayView data, QStringView text, const Layout &layout)
 {
+    if (layout.multiByte) {
+        // as far as the characters read give text's units
+        LegacyCharacters characters(layout.legacy);
+        const char *at = data.data();
+        const char *end = at + data.size();
+        qsizetype units = 0;
+        char32_t c = 0;
+        while (units < text.size() && characters.next(at, end, c))
+            units += QChar::requiresSurrogates(c) ? 2 : 1;
+        return units < text.size() ? data.size() : at - data.data();
+    }
     // Re-encoding counts them, unless data held bytes that are no
     // character, each shown as a stand-in: then they are found by decoding.
-    if ((!layout.legacy.isEmpty() && !layout.multiByte) || !text.contains(QChar::ReplacementCharacter))
+    if (!layout.legacy.isEmpty() || !text.contains(QChar::ReplacementCharacter))
         return encodedLength(text, layout);
-    if (layout.multiByte) {
-        // a byte at a time, until the decoder has given text's characters
-        QStringDecoder decoder(layout.legacy.constData());
-        qsizetype decoded = 0;
-        for (qsizetype k = 0; k < data.size(); ++k) {
-            if (decoded >= text.size())
-                return k;
-            decoded += QString(decoder.decode(data.sliced(k, 1))).size();
-        }
-        return data.size();
-    }
     qint64 low = 0;
     qint64 high = data.size();
     while (low < high) {
@@ -217,25 +321,23 @@ qint64 GYCTextFile::bytesOfCharacters(QByteArrayView data, QStringView text, con
 
 qsizetype GYCTextFile::characterStart(QByteArrayView data, qsizetype pos, const Layout &layout)
 {
-    if (pos >= data.size() || pos <= 0 || (!layout.legacy.isEmpty() && !layout.multiByte))
-        return qBound<qsizetype>(0, pos, data.size());
     if (layout.multiByte) {
-        // Decoded from just after the last byte before pos that is a
-        // character of its own (within a bound; else from data's start),
-        // a byte at a time: a character starts after each byte that ends
-        // one.
-        constexpr qsizetype lookBack = 64 * 1024;
-        qsizetype from = pos;
-        while (from > 0 && pos - from < lookBack && uchar(data.at(from - 1)) >= 0x30)
-            --from;
-        QStringDecoder decoder(layout.legacy.constData());
-        qsizetype start = from;
-        for (qsizetype k = from; k < pos; ++k) {
-            if (!QString(decoder.decode(data.sliced(k, 1))).isEmpty())
-                start = k + 1;
+        // The characters from a place where one starts for certain, up to
+        // the one that holds pos (or is cut by data's end there).
+        pos = qBound<qsizetype>(0, pos, data.size());
+        LegacyCharacters characters(layout.legacy);
+        const char *start = data.data() + certainStart(data, pos, layout);
+        const char *end = data.data() + data.size();
+        const char *at = start;
+        char32_t c = 0;
+        while (at - data.data() < pos && characters.next(at, end, c)) {
+            if (at - data.data() <= pos)
+                start = at;
         }
-        return start;
+        return start - data.data();
     }
+    if (pos >= data.size() || pos <= 0 || !layout.legacy.isEmpty())
+        return qBound<qsizetype>(0, pos, data.size());
     if (layout.unit == 1) {
         for (int back = 0; back < 3 && pos > 0 && (uchar(data.at(pos)) & 0xc0) == 0x80; ++back)
             --pos;
@@ -656,7 +758,6 @@ GYCTextFile::Stretch GYCTextFile::stretchAround(int fd, const Layout &layout, qi
     stretch.bytes = data.mid(start, end - start);
     stretch.lineBytes.clear();
     stretch.lineChars.clear();
-    QStringDecoder decoder = decoderOf(layout);
     qsizetype lineStart = 0;
     const QList<qsizetype> breaks = lineStartsIn(stretch.bytes, layout);
     for (qsizetype k = 0; k <= breaks.size(); ++k) {
@@ -665,7 +766,7 @@ GYCTextFile::Stretch GYCTextFile::stretchAround(int fd, const Layout &layout, qi
             break;
         stretch.lineBytes.append(lineStart);
         stretch.lineChars.append(stretch.text.size());
-        QString line = decoder.decode(QByteArrayView(stretch.bytes).sliced(lineStart, lineEnd - lineStart));
+        QString line = decode(QByteArrayView(stretch.bytes).sliced(lineStart, lineEnd - lineStart), layout);
         // the text item makes one line break of "\r\n": the positions here
         // are its positions
         if (line.endsWith(QLatin1String("\r\n")))
@@ -699,8 +800,7 @@ int GYCTextFile::positionOf(double offset) const
         return -1;
     const qsizetype line = (std::upper_bound(m_shown.lineBytes.cbegin(), m_shown.lineBytes.cend(), rel) - m_shown.lineBytes.cbegin()) - 1;
     const qsizetype k = qMax<qsizetype>(0, line);
-    QStringDecoder decoder = decoderOf(m_layout);
-    const QString before = decoder.decode(QByteArrayView(m_shown.bytes).sliced(m_shown.lineBytes.at(k), rel - m_shown.lineBytes.at(k)));
+    const QString before = decode(QByteArrayView(m_shown.bytes).sliced(m_shown.lineBytes.at(k), rel - m_shown.lineBytes.at(k)), m_layout);
     const qsizetype lineChars = (k + 1 < m_shown.lineChars.size() ? m_shown.lineChars.at(k + 1) : m_shown.text.size()) - m_shown.lineChars.at(k);
     return int(m_shown.lineChars.at(k) + qMin(before.size(), lineChars));
 }
@@ -731,8 +831,24 @@ GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const 
     };
 
     // In a multi-byte legacy encoding, a block is read from a little before
-    // it, where a character is known to start.
-    const qint64 lookBehind = layout.multiByte ? 4096 : 0;
+    // it, where a character starts for certain: after the last byte that
+    // stands alone (sought for up to 1 MB back).
+    const auto certainBefore = [&](qint64 pos) -> qint64 {
+        if (!layout.multiByte)
+            return pos;
+        constexpr qint64 chunk = 64 * 1024;
+        for (qint64 end = pos; end > layout.textStart && pos - end < 1024 * 1024;) {
+            const qint64 from = qMax(layout.textStart, end - chunk);
+            const QByteArray back = read(from, end - from);
+            if (back.isEmpty())
+                break;
+            const qsizetype after = certainStart(back, back.size(), layout);
+            if (after > 0 || from == layout.textStart)
+                return from + after;
+            end = from;
+        }
+        return qMax(layout.textStart, pos - 1024 * 1024);
+    };
 
     // The first (last) match that begins in [a, b) of the block read at
     // blockStart: its offset, or -1.
@@ -753,7 +869,7 @@ GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const 
         // decoded from the first whole character
         qsizetype skip = 0;
         if (layout.multiByte) {
-            skip = characterStart(data, qBound<qint64>(0, a - blockStart, qMin<qint64>(data.size(), lookBehind)), layout);
+            skip = characterStart(data, qBound<qint64>(0, a - blockStart, data.size()), layout);
         } else if (unit == 1 && layout.legacy.isEmpty()) {
             while (skip < 3 && skip < data.size() && (uchar(data.at(skip)) & 0xc0) == 0x80)
                 ++skip;
@@ -761,8 +877,7 @@ GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const 
             skip = 2;
         }
         const qint64 textAt = blockStart + skip;
-        QStringDecoder decoder = decoderOf(layout);
-        const QString text = decoder.decode(QByteArrayView(data).sliced(skip));
+        const QString text = decode(QByteArrayView(data).sliced(skip), layout);
         qsizetype index = backwards ? text.lastIndexOf(term, -1, cs) : text.indexOf(term, 0, cs);
         while (index >= 0) {
             const QByteArrayView decoded = QByteArrayView(data).sliced(skip);
@@ -790,7 +905,7 @@ GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const 
             for (qint64 blockStart = align(a); blockStart < b; blockStart += searchBlock) {
                 if (cancel.load())
                     return {};
-                const qint64 readStart = qMax(layout.textStart, blockStart - lookBehind);
+                const qint64 readStart = certainBefore(blockStart);
                 const QByteArray data = read(readStart, blockStart - readStart + searchBlock + overlap);
                 if (data.isEmpty())
                     return {};
@@ -804,7 +919,7 @@ GYCTextFile::Match GYCTextFile::search(QFile &file, const Layout &layout, const 
             if (cancel.load())
                 return {};
             const qint64 blockStart = align(qMax(a, blockEnd - searchBlock));
-            const qint64 readStart = qMax(layout.textStart, blockStart - lookBehind);
+            const qint64 readStart = certainBefore(blockStart);
             const QByteArray data = read(readStart, blockEnd - readStart + overlap);
             if (data.isEmpty())
                 return {};
@@ -908,8 +1023,7 @@ bool GYCTextFile::copyAll()
                 qWarning() << "Unable to read file:" << path << std::strerror(errno);
                 return std::nullopt;
             }
-            QStringDecoder decoder = decoderOf(layout);
-            return QString(decoder.decode(data));
+            return decode(data, layout);
         },
         [](const std::optional<QString> &text) {
             if (text)

@@ -151,9 +151,15 @@ public:
     // A decoder of the layout's encoding; each call decodes on its own (a
     // mark inside the text is a character like any other).
     static QStringDecoder decoderOf(const Layout &layout);
+    // data decoded in the layout's encoding (a character cut by data's end
+    // is a stand-in).
+    static QString decode(QByteArrayView data, const Layout &layout);
     // The start of the character that holds the byte at pos of data (pos a
     // multiple of the unit from data's start, which starts a character);
-    // data.size() stays.
+    // data.size() stays, unless a character of a multi-byte legacy
+    // encoding is cut there. In those, the characters are read from the
+    // last byte before pos that stands alone (no part of a longer
+    // character), else from data's start.
     static qsizetype characterStart(QByteArrayView data, qsizetype pos, const Layout &layout);
     // The bytes at the start of data that decode to text (a beginning of
     // data's decoded text).

@@ -197,8 +197,7 @@ GYCScriptsImages::TextExcerpt GYCScriptsImages::readTextExcerpt(const QString &p
         // a character for each byte
         const qsizetype length = boundedLength(QByteArrayView(data), '\n', whole);
         data.truncate(maxChars >= 0 ? qMin<qsizetype>(length, maxChars) : length);
-        QStringDecoder decoder = GYCTextFile::decoderOf(layout);
-        excerpt.text = decoder.decode(data);
+        excerpt.text = GYCTextFile::decode(data, layout);
         excerpt.shownBytes = data.size();
     } else if (layout.multiByte) {
         // A line break is one byte, and never part of another character;
@@ -206,8 +205,7 @@ GYCScriptsImages::TextExcerpt GYCScriptsImages::readTextExcerpt(const QString &p
         const qsizetype length = boundedLength(QByteArrayView(data), '\n', whole);
         if (length < data.size() || !whole)
             data.truncate(GYCTextFile::characterStart(data, length, layout));
-        QStringDecoder decoder = GYCTextFile::decoderOf(layout);
-        excerpt.text = decoder.decode(data);
+        excerpt.text = GYCTextFile::decode(data, layout);
         excerpt.shownBytes = data.size();
         if (maxChars >= 0 && maxChars < excerpt.text.size()) {
             excerpt.text.truncate(maxChars);

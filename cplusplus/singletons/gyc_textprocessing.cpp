@@ -273,15 +273,17 @@ int GYCTextProcessing::picturesMeasured() const
     return widths.measured;
 }
 
-bool GYCTextProcessing::mayDrawNatively(const QString &text)
+bool GYCTextProcessing::mayDrawNatively(const QString &text, qreal pointSize)
 {
-    QSet<char32_t> added;
+    const quint64 size = quint64(qMax<qint64>(0, qRound64(pointSize * 4))) << 32;
+    QSet<quint64> added;
     for (const char32_t c : QStringView(text).toUcs4()) {
-        if (m_native.contains(c) || added.contains(c))
+        const quint64 glyph = size | c;
+        if (m_native.contains(glyph) || added.contains(glyph))
             continue;
-        if (m_native.size() + added.size() >= nativeCharacters)
+        if (m_native.size() + added.size() >= nativeGlyphs)
             return false;
-        added.insert(c);
+        added.insert(glyph);
     }
     m_native.unite(added);
     return true;

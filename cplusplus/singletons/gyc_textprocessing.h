@@ -52,15 +52,15 @@ public:
     static void notePictureWidth(const QString &path, int width);
     int picturesMeasured() const;
 
-    // Whether the text viewer may draw text with the font's own glyphs.
-    // The window keeps each glyph drawn that way for as long as it runs,
-    // at a cost of about half a megabyte each on software OpenGL: it draws
-    // at most nativeCharacters distinct characters so, and a text that
+    // Whether the text viewer may draw text at a size with the font's own
+    // glyphs. The window keeps each glyph drawn that way (a character at a
+    // size) for as long as it runs, at a cost of about half a megabyte each
+    // on software OpenGL: it draws at most nativeGlyphs so, and a text that
     // would take it past them is drawn with Qt's own glyphs (distance
-    // fields, a few kilobytes each). Those of a text that may are counted
-    // as drawn.
-    Q_INVOKABLE bool mayDrawNatively(const QString &text);
-    static constexpr qsizetype nativeCharacters = 256;
+    // fields, a few kilobytes each, the same for every size). The glyphs
+    // of a text that may are counted as drawn.
+    Q_INVOKABLE bool mayDrawNatively(const QString &text, qreal pointSize);
+    static constexpr qsizetype nativeGlyphs = 256;
 
     // What cannot be shown as text shows as U+FFFD, one for each UTF-16
     // unit, so that every position in the text stays where it was: control
@@ -77,6 +77,7 @@ signals:
     void picturesMeasuredChanged();
 
 private:
-    // the characters drawn with the font's own glyphs
-    QSet<char32_t> m_native;
+    // the glyphs drawn with the font's own: a character, and above it the
+    // size in quarter points
+    QSet<quint64> m_native;
 };

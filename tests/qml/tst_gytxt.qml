@@ -181,7 +181,6 @@ TestCase {
         gyNative.writeFile(folder + "/pictures.md", md)
         const viewer = open(folder + "/pictures.md")
         const html = part(viewer, "htmldisplay")
-        ignoreWarning(/Failed to get image from provider: image:\/\/inline\/.*inflates-1gib\.svgz/)
         gyNative.clearProviderRequests()
         keyClick(Qt.Key_R, Qt.ControlModifier)
         tryCompare(html, "visible", true)
@@ -277,8 +276,7 @@ TestCase {
     // A text of thousands of distinct characters is drawn with Qt's own
     // glyphs, in the text laid out whole and in a stretch of a large file:
     // the window keeps a glyph of the font's own for every character it has
-    // drawn that way (half a megabyte each on software OpenGL). A text of
-    // few characters is still drawn with the font's own, and the window
+    // drawn that way (half a megabyte each on software OpenGL). The window
     // answers throughout.
     function test_manyDistinctCharacters_data() {
         return [
@@ -307,13 +305,6 @@ TestCase {
         tryVerify(() => text.selectedText !== "", 30000)
         compare(text.selectedText, lines[50].slice(3, 6))
         keyClick(Qt.Key_Escape)
-
-        viewer.destroy()
-        GYCConstants.imageStatus = 0
-        const plain = open(write("plain.txt", "A few plain words, in ASCII.\n"))
-        const plainText = part(plain, "imageitem")
-        tryCompare(plainText, "text", "A few plain words, in ASCII.\n")
-        compare(plainText.renderType, TextEdit.NativeRendering)
     }
 
     function test_fontSize_data() {

@@ -14,6 +14,7 @@ private slots:
     void deepNestingStaysWithinTheBound();
     void markdownPictures_data();
     void markdownPictures();
+    void nativeGlyphsBounded();
 };
 
 namespace {
@@ -181,6 +182,25 @@ void TestTextProcessing::markdownPictures()
     GYCTextProcessing::notePictureWidth(QStringLiteral("/notes/wide.png"), 300);
     GYCTextProcessing::notePictureWidth(QStringLiteral("/notes/small.png"), 299);
     QCOMPARE(GYCTextProcessing().markdownWithFittedPictures(markdown, QStringLiteral("/notes"), 300), expected);
+}
+
+// At most nativeGlyphs glyphs (a character at a size) are drawn with the
+// font's own; a text that would take the window past them takes none.
+void TestTextProcessing::nativeGlyphsBounded()
+{
+    GYCTextProcessing processing;
+    QVERIFY(processing.mayDrawNatively(QStringLiteral("abc"), 10));
+    QString ideographs;
+    for (char16_t c = 0x4e00; c < 0x4e00 + 300; ++c)
+        ideographs += QChar(c);
+    QVERIFY(!processing.mayDrawNatively(ideographs, 10));
+    QVERIFY(processing.mayDrawNatively(QStringLiteral("abd"), 10));
+    // up to the bound, with the four glyphs drawn
+    QVERIFY(processing.mayDrawNatively(ideographs.first(GYCTextProcessing::nativeGlyphs - 4), 10));
+    QVERIFY(!processing.mayDrawNatively(QStringLiteral("e"), 10));
+    // the same characters at another size are other glyphs
+    QVERIFY(!processing.mayDrawNatively(QStringLiteral("abc"), 12));
+    QVERIFY(processing.mayDrawNatively(QStringLiteral("abc") + ideographs.first(10), 10));
 }
 
 GY_TEST_MAIN(TestTextProcessing)

@@ -349,9 +349,9 @@ Rectangle {
                 // without making glyph fields for it first. They leave out
                 // every 16,384th character of a line, though, and the
                 // window keeps each of them: a text with a line that long,
-                // or with more characters than the window keeps so, is
-                // drawn with Qt's own.
-                renderType: txt_top.hasLineOf(text, 16384) || !GYCTextProcessing.mayDrawNatively(text)
+                // or with more glyphs (characters at a size) than the
+                // window keeps so, is drawn with Qt's own.
+                renderType: txt_top.hasLineOf(text, 16384) || !GYCTextProcessing.mayDrawNatively(text, font.pointSize)
                             ? TextEdit.QtRendering : TextEdit.NativeRendering
                 font.pointSize: txt_top.fontSize
                 textFormat: TextEdit.PlainText
