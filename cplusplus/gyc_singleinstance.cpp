@@ -59,11 +59,6 @@ constexpr int answerTimeoutMs = 30000;
 // How long a start waits for another one that is becoming the instance.
 constexpr int lockTimeoutMs = 5000;
 
-// How long a start waits for what its file's content tells (whether it is a
-// document or an archive, and its members) before it hands over the file,
-// all of it together.
-constexpr int handOverPatienceMs = 3000;
-
 // What one start may send: a token line and its message, the message at
 // most an inside-file argument of a long path. A client that sends more
 // is cut off.
@@ -335,26 +330,12 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv, bool preparedForWin
     QByteArray message;
     if (!file.isEmpty()) {
         const QString absolute = paths.toAbsolutePath(paths.cleanPath(file));
-        GYCScriptsImages &images = GYCScriptsImages::get();
-        QString inside;
-        // A page or a member is named only once the file is known to be a
-        // document or an archive, which may take its content: the
-        // hand-over waits for that a moment at most, and hands over the
-        // file itself when a read stalls.
-        const QDeadlineTimer patience(handOverPatienceMs);
-        if (fileNumber >= 1 && GYCFileLook::get().await(absolute, {}, int(patience.remainingTime()))) {
-            if (images.isPDFDocument(absolute)) {
-                inside = QString::number(fileNumber);
-            } else if (images.isArchive(absolute)) {
-                // "" when there is no such entry
-                const std::optional<QStringList> members = GYCDetachedWork::await<QStringList>(
-                    [absolute]() { return GYCScriptsImages::get().getArchiveContent(absolute, true); }, {},
-                    std::chrono::milliseconds(patience.remainingTime()));
-                inside = members ? members->value(fileNumber) : QString();
-            }
-        }
-        message = inside.isEmpty() ? percentEncoded(absolute)
-                                   : percentEncoded(QStringLiteral("%1:/:/:%2").arg(absolute, inside));
+        // A page or a member is handed over by its number: the running
+        // instance tells whether the file is a document or an archive, and
+        // lists the archive, beside its window. Nothing of the file is read
+        // here, so a file whose reads stall cannot hold this start.
+        message = fileNumber >= 1 ? percentEncoded(GYCStartup::numberedInside(absolute, fileNumber))
+                                  : percentEncoded(absolute);
     }
     if (quit)
         message = "--quit--";

@@ -107,17 +107,29 @@ bool prepareFormatDatabase()
     return true;
 }
 
+QString numberedInside(const QString &path, int number)
+{
+    return QStringLiteral("%1:/#/:%2").arg(path).arg(number);
+}
+
+QString messageFile(const QString &message)
+{
+    qsizetype end = message.size();
+    for (const QLatin1String marker : {QLatin1String(":/:/:"), QLatin1String(":/#/:")}) {
+        const qsizetype at = message.indexOf(marker);
+        if (at >= 0)
+            end = qMin(end, at);
+    }
+    return message.first(end);
+}
+
 void startDecoderAhead(const QString &message)
 {
     if (message.isEmpty() || message == QLatin1String("-") || message == QLatin1String("--quit--"))
         return;
     GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
-    QString path = paths.fromPercentEncoding(message.toUtf8());
     // a page of a document or a member of an archive: the file itself
-    const qsizetype inside = path.indexOf(QLatin1String(":/:/:"));
-    if (inside >= 0)
-        path.truncate(inside);
-    path = paths.cleanPath(path);
+    const QString path = paths.cleanPath(messageFile(paths.fromPercentEncoding(message.toUtf8())));
     if (!QFileInfo(path).isFile())
         return;
     const QString loader = GYCLoadFile::decoderLoaderFor(path);
@@ -139,10 +151,11 @@ void decodeStartupFileAhead()
     if (message == QLatin1String("-") || message == QLatin1String("--quit--"))
         return;
     GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
-    const QString path = paths.cleanPath(paths.fromPercentEncoding(message.toUtf8()));
+    const QString whole = paths.fromPercentEncoding(message.toUtf8());
     // a page of a document or a member of an archive
-    if (path.contains(QLatin1String(":/:/:")))
+    if (messageFile(whole) != whole)
         return;
+    const QString path = paths.cleanPath(whole);
     // what the window first asks of the file is read meanwhile too
     GYCFileLook::get().lookAt(path);
     const QSize size = GYCStartupPicture::firstRequestSize();

@@ -26,9 +26,18 @@ bool prepareFolders();
 // false, after logging, when not even the built-in copy can be written.
 bool prepareFormatDatabase();
 
+// The message of a start that names a page of a document or a member of an
+// archive by its number (--file-num): the absolute path, ":/#/:" and the
+// number (a page's, or a member's counted from 0). The running instance
+// tells what it names; the start reads nothing of the file.
+QString numberedInside(const QString &path, int number);
+// The file a start's message (decoded) names: the text before ":/:/:" or
+// ":/#/:", else all of it.
+QString messageFile(const QString &message);
+
 // Starts the decoder process at once, while the caller goes on, when the
 // file a start names (its message: a path, or a document's or an
-// archive's path with the page or member after ":/:/:") is one that the
+// archive's path with the page or member after ":/:/:" or ":/#/:") is one that the
 // decoder reads (GYCLoadFile::decoderLoaderFor) and that a viewer decodes
 // (not a video or a sound), and has it load that file's libraries: the
 // viewer's first request then finds them ready. Does nothing for any

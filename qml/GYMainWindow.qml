@@ -431,7 +431,14 @@ Window {
         console.debug("args: msg =", msg)
 
         if (msg !== "-") {
-            if (msg.indexOf(":/:/:") === -1) {
+            if (msg.indexOf(":/#/:") !== -1) {
+                // a page or member by its number
+                const parts = msg.split(":/#/:")
+                const path = GYCScriptsFilesPaths.cleanPath(parts[0])
+                laterstartlook.ask(path, () => resolveNumbered(path, parseInt(parts[1]), (inside) => {
+                    GYCNotify.loadNewFile(insidePath(path, inside))
+                }))
+            } else if (msg.indexOf(":/:/:") === -1) {
                 GYCNotify.loadNewFile(GYCScriptsFilesPaths.cleanPath(msg))
             } else {
                 const parts = msg.split(":/:/:")
@@ -503,7 +510,12 @@ Window {
 
         let path = msg
         let inside = ""
-        if (msg.indexOf(":/:/:") !== -1) {
+        let number = -1
+        if (msg.indexOf(":/#/:") !== -1) {
+            const parts = msg.split(":/#/:")
+            path = GYCScriptsFilesPaths.cleanPath(parts[0])
+            number = parseInt(parts[1])
+        } else if (msg.indexOf(":/:/:") !== -1) {
             const parts = msg.split(":/:/:")
             path = GYCScriptsFilesPaths.cleanPath(parts[0])
             inside = parts[1]
@@ -512,7 +524,76 @@ Window {
         // Whether it is supported may take the file's content, read beside
         // the interface: the request goes on once that is known (only the
         // latest one, should another come meanwhile).
-        laterstartlook.whenSupported(path, (supported) => takeLaterStart(path, inside, supported))
+        laterstartlook.whenSupported(path, (supported) => {
+            if (supported && number >= 0)
+                resolveNumbered(path, number, (named) => takeLaterStart(path, named, true))
+            else
+                takeLaterStart(path, inside, supported)
+        })
+    }
+
+    // The page of a document, or the member of an archive, that a number
+    // names (a page's, a member's counted from 0): then() gets its name,
+    // "" when the number names nothing in the file. An archive is listed
+    // beside the window, for at most the time a picture may take to load.
+    function resolveNumbered(path, number, then) {
+        numberedlisting.then = null
+        numberedtimer.stop()
+        if (GYCScriptsImages.isPDFDocument(path)) {
+            then(String(number))
+        } else if (GYCScriptsImages.isArchive(path)) {
+            numberedlisting.path = path
+            numberedlisting.number = number
+            numberedlisting.then = then
+            numberedtimer.interval = GYCScriptsImages.loadTimeLimit()
+            numberedtimer.start()
+            GYCScriptsImages.requestArchiveContent(path)
+        } else {
+            then("")
+        }
+    }
+
+    QtObject {
+        id: numberedlisting
+        property string path: ""
+        property int number: 0
+        property var then: null
+
+        function finish(inside) {
+            const answer = then
+            then = null
+            numberedtimer.stop()
+            if (answer)
+                answer(inside)
+        }
+    }
+
+    Connections {
+        target: GYCScriptsImages
+        function onArchiveContentReady(path, content) {
+            if (numberedlisting.then && path === numberedlisting.path)
+                numberedlisting.finish(numberedlisting.number < content.length ? content[numberedlisting.number] : "")
+        }
+    }
+
+    // a listing that does not answer in time: the archive itself
+    Timer {
+        id: numberedtimer
+        objectName: "numberedtimer"
+        repeat: false
+        onTriggered: numberedlisting.finish("")
+    }
+
+    // What to load for a page or member named inside the file at path ("":
+    // the file itself).
+    function insidePath(path, inside) {
+        if (inside === "")
+            return path
+        if (GYCScriptsImages.isArchive(path))
+            return inside + "::ARC::" + path
+        if (GYCScriptsImages.isPDFDocument(path))
+            return inside + "::PDF::" + path
+        return path
     }
 
     // what the content of a later start's file tells
@@ -532,16 +613,7 @@ Window {
             return
         }
 
-        if (inside !== "") {
-            if (GYCScriptsImages.isPDFDocument(path))
-                GYCNotify.loadNewFile(inside + "::PDF::" + path)
-            else if (GYCScriptsImages.isArchive(path))
-                GYCNotify.loadNewFile(inside + "::ARC::" + path)
-            else
-                GYCNotify.loadNewFile(path)
-        } else {
-            GYCNotify.loadNewFile(path)
-        }
+        GYCNotify.loadNewFile(insidePath(path, inside))
 
         showRaised()
     }

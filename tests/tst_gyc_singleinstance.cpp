@@ -2,6 +2,7 @@
 #include "gyc_startup.h"
 #include "singletons/gyc_scriptsother.h"
 
+#include "gystallingfilesystem.h"
 #include "gytesthelper.h"
 
 #include <QDir>
@@ -239,6 +240,7 @@ private slots:
     void unknownFlags();
     void startupMessage_data();
     void startupMessage();
+    void fileNumberReadsNothing();
     void secondStartHandsOver();
     void rawClients();
     void messageInPieces_data();
@@ -354,18 +356,20 @@ void TestSingleInstance::startupMessage_data()
     QTest::newRow("plain percent and hash") << QStringList{path("100% #1.png")} << encoded(path("100% #1.png"));
     QTest::newRow("plain literal %20") << QStringList{path("a%20b.png")} << encoded(path("a%20b.png"));
     QTest::newRow("two names") << QStringList{path("pic.png"), path("second.png")} << encoded(path("second.png"));
-    QTest::newRow("document page") << QStringList{"--file-num", "2", pdf} << encoded(pdf + ":/:/:2");
-    QTest::newRow("page before file") << QStringList{pdf, "--file-num", "7"} << encoded(pdf + ":/:/:7");
+    // a page or member by its number, which the running instance resolves:
+    // nothing of the file is read here
+    QTest::newRow("document page") << QStringList{"--file-num", "2", pdf} << encoded(pdf + ":/#/:2");
+    QTest::newRow("page before file") << QStringList{pdf, "--file-num", "7"} << encoded(pdf + ":/#/:7");
     QTest::newRow("page 0") << QStringList{"--file-num", "0", pdf} << encoded(pdf);
     QTest::newRow("negative page") << QStringList{"--file-num", "-3", pdf} << encoded(pdf);
-    QTest::newRow("page beyond int") << QStringList{"--file-num", "99999999999", pdf} << encoded(pdf + ":/:/:2147483647");
+    QTest::newRow("page beyond int") << QStringList{"--file-num", "99999999999", pdf} << encoded(pdf + ":/#/:2147483647");
     QTest::newRow("no digits") << QStringList{"--file-num", "abc", pdf} << encoded(pdf);
-    QTest::newRow("page of an image") << QStringList{"--file-num", "2", path("pic.png")} << encoded(path("pic.png"));
+    QTest::newRow("page of an image") << QStringList{"--file-num", "2", path("pic.png")} << encoded(path("pic.png") + ":/#/:2");
     QTest::newRow("debug") << QStringList{"--debug", path("pic.png")} << encoded(path("pic.png"));
     const QString zip = path("comic.zip");
-    QTest::newRow("archive entry") << QStringList{"--file-num", "1", zip} << encoded(zip + ":/:/:p2.png");
+    QTest::newRow("archive entry") << QStringList{"--file-num", "1", zip} << encoded(zip + ":/#/:1");
     QTest::newRow("archive entry 0") << QStringList{"--file-num", "0", zip} << encoded(zip);
-    QTest::newRow("archive entry beyond") << QStringList{"--file-num", "3", zip} << encoded(zip);
+    QTest::newRow("archive entry beyond") << QStringList{"--file-num", "3", zip} << encoded(zip + ":/#/:3");
 }
 
 void TestSingleInstance::startupMessage()
@@ -378,6 +382,26 @@ void TestSingleInstance::startupMessage()
     QCOMPARE(result.out, message + "\n");
     // every "/" is encoded
     QVERIFY(!result.out.contains('/'));
+}
+
+// A start that names a member by its number on a file system whose reads
+// stall (a network share that stopped answering) hands over the path and
+// the number at once, and reads nothing of the file: a start that read it
+// could not end while the read waits.
+void TestSingleInstance::fileNumberReadsNothing()
+{
+    GYTest::StallingFileSystem stalling;
+    if (!stalling.problem().isEmpty())
+        GY_SKIP_UNAVAILABLE(stalling.problem());
+    const QString comic = stalling.addFile(QStringLiteral("comic.cbz"), GYTest::readFile(path("comic.zip")));
+    stalling.holdReadsFrom(0, 60000);
+    GYTest::IsolatedEnvironment env;
+    const Result result = child(QStringLiteral("--startup"), {QStringLiteral("--file-num"), QStringLiteral("1"), comic},
+                                env.processEnvironment(), m_dir.path());
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out, encoded(comic + ":/#/:1") + "\n");
+    QCOMPARE(stalling.heldSoFar(), 0);
+    stalling.release();
 }
 
 void TestSingleInstance::secondStartHandsOver()

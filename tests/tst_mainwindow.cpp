@@ -10,6 +10,7 @@
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_notify.h"
 #include "singletons/gyc_scriptsfilespaths.h"
+#include "singletons/gyc_scriptsimages.h"
 #include "singletons/gyc_scriptsother.h"
 
 #include "gystallingfilesystem.h"
@@ -723,12 +724,18 @@ void TestMainWindow::startUpWithArchiveMember()
     const QString zip = dir.filePath(QStringLiteral("comic.zip"));
     GYTest::makeArchive(zip, {{QStringLiteral("p1.png"), QByteArray("x")}, {QStringLiteral("p2.png"), QByteArray("y")}});
 
-    MainWindow mw(kDefaultSettings, percent(dir.path() + QStringLiteral("/./comic.zip:/:/:p2.png")));
-    // (whether the file is an archive is told once it has been looked at)
+    {
+        MainWindow mw(kDefaultSettings, percent(dir.path() + QStringLiteral("/./comic.zip:/:/:p2.png")));
+        // (whether the file is an archive is told once it has been looked at)
+        QVERIFY2(mw.viewerChosen(QStringLiteral("p2.png::ARC::") + zip), qPrintable(mw.shown()));
+        QCOMPARE(mw.constants->property("currentSource").toString(), QStringLiteral("p2.png::ARC::") + zip);
+        QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("arc"));
+        QVERIFY(mw.window->isVisible());
+    }
+    // by its number (--file-num), the archive listed here
+    MainWindow mw(kDefaultSettings, percent(zip + QStringLiteral(":/#/:1")));
     QVERIFY2(mw.viewerChosen(QStringLiteral("p2.png::ARC::") + zip), qPrintable(mw.shown()));
-    QCOMPARE(mw.constants->property("currentSource").toString(), QStringLiteral("p2.png::ARC::") + zip);
     QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("arc"));
-    QVERIFY(mw.window->isVisible());
 }
 
 void TestMainWindow::documentStartPage_data()
@@ -816,6 +823,8 @@ void TestMainWindow::laterStarts()
     // there, but nothing the program can show
     const QString data = dir.filePath(QStringLiteral("data.bin"));
     GYTest::writeFile(data, QByteArray("\x00\x01\x02\xff\xfe\x00\x7f", 7));
+    const QString secondMember = GYCScriptsImages::get().getArchiveContent(zip, true).value(1);
+    QVERIFY(!secondMember.isEmpty());
 
     MainWindow mw;
     QSignalSpy loads(mw.notify, SIGNAL(loadNewFile(QString)));
@@ -854,6 +863,12 @@ void TestMainWindow::laterStarts()
         {percent(photo + QStringLiteral(":/:/:7")), photo, true, QStringLiteral("img")},
         {percent(dir.filePath(QStringLiteral("gone.png:/:/:1"))), QString(), false, QString(),
          missing(dir.filePath(QStringLiteral("gone.png")))},
+        // by number (--file-num): a page, a member counted from 0 (listed
+        // here), a number past the members, a file with neither
+        {percent(pdf + QStringLiteral(":/#/:3")), QStringLiteral("3::PDF::") + pdf, true, QStringLiteral("doc")},
+        {percent(zip + QStringLiteral(":/#/:1")), secondMember + QStringLiteral("::ARC::") + zip, true, QStringLiteral("arc")},
+        {percent(zip + QStringLiteral(":/#/:5")), zip, true, QStringLiteral("arc")},
+        {percent(photo + QStringLiteral(":/#/:2")), photo, true, QStringLiteral("img")},
         {percent(readme), readme, true, QStringLiteral("txt")},
         {percent(log), log, true, QStringLiteral("txt")},
         {percent(perl), perl, true, QStringLiteral("txt")},

@@ -103,7 +103,7 @@ bool isSafeMemberName(const QString &name)
 {
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.split(QLatin1Char('/')).contains(QLatin1String("..")))
         return false;
-    for (const char *marker : {"::ARC::", "::PDF::", ":/:/:"}) {
+    for (const char *marker : {"::ARC::", "::PDF::", ":/:/:", ":/#/:"}) {
         if (name.contains(QLatin1String(marker)))
             return false;
     }

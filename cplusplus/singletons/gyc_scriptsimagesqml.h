@@ -106,6 +106,8 @@ public:
     {
         return GYCScriptsImages::get().getArchiveContent(path, false);
     }
+    // How long the loading of a picture may take at most, in ms.
+    Q_INVOKABLE int loadTimeLimit() const { return GYCDecoderClient::get().loadTimeLimit(); }
     // The member names, listed beside the interface; the answer comes as
     // archiveContentReady.
     Q_INVOKABLE void requestArchiveContent(QString path)
