@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QRandomGenerator>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -2767,35 +2768,53 @@ void TestMainWindow::laterFilesWhileAReadStalls_data()
 {
     QTest::addColumn<QString>("stalledName");
     QTest::addColumn<bool>("atStartUp");
-    QTest::newRow("text handed over") << QStringLiteral("stall.txt") << false;
-    QTest::newRow("unknown ending handed over") << QStringLiteral("stall.dat") << false;
-    QTest::newRow("photo handed over") << QStringLiteral("stall.jpg") << false;
-    QTest::newRow("text at start-up") << QStringLiteral("stall.txt") << true;
+    // where the reads start to wait: a share of the file, 0 for its first
+    // byte (what it is cannot be told), else partway (its head was read)
+    QTest::addColumn<double>("from");
+    QTest::newRow("text handed over") << QStringLiteral("stall.txt") << false << 0.0;
+    QTest::newRow("unknown ending handed over") << QStringLiteral("stall.dat") << false << 0.0;
+    QTest::newRow("photo handed over") << QStringLiteral("stall.jpg") << false << 0.0;
+    QTest::newRow("text at start-up") << QStringLiteral("stall.txt") << true << 0.0;
+    // its member list, at its end, waits
+    QTest::newRow("comic book handed over, from its middle") << QStringLiteral("stall.cbz") << false << 0.5;
 }
 
 void TestMainWindow::laterFilesWhileAReadStalls()
 {
     QFETCH(QString, stalledName);
     QFETCH(bool, atStartUp);
+    QFETCH(double, from);
     GYTest::StallingFileSystem stalling;
     if (!stalling.problem().isEmpty())
         GY_SKIP_UNAVAILABLE(stalling.problem());
     constexpr int holdMs = 60000;
+    QTemporaryDir dir;
     QByteArray content = QByteArray("what this file is cannot be told\n").repeated(100);
     if (stalledName.endsWith(QLatin1String(".jpg"))) {
         QBuffer jpeg(&content);
         jpeg.open(QIODevice::WriteOnly);
         QVERIFY(GYTest::solidImage(QSize(40, 30), Qt::gray).save(&jpeg, "JPEG"));
+    } else if (stalledName.endsWith(QLatin1String(".cbz"))) {
+        // a member that does not compress first, so that the member list
+        // lies far from the head
+        QByteArray noise(256 * 1024, Qt::Uninitialized);
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(GYTest::solidImage(QSize(40, 30), Qt::gray).save(&buffer, "PNG"));
+        const QString comic = dir.filePath(QStringLiteral("comic.cbz"));
+        GYTest::makeArchive(comic, {{QStringLiteral("a.bin"), noise}, {QStringLiteral("p1.png"), png}});
+        content = GYTest::readFile(comic);
     }
     const QString stalled = stalling.addFile(stalledName, content);
-    QTemporaryDir dir;
     const QString green = dir.filePath(QStringLiteral("green.png"));
     const QString blue = dir.filePath(QStringLiteral("blue.png"));
     const QString moving = dir.filePath(QStringLiteral("moving.gif"));
     QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::green).save(green));
     QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::blue).save(blue));
     GYTest::makeGif(moving, 3, QSize(60, 40));
-    stalling.holdReadsFrom(0, holdMs);
+    stalling.holdReadsFrom(qint64(from * content.size()), holdMs);
     QElapsedTimer held;
     held.start();
 
@@ -2846,10 +2865,21 @@ void TestMainWindow::laterFilesWhileAReadStalls()
     GYCDecoderClient::get().setTimeLimit(1500);
     const auto restoreLimit = qScopeGuard([] { GYCDecoderClient::get().setTimeLimit(20000); });
     QVERIFY(handOver(stalled));
-    QVERIFY2(GYTest::waitFor([&] { return source() == stalled && status() == 3; }),
-             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
-    QCOMPARE(viewer()->objectName(), QStringLiteral("GYUnreadable"));
-    QVERIFY(viewer()->findChild<QQuickItem *>(QStringLiteral("erroritem"))->isVisible());
+    if (from > 0) {
+        // read partway, it is known for what it is: its viewer shows the
+        // error icon in place of its picture
+        QVERIFY2(GYTest::waitFor([&] {
+                     QQuickItem *picture = viewer() ? viewer()->findChild<QQuickItem *>(QStringLiteral("imageitem")) : nullptr;
+                     return source() == stalled && picture
+                            && picture->property("source").toString() == QLatin1String("image://svg/:/errorimage.svg");
+                 }),
+                 qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+    } else {
+        QVERIFY2(GYTest::waitFor([&] { return source() == stalled && status() == 3; }),
+                 qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+        QCOMPARE(viewer()->objectName(), QStringLiteral("GYUnreadable"));
+        QVERIFY(viewer()->findChild<QQuickItem *>(QStringLiteral("erroritem"))->isVisible());
+    }
     QVERIFY2(stalling.heldNow() > 0 && held.elapsed() < holdMs, "the error icon came only with the read's answer");
 
     stalling.release();
