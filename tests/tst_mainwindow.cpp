@@ -464,6 +464,7 @@ private slots:
     void notRegularText();
     void laterFilesWhileAReadStalls_data();
     void laterFilesWhileAReadStalls();
+    void animationShownAgainWhileItsReadsStall();
     void unwantedDecodeIsGivenUp_data();
     void unwantedDecodeIsGivenUp();
     void extremeShapes_data();
@@ -2882,6 +2883,61 @@ void TestMainWindow::laterFilesWhileAReadStalls()
     }
     QVERIFY2(stalling.heldNow() > 0 && held.elapsed() < holdMs, "the error icon came only with the read's answer");
 
+    stalling.release();
+    QVERIFY(GYTest::waitFor([&] { return stalling.heldNow() == 0; }));
+}
+
+// An animation shown once (what it is is known), shown again after its
+// share stopped answering: its bytes are read beside the window, which
+// answers and shows the next file, and the animation shows the error icon
+// at the time limit, while its read still waits.
+void TestMainWindow::animationShownAgainWhileItsReadsStall()
+{
+    GYTest::StallingFileSystem stalling;
+    if (!stalling.problem().isEmpty())
+        GY_SKIP_UNAVAILABLE(stalling.problem());
+    QTemporaryDir dir;
+    const QString local = dir.filePath(QStringLiteral("moving.gif"));
+    GYTest::makeGif(local, 3, QSize(60, 40));
+    const QString moving = stalling.addFile(QStringLiteral("moving.gif"), GYTest::readFile(local));
+    const QString green = dir.filePath(QStringLiteral("green.png"));
+    const QString blue = dir.filePath(QStringLiteral("blue.png"));
+    QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::green).save(green));
+    QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::blue).save(blue));
+
+    MainWindow mw(kDefaultSettings, percent(moving));
+    QVERIFY(mw.window);
+    const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
+    const auto source = [&] { return mw.constants->property("currentSource").toString(); };
+    const auto viewer = [&] { return mw.item("imageloader")->property("item").value<QQuickItem *>(); };
+    QVERIFY(GYTest::waitFor([&] { return source() == moving && status() == 1; }));
+    QCOMPARE(viewer()->objectName(), QStringLiteral("GYImageAnimated"));
+    laterStart(percent(green));
+    QVERIFY(GYTest::waitFor([&] { return source() == green && status() == 1; }));
+
+    constexpr int holdMs = 60000;
+    stalling.holdReadsFrom(0, holdMs);
+    QElapsedTimer held;
+    held.start();
+    GYCDecoderClient::get().setTimeLimit(1500);
+    const auto restoreLimit = qScopeGuard([] { GYCDecoderClient::get().setTimeLimit(20000); });
+    laterStart(percent(moving));
+    QVERIFY2(GYTest::waitFor([&] { return source() == moving && stalling.heldNow() > 0; }), "the animation is being read");
+    QCOMPARE(viewer()->objectName(), QStringLiteral("GYImageAnimated"));
+    // the window answers meanwhile
+    laterStart(percent(blue));
+    QVERIFY2(GYTest::waitFor([&] { return source() == blue && status() == 1; }),
+             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+    QVERIFY(stalling.heldNow() > 0);
+    // and the animation, once its time is up, shows the error icon
+    laterStart(percent(moving));
+    QVERIFY2(GYTest::waitFor([&] {
+                 QQuickItem *error = viewer() ? viewer()->findChild<QQuickItem *>(QStringLiteral("erroritem")) : nullptr;
+                 return source() == moving && error
+                        && error->property("source").toString() == QLatin1String("image://svg/:/errorimage.svg");
+             }),
+             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+    QVERIFY2(stalling.heldNow() > 0 && held.elapsed() < holdMs, "the error icon came only with the read's answer");
     stalling.release();
     QVERIFY(GYTest::waitFor([&] { return stalling.heldNow() == 0; }));
 }

@@ -98,9 +98,9 @@ TestCase {
     function test_plays() {
         const viewer = loadReady("eight frames.gif")
         const anim = inner(viewer)
-        // read by the animated image itself, its path percent-encoded
+        // read beside the interface, its path percent-encoded
         const source = String(anim.source)
-        verify(/^file:\/+%2F/.test(source) && source.endsWith("%2Feight frames.gif"), source)
+        verify(/^beside:\/+%2F/.test(source) && source.endsWith("%2Feight frames.gif"), source)
         verify(anim.cache)
         verify(anim.asynchronous)
         compare(anim.fillMode, Image.PreserveAspectFit)

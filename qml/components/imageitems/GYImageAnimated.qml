@@ -2,8 +2,8 @@ import QtQuick
 import Glimmora 1.0
 import "GYViewerRules.js" as Rules
 
-// An animated image, played by Qt Quick from the file itself at the size of
-// its own frames. A bar at the bottom of the image area pauses and resumes
+// An animated image, played by Qt Quick from the file's bytes (read beside
+// the interface) at the size of its own frames. A bar at the bottom of the image area pauses and resumes
 // it and shows the current frame; Space, Left, Right, Home and End do the
 // same from the keyboard.
 GYViewerItem {
@@ -30,8 +30,10 @@ GYViewerItem {
         id: imageitem
         objectName: "imageitem"
 
+        // (read beside the interface: from the file itself, Qt Quick would
+        // read each frame on the interface's thread)
         source: GYCConstants.currentSource === ""
-                ? "" : "file:/" + GYCScriptsFilesPaths.toPercentEncoding(GYCConstants.currentSource)
+                ? "" : "beside:/" + GYCScriptsFilesPaths.toPercentEncoding(GYCConstants.currentSource)
         visible: !ani_top.failed
         asynchronous: true
         // keeps the decoded frames, without which no frame can be chosen
@@ -64,7 +66,9 @@ GYViewerItem {
         if (failed || parent === null)
             return
         const hasFrame = imageitem.frameCount > 0 && imageitem.implicitWidth > 0
-        const status = imageitem.status === Image.Ready && !hasFrame ? Image.Error : imageitem.status
+        // (bytes that hold no animation leave it with nothing loaded)
+        const nothing = imageitem.status === Image.Null && String(imageitem.source) !== ""
+        const status = (imageitem.status === Image.Ready && !hasFrame) || nothing ? Image.Error : imageitem.status
         GYCConstants.imageStatus = status
         if (status === Image.Error) {
             failed = true
