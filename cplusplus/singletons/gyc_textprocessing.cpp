@@ -277,7 +277,15 @@ bool GYCTextProcessing::mayDrawNatively(const QString &text, qreal pointSize)
 {
     const quint64 size = quint64(qMax<qint64>(0, qRound64(pointSize * 4))) << 32;
     QSet<quint64> added;
+    // (each character of the Basic Multilingual Plane looked up once: a
+    // stretch of a large file holds a few of them a million times)
+    std::vector<bool> seen(0x10000, false);
     for (const char32_t c : QStringView(text).toUcs4()) {
+        if (c < 0x10000) {
+            if (seen[c])
+                continue;
+            seen[c] = true;
+        }
         const quint64 glyph = size | c;
         if (m_native.contains(glyph) || added.contains(glyph))
             continue;
