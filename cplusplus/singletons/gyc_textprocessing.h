@@ -60,7 +60,7 @@ public:
     // fields, a few kilobytes each, the same for every size). The glyphs
     // of a text that may are counted as drawn.
     Q_INVOKABLE bool mayDrawNatively(const QString &text, qreal pointSize);
-    static constexpr qsizetype nativeGlyphs = 256;
+    static constexpr qsizetype nativeGlyphs = 512;
 
     // What cannot be shown as text shows as U+FFFD, one for each UTF-16
     // unit, so that every position in the text stays where it was: control

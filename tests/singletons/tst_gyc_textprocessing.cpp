@@ -191,7 +191,7 @@ void TestTextProcessing::nativeGlyphsBounded()
     GYCTextProcessing processing;
     QVERIFY(processing.mayDrawNatively(QStringLiteral("abc"), 10));
     QString ideographs;
-    for (char16_t c = 0x4e00; c < 0x4e00 + 300; ++c)
+    for (char16_t c = 0x4e00; c < 0x4e00 + GYCTextProcessing::nativeGlyphs + 50; ++c)
         ideographs += QChar(c);
     QVERIFY(!processing.mayDrawNatively(ideographs, 10));
     QVERIFY(processing.mayDrawNatively(QStringLiteral("abd"), 10));
