@@ -125,6 +125,11 @@ private:
     // never settles.
     bool waitForSettledArea(const QProcess &program, bool (*colour)(QRgb), int minWidth,
                             QImage *shot, QRect *area);
+    // Starts the program with args, waits for a settled area of `colour`
+    // (as waitForSettledArea) and ends the program; what it wrote to its
+    // standard error goes to log.
+    bool settledRun(const QStringList &args, bool (*colour)(QRgb), int minWidth, QImage *shot, QRect *area,
+                    QString *log);
     // The same, with the program ended once the screenshot is taken.
     QString shotOfRedPicture(QImage *shot, QRect *red, const QString &name = QStringLiteral("red.png"));
     QProcessEnvironment displayEnvironment() const;
@@ -209,6 +214,23 @@ bool TestShowPicture::waitForSettledArea(const QProcess &program, bool (*colour)
             return unchanged >= 2;
         },
         showMs);
+}
+
+bool TestShowPicture::settledRun(const QStringList &args, bool (*colour)(QRgb), int minWidth, QImage *shot,
+                                 QRect *area, QString *log)
+{
+    QProcess program;
+    program.setProcessEnvironment(displayEnvironment());
+    program.start(QStringLiteral(GY_BINARY), args);
+    if (!program.waitForStarted()) {
+        *log = QStringLiteral("the program did not start");
+        return false;
+    }
+    const bool settled = waitForSettledArea(program, colour, minWidth, shot, area);
+    program.kill();
+    program.waitForFinished(endMs);
+    *log = QString::fromLocal8Bit(program.readAllStandardError());
+    return settled;
 }
 
 QString TestShowPicture::shotOfRedPicture(QImage *shot, QRect *red, const QString &name)
@@ -395,16 +417,11 @@ void TestShowPicture::transparentPicture()
             halves.setPixel(x, y, x < halves.width() / 2 ? qRgba(255, 0, 0, 0) : qRgb(0, 0, 255));
     GYTest::makeHeif(file, halves);
 
-    QProcess program;
-    program.setProcessEnvironment(displayEnvironment());
-    program.start(QStringLiteral(GY_BINARY), {file});
-    QVERIFY(program.waitForStarted());
     QImage shot;
     QRect blue;
-    const bool settled = waitForSettledArea(program, isBlue, 0, &shot, &blue);
-    program.kill();
-    program.waitForFinished(endMs);
-    QVERIFY2(settled && !blue.isEmpty(), qPrintable(QString::fromLocal8Bit(program.readAllStandardError().right(2000))));
+    QString log;
+    const bool settled = settledRun({file}, isBlue, 0, &shot, &blue, &log);
+    QVERIFY2(settled && !blue.isEmpty(), qPrintable(log.right(2000)));
 
     // the blue half, and beside it, where the other half lies, the dark
     // window and nothing red
@@ -501,16 +518,10 @@ void TestShowPicture::largeDrawingAtStartUp()
                                "<rect width=\"40000\" height=\"40000\" fill=\"red\"/></svg>");
     static const QRegularExpression asked(QStringLiteral("args: requestedSize = QSize\\((-?\\d+), (-?\\d+)\\)"));
     for (int start = 0; start < 3; ++start) {
-        QProcess program;
-        program.setProcessEnvironment(displayEnvironment());
-        program.start(QStringLiteral(GY_BINARY), {QStringLiteral("--debug"), drawing});
-        QVERIFY(program.waitForStarted());
         QImage shot;
         QRect red;
-        const bool settled = waitForSettledArea(program, isRed, 100, &shot, &red);
-        program.kill();
-        program.waitForFinished(endMs);
-        const QString log = QString::fromLocal8Bit(program.readAllStandardError());
+        QString log;
+        const bool settled = settledRun({QStringLiteral("--debug"), drawing}, isRed, 100, &shot, &red, &log);
         QVERIFY2(settled, qPrintable(log.right(2000)));
         QStringList sizes;
         for (QRegularExpressionMatchIterator it = asked.globalMatch(log); it.hasNext();) {
@@ -765,17 +776,11 @@ void TestShowPicture::testPatternVideo()
     QVERIFY(gst.waitForFinished(300000));
     QCOMPARE(gst.exitCode(), 0);
 
-    QProcess program;
-    program.setProcessEnvironment(displayEnvironment());
-    program.start(QStringLiteral(GY_BINARY), {video});
-    QVERIFY(program.waitForStarted());
-
     const auto isYellow = [](QRgb p) { return qRed(p) > 140 && qGreen(p) > 140 && qBlue(p) < 80; };
     QImage shot;
     QRect yellow;
-    const bool settled = waitForSettledArea(program, isYellow, 20, &shot, &yellow);
-    program.kill();
-    program.waitForFinished(5000);
+    QString log;
+    const bool settled = settledRun({video}, isYellow, 20, &shot, &yellow, &log);
     QVERIFY2(settled, qPrintable(QStringLiteral("yellow bar: %1,%2 %3x%4").arg(yellow.x()).arg(yellow.y())
                                      .arg(yellow.width()).arg(yellow.height())));
 
