@@ -165,8 +165,9 @@ TestCase {
     }
 
     // The address of a video file as the media player wants it.
-    function fileUrl(path) {
-        return "file://" + path.split("/").map(encodeURIComponent).join("/")
+    // the address a local video plays from
+    function mediaUrl(path) {
+        return "glimmora-file://" + path.split("/").map(encodeURIComponent).join("/")
     }
 
     function test_videoFound_data() {
@@ -183,7 +184,7 @@ TestCase {
         verify(!loader.active)
         // the video is looked for beside the interface
         tryVerify(() => loader.active, 10000)
-        compare(loader.mediaSrc, fileUrl(motionDir + "/" + data.video))
+        compare(loader.mediaSrc, mediaUrl(motionDir + "/" + data.video))
         verify(loader.mediaSrc.indexOf("motion%20photos") > 0)
     }
 
@@ -192,8 +193,8 @@ TestCase {
         const viewer = load(motionDir + "/embedded.jpg")
         const loader = findChild(viewer, "videoloader")
         tryVerify(() => loader.active, 10000)
-        verify(loader.mediaSrc.startsWith("file:///"))
-        const video = decodeURIComponent(loader.mediaSrc.substring("file://".length))
+        verify(loader.mediaSrc.startsWith("glimmora-file:///"))
+        const video = decodeURIComponent(loader.mediaSrc.substring("glimmora-file://".length))
         verify(video.indexOf("/motionphotos/") > 0, video)
         verify(video.endsWith(".mp4"), video)
         verify(gyNative.exists(video))

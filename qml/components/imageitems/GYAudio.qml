@@ -61,7 +61,7 @@ Item {
     MediaPlayer {
         id: musicPlayer
         objectName: "musicPlayer"
-        source: GYCConstants.currentSource === "" ? "" : GYCScriptsFilesPaths.toFileUrl(GYCConstants.currentSource)
+        source: GYCConstants.currentSource === "" ? "" : GYCScriptsFilesPaths.toMediaUrl(GYCConstants.currentSource)
         audioOutput: AudioOutput {
             objectName: "audioOutput"
             volume: audio_top.volumeList[audio_top.volumeIndex] / 100

@@ -83,7 +83,7 @@ GYViewerItem {
         }
 
         videoloader.active = false
-        videoloader.mediaSrc = GYCScriptsFilesPaths.toFileUrl(video)
+        videoloader.mediaSrc = GYCScriptsFilesPaths.toMediaUrl(video)
         videoloader.setSource(Qt.resolvedUrl("GYMotionVideo.qml"), {
             picture: imageitem,
             area: img_top.imageParent,

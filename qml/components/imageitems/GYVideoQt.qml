@@ -42,7 +42,7 @@ Item {
     readonly property string sourceRule: overrideSource !== ""
                                          ? overrideSource
                                          : (GYCConstants.currentSource === ""
-                                            ? "" : GYCScriptsFilesPaths.toFileUrl(GYCConstants.currentSource))
+                                            ? "" : GYCScriptsFilesPaths.toMediaUrl(GYCConstants.currentSource))
 
     readonly property size area: GYCConstants.imageAvailableSize
 
