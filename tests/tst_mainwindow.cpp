@@ -5,6 +5,7 @@
 #include "files/gyc_filelook.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_providerfull.h"
+#include "other/gyc_detachedwork.h"
 #include "gyc_startup.h"
 #include "singletons/gyc_cache.h"
 #include "singletons/gyc_configfiles.h"
@@ -465,6 +466,8 @@ private slots:
     void laterFilesWhileAReadStalls_data();
     void laterFilesWhileAReadStalls();
     void animationShownAgainWhileItsReadsStall();
+    void playerWhoseReadsStall_data();
+    void playerWhoseReadsStall();
     void unwantedDecodeIsGivenUp_data();
     void unwantedDecodeIsGivenUp();
     void extremeShapes_data();
@@ -2940,6 +2943,100 @@ void TestMainWindow::animationShownAgainWhileItsReadsStall()
     QVERIFY2(stalling.heldNow() > 0 && held.elapsed() < holdMs, "the error icon came only with the read's answer");
     stalling.release();
     QVERIFY(GYTest::waitFor([&] { return stalling.heldNow() == 0; }));
+}
+
+// Music or a video on a share whose reads wait from some byte on: from
+// the first (shown once before, it is known for what it is, and its player
+// waits before playback begins) or partway (it plays up to there, some
+// 6 s in). The
+// player waits for the read, but the window answers: the next file shows at
+// once, while the read still waits, and the reading ends once the read is
+// answered.
+void TestMainWindow::playerWhoseReadsStall_data()
+{
+    QTest::addColumn<QString>("name");
+    // where the reads start to wait, a share of the file
+    QTest::addColumn<double>("from");
+    QTest::newRow("music, while it plays") << QStringLiteral("stall.mp3") << 0.3;
+    QTest::newRow("video, before playback begins") << QStringLiteral("stall.webm") << 0.0;
+    QTest::newRow("video, while it plays") << QStringLiteral("stall.webm") << 0.3;
+}
+
+void TestMainWindow::playerWhoseReadsStall()
+{
+    QFETCH(QString, name);
+    QFETCH(double, from);
+    GY_REQUIRE_TOOL(QStringLiteral("gst-launch-1.0"), QStringLiteral("gstreamer1.0-tools"));
+    GYTest::StallingFileSystem stalling;
+    if (!stalling.problem().isEmpty())
+        GY_SKIP_UNAVAILABLE(stalling.problem());
+    QTemporaryDir dir;
+    const QString local = dir.filePath(name);
+    if (name.endsWith(QLatin1String(".mp3"))) {
+        // 20 s at 128 kbit/s: the wait comes some 10 s in
+        GYTest::runFixtureScript(QStringLiteral("make_tagged_audio.py"),
+                                 {local, QStringLiteral("--seconds"), QStringLiteral("20"), QStringLiteral("--bitrate"),
+                                  QStringLiteral("128")});
+    } else {
+        QProcess gst;
+        gst.start(QStringLiteral("gst-launch-1.0"),
+                  {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=200"), QStringLiteral("!"),
+                   QStringLiteral("video/x-raw,width=320,height=240,framerate=10/1"), QStringLiteral("!"), QStringLiteral("vp8enc"),
+                   QStringLiteral("!"), QStringLiteral("webmmux"), QStringLiteral("!"), QStringLiteral("filesink"),
+                   QStringLiteral("location=") + local});
+        QVERIFY(gst.waitForFinished(60000) && gst.exitStatus() == QProcess::NormalExit && gst.exitCode() == 0);
+    }
+    const QByteArray content = GYTest::readFile(local);
+    QVERIFY(content.size() > 10000);
+    const QString media = stalling.addFile(name, content);
+    const QString green = dir.filePath(QStringLiteral("green.png"));
+    const QString blue = dir.filePath(QStringLiteral("blue.png"));
+    QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::green).save(green));
+    QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::blue).save(blue));
+    const int runningBefore = GYCDetachedWork::stillRunning();
+
+    const bool music = name.endsWith(QLatin1String(".mp3"));
+    MainWindow mw(kDefaultSettings, percent(media));
+    QVERIFY(mw.window);
+    const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
+    const auto source = [&] { return mw.constants->property("currentSource").toString(); };
+    const auto viewer = [&] { return mw.item("imageloader")->property("item").value<QQuickItem *>(); };
+    const auto player = [&]() -> QObject * {
+        QQuickItem *shown = viewer();
+        if (!shown || shown->objectName() != (music ? QLatin1String("GYAudio") : QLatin1String("GYVideoQt")))
+            return nullptr;
+        return shown->findChild<QObject *>(music ? QStringLiteral("musicPlayer") : QStringLiteral("mediaplayer"));
+    };
+    QVERIFY2(GYTest::waitFor([&] { return source() == media && status() == 1 && player(); }),
+             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+    laterStart(percent(green));
+    QVERIFY(GYTest::waitFor([&] { return source() == green && status() == 1; }));
+
+    constexpr int holdMs = 60000;
+    // partway, only reads up to 60 % of the file wait: what a player reads
+    // further on before it plays (tags, the index) is answered, so that it
+    // plays up to the wait
+    stalling.holdReadsFrom(qint64(from * content.size()), holdMs, from > 0 ? qint64(0.6 * content.size()) : -1);
+    QElapsedTimer held;
+    held.start();
+    laterStart(percent(media));
+    QVERIFY2(GYTest::waitFor([&] { return source() == media && player() && stalling.heldNow() > 0; }),
+             "the medium is being read");
+    if (from > 0) {
+        QObject *playing = player();
+        QVERIFY2(GYTest::waitFor([&] { return playing->property("position").toLongLong() > 0; }), "it does not play");
+    }
+
+    laterStart(percent(blue));
+    QVERIFY2(GYTest::waitFor([&] { return source() == blue && status() == 1; }),
+             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+    QVERIFY2(stalling.heldNow() > 0 && held.elapsed() < holdMs, "the picture showed only once the read was answered");
+
+    stalling.release();
+    QVERIFY(GYTest::waitFor([&] { return stalling.heldNow() == 0; }));
+    // the reading that waited ends with its answer
+    QVERIFY2(GYTest::waitFor([&] { return GYCDetachedWork::stillRunning() <= runningBefore; }),
+             qPrintable(QStringLiteral("%1 thread(s) still running").arg(GYCDetachedWork::stillRunning() - runningBefore)));
 }
 
 // What is named like a text file but is no regular file shows the error
