@@ -1,11 +1,14 @@
 #include "other/gyc_photosphere.h"
 
+#include "files/gyc_decoderclient.h"
 #include "files/gyc_exiv2.h"
+#include "files/gyc_loadhelpers.h"
 #include "other/gyc_photosphererenderer.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QSGNode>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -86,58 +89,93 @@ void GYCPhotoSphere::setSource(const QString &value)
     if (path.isEmpty())
         return;
 
-    if (path != m_source) {
-        const std::optional<QByteArray> bytes = readWholeFile(path);
-        if (!bytes) {
-            qWarning() << "Unable to open file.";
-            return;
-        }
-
-        // A new byte array: the renderer notices the new picture by it.
-        m_source = path;
-        m_image = *bytes;
-
-        if (readCropData(path)) {
-            requestRepaint();
-            emit sourceChanged();
-        }
-    }
-
     m_resetNode = true;
+    if (path == (m_reading.isEmpty() ? m_source : m_reading))
+        return;
+
+    m_reading = path;
+    setStatus(Loading);
+    const quint64 serial = ++m_readSerial;
+    m_work.run<Read>([path]() { return readFile(path); },
+                     [this, path](const Read &read) { takeRead(path, read); });
+    // A read that does not come back in time is left behind.
+    QTimer::singleShot(GYCDecoderClient::get().loadTimeLimit(), this, [this, serial, path]() {
+        if (serial != m_readSerial || m_reading != path)
+            return;
+        qWarning().noquote() << GYCLoadHelpers::leftBehindText(path);
+        m_work.drop();
+        m_reading.clear();
+        setStatus(Error);
+    });
 }
 
-bool GYCPhotoSphere::readCropData(const QString &path)
+GYCPhotoSphere::Read GYCPhotoSphere::readFile(const QString &path)
 {
-    bool ok = false;
-    const QList<GYCExiv2::XmpEntry> xmp = GYCExiv2::readXmp(path, &ok);
-    if (!ok)
-        return false;
+    Read read;
+    const std::optional<QByteArray> bytes = readWholeFile(path);
+    if (!bytes)
+        return read;
+    read.whole = true;
+    read.bytes = *bytes;
 
-    m_croppedSize = QSize(-1, -1);
-    m_fullSize = QSize(-1, -1);
+    const QList<GYCExiv2::XmpEntry> xmp = GYCExiv2::readXmp(path, &read.xmpRead);
+    if (!read.xmpRead)
+        return read;
     for (const GYCExiv2::XmpEntry &entry : xmp) {
         if (entry.family != QLatin1String("Xmp") || entry.group != QLatin1String("GPano"))
             continue;
         const int number = entry.value.toInt();
         if (entry.tag == QLatin1String("CroppedAreaImageWidthPixels"))
-            m_croppedSize.setWidth(number);
+            read.croppedSize.setWidth(number);
         else if (entry.tag == QLatin1String("CroppedAreaImageHeightPixels"))
-            m_croppedSize.setHeight(number);
+            read.croppedSize.setHeight(number);
         else if (entry.tag == QLatin1String("FullPanoWidthPixels"))
-            m_fullSize.setWidth(number);
+            read.fullSize.setWidth(number);
         else if (entry.tag == QLatin1String("FullPanoHeightPixels"))
-            m_fullSize.setHeight(number);
+            read.fullSize.setHeight(number);
     }
 
     // Only a crop that fits inside the full panorama, with more than ten
     // pixels missing on a side, is shown on a black sphere.
-    const bool cropFits = m_croppedSize.width() > 0 && m_croppedSize.height() > 0
-                          && m_croppedSize.width() <= m_fullSize.width()
-                          && m_croppedSize.height() <= m_fullSize.height();
-    m_partial = cropFits
-                && (m_croppedSize.width() < m_fullSize.width() - 10
-                    || m_croppedSize.height() < m_fullSize.height() - 10);
-    return true;
+    const bool cropFits = read.croppedSize.width() > 0 && read.croppedSize.height() > 0
+                          && read.croppedSize.width() <= read.fullSize.width()
+                          && read.croppedSize.height() <= read.fullSize.height();
+    read.partial = cropFits
+                   && (read.croppedSize.width() < read.fullSize.width() - 10
+                       || read.croppedSize.height() < read.fullSize.height() - 10);
+    return read;
+}
+
+void GYCPhotoSphere::takeRead(const QString &path, const Read &read)
+{
+    m_reading.clear();
+    if (!read.whole) {
+        qWarning() << "Unable to open file.";
+        setStatus(Error);
+        return;
+    }
+
+    // A new byte array: the renderer notices the new picture by it.
+    m_source = path;
+    m_image = read.bytes;
+    m_resetNode = true;
+    // without crop data, the bytes are stored but nothing is announced
+    if (read.xmpRead) {
+        m_croppedSize = read.croppedSize;
+        m_fullSize = read.fullSize;
+        m_partial = read.partial;
+        emit sourceChanged();
+    }
+    requestRepaint();
+    setStatus(Ready);
+}
+
+void GYCPhotoSphere::setStatus(int status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    emit statusChanged();
 }
 
 QQuickFramebufferObject::Renderer *GYCPhotoSphere::createRenderer() const

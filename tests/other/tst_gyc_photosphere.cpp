@@ -36,6 +36,14 @@ QString gpanoAttributes(const QString &croppedW, const QString &croppedH, const 
     return attributes;
 }
 
+// Sets the sphere's source and waits until its read (beside the
+// interface) has been answered; false when it was not within a minute.
+bool setAndRead(GYCPhotoSphere &sphere, const QString &value)
+{
+    sphere.setSource(value);
+    return GYTest::waitFor([&] { return sphere.getStatus() != 2; }, 60000);
+}
+
 QVector3D fromClip(const QVector4D &clip)
 {
     return clip.toVector3D() / clip.w();
@@ -168,7 +176,8 @@ void TestPhotoSphere::gpano()
 
     GYCPhotoSphere sphere;
     QSignalSpy spy(&sphere, &GYCPhotoSphere::sourceChanged);
-    sphere.setSource(file);
+    QVERIFY(setAndRead(sphere, file));
+    QCOMPARE(sphere.getStatus(), 1);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(sphere.getPartial(), partial);
     QCOMPARE(sphere.getCroppedSize(), cropped);
@@ -207,7 +216,7 @@ void TestPhotoSphere::source()
     QFETCH(bool, partial);
 
     GYCPhotoSphere sphere;
-    sphere.setSource(path("partial.png"));
+    QVERIFY(setAndRead(sphere, path("partial.png")));
     QVERIFY(sphere.getPartial());
 
     QSignalSpy spy(&sphere, &GYCPhotoSphere::sourceChanged);
@@ -215,7 +224,9 @@ void TestPhotoSphere::source()
         QTest::ignoreMessage(QtWarningMsg, "Unable to open file.");
     else
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
-    sphere.setSource(value);
+    QVERIFY(setAndRead(sphere, value));
+    // a file not read shows the error icon
+    QCOMPARE(sphere.getStatus(), warns ? 3 : 1);
     QCOMPARE(spy.count(), emitted);
     QCOMPARE(sphere.getSource(), source);
     QCOMPARE(sphere.getImage(), GYTest::readFile(source));

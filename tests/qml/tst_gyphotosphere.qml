@@ -114,14 +114,14 @@ TestCase {
         compare([viewer.x, viewer.y, viewer.width, viewer.height], data.geometry)
         const sphere = sphereOf(viewer)
         compare([sphere.width, sphere.height], [data.geometry[2], data.geometry[3]])
-        // handed over percent-encoded, kept decoded
-        compare(sphere.source, panorama)
+        // handed over percent-encoded, kept decoded, once read beside the
+        // interface
+        tryCompare(sphere, "source", panorama, 10000)
         compare([sphere.azimuth, sphere.elevation, sphere.fieldOfView], [180, 0, 90])
         compare(GYCConstants.imagePaintedSize, data.painted)
 
         // ready after a moment, whatever the file holds; the window fits
         // itself to the default size
-        compare(GYCConstants.imageStatus, Image.Loading)
         tryCompare(GYCConstants, "imageStatus", Image.Ready, 1000)
         compare(windowSizeSpy.count, 1)
         const fit = windowSizeSpy.signalArguments[0]

@@ -1,5 +1,6 @@
 import QtQuick
 import Glimmora 1.0
+import "GYViewerRules.js" as Rules
 
 // A photo-sphere panorama, seen from the centre of the sphere. Drags, the
 // wheel, pinches and keys turn and zoom the view; a short swing of the view
@@ -197,18 +198,39 @@ Item {
         }
     }
 
-    // The panorama shows whatever the file holds: the viewer is ready at
-    // once, and the window fits itself to the default size.
+    // The panorama shows whatever the file holds: the viewer is ready once
+    // the file has been read (beside the interface), and the window fits
+    // itself to the default size.
     Timer {
         id: statustimer
         objectName: "statustimer"
         interval: 50
-        running: true
+        running: thesphere.status === Image.Ready
         repeat: false
         onTriggered: {
             GYCConstants.imageStatus = Image.Ready
             startPanAfterWindowResize.start()
         }
+    }
+
+    // A file that could not be read, or not in time: the error icon.
+    Connections {
+        target: thesphere
+        function onStatusChanged() {
+            if (thesphere.status === Image.Error)
+                GYCConstants.imageStatus = Image.Error
+        }
+    }
+
+    Image {
+        id: erroritem
+        objectName: "erroritem"
+        anchors.fill: parent
+        anchors.margins: 5
+        visible: thesphere.status === Image.Error
+        source: visible ? Rules.errorIcon : ""
+        sourceSize: Qt.size(Math.max(1, width), Math.max(1, height))
+        fillMode: Image.PreserveAspectFit
     }
 
     // The swing starts once the window has taken its size.
