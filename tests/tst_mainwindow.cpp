@@ -465,6 +465,7 @@ private slots:
     void notRegularText();
     void laterFilesWhileAReadStalls_data();
     void laterFilesWhileAReadStalls();
+    void animationShownAgainWhileItsReadsStall_data();
     void animationShownAgainWhileItsReadsStall();
     void playerWhoseReadsStall_data();
     void playerWhoseReadsStall();
@@ -2890,19 +2891,35 @@ void TestMainWindow::laterFilesWhileAReadStalls()
     QVERIFY(GYTest::waitFor([&] { return stalling.heldNow() == 0; }));
 }
 
-// An animation shown once (what it is is known), shown again after its
-// share stopped answering: its bytes are read beside the window, which
-// answers and shows the next file, and the animation shows the error icon
+// An animation or a panorama shown once (what it is is known), shown again
+// after its share stopped answering: its bytes are read beside the window,
+// which answers and shows the next file, and the file shows the error icon
 // at the time limit, while its read still waits.
+void TestMainWindow::animationShownAgainWhileItsReadsStall_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("viewerName");
+    QTest::newRow("animation") << QStringLiteral("moving.gif") << QStringLiteral("GYImageAnimated");
+    QTest::newRow("panorama") << QStringLiteral("sphere.jpg") << QStringLiteral("GYPhotoSphere");
+}
+
 void TestMainWindow::animationShownAgainWhileItsReadsStall()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, viewerName);
     GYTest::StallingFileSystem stalling;
     if (!stalling.problem().isEmpty())
         GY_SKIP_UNAVAILABLE(stalling.problem());
     QTemporaryDir dir;
-    const QString local = dir.filePath(QStringLiteral("moving.gif"));
-    GYTest::makeGif(local, 3, QSize(60, 40));
-    const QString moving = stalling.addFile(QStringLiteral("moving.gif"), GYTest::readFile(local));
+    const QString local = dir.filePath(name);
+    if (name.endsWith(QLatin1String(".gif"))) {
+        GYTest::makeGif(local, 3, QSize(60, 40));
+    } else {
+        GYTest::makeImage(local, QSize(64, 32));
+        GYTest::setXmpAttributes(local, QStringLiteral("xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" "
+                                                       "GPano:ProjectionType=\"equirectangular\""));
+    }
+    const QString moving = stalling.addFile(name, GYTest::readFile(local));
     const QString green = dir.filePath(QStringLiteral("green.png"));
     const QString blue = dir.filePath(QStringLiteral("blue.png"));
     QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::green).save(green));
@@ -2914,7 +2931,7 @@ void TestMainWindow::animationShownAgainWhileItsReadsStall()
     const auto source = [&] { return mw.constants->property("currentSource").toString(); };
     const auto viewer = [&] { return mw.item("imageloader")->property("item").value<QQuickItem *>(); };
     QVERIFY(GYTest::waitFor([&] { return source() == moving && status() == 1; }));
-    QCOMPARE(viewer()->objectName(), QStringLiteral("GYImageAnimated"));
+    QCOMPARE(viewer()->objectName(), viewerName);
     laterStart(percent(green));
     QVERIFY(GYTest::waitFor([&] { return source() == green && status() == 1; }));
 
@@ -2925,18 +2942,18 @@ void TestMainWindow::animationShownAgainWhileItsReadsStall()
     GYCDecoderClient::get().setTimeLimit(1500);
     const auto restoreLimit = qScopeGuard([] { GYCDecoderClient::get().setTimeLimit(20000); });
     laterStart(percent(moving));
-    QVERIFY2(GYTest::waitFor([&] { return source() == moving && stalling.heldNow() > 0; }), "the animation is being read");
-    QCOMPARE(viewer()->objectName(), QStringLiteral("GYImageAnimated"));
+    QVERIFY2(GYTest::waitFor([&] { return source() == moving && stalling.heldNow() > 0; }), "the file is being read");
+    QCOMPARE(viewer()->objectName(), viewerName);
     // the window answers meanwhile
     laterStart(percent(blue));
     QVERIFY2(GYTest::waitFor([&] { return source() == blue && status() == 1; }),
              qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
     QVERIFY(stalling.heldNow() > 0);
-    // and the animation, once its time is up, shows the error icon
+    // and the file, once its time is up, shows the error icon
     laterStart(percent(moving));
     QVERIFY2(GYTest::waitFor([&] {
                  QQuickItem *error = viewer() ? viewer()->findChild<QQuickItem *>(QStringLiteral("erroritem")) : nullptr;
-                 return source() == moving && error
+                 return source() == moving && error && error->isVisible()
                         && error->property("source").toString() == QLatin1String("image://svg/:/errorimage.svg");
              }),
              qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
