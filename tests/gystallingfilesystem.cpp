@@ -102,12 +102,14 @@ QString StallingFileSystem::addFile(const QString &name, const QByteArray &conte
     return path() + QLatin1Char('/') + name;
 }
 
-void StallingFileSystem::holdReadsFrom(qint64 offset, int maxHoldMs, qint64 until)
+void StallingFileSystem::holdReadsFrom(qint64 offset, int maxHoldMs, qint64 until, int answerFirst)
 {
     std::lock_guard lock(m_mutex);
     m_holdFrom = offset;
     m_holdUntil = until;
     m_maxHoldMs = maxHoldMs;
+    m_answerFirst = answerFirst;
+    m_answeredSinceHold.clear();
 }
 
 void StallingFileSystem::release()
@@ -243,9 +245,13 @@ void StallingFileSystem::handle(const char *request, size_t length)
             std::lock_guard lock(m_mutex);
             if (m_holdFrom >= 0 && qint64(read->offset) + read->size > m_holdFrom
                 && (m_holdUntil < 0 || qint64(read->offset) < m_holdUntil)) {
-                m_held.push_back({in->unique, node, qint64(read->offset), read->size, nowMs() + m_maxHoldMs});
-                ++m_heldSoFar;
-                return;
+                int &answered = m_answeredSinceHold[node];
+                if (answered >= m_answerFirst) {
+                    m_held.push_back({in->unique, node, qint64(read->offset), read->size, nowMs() + m_maxHoldMs});
+                    ++m_heldSoFar;
+                    return;
+                }
+                ++answered;
             }
         }
         answerRead(in->unique, node, qint64(read->offset), read->size);

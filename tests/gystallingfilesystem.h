@@ -38,8 +38,9 @@ public:
     // From now on a read that reaches past offset (and begins before until,
     // when that is given) waits: until release(), or at most maxHoldMs (so
     // that a program that waits for it where it must not fails a test,
-    // instead of holding it for ever).
-    void holdReadsFrom(qint64 offset, int maxHoldMs, qint64 until = -1);
+    // instead of holding it for ever). With answerFirst, that many such
+    // reads of a file are answered first (a file read once, then no more).
+    void holdReadsFrom(qint64 offset, int maxHoldMs, qint64 until = -1, int answerFirst = 0);
     // Answers the reads held and holds none from now on.
     void release();
     // The reads waiting now, and all reads so far that were held.
@@ -81,6 +82,9 @@ private:
     std::vector<Held> m_held;
     qint64 m_holdFrom = -1;
     qint64 m_holdUntil = -1;
+    int m_answerFirst = 0;
+    // reads answered since the hold began, by node
+    QMap<quint64, int> m_answeredSinceHold;
     int m_maxHoldMs = 0;
     int m_heldSoFar = 0;
 };

@@ -44,6 +44,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -2762,48 +2763,91 @@ void TestMainWindow::textReadThatStalls()
     QCOMPARE(status(), 1);
 }
 
-// A file whose reads stall from its first byte (a network or FUSE file
-// system that stopped answering) holds only its own thread: what it is
-// cannot be told meanwhile, but the window answers, every later file shows
-// as if nothing had happened (a picture, an animation that animates), and
-// once its time is up the file itself shows the error icon. Its reads are
-// held far longer than all of this takes (and answered then, so that a
-// window that waits for them fails here instead of hanging).
+// A file whose reads stall (a network or FUSE file system that stopped
+// answering) holds only its own thread: the window answers, every later
+// file shows as if nothing had happened (a picture, an animation that
+// animates), and once its time is up the file itself shows the error icon.
+// Where its reads start to wait: from its first byte (what it is cannot be
+// told meanwhile); after its head (what it is was told; the look at a TGA
+// file asks for its footer, past the head, before Qt's reader has chosen
+// one); from its middle; or after one good read (the picture was looked at
+// before, and the decode reads its head, which holds all of it: it shows,
+// from that read alone). Its reads are held far longer than all of this
+// takes (and answered then, so that a window that waits for them fails
+// here instead of hanging), and the time a picture may take is as long: a
+// later picture that waits for the stalled one fails here.
 void TestMainWindow::laterFilesWhileAReadStalls_data()
 {
     QTest::addColumn<QString>("stalledName");
     QTest::addColumn<bool>("atStartUp");
-    // where the reads start to wait: a share of the file, 0 for its first
-    // byte (what it is cannot be told), else partway (its head was read)
-    QTest::addColumn<double>("from");
-    QTest::newRow("text handed over") << QStringLiteral("stall.txt") << false << 0.0;
-    QTest::newRow("unknown ending handed over") << QStringLiteral("stall.dat") << false << 0.0;
-    QTest::newRow("photo handed over") << QStringLiteral("stall.jpg") << false << 0.0;
-    QTest::newRow("text at start-up") << QStringLiteral("stall.txt") << true << 0.0;
+    // "first byte", "after the head", "middle" or "after one good read"
+    QTest::addColumn<QString>("from");
+    const QString first = QStringLiteral("first byte");
+    QTest::newRow("text handed over") << QStringLiteral("stall.txt") << false << first;
+    QTest::newRow("unknown ending handed over") << QStringLiteral("stall.dat") << false << first;
+    QTest::newRow("photo handed over") << QStringLiteral("stall.jpg") << false << first;
+    QTest::newRow("text at start-up") << QStringLiteral("stall.txt") << true << first;
     // its member list, at its end, waits
-    QTest::newRow("comic book handed over, from its middle") << QStringLiteral("stall.cbz") << false << 0.5;
+    QTest::newRow("comic book handed over, from its middle") << QStringLiteral("stall.cbz") << false << QStringLiteral("middle");
+    QTest::newRow("photo handed over, after its head") << QStringLiteral("stall.jpg") << false << QStringLiteral("after the head");
+    QTest::newRow("TGA picture handed over, after its head") << QStringLiteral("stall.tga") << false
+                                                             << QStringLiteral("after the head");
+    QTest::newRow("picture handed over, after one good read") << QStringLiteral("stall.png") << false
+                                                              << QStringLiteral("after one good read");
 }
 
 void TestMainWindow::laterFilesWhileAReadStalls()
 {
     QFETCH(QString, stalledName);
     QFETCH(bool, atStartUp);
-    QFETCH(double, from);
+    QFETCH(QString, from);
     GYTest::StallingFileSystem stalling;
     if (!stalling.problem().isEmpty())
         GY_SKIP_UNAVAILABLE(stalling.problem());
     constexpr int holdMs = 60000;
+    GYCDecoderClient::get().setTimeLimit(holdMs);
+    const auto restoreLimit = qScopeGuard([] { GYCDecoderClient::get().setTimeLimit(20000); });
+    // (the head is what a look at a file reads of it, a decode reads also
+    // its last bytes)
+    constexpr qint64 head = 64 * 1024;
+    const bool readOnce = from == QLatin1String("after one good read");
     QTemporaryDir dir;
     QByteArray content = QByteArray("what this file is cannot be told\n").repeated(100);
+    // bytes that do not compress, so that a picture is larger than its head
+    QByteArray noise(256 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
     if (stalledName.endsWith(QLatin1String(".jpg"))) {
+        // noise, 512 x 512
+        QImage photo(QSize(512, 512), QImage::Format_RGB32);
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(photo.bits()), int(photo.sizeInBytes() / 4));
         QBuffer jpeg(&content);
-        jpeg.open(QIODevice::WriteOnly);
-        QVERIFY(GYTest::solidImage(QSize(40, 30), Qt::gray).save(&jpeg, "JPEG"));
+        jpeg.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        QVERIFY(photo.save(&jpeg, "JPEG", 95));
+        // (more than its head and its last bytes)
+        QVERIFY2(content.size() > head + 16 * 1024, qPrintable(QString::number(content.size())));
+    } else if (stalledName.endsWith(QLatin1String(".tga"))) {
+        // uncompressed, 24 bits, rows from the top, with the footer of a
+        // TGA 2.0 file
+        const int side = 256;
+        content = QByteArray(18, '\0');
+        content[2] = 2;
+        content[12] = char(side & 0xff);
+        content[13] = char(side >> 8);
+        content[14] = char(side & 0xff);
+        content[15] = char(side >> 8);
+        content[16] = 24;
+        content[17] = 0x20;
+        content += QByteArray(side * side * 3, char(0x80));
+        content += QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
+        QVERIFY(content.size() > head + 16 * 1024);
+    } else if (stalledName.endsWith(QLatin1String(".png"))) {
+        QBuffer png(&content);
+        png.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        QVERIFY(GYTest::solidImage(QSize(40, 30), Qt::gray).save(&png, "PNG"));
+        QVERIFY(content.size() < head);
     } else if (stalledName.endsWith(QLatin1String(".cbz"))) {
         // a member that does not compress first, so that the member list
         // lies far from the head
-        QByteArray noise(256 * 1024, Qt::Uninitialized);
-        QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
@@ -2819,7 +2863,16 @@ void TestMainWindow::laterFilesWhileAReadStalls()
     QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::green).save(green));
     QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::blue).save(blue));
     GYTest::makeGif(moving, 3, QSize(60, 40));
-    stalling.holdReadsFrom(qint64(from * content.size()), holdMs);
+    if (readOnce) {
+        // looked at before: what it is is known
+        QVERIFY(GYTest::waitFor([&] { return GYCFileLook::get().lookAt(stalled); }));
+        // (its head, and the end found past it)
+        stalling.holdReadsFrom(0, holdMs, -1, 2);
+    } else {
+        stalling.holdReadsFrom(from == QLatin1String("after the head") ? head
+                               : from == QLatin1String("middle") ? content.size() / 2 : 0,
+                               holdMs);
+    }
     QElapsedTimer held;
     held.start();
 
@@ -2842,18 +2895,22 @@ void TestMainWindow::laterFilesWhileAReadStalls()
     } else {
         QVERIFY(GYTest::waitFor([&] { return source() == green && status() == 1; }));
         QVERIFY2(handOver(stalled), "the hand-over of the stalled file waited for its read");
-        QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0; }), "the file is being read");
+        if (readOnce)
+            QVERIFY2(GYTest::waitFor([&] { return source() == stalled && status() == 1; }),
+                     "the picture does not show from the one read of it");
+        else
+            QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0; }), "the file is being read");
     }
     // (one that its name does not tell supported waits for its look
     // before it is shown)
     QCOMPARE(source(), stalledName.endsWith(QLatin1String(".dat")) ? green : stalled);
-    QVERIFY(source() == green || status() != 1);
+    QVERIFY(source() == green || status() != 1 || readOnce);
 
     QVERIFY2(handOver(blue), "the hand-over of the picture waited for the stalled read");
     QVERIFY2(GYTest::waitFor([&] { return source() == blue && status() == 1; }),
              qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
     QCOMPARE(type(), QStringLiteral("img"));
-    QVERIFY2(stalling.heldNow() > 0, "the picture showed only once the stalled read was answered");
+    QVERIFY2(stalling.heldNow() > 0 || readOnce, "the picture showed only once the stalled read was answered");
 
     QVERIFY2(handOver(moving), "the hand-over of the animation waited for the stalled read");
     QVERIFY(GYTest::waitFor([&] { return source() == moving && status() == 1; }));
@@ -2863,14 +2920,18 @@ void TestMainWindow::laterFilesWhileAReadStalls()
     const int firstFrame = animation->property("currentFrame").toInt();
     QVERIFY2(GYTest::waitFor([&] { return animation->property("currentFrame").toInt() != firstFrame; }),
              "the animation does not move");
-    QVERIFY(stalling.heldNow() > 0);
+    QVERIFY(stalling.heldNow() > 0 || readOnce);
 
     // Handed over again once its time is up, the stalled file shows the
-    // error icon, still while its read waits.
+    // error icon, still while its read waits; the one read once shows again.
     GYCDecoderClient::get().setTimeLimit(1500);
-    const auto restoreLimit = qScopeGuard([] { GYCDecoderClient::get().setTimeLimit(20000); });
     QVERIFY(handOver(stalled));
-    if (from > 0) {
+    if (readOnce) {
+        QVERIFY(GYTest::waitFor([&] { return source() == stalled && status() == 1; }));
+        stalling.release();
+        return;
+    }
+    if (from != QLatin1String("first byte")) {
         // read partway, it is known for what it is: its viewer shows the
         // error icon in place of its picture
         QVERIFY2(GYTest::waitFor([&] {
