@@ -2928,6 +2928,7 @@ void TestMainWindow::laterFilesWhileAReadStalls()
     QVERIFY(handOver(stalled));
     if (readOnce) {
         QVERIFY(GYTest::waitFor([&] { return source() == stalled && status() == 1; }));
+        QVERIFY2(held.elapsed() < holdMs, "the window waited for a read held");
         stalling.release();
         return;
     }
@@ -3098,11 +3099,13 @@ void TestMainWindow::playerWhoseReadsStall()
     QElapsedTimer held;
     held.start();
     laterStart(percent(media));
-    QVERIFY2(GYTest::waitFor([&] { return source() == media && player() && stalling.heldNow() > 0; }),
+    // (partway, only once it has played up to there)
+    QVERIFY2(GYTest::waitFor([&] { return source() == media && player() && stalling.heldNow() > 0; }, holdMs / 2),
              "the medium is being read");
     if (from > 0) {
         QObject *playing = player();
-        QVERIFY2(GYTest::waitFor([&] { return playing->property("position").toLongLong() > 0; }), "it does not play");
+        QVERIFY2(GYTest::waitFor([&] { return playing->property("position").toLongLong() > 0; }, holdMs / 2),
+                 "it does not play");
     }
 
     laterStart(percent(blue));

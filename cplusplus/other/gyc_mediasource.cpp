@@ -1,11 +1,10 @@
 #include "other/gyc_mediasource.h"
 
+#include "files/gyc_filelook.h"
 #include "files/gyc_loadhelpers.h"
 #include "other/gyc_detachedwork.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QThread>
 #include <QFile>
 #include <QUrl>
 
@@ -13,6 +12,7 @@
 #include <gst/gst.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -24,6 +24,9 @@
 #include <vector>
 
 namespace {
+
+// how long a read asked for on the interface's thread is waited for
+constexpr int interfacePatienceMs = 100;
 
 // What a source shares with its reader thread, from one start to its stop.
 // The reader answers one read at a time; a read asked for while another is
@@ -201,8 +204,7 @@ gboolean isSeekable(GstBaseSrc *)
 gint64 sizeOf(ReadState &state)
 {
     std::unique_lock lock(state.mutex);
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread())
+    if (!GYCFileLook::onInterfaceThread())
         state.changed.wait(lock, [&] { return state.opened || state.flushing || state.gone; });
     return state.size;
 }
@@ -282,16 +284,26 @@ GstFlowReturn fill(GstBaseSrc *base, guint64 offset, guint length, GstBuffer *bu
     state->offset = offset;
     state->length = length;
     state->changed.notify_all();
-    state->changed.wait(lock, [&] { return state->flushing || state->answered == serial; });
+    const auto answered = [&] { return state->flushing || state->gone || state->answered == serial; };
+    // A demuxer may read while it seeks, on the thread that asked for the
+    // seek: on the interface's, the read is waited for a moment at most
+    // (the seek then goes without it).
+    if (GYCFileLook::onInterfaceThread())
+        state->changed.wait_for(lock, std::chrono::milliseconds(interfacePatienceMs), answered);
+    else
+        state->changed.wait(lock, answered);
     if (state->answered != serial)
         return GST_FLOW_FLUSHING;
     if (state->error != 0) {
+        // (posted without the lock: the bus may answer on this thread)
         const QByteArray reason = QByteArray(std::strerror(state->error));
-        if (state->openFailed)
-            GST_ELEMENT_ERROR(src, RESOURCE, OPEN_READ, ("Could not open %s", state->path.c_str()),
-                              ("%s", reason.constData()));
+        const bool openFailed = state->openFailed;
+        const std::string path = state->path;
+        lock.unlock();
+        if (openFailed)
+            GST_ELEMENT_ERROR(src, RESOURCE, OPEN_READ, ("Could not open %s", path.c_str()), ("%s", reason.constData()));
         else
-            GST_ELEMENT_ERROR(src, RESOURCE, READ, ("Could not read %s", state->path.c_str()), ("%s", reason.constData()));
+            GST_ELEMENT_ERROR(src, RESOURCE, READ, ("Could not read %s", path.c_str()), ("%s", reason.constData()));
         return GST_FLOW_ERROR;
     }
     if (state->data.empty())
@@ -340,7 +352,11 @@ gboolean setUri(GstURIHandler *handler, const gchar *uri, GError **error)
     if (given.startsWith(prefix)) {
         url = QUrl::fromEncoded(QByteArray("file:") + given.mid(prefix.size()), QUrl::StrictMode);
     }
-    if (!url.isValid() || !url.isLocalFile() || url.toLocalFile().isEmpty()) {
+    // an absolute path on this machine, nothing beside it
+    const bool local = url.isValid() && url.isLocalFile() && url.path().startsWith(QLatin1Char('/'))
+                       && (url.host().isEmpty() || url.host() == QLatin1String("localhost")) && !url.hasQuery()
+                       && !url.hasFragment();
+    if (!local) {
         g_set_error(error, GST_URI_ERROR, GST_URI_ERROR_BAD_URI, "Not a local file address: %s", given.constData());
         return FALSE;
     }

@@ -1,0 +1,107 @@
+// The file source media players read local files through: the addresses it
+// takes, and a read that does not return, which stopping the player ends at
+// once.
+#include "other/gyc_detachedwork.h"
+#include "other/gyc_mediasource.h"
+
+#include "gystallingfilesystem.h"
+#include "gytesthelper.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gst/gst.h>
+
+namespace {
+
+// The source made for an address, null when the address is refused.
+GstElement *sourceFor(const QString &address)
+{
+    GError *error = nullptr;
+    GstElement *element = gst_element_make_from_uri(GST_URI_SRC, address.toUtf8().constData(), nullptr, &error);
+    g_clear_error(&error);
+    return element;
+}
+
+} // namespace
+
+class TestMediaSource : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void addresses_data();
+    void addresses();
+    void stopEndsAWaitingRead();
+};
+
+void TestMediaSource::initTestCase()
+{
+    // (the source is registered with the first address)
+    QVERIFY(GYCMediaSource::urlFor(QStringLiteral("/")).startsWith(QLatin1String("glimmora-file:///")));
+}
+
+void TestMediaSource::addresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("made for a path with blanks, signs and umlauts")
+        << GYCMediaSource::urlFor(QStringLiteral("/tmp/a b/ü#%?.mp3")) << true;
+    QTest::newRow("this machine by name") << QStringLiteral("glimmora-file://localhost/tmp/a.mp3") << true;
+    QTest::newRow("another machine") << QStringLiteral("glimmora-file://example.org/tmp/a.mp3") << false;
+    QTest::newRow("a query") << QStringLiteral("glimmora-file:///tmp/a.mp3?x=1") << false;
+    QTest::newRow("a fragment") << QStringLiteral("glimmora-file:///tmp/a.mp3#x") << false;
+    QTest::newRow("a relative path") << QStringLiteral("glimmora-file:a.mp3") << false;
+    QTest::newRow("no path") << QStringLiteral("glimmora-file://") << false;
+}
+
+void TestMediaSource::addresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, taken);
+    GstElement *source = sourceFor(address);
+    QCOMPARE(source != nullptr, taken);
+    if (!source)
+        return;
+    gchar *uri = gst_uri_handler_get_uri(GST_URI_HANDLER(source));
+    QCOMPARE(QString::fromUtf8(uri), address);
+    g_free(uri);
+    gst_object_unref(source);
+}
+
+// A source whose read waits (a share that stopped answering) is stopped at
+// once, and its reading ends when the read is answered.
+void TestMediaSource::stopEndsAWaitingRead()
+{
+    GYTest::StallingFileSystem stalling;
+    if (!stalling.problem().isEmpty())
+        GY_SKIP_UNAVAILABLE(stalling.problem());
+    const QString path = stalling.addFile(QStringLiteral("stall.mp3"), QByteArray(256 * 1024, 'x'));
+    constexpr int holdMs = 60000;
+    stalling.holdReadsFrom(0, holdMs);
+    const int runningBefore = GYCDetachedWork::stillRunning();
+
+    GstElement *pipeline = gst_pipeline_new("stalled");
+    GstElement *source = sourceFor(GYCMediaSource::urlFor(path));
+    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+    QVERIFY(pipeline && source && sink);
+    gst_bin_add_many(GST_BIN(pipeline), source, sink, nullptr);
+    QVERIFY(gst_element_link(source, sink));
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0; }), "the file is being read");
+
+    QElapsedTimer stopping;
+    stopping.start();
+    QCOMPARE(gst_element_set_state(pipeline, GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
+    gst_object_unref(pipeline);
+    QVERIFY2(stalling.heldNow() > 0 && stopping.elapsed() < holdMs / 2, "the stop waited for the read");
+
+    stalling.release();
+    QVERIFY2(GYTest::waitFor([&] { return GYCDetachedWork::stillRunning() <= runningBefore; }),
+             "the reading did not end with the read's answer");
+}
+
+GY_TEST_MAIN(TestMediaSource)
+
+#include "tst_gyc_mediasource.moc"
