@@ -583,8 +583,14 @@ void TestShowPicture::quitWhileDecoding()
     later.start(QStringLiteral(GY_BINARY), {drawing});
     QVERIFY(later.waitForFinished(showMs));
     QCOMPARE(later.exitCode(), 0);
-    // the drawing's request has reached the decoder, which keeps it
-    QVERIFY(GYTest::waitFor([&] { return program.state() == QProcess::NotRunning || silentPid() > 0; }, showMs));
+    // the drawing's request is on its way to the decoder, which keeps it
+    // (the decoder may have been started ahead of any request)
+    QVERIFY(GYTest::waitFor(
+        [&] {
+            log += program.readAllStandardError();
+            return program.state() == QProcess::NotRunning || (silentPid() > 0 && log.contains("decoder runs svg on"));
+        },
+        showMs));
     QVERIFY2(program.state() == QProcess::Running,
              qPrintable(QStringLiteral("the program ended: ") + QString::fromLocal8Bit(program.readAllStandardError().right(2000))));
 
