@@ -301,6 +301,20 @@ qint64 readAt(int handle, char *data, qint64 size, qint64 offset, bool *failed)
     return done;
 }
 
+std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() > maxBytes)
+        return std::nullopt;
+    const qint64 size = file.size();
+    // (read as far as it goes: as large as maxBytes, asked for at once, it
+    // would be allocated at once)
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError || data.size() < size || data.size() > maxBytes)
+        return std::nullopt;
+    return data;
+}
+
 QString containerFile(const QString &name)
 {
     QString file = name;

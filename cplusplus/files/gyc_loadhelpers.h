@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 // What every loader shares: the fit rule, the pixel budget and temporary
 // file names.
@@ -109,6 +110,10 @@ QString leftBehindText(const QString &path);
 // the file goes; -1 when nothing could be read for an error. failed, when
 // given, tells whether an error ended the read (after some bytes, too).
 qint64 readAt(int handle, char *data, qint64 size, qint64 offset, bool *failed = nullptr);
+// The whole of a regular file of at most maxBytes, or nothing when it is
+// larger or cannot be read completely (a device or pipe has no size to
+// check and might never end).
+std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxBytes);
 
 // The file on disk a name stands for: the document of a page path
 // ("2::PDF::/a/b.pdf"), the archive of a member path ("p.jpg::ARC::/a/c.zip"),

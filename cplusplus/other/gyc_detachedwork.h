@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -47,6 +48,28 @@ public:
                 },
                 Qt::QueuedConnection);
         });
+    }
+
+    // As run(), within limitMs: when no answer has come by then, the work
+    // is left behind (its answer will not come) and late() runs on the
+    // receiver's thread in its place.
+    template<typename Result>
+    void runWithin(std::function<Result()> work, std::function<void(const Result &)> answer, int limitMs,
+                   std::function<void()> late)
+    {
+        auto answered = std::make_shared<bool>(false);
+        run<Result>(std::move(work), [answered, answer = std::move(answer)](const Result &result) {
+            *answered = true;
+            answer(result);
+        });
+        QTimer::singleShot(limitMs, m_shared->receiver,
+                           [shared = m_shared, serial = m_shared->serial, answered, late = std::move(late)]() {
+                               // (answered, or asked anew or dropped meanwhile)
+                               if (*answered || serial != shared->serial)
+                                   return;
+                               ++shared->serial;
+                               late();
+                           });
     }
 
     // The answers of the work asked for so far do not come.

@@ -61,18 +61,9 @@ public:
         setOperation(op);
         open(QIODevice::ReadOnly);
         const QString path = request.url().path();
-        m_work.run<std::optional<QByteArray>>(
-            [path]() -> std::optional<QByteArray> {
-                QFile file(path);
-                if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
-                    return std::nullopt;
-                QByteArray data = file.read(maxBytes + 1);
-                if (file.error() != QFileDevice::NoError || data.size() > maxBytes)
-                    return std::nullopt;
-                return data;
-            },
+        m_work.runWithin<std::optional<QByteArray>>(
+            [path]() { return GYCLoadHelpers::readWholeFile(path, maxBytes); },
             [this, path](const std::optional<QByteArray> &data) {
-                m_limit.stop();
                 if (!data) {
                     fail(QNetworkReply::ContentNotFoundError, QStringLiteral("Unable to read file: %1").arg(path));
                     return;
@@ -85,14 +76,12 @@ public:
                 emit readyRead();
                 setFinished(true);
                 emit finished();
+            },
+            GYCDecoderClient::get().loadTimeLimit(),
+            [this, path]() {
+                qWarning().noquote() << GYCLoadHelpers::leftBehindText(path);
+                fail(QNetworkReply::TimeoutError, GYCLoadHelpers::leftBehindText(path));
             });
-        m_limit.setSingleShot(true);
-        m_limit.callOnTimeout(this, [this, path]() {
-            m_work.drop();
-            qWarning().noquote() << GYCLoadHelpers::leftBehindText(path);
-            fail(QNetworkReply::TimeoutError, GYCLoadHelpers::leftBehindText(path));
-        });
-        m_limit.start(GYCDecoderClient::get().loadTimeLimit());
     }
 
     void abort() override
@@ -100,7 +89,6 @@ public:
         if (isFinished())
             return;
         m_work.drop();
-        m_limit.stop();
         fail(QNetworkReply::OperationCanceledError, QStringLiteral("Cancelled"));
     }
     // Once read, the bytes can be read again from any place, as a file's
@@ -137,7 +125,6 @@ private:
     }
 
     GYCDetachedWork m_work;
-    QTimer m_limit;
     QByteArray m_data;
     qint64 m_read = 0;
 };

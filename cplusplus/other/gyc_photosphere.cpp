@@ -8,29 +8,10 @@
 #include <QDebug>
 #include <QFile>
 #include <QSGNode>
-#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
 #include <optional>
-
-namespace {
-
-// The whole file, or nothing when it cannot be read completely. A device
-// or pipe has no size to check and might never end.
-std::optional<QByteArray> readWholeFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() > GYCPhotoSphere::maxFileSize)
-        return std::nullopt;
-    const qint64 size = file.size();
-    QByteArray bytes = file.readAll();
-    if (bytes.size() < size)
-        return std::nullopt;
-    return bytes;
-}
-
-} // namespace
 
 GYCPhotoSphere::GYCPhotoSphere(QQuickItem *parent)
     : QQuickFramebufferObject(parent)
@@ -95,24 +76,20 @@ void GYCPhotoSphere::setSource(const QString &value)
 
     m_reading = path;
     setStatus(Loading);
-    const quint64 serial = ++m_readSerial;
-    m_work.run<Read>([path]() { return readFile(path); },
-                     [this, path](const Read &read) { takeRead(path, read); });
-    // A read that does not come back in time is left behind.
-    QTimer::singleShot(GYCDecoderClient::get().loadTimeLimit(), this, [this, serial, path]() {
-        if (serial != m_readSerial || m_reading != path)
-            return;
-        qWarning().noquote() << GYCLoadHelpers::leftBehindText(path);
-        m_work.drop();
-        m_reading.clear();
-        setStatus(Error);
-    });
+    // a read that does not come back in time is left behind
+    m_work.runWithin<Read>(
+        [path]() { return readFile(path); }, [this, path](const Read &read) { takeRead(path, read); },
+        GYCDecoderClient::get().loadTimeLimit(), [this, path]() {
+            qWarning().noquote() << GYCLoadHelpers::leftBehindText(path);
+            m_reading.clear();
+            setStatus(Error);
+        });
 }
 
 GYCPhotoSphere::Read GYCPhotoSphere::readFile(const QString &path)
 {
     Read read;
-    const std::optional<QByteArray> bytes = readWholeFile(path);
+    const std::optional<QByteArray> bytes = GYCLoadHelpers::readWholeFile(path, maxFileSize);
     if (!bytes)
         return read;
     read.whole = true;

@@ -94,7 +94,6 @@ private:
     // the file being read, "" when none is
     QString m_reading;
     GYCDetachedWork m_work{this};
-    quint64 m_readSerial = 0;
     // Set by every source: the next paint-node update that finds a node
     // builds node and renderer anew.
     bool m_resetNode = false;
