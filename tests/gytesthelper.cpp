@@ -23,6 +23,7 @@
 #include <zlib.h>
 
 #include <QDataStream>
+#include <QProcess>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -80,6 +81,13 @@ QString missingTool(const QString &program, const QString &package)
     if (there)
         return {};
     return QStringLiteral("%1 is not installed: it comes with the package %2 (scripts/packages.txt)").arg(program, package);
+}
+
+bool gstLaunch(const QString &pipeline)
+{
+    QProcess gst;
+    gst.start(QStringLiteral("gst-launch-1.0"), QStringList{QStringLiteral("-q")} + QProcess::splitCommand(pipeline));
+    return gst.waitForFinished(60000) && gst.exitStatus() == QProcess::NormalExit && gst.exitCode() == 0;
 }
 
 QString missingGstElements(const QList<std::pair<QString, QString>> &elements)

@@ -44,6 +44,9 @@ QString missingTool(const QString &program, const QString &package);
 // The same for GStreamer elements, pairs of element and package (looked up
 // with gst-inspect-1.0): "" when all of them are there.
 QString missingGstElements(const QList<std::pair<QString, QString>> &elements);
+// Runs one gst-launch-1.0 pipeline (quoted as a shell would); false when it
+// failed.
+bool gstLaunch(const QString &pipeline);
 
 // The reason of a skip for something that no package can give a machine
 // (privileges, a kernel feature, a process of its own), with the marker

@@ -19,14 +19,6 @@
 
 namespace {
 
-// Runs one gst-launch-1.0 pipeline; false when it failed.
-bool gstLaunch(const QString &pipeline)
-{
-    QProcess gst;
-    gst.start(QStringLiteral("gst-launch-1.0"), QStringList{QStringLiteral("-q")} + QProcess::splitCommand(pipeline));
-    return gst.waitForFinished(60000) && gst.exitStatus() == QProcess::NormalExit && gst.exitCode() == 0;
-}
-
 // The window: the image area, and what the hub and the shared state said.
 const char *harness = R"(
 import QtQuick
@@ -145,10 +137,10 @@ private slots:
         GY_REQUIRE_TOOL(QStringLiteral("gst-launch-1.0"), QStringLiteral("gstreamer1.0-tools"));
         m_video = m_dir.filePath(QStringLiteral("stream.webm"));
         m_audio = m_dir.filePath(QStringLiteral("stream.ogg"));
-        QVERIFY(gstLaunch(QStringLiteral("videotestsrc num-buffers=30 ! video/x-raw,width=320,height=240,"
+        QVERIFY(GYTest::gstLaunch(QStringLiteral("videotestsrc num-buffers=30 ! video/x-raw,width=320,height=240,"
                                          "framerate=10/1 ! vp8enc ! webmmux ! filesink location=\"%1\"")
                               .arg(m_video)));
-        QVERIFY(gstLaunch(QStringLiteral("audiotestsrc num-buffers=100 ! audioconvert ! vorbisenc ! oggmux ! "
+        QVERIFY(GYTest::gstLaunch(QStringLiteral("audiotestsrc num-buffers=100 ! audioconvert ! vorbisenc ! oggmux ! "
                                          "filesink location=\"%1\"")
                               .arg(m_audio)));
 

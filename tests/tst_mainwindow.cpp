@@ -3057,13 +3057,9 @@ void TestMainWindow::playerWhoseReadsStall()
                                  {local, QStringLiteral("--seconds"), QStringLiteral("20"), QStringLiteral("--bitrate"),
                                   QStringLiteral("128")});
     } else {
-        QProcess gst;
-        gst.start(QStringLiteral("gst-launch-1.0"),
-                  {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=200"), QStringLiteral("!"),
-                   QStringLiteral("video/x-raw,width=320,height=240,framerate=10/1"), QStringLiteral("!"), QStringLiteral("vp8enc"),
-                   QStringLiteral("!"), QStringLiteral("webmmux"), QStringLiteral("!"), QStringLiteral("filesink"),
-                   QStringLiteral("location=") + local});
-        QVERIFY(gst.waitForFinished(60000) && gst.exitStatus() == QProcess::NormalExit && gst.exitCode() == 0);
+        QVERIFY(GYTest::gstLaunch(QStringLiteral("videotestsrc num-buffers=200 ! video/x-raw,width=320,height=240,framerate=10/1 ! "
+                                                 "vp8enc ! webmmux ! filesink location=\"%1\"")
+                                      .arg(local)));
     }
     const QByteArray content = GYTest::readFile(local);
     QVERIFY(content.size() > 10000);
@@ -3550,13 +3546,10 @@ void TestMainWindow::videoStartsWhileBusy()
     // five seconds of red, 320 x 240
     const QString clip = m_dir.filePath(QStringLiteral("red clip.webm"));
     if (!QFileInfo::exists(clip)) {
-        QProcess gst;
-        gst.start(QStringLiteral("gst-launch-1.0"),
-                  {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("pattern=red"), QStringLiteral("num-buffers=150"),
-                   QStringLiteral("!"), QStringLiteral("video/x-raw,width=320,height=240,framerate=30/1"), QStringLiteral("!"),
-                   QStringLiteral("vp8enc"), QStringLiteral("!"), QStringLiteral("webmmux"), QStringLiteral("!"),
-                   QStringLiteral("filesink"), QStringLiteral("location=") + clip});
-        QVERIFY(gst.waitForFinished(60000) && gst.exitStatus() == QProcess::NormalExit && gst.exitCode() == 0);
+        QVERIFY(GYTest::gstLaunch(QStringLiteral("videotestsrc pattern=red num-buffers=150 ! "
+                                                 "video/x-raw,width=320,height=240,framerate=30/1 ! vp8enc ! webmmux ! "
+                                                 "filesink location=\"%1\"")
+                                      .arg(clip)));
     }
 
     surfaceClock.start();

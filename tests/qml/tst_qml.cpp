@@ -83,14 +83,6 @@ void makeMotionPhotos(const QString &dir)
     QVERIFY(copied);
 }
 
-// Runs one gst-launch-1.0 pipeline; false when it failed.
-bool gstLaunch(const QString &pipeline)
-{
-    QProcess gst;
-    gst.start(QStringLiteral("gst-launch-1.0"), QStringList{QStringLiteral("-q")} + QProcess::splitCommand(pipeline));
-    return gst.waitForFinished(60000) && gst.exitStatus() == QProcess::NormalExit && gst.exitCode() == 0;
-}
-
 // A video of the given size and length in tenths of a second, with a tone
 // when withAudio is set.
 bool makeVideo(const QString &path, QSize size, int frames, bool withAudio)
@@ -106,7 +98,7 @@ bool makeVideo(const QString &path, QSize size, int frames, bool withAudio)
         pipeline += QStringLiteral(" audiotestsrc num-buffers=%1 samplesperbuffer=4410 ! "
                                    "audio/x-raw,rate=44100,channels=1 ! audioconvert ! vorbisenc ! mux.")
                         .arg(frames);
-    return gstLaunch(pipeline);
+    return GYTest::gstLaunch(pipeline);
 }
 
 // Tagged MP3 files, covered ones among them, a file that is no audio, and
