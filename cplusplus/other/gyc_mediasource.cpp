@@ -143,14 +143,20 @@ std::shared_ptr<ReadState> stateOf(GYMediaFileSrc *src)
     return state;
 }
 
+// The reader ends once its read returns.
+void letGo(const std::shared_ptr<ReadState> &state)
+{
+    if (!state)
+        return;
+    std::lock_guard lock(state->mutex);
+    state->gone = true;
+    state->changed.notify_all();
+}
+
 void finalize(GObject *object)
 {
     GYMediaFileSrc *src = self(object);
-    if (const auto state = *src->state) {
-        std::lock_guard lock(state->mutex);
-        state->gone = true;
-        state->changed.notify_all();
-    }
+    letGo(*src->state);
     delete src->state;
     g_free(src->uri);
     g_free(src->path);
@@ -185,11 +191,7 @@ gboolean stop(GstBaseSrc *base)
     std::shared_ptr<ReadState> state;
     state.swap(*src->state);
     GST_OBJECT_UNLOCK(src);
-    if (state) {
-        std::lock_guard lock(state->mutex);
-        state->gone = true;
-        state->changed.notify_all();
-    }
+    letGo(state);
     return TRUE;
 }
 
@@ -238,14 +240,11 @@ gboolean query(GstBaseSrc *base, GstQuery *query)
     if (GST_QUERY_TYPE(query) == GST_QUERY_DURATION) {
         GstFormat format;
         gst_query_parse_duration(query, &format, nullptr);
-        const auto state = format == GST_FORMAT_BYTES ? stateOf(self(base)) : nullptr;
-        if (state) {
-            const gint64 known = sizeOf(*state);
-            if (known >= 0) {
-                noteSize(base, known);
-                gst_query_set_duration(query, GST_FORMAT_BYTES, known);
-                return TRUE;
-            }
+        guint64 size = 0;
+        if (format == GST_FORMAT_BYTES && getSize(base, &size)) {
+            noteSize(base, gint64(size));
+            gst_query_set_duration(query, GST_FORMAT_BYTES, gint64(size));
+            return TRUE;
         }
     }
     return GST_BASE_SRC_CLASS(gy_media_file_src_parent_class)->query(base, query);
