@@ -107,7 +107,7 @@ void StallingFileSystem::holdReadsFrom(qint64 offset, int maxHoldMs, qint64 unti
     std::lock_guard lock(m_mutex);
     m_holdFrom = offset;
     m_holdUntil = until;
-    m_maxHoldMs = maxHoldMs;
+    m_holdEnd = nowMs() + maxHoldMs;
     m_answerFirst = answerFirst;
     m_answeredSinceHold.clear();
 }
@@ -243,11 +243,11 @@ void StallingFileSystem::handle(const char *request, size_t length)
         const auto *read = reinterpret_cast<const fuse_read_in *>(arg);
         {
             std::lock_guard lock(m_mutex);
-            if (m_holdFrom >= 0 && qint64(read->offset) + read->size > m_holdFrom
+            if (m_holdFrom >= 0 && nowMs() < m_holdEnd && qint64(read->offset) + read->size > m_holdFrom
                 && (m_holdUntil < 0 || qint64(read->offset) < m_holdUntil)) {
                 int &answered = m_answeredSinceHold[node];
                 if (answered >= m_answerFirst) {
-                    m_held.push_back({in->unique, node, qint64(read->offset), read->size, nowMs() + m_maxHoldMs});
+                    m_held.push_back({in->unique, node, qint64(read->offset), read->size});
                     ++m_heldSoFar;
                     return;
                 }
@@ -357,7 +357,8 @@ void StallingFileSystem::answerHeld(bool all)
     {
         std::lock_guard lock(m_mutex);
         const qint64 now = nowMs();
-        const auto goes = [&](const Held &held) { return all || m_holdFrom < 0 || held.deadline <= now; };
+        const bool over = all || m_holdFrom < 0 || now >= m_holdEnd;
+        const auto goes = [&](const Held &) { return over; };
         std::copy_if(m_held.begin(), m_held.end(), std::back_inserter(due), goes);
         m_held.erase(std::remove_if(m_held.begin(), m_held.end(), goes), m_held.end());
     }

@@ -36,10 +36,12 @@ public:
     QString addFile(const QString &name, const QByteArray &content);
 
     // From now on a read that reaches past offset (and begins before until,
-    // when that is given) waits: until release(), or at most maxHoldMs (so
-    // that a program that waits for it where it must not fails a test,
-    // instead of holding it for ever). With answerFirst, that many such
-    // reads of a file are answered first (a file read once, then no more).
+    // when that is given) waits: until release(), or until maxHoldMs have
+    // passed from this call, the hold's whole budget. Then every read waiting
+    // is answered and none waits any more, so that a program that waits for
+    // them where it must not fails the test in its own words, instead of
+    // holding it until its watchdog. With answerFirst, that many such reads
+    // of a file are answered first (a file read once, then no more).
     void holdReadsFrom(qint64 offset, int maxHoldMs, qint64 until = -1, int answerFirst = 0);
     // Answers the reads held and holds none from now on.
     void release();
@@ -59,7 +61,6 @@ private:
         quint64 node;
         qint64 offset;
         quint32 size;
-        qint64 deadline;
     };
 
     void serve();
@@ -85,7 +86,8 @@ private:
     int m_answerFirst = 0;
     // reads answered since the hold began, by node
     QMap<quint64, int> m_answeredSinceHold;
-    int m_maxHoldMs = 0;
+    // when the hold's budget is over (steady clock, ms)
+    qint64 m_holdEnd = 0;
     int m_heldSoFar = 0;
 };
 

@@ -19,7 +19,10 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -2772,28 +2775,43 @@ void TestMainWindow::textReadThatStalls()
 // file asks for its footer, past the head, before Qt's reader has chosen
 // one); from its middle; or after one good read (the picture was looked at
 // before, and the decode reads its head, which holds all of it: it shows,
-// from that read alone). Its reads are held far longer than all of this
-// takes (and answered then, so that a window that waits for them fails
-// here instead of hanging), and the time a picture may take is as long: a
-// later picture that waits for the stalled one fails here.
+// from that read alone), or from the first byte of a file shown whole
+// before. Documents and drawings are read by the decoder process: given up
+// or past its time, it is stopped and left behind (a process inside a read
+// that does not return cannot end), and nothing the window needs waits for
+// it to end. Its reads are held far longer than all of this takes (and
+// answered then, so that a window that waits for them fails here in words
+// instead of hanging), and the time a picture may take is as long: a later
+// picture that waits for the stalled one fails here.
 void TestMainWindow::laterFilesWhileAReadStalls_data()
 {
     QTest::addColumn<QString>("stalledName");
     QTest::addColumn<bool>("atStartUp");
-    // "first byte", "after the head", "middle" or "after one good read"
+    // "first byte", "after the head", "middle", "after one good read" or
+    // "after it was shown"
     QTest::addColumn<QString>("from");
+    // the page handed over with it (--file-num), -1 for none
+    QTest::addColumn<int>("number");
     const QString first = QStringLiteral("first byte");
-    QTest::newRow("text handed over") << QStringLiteral("stall.txt") << false << first;
-    QTest::newRow("unknown ending handed over") << QStringLiteral("stall.dat") << false << first;
-    QTest::newRow("photo handed over") << QStringLiteral("stall.jpg") << false << first;
-    QTest::newRow("text at start-up") << QStringLiteral("stall.txt") << true << first;
+    const QString afterHead = QStringLiteral("after the head");
+    QTest::newRow("text handed over") << QStringLiteral("stall.txt") << false << first << -1;
+    QTest::newRow("unknown ending handed over") << QStringLiteral("stall.dat") << false << first << -1;
+    QTest::newRow("photo handed over") << QStringLiteral("stall.jpg") << false << first << -1;
+    QTest::newRow("text at start-up") << QStringLiteral("stall.txt") << true << first << -1;
     // its member list, at its end, waits
-    QTest::newRow("comic book handed over, from its middle") << QStringLiteral("stall.cbz") << false << QStringLiteral("middle");
-    QTest::newRow("photo handed over, after its head") << QStringLiteral("stall.jpg") << false << QStringLiteral("after the head");
-    QTest::newRow("TGA picture handed over, after its head") << QStringLiteral("stall.tga") << false
-                                                             << QStringLiteral("after the head");
+    QTest::newRow("comic book handed over, from its middle") << QStringLiteral("stall.cbz") << false << QStringLiteral("middle")
+                                                             << -1;
+    QTest::newRow("photo handed over, after its head") << QStringLiteral("stall.jpg") << false << afterHead << -1;
+    QTest::newRow("TGA picture handed over, after its head") << QStringLiteral("stall.tga") << false << afterHead << -1;
     QTest::newRow("picture handed over, after one good read") << QStringLiteral("stall.png") << false
-                                                              << QStringLiteral("after one good read");
+                                                              << QStringLiteral("after one good read") << -1;
+    // its cross-reference table, at its end, waits: the page count does
+    QTest::newRow("PDF handed over, after its head") << QStringLiteral("stall.pdf") << false << afterHead << -1;
+    QTest::newRow("PDF page handed over by number, after its head") << QStringLiteral("stall.pdf") << false << afterHead
+                                                                    << 2;
+    QTest::newRow("PDF shown before, handed over again") << QStringLiteral("stall.pdf") << false
+                                                         << QStringLiteral("after it was shown") << -1;
+    QTest::newRow("SVG handed over, after its head") << QStringLiteral("stall.svg") << false << afterHead << -1;
 }
 
 void TestMainWindow::laterFilesWhileAReadStalls()
@@ -2801,6 +2819,7 @@ void TestMainWindow::laterFilesWhileAReadStalls()
     QFETCH(QString, stalledName);
     QFETCH(bool, atStartUp);
     QFETCH(QString, from);
+    QFETCH(int, number);
     GYTest::StallingFileSystem stalling;
     if (!stalling.problem().isEmpty())
         GY_SKIP_UNAVAILABLE(stalling.problem());
@@ -2845,6 +2864,32 @@ void TestMainWindow::laterFilesWhileAReadStalls()
         png.open(QIODevice::WriteOnly | QIODevice::Truncate);
         QVERIFY(GYTest::solidImage(QSize(40, 30), Qt::gray).save(&png, "PNG"));
         QVERIFY(content.size() < head);
+    } else if (stalledName.endsWith(QLatin1String(".pdf"))) {
+        // three pages of noise, which compresses little: some 200 KB, its
+        // cross-reference table at the end
+        const QString pdf = dir.filePath(QStringLiteral("doc.pdf"));
+        {
+            QPdfWriter writer(pdf);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setResolution(72);
+            QPainter painter(&writer);
+            for (int page = 0; page < 3; ++page) {
+                if (page > 0)
+                    writer.newPage();
+                QImage picture(QSize(256, 256), QImage::Format_RGB32);
+                QRandomGenerator(page + 1).fillRange(reinterpret_cast<quint32 *>(picture.bits()),
+                                                     int(picture.sizeInBytes() / 4));
+                painter.drawImage(QRect(0, 0, 400, 400), picture);
+            }
+        }
+        content = GYTest::readFile(pdf);
+        QVERIFY2(content.size() > 2 * head, qPrintable(QString::number(content.size())));
+    } else if (stalledName.endsWith(QLatin1String(".svg"))) {
+        // a drawing of about 360 KB
+        content = GYTest::svgDrawing(QSize(300, 200), Qt::darkGreen);
+        const QByteArray rect = "<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\" fill=\"#204060\"/>\n";
+        content.insert(content.lastIndexOf("</svg>"), rect.repeated(360 * 1024 / rect.size()));
+        QVERIFY(content.size() > 4 * head);
     } else if (stalledName.endsWith(QLatin1String(".cbz"))) {
         // a member that does not compress first, so that the member list
         // lies far from the head
@@ -2857,6 +2902,10 @@ void TestMainWindow::laterFilesWhileAReadStalls()
         content = GYTest::readFile(comic);
     }
     const QString stalled = stalling.addFile(stalledName, content);
+    // what the window shows of it, and what a later start hands over
+    const QString stalledShown = number < 0 ? stalled : QStringLiteral("%1::PDF::%2").arg(number).arg(stalled);
+    const QString stalledMessage = number < 0 ? stalled : QStringLiteral("%1:/#/:%2").arg(stalled).arg(number);
+    const bool shownBefore = from == QLatin1String("after it was shown");
     const QString green = dir.filePath(QStringLiteral("green.png"));
     const QString blue = dir.filePath(QStringLiteral("blue.png"));
     const QString moving = dir.filePath(QStringLiteral("moving.gif"));
@@ -2868,6 +2917,8 @@ void TestMainWindow::laterFilesWhileAReadStalls()
         QVERIFY(GYTest::waitFor([&] { return GYCFileLook::get().lookAt(stalled); }));
         // (its head, and the end found past it)
         stalling.holdReadsFrom(0, holdMs, -1, 2);
+    } else if (shownBefore) {
+        // held once it has been shown (below)
     } else {
         stalling.holdReadsFrom(from == QLatin1String("after the head") ? head
                                : from == QLatin1String("middle") ? content.size() / 2 : 0,
@@ -2876,7 +2927,7 @@ void TestMainWindow::laterFilesWhileAReadStalls()
     QElapsedTimer held;
     held.start();
 
-    MainWindow mw(kDefaultSettings, percent(atStartUp ? stalled : green));
+    MainWindow mw(kDefaultSettings, percent(atStartUp ? stalledMessage : green));
     QVERIFY(mw.window);
     const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
     const auto source = [&] { return mw.constants->property("currentSource").toString(); };
@@ -2890,11 +2941,33 @@ void TestMainWindow::laterFilesWhileAReadStalls()
         laterStart(percent(path));
         return (stalling.heldSoFar() == 0 || stalling.heldNow() > 0) && handing.elapsed() < holdMs / 4;
     };
+    // a key reaches the window's handler
+    QSignalSpy keys(mw.hub(), &GYCNotify::mainwindowKeyPress);
+    const auto keyAnswered = [&] {
+        if (!mw.activate())
+            return false;
+        keys.clear();
+        QTest::keyClick(mw.window, Qt::Key_F7);
+        return GYTest::waitFor([&] { return !keys.isEmpty(); }, holdMs / 4);
+    };
+    if (shownBefore) {
+        QVERIFY(GYTest::waitFor([&] { return source() == green && status() == 1; }));
+        laterStart(percent(stalledMessage));
+        QVERIFY2(GYTest::waitFor([&] {
+                     QQuickItem *picture = viewer() ? viewer()->findChild<QQuickItem *>(QStringLiteral("imageitem")) : nullptr;
+                     return source() == stalledShown && status() == 1 && picture
+                            && picture->property("source").toString().startsWith(QLatin1String("image://full/"));
+                 }),
+                 qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+        laterStart(percent(green));
+        stalling.holdReadsFrom(0, holdMs);
+        held.restart();
+    }
     if (atStartUp) {
         QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0; }), "the file is being read");
     } else {
         QVERIFY(GYTest::waitFor([&] { return source() == green && status() == 1; }));
-        QVERIFY2(handOver(stalled), "the hand-over of the stalled file waited for its read");
+        QVERIFY2(handOver(stalledMessage), "the hand-over of the stalled file waited for its read");
         if (readOnce)
             QVERIFY2(GYTest::waitFor([&] { return source() == stalled && status() == 1; }),
                      "the picture does not show from the one read of it");
@@ -2903,7 +2976,7 @@ void TestMainWindow::laterFilesWhileAReadStalls()
     }
     // (one that its name does not tell supported waits for its look
     // before it is shown)
-    QCOMPARE(source(), stalledName.endsWith(QLatin1String(".dat")) ? green : stalled);
+    QCOMPARE(source(), stalledName.endsWith(QLatin1String(".dat")) ? green : stalledShown);
     QVERIFY(source() == green || status() != 1 || readOnce);
 
     QVERIFY2(handOver(blue), "the hand-over of the picture waited for the stalled read");
@@ -2911,6 +2984,7 @@ void TestMainWindow::laterFilesWhileAReadStalls()
              qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
     QCOMPARE(type(), QStringLiteral("img"));
     QVERIFY2(stalling.heldNow() > 0 || readOnce, "the picture showed only once the stalled read was answered");
+    QVERIFY2(keyAnswered(), "a key was not answered while the read waited");
 
     QVERIFY2(handOver(moving), "the hand-over of the animation waited for the stalled read");
     QVERIFY(GYTest::waitFor([&] { return source() == moving && status() == 1; }));
@@ -2925,7 +2999,7 @@ void TestMainWindow::laterFilesWhileAReadStalls()
     // Handed over again once its time is up, the stalled file shows the
     // error icon, still while its read waits; the one read once shows again.
     GYCDecoderClient::get().setTimeLimit(1500);
-    QVERIFY(handOver(stalled));
+    QVERIFY(handOver(stalledMessage));
     if (readOnce) {
         QVERIFY(GYTest::waitFor([&] { return source() == stalled && status() == 1; }));
         QVERIFY2(held.elapsed() < holdMs, "the window waited for a read held");
@@ -2937,7 +3011,7 @@ void TestMainWindow::laterFilesWhileAReadStalls()
         // error icon in place of its picture
         QVERIFY2(GYTest::waitFor([&] {
                      QQuickItem *picture = viewer() ? viewer()->findChild<QQuickItem *>(QStringLiteral("imageitem")) : nullptr;
-                     return source() == stalled && picture
+                     return source() == stalledShown && picture
                             && picture->property("source").toString() == QLatin1String("image://svg/:/errorimage.svg");
                  }),
                  qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
@@ -2948,6 +3022,11 @@ void TestMainWindow::laterFilesWhileAReadStalls()
         QVERIFY(viewer()->findChild<QQuickItem *>(QStringLiteral("erroritem"))->isVisible());
     }
     QVERIFY2(stalling.heldNow() > 0 && held.elapsed() < holdMs, "the error icon came only with the read's answer");
+    QVERIFY2(keyAnswered(), "a key was not answered while the read waited");
+    // and the window goes on with the next file
+    QVERIFY2(handOver(blue), "the hand-over of the picture waited for the stalled read");
+    QVERIFY2(GYTest::waitFor([&] { return source() == blue && status() == 1; }),
+             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
 
     stalling.release();
     QVERIFY(GYTest::waitFor([&] { return stalling.heldNow() == 0; }));

@@ -3,6 +3,7 @@
 #include "decoder/gyc_decoderprotocol.h"
 #include "files/gyc_loadhelpers.h"
 #include "gyc_messagehandler.h"
+#include "other/gyc_detachedwork.h"
 #include "singletons/gyc_configfiles.h"
 
 #include <QColorSpace>
@@ -129,6 +130,21 @@ void unmap(void *info)
     delete mapping;
 }
 
+// Waits beside the caller for a stopped decoder to end, then clears the
+// folder it left behind. A decoder inside a read that does not return
+// ends with that read, which may be never: the thread then stays, and the
+// program's end does not wait for it (see GYCDetachedWork).
+void reapBeside(pid_t pid, const QString &leftBehind)
+{
+    GYCDetachedWork::start([pid, leftBehind]() {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!leftBehind.isEmpty())
+            QDir(leftBehind).removeRecursively();
+    });
+}
+
 } // namespace
 
 GYCDecoderClient &GYCDecoderClient::get()
@@ -222,7 +238,7 @@ qint64 GYCDecoderClient::processId()
 
 void GYCDecoderClient::setTimeLimit(int milliseconds)
 {
-    QMutexLocker lock(&m_mutex);
+    // (a request may hold the lock for as long as the limit it began with)
     m_timeLimit = milliseconds;
 }
 
@@ -300,15 +316,31 @@ QString GYCDecoderClient::stop(const QString &why)
             ::usleep(10000);
             ended = ::waitpid(pid, &status, WNOHANG);
         }
+        // What a decoder that did not end by itself left behind.
+        const QString leftBehind =
+            m_cacheDir.isEmpty() ? QString() : m_cacheDir + QStringLiteral("/decoder-") + QString::number(pid);
         if (ended == 0) {
             ::kill(pid, SIGKILL);
-            ended = ::waitpid(pid, &status, 0);
+            // (a killed process takes a moment to be gone)
+            ended = ::waitpid(pid, &status, WNOHANG);
+            for (int i = 0; ended == 0 && i < 20; ++i) {
+                ::usleep(5000);
+                ended = ::waitpid(pid, &status, WNOHANG);
+            }
+        }
+        if (ended == 0) {
+            // Not gone at once: it is inside a read that does not return (a
+            // network or FUSE share that stopped answering), which no signal
+            // ends. Nobody waits for it here; it is reaped once it can end.
+            reapBeside(pid, leftBehind);
+            if (reason.isEmpty())
+                reason = QStringLiteral("stopped, it ends once its read returns");
+            return reason;
         }
         if (reason.isEmpty())
             reason = ended == pid ? describeStatus(status) : QStringLiteral("gone");
-        // What a decoder that did not end by itself left behind.
-        if (!m_cacheDir.isEmpty())
-            QDir(m_cacheDir + QStringLiteral("/decoder-") + QString::number(pid)).removeRecursively();
+        if (!leftBehind.isEmpty())
+            QDir(leftBehind).removeRecursively();
     }
     return reason;
 }
@@ -364,8 +396,14 @@ bool GYCDecoderClient::exchange(const Request &request, Answer &answer, QImage &
         }
         if (ready > 0 && (watch[2].revents & POLLIN) != 0) {
             drain(m_shownEvent);
-            QMutexLocker shown(&m_shownMutex);
-            if (isGivenUp(m_waiting)) {
+            bool givenUp = false;
+            {
+                // (only for the look: showing() takes this lock on the
+                // interface's thread, so nothing is done while it is held)
+                QMutexLocker shown(&m_shownMutex);
+                givenUp = isGivenUp(m_waiting);
+            }
+            if (givenUp) {
                 failure = Failure::GivenUp;
                 reason = stop(QStringLiteral("no longer wanted, stopped"));
                 return false;

@@ -2,11 +2,13 @@
 
 #include "files/gyc_decoderclient.h"
 #include "files/gyc_filelook.h"
+#include "files/gyc_loadhelpers.h"
 #include "files/gyc_providerfull.h"
 #include "files/gyc_startuppicture.h"
 #include "other/gyc_detachedwork.h"
 #include "singletons/gyc_scriptsimages.h"
 
+#include <QDebug>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -53,15 +55,21 @@ public:
     Q_INVOKABLE int getDocumentPageCount(QString path) { return GYCScriptsImages::get().getDocumentPageCount(path); }
     // The same beside the interface (the decoder counts the pages); the
     // answer comes as documentPageCountReady. Given up (0 pages) when the
-    // window shows another file before the count is done.
+    // window shows another file before the count is done; -1 when it is
+    // not done within the load time limit (the count is left behind).
     Q_INVOKABLE void requestDocumentPageCount(QString path)
     {
-        m_counting.run<int>(
+        m_counting.runWithin<int>(
             [path]() {
                 const GYCDecoderClient::ForPicture forDocument(path);
                 return GYCScriptsImages::get().getDocumentPageCount(path);
             },
-            [this, path](const int &count) { emit documentPageCountReady(path, count); });
+            [this, path](const int &count) { emit documentPageCountReady(path, count); },
+            GYCDecoderClient::get().loadTimeLimit(),
+            [this, path]() {
+                qWarning().noquote() << GYCLoadHelpers::leftBehindText(path);
+                emit documentPageCountReady(path, -1);
+            });
     }
     Q_INVOKABLE QString getTextFileContents(QString path) { return GYCScriptsImages::get().getTextFileContents(path); }
     Q_INVOKABLE QVariantMap getTextFileExcerpt(QString path, int maxChars = -1)

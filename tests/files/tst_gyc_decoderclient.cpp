@@ -13,12 +13,14 @@
 #include "gyc_imagelibraries.h"
 #include "singletons/gyc_configfiles.h"
 
+#include "gystallingfilesystem.h"
 #include "gytesthelper.h"
 
 #include <Magick++.h>
 
 #include <QColorSpace>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -127,6 +129,8 @@ private slots:
     void cachedSizes();
     void killedInTheMiddle();
     void timeLimit();
+    void stoppedInAReadThatStalls_data();
+    void stoppedInAReadThatStalls();
     void pageCount();
     void falseAnswers_data();
     void falseAnswers();
@@ -407,6 +411,82 @@ void TestDecoderClient::timeLimit()
     QCOMPARE(img.size(), QSize(100, 100));
 }
 
+// A decoder inside a read that does not return (a share that stopped
+// answering) cannot end, whatever signal it gets. Stopped past its time or
+// given up for another picture, it is left behind: the request ends at
+// once, showing() does not wait, the next request gets a new decoder, and
+// the one left behind is collected, its folder removed, once its read
+// returns. (The reads are held far longer than this takes, then answered,
+// so that a client that waits for them fails here in words.)
+void TestDecoderClient::stoppedInAReadThatStalls_data()
+{
+    QTest::addColumn<bool>("givenUp");
+    QTest::newRow("past its time") << false;
+    QTest::newRow("given up for another picture") << true;
+}
+
+void TestDecoderClient::stoppedInAReadThatStalls()
+{
+    QFETCH(bool, givenUp);
+    GYTest::StallingFileSystem stalling;
+    if (!stalling.problem().isEmpty())
+        GY_SKIP_UNAVAILABLE(stalling.problem());
+    GYCDecoderClient &client = GYCDecoderClient::get();
+    constexpr int holdMs = 60000;
+    client.setTimeLimit(givenUp ? holdMs : 1000);
+    const auto reset = qScopeGuard([&client] { client.setTimeLimit(generousLimitMs); });
+    QByteArray drawing = GYTest::svgDrawing(QSize(64, 48), Qt::darkGreen);
+    drawing.insert(drawing.lastIndexOf("</svg>"), QByteArray("<!-- a long drawing -->\n").repeated(8000));
+    const QString stalled = stalling.addFile(QStringLiteral("stalled.svg"), drawing);
+    stalling.holdReadsFrom(0, holdMs);
+    QElapsedTimer held;
+    held.start();
+
+    std::atomic<bool> done{false};
+    QString text;
+    std::thread request([&] {
+        const GYCDecoderClient::ForPicture forPicture(stalled);
+        QSize o;
+        QImage i;
+        bool h = false;
+        text = client.decode(stalled, QSize(100, 100), {QStringLiteral("svg")}, {}, o, i, h);
+        done = true;
+    });
+    const auto join = qScopeGuard([&] {
+        stalling.release();
+        request.join();
+    });
+    QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0; }, holdMs / 2), "the decoder does not read the drawing");
+    const qint64 stuck = client.processId();
+    QVERIFY(stuck > 0);
+    if (givenUp) {
+        client.showing(path("quarters.png"));
+        QVERIFY2(stalling.heldNow() > 0, "showing() waited for the stalled read");
+    }
+    QVERIFY2(GYTest::waitFor([&] { return done.load(); }, holdMs / 2), "the request waits for its decoder to end");
+    QCOMPARE(text, givenUp ? GYCDecoderClient::givenUpText() : GYCDecoderClient::failureText());
+    QCOMPARE(client.processId(), 0);
+    QVERIFY2(stalling.heldNow() > 0 && held.elapsed() < holdMs, "the request ended only with the read's answer");
+    // still there: it cannot end before its read
+    QCOMPARE(::kill(pid_t(stuck), 0), 0);
+    QVERIFY(decoderFolders().contains(QStringLiteral("decoder-%1").arg(stuck)));
+
+    // the next request is answered by a new decoder meanwhile
+    QSize orig;
+    QImage img;
+    bool heldPicture = false;
+    QCOMPARE(client.decode(path("quarters.png"), QSize(10, 10), {QStringLiteral("libvips")}, {}, orig, img, heldPicture),
+             QString());
+    QCOMPARE(img.size(), QSize(10, 7));
+    QVERIFY(client.processId() != stuck);
+    QVERIFY2(stalling.heldNow() > 0, "the next request waited for the stalled read");
+
+    // once the read returns it ends, and is collected with what it left
+    stalling.release();
+    QVERIFY2(GYTest::waitFor([&] { return ::kill(pid_t(stuck), 0) != 0; }, generousLimitMs), "the decoder left behind is not collected");
+    QVERIFY(GYTest::waitFor([&] { return !decoderFolders().contains(QStringLiteral("decoder-%1").arg(stuck)); }));
+}
+
 void TestDecoderClient::pageCount()
 {
     GYCDecoderClient &client = GYCDecoderClient::get();
@@ -647,7 +727,8 @@ void TestDecoderClient::abandonEndsEveryRequest()
     QVERIFY2(GYTest::waitFor([&] { return done.load(); }, generousLimitMs), "the request still waits");
     QCOMPARE(text, GYCDecoderClient::failureText());
     QCOMPARE(client.processId(), 0);
-    QCOMPARE(::kill(silentPid, 0), -1); // stopped and collected
+    // stopped, and collected (beside, when it took a moment to be gone)
+    QVERIFY(GYTest::waitFor([&] { return ::kill(silentPid, 0) == -1; }, generousLimitMs));
 
     QVERIFY(QFile::remove(marker));
     QCOMPARE(client.decode(path("drawing.svg"), QSize(100, 100), {QStringLiteral("svg")}, {}, orig, img, held),

@@ -30,6 +30,7 @@ TestCase {
     SignalSpy { id: resetFocusSpy; target: GYCNotify; signalName: "resetFocus" }
     SignalSpy { id: contextMenuSpy; target: GYCNotify; signalName: "showMainContextMenu" }
     SignalSpy { id: fullscreenSpy; target: GYCNotify; signalName: "mainwindowShowFullscreen" }
+    SignalSpy { id: countSpy; target: GYCScriptsImages; signalName: "documentPageCountReady" }
 
     property Item area: null
     property int fileNumber: 0
@@ -305,6 +306,33 @@ TestCase {
         verify(!bar(viewer).visible)
         key(Qt.Key_Right)
         compare(viewer.currentPage, 0)
+        compare(String(inner.source), "image://svg/:/errorimage.svg")
+    }
+
+    // A count that did not come within the load time limit (the decoder
+    // still waits on the file) shows the error icon at once, asks for no
+    // page, and a count that comes after it changes nothing.
+    function test_countTooLate() {
+        const path = makePdf(3)
+        // known for what it is: the viewer is made in step
+        tryVerify(() => GYCScriptsImages.lookAt(path), 10000)
+        gyNative.clearProviderRequests()
+        countSpy.clear()
+        GYCNotify.loadNewFile(path)
+        const viewer = findChild(area, "imageloader").item
+        compare(viewer.objectName, "GYDocument")
+        // (before the real count, which is queued from beside the window)
+        GYCScriptsImages.documentPageCountReady(path, -1)
+        const inner = findChild(viewer, "imageitem")
+        compare(String(inner.source), "image://svg/:/errorimage.svg")
+        verify(viewer.counted)
+        // the real count comes, and changes nothing
+        tryCompare(countSpy, "count", 2, 10000)
+        compare(countSpy.signalArguments[1][1], 3)
+        tryVerify(() => GYCConstants.imageStatus !== Image.Loading, 5000)
+        compare(pageRequests(), [])
+        compare(viewer.pageCount, 0)
+        verify(!bar(viewer).visible)
         compare(String(inner.source), "image://svg/:/errorimage.svg")
     }
 

@@ -551,8 +551,9 @@ public slots:
     {
         return m_stalling ? m_stalling->addFile(name, content.toUtf8()) : QString();
     }
-    // Reads that reach past offset wait, until releaseReads() or at most
-    // maxHoldMs; with until, only those that begin before it.
+    // Reads that reach past offset wait, until releaseReads() or until
+    // maxHoldMs from now have passed; with until, only those that begin
+    // before it.
     void holdReadsFrom(double offset, int maxHoldMs, double until = -1)
     {
         if (m_stalling)

@@ -1,9 +1,18 @@
+#include "files/gyc_decoderclient.h"
 #include "singletons/gyc_scriptsimages.h"
+#include "singletons/gyc_scriptsimagesqml.h"
 
+#include "gystallingfilesystem.h"
 #include "gytesthelper.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStringEncoder>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -23,6 +32,7 @@ private slots:
     void orientation_data();
     void orientation();
     void pageCount();
+    void pageCountTooLate();
     void textContents();
     void textExcerpt_data();
     void textExcerpt();
@@ -119,6 +129,57 @@ void TestMediaHelpers::pageCount()
     GYTest::writeFile(junk, QByteArray("%PDF-1.4 but nothing else follows that a reader could use").repeated(3));
     QTest::ignoreMessage(QtWarningMsg, "Error occured loading PDF");
     QCOMPARE(GYCScriptsImages::get().getDocumentPageCount(junk), 0);
+}
+
+// The page count waits for the decoder, which may be busy with a file
+// whose reads stall for as long as its own time limit: the answer comes
+// within the load time limit all the same, as -1, and the count is left
+// behind (said in the log).
+void TestMediaHelpers::pageCountTooLate()
+{
+    GYTest::StallingFileSystem stalling;
+    if (!stalling.problem().isEmpty())
+        GY_SKIP_UNAVAILABLE(stalling.problem());
+    constexpr int holdMs = 60000;
+    GYCDecoderClient &client = GYCDecoderClient::get();
+    client.setTimeLimit(holdMs);
+    const auto reset = qScopeGuard([&client] { client.setTimeLimit(20000); });
+    const QString drawing =
+        stalling.addFile(QStringLiteral("stalled.svg"), GYTest::svgDrawing(QSize(30, 20), Qt::red).repeated(2000));
+    stalling.holdReadsFrom(0, holdMs);
+    std::atomic<bool> done{false};
+    std::thread busy([&] {
+        QSize orig;
+        QImage img;
+        bool held = false;
+        client.decode(drawing, QSize(30, 20), {QStringLiteral("svg")}, {}, orig, img, held);
+        done = true;
+    });
+    const auto join = qScopeGuard([&] {
+        stalling.release();
+        busy.join();
+    });
+    QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0; }, holdMs / 2), "the decoder does not read the drawing");
+
+    // (the limit the busy request began with stays its own)
+    client.setTimeLimit(500);
+    const QString pdf = m_dir.filePath(QStringLiteral("waiting.pdf"));
+    GYTest::makePdf(pdf, 2);
+    GYCScriptsImagesQML images;
+    QSignalSpy ready(&images, &GYCScriptsImagesQML::documentPageCountReady);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Reading %1 takes too long, it is left behind").arg(pdf)));
+    images.requestDocumentPageCount(pdf);
+    QVERIFY2(GYTest::waitFor([&] { return !ready.isEmpty(); }, holdMs / 2), "no answer within the load time limit");
+    QCOMPARE(ready.constFirst().value(0).toString(), pdf);
+    QCOMPARE(ready.constFirst().value(1).toInt(), -1);
+    QVERIFY2(stalling.heldNow() > 0 && !done, "the answer came only once the decoder was free");
+
+    // the count left behind answers nothing once it is done
+    stalling.release();
+    QVERIFY(GYTest::waitFor([&] { return done.load(); }, holdMs));
+    QVERIFY(GYTest::waitFor([&] { return GYCDetachedWork::stillRunning() == 0; }, holdMs));
+    QCoreApplication::processEvents();
+    QCOMPARE(ready.size(), 1);
 }
 
 void TestMediaHelpers::textContents()

@@ -95,9 +95,16 @@ GYViewerItem {
     property bool counted: false
 
     // Shows the start page once the pages are counted: the page the path
-    // named, else the one the position cache remembers.
+    // named, else the one the position cache remembers. A count that did
+    // not come in time (-1) shows the error icon: the pages would not come
+    // either.
     function begin(count) {
         counted = true
+        if (count < 0) {
+            GYCConstants.imageStatus = Image.Error
+            imageitem.source = Rules.errorIcon
+            return
+        }
         pageCount = count
         const at = openedAs.indexOf("::PDF::")
         let start = 0
