@@ -2812,6 +2812,9 @@ void TestMainWindow::laterFilesWhileAReadStalls_data()
     QTest::newRow("PDF shown before, handed over again") << QStringLiteral("stall.pdf") << false
                                                          << QStringLiteral("after it was shown") << -1;
     QTest::newRow("SVG handed over, after its head") << QStringLiteral("stall.svg") << false << afterHead << -1;
+    // unpacked beside the window, within the load time limit
+    QTest::newRow("e-book handed over, from its middle") << QStringLiteral("stall.epub") << false << QStringLiteral("middle")
+                                                         << -1;
 }
 
 void TestMainWindow::laterFilesWhileAReadStalls()
@@ -2890,6 +2893,16 @@ void TestMainWindow::laterFilesWhileAReadStalls()
         const QByteArray rect = "<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\" fill=\"#204060\"/>\n";
         content.insert(content.lastIndexOf("</svg>"), rect.repeated(360 * 1024 / rect.size()));
         QVERIFY(content.size() > 4 * head);
+    } else if (stalledName.endsWith(QLatin1String(".epub"))) {
+        // its package document lies behind noise that does not compress
+        const QString book = dir.filePath(QStringLiteral("book.epub"));
+        GYTest::makeArchive(book, {{QStringLiteral("mimetype"), "application/epub+zip"},
+                                   {QStringLiteral("OEBPS/noise.bin"), noise},
+                                   {QStringLiteral("OEBPS/content.opf"),
+                                    GYTest::epubPackageDocument(QStringLiteral("Stalled"), {QStringLiteral("c1=c1.xhtml")},
+                                                                {QStringLiteral("c1")})},
+                                   {QStringLiteral("OEBPS/c1.xhtml"), "<html><body>one</body></html>"}});
+        content = GYTest::readFile(book);
     } else if (stalledName.endsWith(QLatin1String(".cbz"))) {
         // a member that does not compress first, so that the member list
         // lies far from the head
@@ -3006,7 +3019,14 @@ void TestMainWindow::laterFilesWhileAReadStalls()
         stalling.release();
         return;
     }
-    if (from != QLatin1String("first byte")) {
+    if (stalledName.endsWith(QLatin1String(".epub"))) {
+        // a book that could not be unpacked in time reports Error
+        QVERIFY2(GYTest::waitFor([&] {
+                     return source() == stalledShown && status() == 3 && viewer()
+                            && viewer()->objectName() == QLatin1String("GYEPUB");
+                 }),
+                 qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+    } else if (from != QLatin1String("first byte")) {
         // read partway, it is known for what it is: its viewer shows the
         // error icon in place of its picture
         QVERIFY2(GYTest::waitFor([&] {

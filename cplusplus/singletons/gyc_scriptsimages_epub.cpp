@@ -99,6 +99,13 @@ QString jpegAsBase64(const QString &imageFile)
     return QString::fromLatin1(jpeg.toBase64());
 }
 
+// The folder belongs to the latest unpacking: one that is no longer the
+// latest writes nothing more in it. The lock is held only while the folder
+// is emptied or a file is written, never while the book is read: a book
+// whose reads stop answering holds nothing the next book needs.
+QMutex folderMutex;
+quint64 folderOwner = 0;
+
 QVariantList refuseBook(const char *reason, const QString &detail)
 {
     qWarning() << reason << detail;
@@ -120,8 +127,6 @@ QVariantList GYCScriptsImages::loadEPUB(QString path, const std::function<bool()
 {
     qDebug() << "args: path =" << path;
 
-    static QMutex unpacking;
-    const QMutexLocker turn(&unpacking);
     const auto unwanted = [&wanted] { return wanted && !wanted(); };
     if (unwanted())
         return {};
@@ -131,7 +136,14 @@ QVariantList GYCScriptsImages::loadEPUB(QString path, const std::function<bool()
     const QString folder = epubFolder();
     if (folder.isEmpty())
         return refuseBook("No usable cache directory to unpack the book into:", GYCConfigFiles::get().getCacheDir());
-    QDir(folder).removeRecursively();
+    quint64 turn = 0;
+    {
+        const QMutexLocker lock(&folderMutex);
+        turn = ++folderOwner;
+        QDir(folder).removeRecursively();
+    }
+    // whether the folder is still this book's (with the lock held)
+    const auto owned = [&] { return folderOwner == turn; };
 
     QString title;
     QString coverId;
@@ -169,10 +181,14 @@ QVariantList GYCScriptsImages::loadEPUB(QString path, const std::function<bool()
                 continue;
             }
 
+            // (the read may wait on a share that stopped answering: no lock)
             const QByteArray data = reader.readEntryData(size);
             if (data.size() < size)
                 return refuseBook("Unable to read file:", name);
 
+            const QMutexLocker lock(&folderMutex);
+            if (!owned())
+                return {};
             QFile::remove(target);
             QDir().mkpath(QFileInfo(target).path());
             QFile file(target);
@@ -202,6 +218,11 @@ QVariantList GYCScriptsImages::loadEPUB(QString path, const std::function<bool()
         }
     }
 
+    {
+        const QMutexLocker lock(&folderMutex);
+        if (!owned())
+            return {};
+    }
     if (unwanted())
         return {};
 

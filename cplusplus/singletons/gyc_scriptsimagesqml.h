@@ -128,11 +128,14 @@ public:
     // folder holds one book, so only the latest request is answered, and an
     // earlier one stops unpacking. A cover still drawn by the decoder is
     // given up (and nothing answered) when the window shows another file.
+    // A book not unpacked within the load time limit (its reads, or those
+    // of the book before, which holds the folder, stopped answering) is
+    // left behind and answered as one that cannot be opened.
     Q_INVOKABLE void requestEPUB(QString path)
     {
         const quint64 request = ++epubRequests;
         const auto latest = [request] { return epubRequests == request; };
-        m_unpacking.run<std::optional<QVariantList>>(
+        m_unpacking.runWithin<std::optional<QVariantList>>(
             [path, latest]() -> std::optional<QVariantList> {
                 const GYCDecoderClient::ForPicture forBook(path);
                 QVariantList book = GYCScriptsImages::get().loadEPUB(path, latest);
@@ -143,6 +146,13 @@ public:
             [this, path, latest](const std::optional<QVariantList> &book) {
                 if (book && latest())
                     emit epubReady(path, *book);
+            },
+            GYCDecoderClient::get().loadTimeLimit(),
+            [this, path, latest]() {
+                if (!latest())
+                    return;
+                qWarning().noquote() << GYCLoadHelpers::leftBehindText(path);
+                emit epubReady(path, {});
             });
     }
     // The picture named on the command line, when it waits decoded for this

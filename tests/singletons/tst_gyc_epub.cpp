@@ -1,12 +1,19 @@
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_scriptsimages.h"
 
+#include "gystallingfilesystem.h"
 #include "gytesthelper.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStringEncoder>
+
+#include <atomic>
+#include <thread>
 
 using GYTest::ArchiveEntry;
 using Book = QList<ArchiveEntry>;
@@ -87,6 +94,7 @@ private slots:
     void corruptData();
     void cannotOpen();
     void noLongerWanted();
+    void bookWhoseReadsStall();
     void sizeBounds();
     void inflatingCover();
     void analysis_data();
@@ -324,6 +332,61 @@ void TestEpub::noLongerWanted()
 
     // and wanted all along, it is unpacked
     QCOMPARE(::chapters(GYCScriptsImages::get().loadEPUB(other, [] { return true; })), below(folder(), {"OEBPS/c2.xhtml"}));
+}
+
+// A book whose reads stop answering in its middle (a share that went
+// away) holds nothing the next book needs: the next one is unpacked while
+// the read still waits, and once it returns, the book left behind writes
+// nothing more into the folder. (The reads are held far longer than this
+// takes, then answered, so that a wait for them fails here in words.)
+void TestEpub::bookWhoseReadsStall()
+{
+    GYTest::StallingFileSystem stalling;
+    if (!stalling.problem().isEmpty())
+        GY_SKIP_UNAVAILABLE(stalling.problem());
+    // noise, which does not compress, so that its later files lie far from
+    // its first
+    QByteArray noise(512 * 1024, Qt::Uninitialized);
+    QRandomGenerator(3).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    const QString stalledPath = m_dir.filePath(QStringLiteral("stalled.epub"));
+    GYTest::makeArchive(stalledPath,
+                        book({{"OEBPS/content.opf", GYTest::epubPackageDocument("Stalled", {"s1=s1.xhtml"}, {"s1"})},
+                              {"OEBPS/noise.bin", noise}},
+                             {"OEBPS/s1.xhtml", "OEBPS/c1.xhtml"}),
+                        "zip");
+    const QByteArray stalledBook = GYTest::readFile(stalledPath);
+    const QString stalled = stalling.addFile(QStringLiteral("stalled.epub"), stalledBook);
+    constexpr int holdMs = 60000;
+    stalling.holdReadsFrom(stalledBook.size() / 2, holdMs);
+    QElapsedTimer held;
+    held.start();
+
+    std::atomic<bool> done{false};
+    QVariantList stalledResult{QStringLiteral("unset")};
+    std::thread unpacking([&] {
+        stalledResult = GYCScriptsImages::get().loadEPUB(stalled);
+        done = true;
+    });
+    const auto join = qScopeGuard([&] {
+        stalling.release();
+        unpacking.join();
+    });
+    QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0; }, holdMs / 2), "the book is not being read");
+
+    const QVariantList next = load(book({{"OEBPS/content.opf", GYTest::epubPackageDocument("Next", {"c1=c1.xhtml"}, {"c1"})}},
+                                        {"OEBPS/c1.xhtml"}));
+    QCOMPARE(next.value(0).toString(), QStringLiteral("Next"));
+    QCOMPARE(::chapters(next), below(folder(), {"OEBPS/c1.xhtml"}));
+    QVERIFY2(stalling.heldNow() > 0 && held.elapsed() < holdMs, "the next book waited for the stalled read");
+    QVERIFY(!done);
+
+    // what the stalled book reads from now on goes nowhere
+    stalling.release();
+    QVERIFY(GYTest::waitFor([&] { return done.load(); }, holdMs));
+    QCOMPARE(stalledResult, QVariantList());
+    QCOMPARE(GYTest::readFile(folder() + "/OEBPS/c1.xhtml"), QByteArray("<html><body>OEBPS/c1.xhtml</body></html>"));
+    QVERIFY(!QFileInfo::exists(folder() + "/OEBPS/noise.bin"));
+    QVERIFY(!QFileInfo::exists(folder() + "/OEBPS/s1.xhtml"));
 }
 
 void TestEpub::sizeBounds()
