@@ -2,11 +2,13 @@
 
 #include "files/gyc_decoderclient.h"
 #include "files/gyc_filelook.h"
+#include "files/gyc_loadhelpers.h"
 #include "files/gyc_providerfull.h"
 #include "files/gyc_startuppicture.h"
 #include "other/gyc_detachedwork.h"
 #include "singletons/gyc_scriptsimages.h"
 
+#include <QDebug>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -108,6 +110,9 @@ public:
     }
     // How long the loading of a picture may take at most, in ms.
     Q_INVOKABLE int loadTimeLimit() const { return GYCDecoderClient::get().loadTimeLimit(); }
+    // Logs that the reading of path was given up at that limit and goes on
+    // by itself (GYCLoadHelpers::leftBehindText).
+    Q_INVOKABLE void logLeftBehind(QString path) { qWarning().noquote() << GYCLoadHelpers::leftBehindText(path); }
     // The member names, listed beside the interface; the answer comes as
     // archiveContentReady.
     Q_INVOKABLE void requestArchiveContent(QString path)
