@@ -49,8 +49,11 @@
 #include <memory>
 #include <QThread>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace GYTest {
 
@@ -296,6 +299,27 @@ QImage PrivateDisplay::screenshot() const
 {
     const QByteArray png = run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+FifoWatch::FifoWatch(const QString &path)
+    : m_name(QFile::encodeName(path))
+    , m_thread([this] {
+        while (!m_stop) {
+            const int fd = ::open(m_name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                m_opened = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    })
+{
+}
+
+FifoWatch::~FifoWatch()
+{
+    m_stop = true;
+    m_thread.join();
 }
 
 bool waitFor(const std::function<bool()> &cond, int timeoutMs)

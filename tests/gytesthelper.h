@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include <sys/types.h>
 
@@ -114,6 +116,27 @@ private:
 
 // Polls cond while the event loop runs, up to timeoutMs.
 bool waitFor(const std::function<bool()> &cond, int timeoutMs = 15000);
+
+// Notes whether anyone opens a FIFO for reading while it exists: a
+// writer's open that does not wait succeeds only while a reader has it
+// open. A reader that waits for a writer is let go at once (it reads
+// nothing), so a program that opens the FIFO fails a test instead of
+// hanging it.
+class FifoWatch
+{
+public:
+    explicit FifoWatch(const QString &path);
+    ~FifoWatch();
+    FifoWatch(const FifoWatch &) = delete;
+    FifoWatch &operator=(const FifoWatch &) = delete;
+    bool opened() const { return m_opened; }
+
+private:
+    const QByteArray m_name;
+    std::atomic_bool m_stop{false};
+    std::atomic_bool m_opened{false};
+    std::thread m_thread;
+};
 
 // What the program chooses before its application object exists so that
 // the web engine, loaded later with the first web view, finds OpenGL

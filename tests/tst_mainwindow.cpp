@@ -354,42 +354,6 @@ QQuickItem *readyViewerWithoutControls(MainWindow &mw, const QString &path, cons
     return viewer;
 }
 
-// Notes whether anyone opens a FIFO for reading while it exists: a
-// writer's open that does not wait succeeds only while a reader has it
-// open. A reader that waits for a writer is let go at once (it reads
-// nothing), so a program that opens the FIFO fails a test instead of
-// hanging it.
-class FifoWatch
-{
-public:
-    explicit FifoWatch(const QString &path)
-        : m_name(QFile::encodeName(path))
-        , m_thread([this] {
-            while (!m_stop) {
-                const int fd = ::open(m_name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0) {
-                    m_opened = true;
-                    ::close(fd);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        })
-    {
-    }
-    ~FifoWatch()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    bool opened() const { return m_opened; }
-
-private:
-    const QByteArray m_name;
-    std::atomic_bool m_stop{false};
-    std::atomic_bool m_opened{false};
-    std::thread m_thread;
-};
-
 // The centre of an item, in the window.
 QPoint centreOf(const QQuickItem *item)
 {
@@ -465,8 +429,8 @@ private slots:
     void longLinesDrawnWhole();
     void textReadThatStalls_data();
     void textReadThatStalls();
-    void notRegularText_data();
-    void notRegularText();
+    void notRegularFile_data();
+    void notRegularFile();
     void laterFilesWhileAReadStalls_data();
     void laterFilesWhileAReadStalls();
     void animationShownAgainWhileItsReadsStall_data();
@@ -3126,17 +3090,19 @@ void TestMainWindow::animationShownAgainWhileItsReadsStall()
 // Music or a video on a share whose reads wait from some byte on: from
 // the first (shown once before, it is known for what it is, and its player
 // waits before playback begins) or partway (it plays up to there, some
-// 6 s in). The
-// player waits for the read, but the window answers: the next file shows at
-// once, while the read still waits, and the reading ends once the read is
-// answered.
+// 6 s in). The player waits for the read, but the window answers: the next
+// file shows at once, while the read still waits, and the reading ends once
+// the read is answered. A player that has had nothing to play by the load
+// time limit shows the error icon, while its read still waits; handed over
+// again once the share answers, the file plays.
 void TestMainWindow::playerWhoseReadsStall_data()
 {
     QTest::addColumn<QString>("name");
     // where the reads start to wait, a share of the file
     QTest::addColumn<double>("from");
+    QTest::newRow("music, reads wait from byte 0") << QStringLiteral("stall.mp3") << 0.0;
     QTest::newRow("music, while it plays") << QStringLiteral("stall.mp3") << 0.3;
-    QTest::newRow("video, before playback begins") << QStringLiteral("stall.webm") << 0.0;
+    QTest::newRow("video, reads wait from byte 0") << QStringLiteral("stall.webm") << 0.0;
     QTest::newRow("video, while it plays") << QStringLiteral("stall.webm") << 0.3;
 }
 
@@ -3187,6 +3153,11 @@ void TestMainWindow::playerWhoseReadsStall()
     QVERIFY(GYTest::waitFor([&] { return source() == green && status() == 1; }));
 
     constexpr int holdMs = 60000;
+    // (from the first byte, the load time limit comes well before the end
+    // of the hold)
+    if (from == 0)
+        GYCDecoderClient::get().setTimeLimit(1500);
+    const auto restoreLimit = qScopeGuard([] { GYCDecoderClient::get().setTimeLimit(20000); });
     // partway, only reads up to 60 % of the file wait: what a player reads
     // further on before it plays (tags, the index) is answered, so that it
     // plays up to the wait
@@ -3201,6 +3172,18 @@ void TestMainWindow::playerWhoseReadsStall()
         QObject *playing = player();
         QVERIFY2(GYTest::waitFor([&] { return playing->property("position").toLongLong() > 0; }, holdMs / 2),
                  "it does not play");
+    } else {
+        // the error icon at the load time limit, the read still waiting
+        const auto errorShown = [&] {
+            QQuickItem *shown = player() ? viewer() : nullptr;
+            QQuickItem *icon = shown ? shown->findChild<QQuickItem *>(music ? QStringLiteral("musicImage")
+                                                                             : QStringLiteral("erroritem"))
+                                     : nullptr;
+            return source() == media && status() == 3 && icon && icon->isVisible()
+                   && icon->property("source").toString() == QLatin1String("image://svg/:/errorimage.svg");
+        };
+        QVERIFY2(GYTest::waitFor(errorShown, holdMs / 2), qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+        QVERIFY2(stalling.heldNow() > 0 && held.elapsed() < holdMs, "the error icon came only with the read's answer");
     }
 
     laterStart(percent(blue));
@@ -3213,47 +3196,77 @@ void TestMainWindow::playerWhoseReadsStall()
     // the reading that waited ends with its answer
     QVERIFY2(GYTest::waitFor([&] { return GYCDetachedWork::stillRunning() <= runningBefore; }),
              qPrintable(QStringLiteral("%1 thread(s) still running").arg(GYCDetachedWork::stillRunning() - runningBefore)));
+    // and the share answering, the file plays once handed over again
+    laterStart(percent(media));
+    QVERIFY2(GYTest::waitFor([&] {
+                 QObject *playing = player();
+                 return source() == media && status() == 1 && playing
+                        && playing->property("playbackState").toInt() == 1
+                        && playing->property("position").toLongLong() > 0;
+             }),
+             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
 }
 
-// What is named like a text file but is no regular file shows the error
-// icon and reports Error; a FIFO is never opened on the way (without a
-// writer the opening would wait). The window goes on with the next file.
-void TestMainWindow::notRegularText_data()
+// What is named like a file the window shows but is no regular file shows
+// the error icon and reports Error, whether handed over or named at
+// start-up; a FIFO is never opened on the way (without a writer the opening
+// would wait, the FIFO's watch lets it go), and nothing is left running.
+// The window goes on with the next file.
+void TestMainWindow::notRegularFile_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("FIFO") << QStringLiteral("fifo");
-    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("atStartUp");
+    QTest::addColumn<QString>("viewerName");
+    // the viewer's item that shows the error icon
+    QTest::addColumn<QString>("iconName");
+    QTest::newRow("FIFO named like text") << QStringLiteral("fifo.txt") << false << QStringLiteral("GYTxt")
+                                          << QStringLiteral("erroritem");
+    QTest::newRow("folder named like text") << QStringLiteral("folder.txt") << false << QStringLiteral("GYTxt")
+                                            << QStringLiteral("erroritem");
+    QTest::newRow("FIFO named like music, at start-up") << QStringLiteral("fifo.ogg") << true << QStringLiteral("GYAudio")
+                                                        << QStringLiteral("musicImage");
+    QTest::newRow("FIFO named like a video") << QStringLiteral("fifo.webm") << false << QStringLiteral("GYVideoQt")
+                                             << QStringLiteral("erroritem");
 }
 
-void TestMainWindow::notRegularText()
+void TestMainWindow::notRegularFile()
 {
-    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(bool, atStartUp);
+    QFETCH(QString, viewerName);
+    QFETCH(QString, iconName);
     QTemporaryDir dir;
-    const QString path = dir.filePath(kind + QStringLiteral(".txt"));
-    if (kind == QLatin1String("fifo"))
+    const QString path = dir.filePath(name);
+    if (name.startsWith(QLatin1String("fifo")))
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
     else
         QVERIFY(QDir().mkpath(path));
     const QString next = dir.filePath(QStringLiteral("next.txt"));
     GYTest::writeFile(next, "the next file\n");
-    FifoWatch watch(path);
+    GYTest::FifoWatch watch(path);
+    const int runningBefore = GYCDetachedWork::stillRunning();
 
-    MainWindow mw;
+    MainWindow mw(kDefaultSettings, atStartUp ? percent(path) : QStringLiteral("-"));
     QVERIFY(mw.window);
     const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
-    QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, path));
-    QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("txt"));
+    if (!atStartUp)
+        QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, path));
+    QVERIFY2(mw.viewerChosen(path), qPrintable(mw.shown()));
     QVERIFY2(GYTest::waitFor([&] { return status() == 3; }, 30000), qPrintable(QString::number(status())));
     auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
-    QVERIFY(viewer && viewer->objectName() == QLatin1String("GYTxt"));
-    auto *error = viewer->findChild<QQuickItem *>(QStringLiteral("erroritem"));
+    QVERIFY(viewer);
+    QCOMPARE(viewer->objectName(), viewerName);
+    auto *error = viewer->findChild<QQuickItem *>(iconName);
     QVERIFY(error && error->isVisible());
     QCOMPARE(error->property("source").toUrl(), QUrl(QStringLiteral("image://svg/:/errorimage.svg")));
-    QVERIFY(!viewer->findChild<QQuickItem *>(QStringLiteral("flickme"))->isVisible());
+    if (viewerName == QLatin1String("GYTxt"))
+        QVERIFY(!viewer->findChild<QQuickItem *>(QStringLiteral("flickme"))->isVisible());
 
     QMetaObject::invokeMethod(mw.notify, "loadNewFile", Q_ARG(QString, next));
     QVERIFY(GYTest::waitFor([&] { return status() == 1; }));
     QVERIFY2(!watch.opened(), "the FIFO was opened");
+    QVERIFY2(GYTest::waitFor([&] { return GYCDetachedWork::stillRunning() <= runningBefore; }),
+             qPrintable(QStringLiteral("%1 thread(s) still running").arg(GYCDetachedWork::stillRunning() - runningBefore)));
 }
 
 void TestMainWindow::textWithoutControls()

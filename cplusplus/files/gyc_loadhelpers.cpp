@@ -19,11 +19,13 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <cmath>
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -278,6 +280,33 @@ QString notRegularText(const QString &path)
 QString leftBehindText(const QString &path)
 {
     return QStringLiteral("Reading %1 takes too long, it is left behind").arg(path);
+}
+
+int openRegular(const QString &path, QString *why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const auto refuse = [&](const QString &reason) {
+        if (why)
+            *why = reason;
+        return -1;
+    };
+    const auto systemError = [&]() {
+        const int error = errno;
+        return refuse(QStringLiteral("Unable to open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    };
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0)
+        return systemError();
+    if (!S_ISREG(info.st_mode))
+        return refuse(notRegularText(path));
+    const int handle = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (handle < 0)
+        return systemError();
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(handle);
+        return refuse(notRegularText(path));
+    }
+    return handle;
 }
 
 qint64 readAt(int handle, char *data, qint64 size, qint64 offset, bool *failed)

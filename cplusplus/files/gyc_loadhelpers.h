@@ -105,6 +105,13 @@ QString notRegularText(const QString &path);
 // The log text for a read of path given up after its time limit, which
 // goes on by itself (a file system that stops answering).
 QString leftBehindText(const QString &path);
+// Opens path for reading when it names a regular file (or a link to one);
+// anything else is never opened: a FIFO without a writer would hold the
+// opening, and one that took the file's place meanwhile does not either
+// (opened without waiting, then looked at again). The descriptor (closed
+// on exec), or -1 with the reason in why: notRegularText, or the system's
+// words for a file that cannot be opened.
+int openRegular(const QString &path, QString *why = nullptr);
 
 // Reads up to size bytes of the open file at offset into data, as far as
 // the file goes; -1 when nothing could be read for an error. failed, when

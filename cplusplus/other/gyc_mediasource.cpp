@@ -15,7 +15,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,9 +47,10 @@ struct ReadState
     // the read answered last
     quint64 answered = 0;
     std::vector<char> data;
-    // errno of a failed open or read, 0 when it worked
+    // errno of a failed read, 0 when it worked
     int error = 0;
-    bool openFailed = false;
+    // why the file was not opened, empty when it was
+    std::string refusal;
     // the open was tried; the file's size once opened, else -1
     bool opened = false;
     gint64 size = -1;
@@ -61,14 +61,20 @@ void readOn(const std::shared_ptr<ReadState> &state)
     std::unique_lock lock(state->mutex);
     const std::string path = state->path;
     lock.unlock();
-    // opened at once, so that the size is known early
-    int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const int openError = handle < 0 ? errno : 0;
+    // Opened at once, so that the size is known early. Only a regular
+    // file is: a FIFO would hold the opening until a writer came, and a
+    // device might be read for ever.
+    QString why;
+    const int handle = GYCLoadHelpers::openRegular(QFile::decodeName(path.c_str()), &why);
     struct stat info {};
-    const bool regular = handle >= 0 && ::fstat(handle, &info) == 0 && S_ISREG(info.st_mode);
+    const bool known = handle >= 0 && ::fstat(handle, &info) == 0;
+    if (handle < 0)
+        qWarning().noquote() << why;
     lock.lock();
-    if (regular)
+    if (known)
         state->size = gint64(info.st_size);
+    if (handle < 0)
+        state->refusal = why.toStdString();
     state->opened = true;
     state->changed.notify_all();
     for (;;) {
@@ -81,7 +87,7 @@ void readOn(const std::shared_ptr<ReadState> &state)
         const quint64 serial = state->serial;
         lock.unlock();
         std::vector<char> data;
-        int error = openError;
+        int error = 0;
         if (handle >= 0) {
             data.resize(length);
             bool failed = false;
@@ -95,7 +101,6 @@ void readOn(const std::shared_ptr<ReadState> &state)
         state->answered = serial;
         state->data = std::move(data);
         state->error = error;
-        state->openFailed = handle < 0;
         state->changed.notify_all();
     }
     lock.unlock();
@@ -293,16 +298,16 @@ GstFlowReturn fill(GstBaseSrc *base, guint64 offset, guint length, GstBuffer *bu
         state->changed.wait(lock, answered);
     if (state->answered != serial)
         return GST_FLOW_FLUSHING;
-    if (state->error != 0) {
+    if (!state->refusal.empty() || state->error != 0) {
         // (posted without the lock: the bus may answer on this thread)
-        const QByteArray reason = QByteArray(std::strerror(state->error));
-        const bool openFailed = state->openFailed;
+        const bool openFailed = !state->refusal.empty();
+        const std::string reason = openFailed ? state->refusal : std::string(std::strerror(state->error));
         const std::string path = state->path;
         lock.unlock();
         if (openFailed)
-            GST_ELEMENT_ERROR(src, RESOURCE, OPEN_READ, ("Could not open %s", path.c_str()), ("%s", reason.constData()));
+            GST_ELEMENT_ERROR(src, RESOURCE, OPEN_READ, ("Could not open %s", path.c_str()), ("%s", reason.c_str()));
         else
-            GST_ELEMENT_ERROR(src, RESOURCE, READ, ("Could not read %s", path.c_str()), ("%s", reason.constData()));
+            GST_ELEMENT_ERROR(src, RESOURCE, READ, ("Could not read %s", path.c_str()), ("%s", reason.c_str()));
         return GST_FLOW_ERROR;
     }
     if (state->data.empty())

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <optional>
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,31 +125,13 @@ qsizetype matchIn(QByteArray &data, const QByteArray &term, bool backwards, bool
 }
 
 // Opens path for reading when it names a regular file; -1 (and a warning)
-// otherwise. Anything else is not opened at all: a FIFO without a writer
-// would hold the opening, and one that took the file's place meanwhile
-// does not either (opened without waiting, then looked at again).
+// otherwise (see GYCLoadHelpers::openRegular).
 int openRegular(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info;
-    if (::stat(name.constData(), &info) != 0) {
-        qWarning() << "Unable to open file for reading:" << path << std::strerror(errno);
-        return -1;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        qWarning().noquote() << GYCLoadHelpers::notRegularText(path);
-        return -1;
-    }
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        qWarning() << "Unable to open file for reading:" << path << std::strerror(errno);
-        return -1;
-    }
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        qWarning().noquote() << GYCLoadHelpers::notRegularText(path);
-        ::close(fd);
-        return -1;
-    }
+    QString why;
+    const int fd = GYCLoadHelpers::openRegular(path, &why);
+    if (fd < 0)
+        qWarning().noquote() << why;
     return fd;
 }
 

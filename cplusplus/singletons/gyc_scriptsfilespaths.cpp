@@ -3,6 +3,7 @@
 #include "files/gyc_filelook.h"
 #include "files/gyc_loadhelpers.h"
 #include "files/plugins/gyc_loadfile_archive.h"
+#include "other/gyc_mediasource.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsimages.h"
@@ -292,6 +293,15 @@ QString GYCScriptsFilesPaths::fromPercentEncoding(QByteArray str)
 QString GYCScriptsFilesPaths::toFileUrl(QString path)
 {
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+QString GYCScriptsFilesPaths::toMediaUrl(QString path)
+{
+    if (GYCLoadHelpers::isSpecialFile(path)) {
+        qWarning().noquote() << GYCLoadHelpers::notRegularText(path);
+        return {};
+    }
+    return GYCMediaSource::urlFor(path);
 }
 
 bool GYCScriptsFilesPaths::isFileSupported(QString path)

@@ -34,6 +34,11 @@ public:
     // A file URL for a local path (media and web views need one that
     // survives "#", "%" and blanks in names).
     QString toFileUrl(QString path);
+    // The address a MediaPlayer plays the local file at path from (see
+    // GYCMediaSource); "" (and a warning) when the path names something
+    // that is no regular file, which is never handed to a player: reading
+    // a FIFO waits for a writer, a device may never end.
+    QString toMediaUrl(QString path);
 
     bool isFileSupported(QString path);
     // Whether the path names something on disk (a web address does not):

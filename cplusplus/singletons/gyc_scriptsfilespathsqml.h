@@ -1,7 +1,6 @@
 #pragma once
 
 #include "files/gyc_filelook.h"
-#include "other/gyc_mediasource.h"
 #include "singletons/gyc_scriptsfilespaths.h"
 
 #include <QObject>
@@ -33,8 +32,8 @@ public:
     Q_INVOKABLE QString fromPercentEncoding(QByteArray str) { return GYCScriptsFilesPaths::get().fromPercentEncoding(str); }
     Q_INVOKABLE QString toFileUrl(QString path) { return GYCScriptsFilesPaths::get().toFileUrl(path); }
     // the address a MediaPlayer plays a local file from (read beside the
-    // interface)
-    Q_INVOKABLE QString toMediaUrl(QString path) { return GYCMediaSource::urlFor(path); }
+    // interface); "" for a path that names no regular file
+    Q_INVOKABLE QString toMediaUrl(QString path) { return GYCScriptsFilesPaths::get().toMediaUrl(path); }
     Q_INVOKABLE bool isFileSupported(QString path) { return GYCScriptsFilesPaths::get().isFileSupported(path); }
     Q_INVOKABLE bool fileExists(QString path) { return GYCScriptsFilesPaths::get().fileExists(path); }
     Q_INVOKABLE QString openNewFile() { return GYCScriptsFilesPaths::get().openNewFile(); }

@@ -165,7 +165,8 @@ int GYCScriptsImages::isMotionPhoto(QString path)
     if (!photos.contains(lowerSuffix(path)))
         return 0;
 
-    if (QFileInfo::exists(motionVideoBeside(path)))
+    // (a video beside it is a regular file: a FIFO would hold its player)
+    if (QFileInfo(motionVideoBeside(path)).isFile())
         return 1;
 
     const std::optional<GYCFileLook::Look> look = GYCFileLook::get().lookFor(path);

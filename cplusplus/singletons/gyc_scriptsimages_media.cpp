@@ -85,8 +85,9 @@ QString GYCScriptsImages::extractMotionPhoto(QString path)
 {
     qDebug() << "args: path =" << path;
 
+    // (a FIFO would hold the opening)
     const QFileInfo info(path);
-    if (!info.exists())
+    if (!info.isFile())
         return {};
 
     // One video per photo: two photos of the same name in different folders,
@@ -295,7 +296,9 @@ QString GYCScriptsImages::findCoverImageNextToFile(QString path)
     const QDir folder(QFileInfo(path).absolutePath());
     static const QStringList endings = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png")};
     for (const QFileInfo &entry : folder.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
-        if (entry.baseName().toLower() != QLatin1String("cover") || !endings.contains(entry.suffix().toLower()))
+        // (a link to a FIFO is listed too, whose opening would wait)
+        if (entry.baseName().toLower() != QLatin1String("cover") || !endings.contains(entry.suffix().toLower())
+            || !entry.isFile())
             continue;
         // The viewer's image reads it in this process: never through Qt
         // SVG (gzip data under a picture's name) or Qt PDF. (Qt's reader

@@ -116,6 +116,9 @@ public:
     }
     // How long the loading of a picture may take at most, in ms.
     Q_INVOKABLE int loadTimeLimit() const { return GYCDecoderClient::get().loadTimeLimit(); }
+    // Logs that the reading of path was given up at that limit and goes on
+    // by itself (GYCLoadHelpers::leftBehindText).
+    Q_INVOKABLE void logLeftBehind(QString path) { qWarning().noquote() << GYCLoadHelpers::leftBehindText(path); }
     // The member names, listed beside the interface; the answer comes as
     // archiveContentReady.
     Q_INVOKABLE void requestArchiveContent(QString path)

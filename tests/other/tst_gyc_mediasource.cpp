@@ -1,16 +1,22 @@
 // The file source media players read local files through: the addresses it
-// takes, and a read that does not return, which stopping the player ends at
-// once.
+// takes, what is no regular file, which it never opens, and a read that does
+// not return, which stopping the player ends at once.
 #include "other/gyc_detachedwork.h"
 #include "other/gyc_mediasource.h"
 
 #include "gystallingfilesystem.h"
 #include "gytesthelper.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gst/gst.h>
+
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +39,8 @@ private slots:
     void initTestCase();
     void addresses_data();
     void addresses();
+    void notRegularFile_data();
+    void notRegularFile();
     void stopEndsAWaitingRead();
 };
 
@@ -68,6 +76,71 @@ void TestMediaSource::addresses()
     QCOMPARE(QString::fromUtf8(uri), address);
     g_free(uri);
     gst_object_unref(source);
+}
+
+// What is no regular file is refused with an error from the first read,
+// and never opened: a FIFO without a writer would hold its opening (a
+// FIFO's watch lets such an opening go, so that a fault fails here), a
+// device would be read for ever. Nothing of the source is left running.
+void TestMediaSource::notRegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO") << QStringLiteral("fifo");
+    QTest::newRow("a device") << QStringLiteral("device");
+    QTest::newRow("a folder") << QStringLiteral("folder");
+}
+
+void TestMediaSource::notRegularFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("named like music.ogg"));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else
+        path = QStringLiteral("/dev/zero");
+    // (a writer may open a device too: only a FIFO is watched)
+    std::optional<GYTest::FifoWatch> watch;
+    if (kind == QLatin1String("fifo"))
+        watch.emplace(path);
+    const int runningBefore = GYCDetachedWork::stillRunning();
+
+    GstElement *pipeline = gst_pipeline_new("special");
+    GstElement *source = sourceFor(GYCMediaSource::urlFor(path));
+    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+    QVERIFY(pipeline && source && sink);
+    gst_bin_add_many(GST_BIN(pipeline), source, sink, nullptr);
+    QVERIFY(gst_element_link(source, sink));
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *message =
+        gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
+    QString seen = QStringLiteral("nothing");
+    bool refused = false;
+    if (message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        GError *error = nullptr;
+        gchar *debug = nullptr;
+        gst_message_parse_error(message, &error, &debug);
+        seen = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(error->message), QString::fromUtf8(debug));
+        refused = g_error_matches(error, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ)
+                  && QString::fromUtf8(debug).contains(QLatin1String("Not a regular file"));
+        g_clear_error(&error);
+        g_free(debug);
+    } else if (message) {
+        seen = QStringLiteral("the end of the stream");
+    }
+    if (message)
+        gst_message_unref(message);
+    gst_object_unref(bus);
+    QCOMPARE(gst_element_set_state(pipeline, GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
+    gst_object_unref(pipeline);
+
+    QVERIFY2(refused, qPrintable(QStringLiteral("saw ") + seen));
+    QVERIFY2(!watch || !watch->opened(), "the FIFO was opened");
+    QVERIFY2(GYTest::waitFor([&] { return GYCDetachedWork::stillRunning() <= runningBefore; }),
+             qPrintable(QStringLiteral("%1 thread(s) still running").arg(GYCDetachedWork::stillRunning() - runningBefore)));
 }
 
 // A source whose read waits (a share that stopped answering) is stopped at

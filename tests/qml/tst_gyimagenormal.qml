@@ -164,6 +164,21 @@ TestCase {
         compare(loader.item, null)
     }
 
+    // A FIFO of the video's name beside a photo is no video: nothing plays
+    // it (reading it would wait for a writer).
+    function test_fifoBesideIsNoMotionVideo() {
+        const photo = gyTestDir + "/fifo beside.jpg"
+        verify(gyNative.saveImage(photo, "#ff0000", 80, 40))
+        verify(gyNative.makeFifo(gyTestDir + "/fifo beside.mov"))
+        compare(GYCScriptsImages.isMotionPhoto(photo), 0)
+        const viewer = loadLooked(photo)
+        const timer = findChild(viewer, "motiontimer")
+        tryVerify(() => !timer.running, 10000)
+        const loader = findChild(viewer, "videoloader")
+        verify(!loader.active)
+        compare(loader.mediaSrc, "")
+    }
+
     // The address of a video file as the media player wants it.
     // the address a local video plays from
     function mediaUrl(path) {

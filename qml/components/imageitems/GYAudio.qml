@@ -2,6 +2,7 @@ import QtQuick
 import QtMultimedia
 import Glimmora 1.0
 import "GYMediaRules.js" as Media
+import "GYViewerRules.js" as Rules
 
 // An audio file, played once from the moment it has loaded, with its cover
 // picture (embedded, or a cover file beside it) or else a music note, and
@@ -24,6 +25,10 @@ Item {
     width: GYCConstants.imageAvailableSize.width
     height: GYCConstants.imageAvailableSize.height
 
+    // the medium cannot be played: the player found it invalid, or it
+    // never started (see GYMediaStart)
+    readonly property bool failed: starting.failed || musicPlayer.mediaStatus === MediaPlayer.InvalidMedia
+
     Image {
         id: musicImage
         objectName: "musicImage"
@@ -35,7 +40,8 @@ Item {
         sourceSize: Qt.size(Math.max(1, side), Math.max(1, side))
         opacity: 0.8
         visible: !coverImage.visible
-        source: "image://svg/:/musicnote.svg"
+        // the error icon takes the note's place
+        source: audio_top.failed ? Rules.errorIcon : "image://svg/:/musicnote.svg"
     }
 
     Image {
@@ -58,10 +64,25 @@ Item {
         source: cover === "" ? "" : "image://full/" + GYCScriptsFilesPaths.toPercentEncoding(cover)
     }
 
+    GYMediaStart {
+        id: starting
+        objectName: "starting"
+        player: musicPlayer
+        path: GYCConstants.currentSource
+    }
+
+    Binding {
+        target: GYCConstants
+        property: "imageStatus"
+        value: Image.Error
+        when: audio_top.failed
+        restoreMode: Binding.RestoreNone
+    }
+
     MediaPlayer {
         id: musicPlayer
         objectName: "musicPlayer"
-        source: GYCConstants.currentSource === "" ? "" : GYCScriptsFilesPaths.toMediaUrl(GYCConstants.currentSource)
+        source: starting.url
         audioOutput: AudioOutput {
             objectName: "audioOutput"
             volume: audio_top.volumeList[audio_top.volumeIndex] / 100
@@ -72,9 +93,6 @@ Item {
                 GYCConstants.imageStatus = Image.Ready
                 play()
                 GYCConstants.mediainfoIsAudio = true
-            } else if (mediaStatus === MediaPlayer.InvalidMedia) {
-                musicImage.source = "image://svg/:/errorimage.svg"
-                GYCConstants.imageStatus = Image.Error
             }
         }
 

@@ -2,12 +2,14 @@ import QtQuick
 import QtMultimedia
 import Glimmora 1.0
 import "GYMediaRules.js" as Media
+import "GYViewerRules.js" as Rules
 
 // A video, looping, fitted into the image area and centred there, with a
 // floating playback bar. The item moves itself onto the image area and is
 // as large as the video's picture (0 x 0 until that is known); the area's
 // fit is a scale about its centre. Also plays a stream address given as
-// overrideSource.
+// overrideSource. A local file that cannot be played (no regular file, or
+// nothing to play by the load time limit) shows the error icon instead.
 Item {
     id: video
     objectName: "GYVideoQt"
@@ -39,10 +41,10 @@ Item {
     signal iHaveAudio()
 
     // the address to play: the override, else the current file
-    readonly property string sourceRule: overrideSource !== ""
-                                         ? overrideSource
-                                         : (GYCConstants.currentSource === ""
-                                            ? "" : GYCScriptsFilesPaths.toMediaUrl(GYCConstants.currentSource))
+    readonly property string sourceRule: overrideSource !== "" ? overrideSource : starting.url
+    // the current file cannot be played: it names no regular file, or it
+    // never started (see GYMediaStart); a stream is not given up
+    readonly property bool failed: starting.failed
 
     readonly property size area: GYCConstants.imageAvailableSize
 
@@ -144,11 +146,41 @@ Item {
         anchors.fill: parent
     }
 
+    GYMediaStart {
+        id: starting
+        objectName: "starting"
+        player: mediaplayer
+        path: video.overrideSource === "" ? GYCConstants.currentSource : ""
+    }
+
     GYVideoStallWatch {
         id: stallwatch
         player: mediaplayer
         output: videooutput
-        active: video.living
+        active: video.living && !video.failed
+    }
+
+    // in place of the picture, centred in the image area
+    Image {
+        id: erroritem
+        objectName: "erroritem"
+        parent: video.imageParent
+        readonly property int side: parent ? Math.floor(Math.min(200, parent.width * 2 / 3, parent.height * 2 / 3)) : 0
+        x: parent ? (parent.width - side) / 2 : 0
+        y: parent ? (parent.height - side) / 2 : 0
+        width: side
+        height: side
+        sourceSize: Qt.size(Math.max(1, side), Math.max(1, side))
+        visible: video.failed
+        source: visible ? Rules.errorIcon : ""
+    }
+
+    Binding {
+        target: GYCConstants
+        property: "imageStatus"
+        value: Image.Error
+        when: video.failed
+        restoreMode: Binding.RestoreNone
     }
 
     MouseArea {
