@@ -8,9 +8,11 @@ import "../GYOnDemand.js" as OnDemand
 // shown prettified and Markdown rendered. A file above the bound of what is
 // laid out at once is shown a stretch at a time (GYTxtLargeFile), the
 // whole of it within reach; its processed views show its beginning, and a
-// line above the text says so. The file is read beside the interface: the
-// viewer reports Ready once its text is shown, and shows the error icon
-// (and reports Error) for what cannot be read as text.
+// line above the text says so. The file is read beside the interface, and
+// the fonts its characters need are loaded a few at a time between the
+// window's events before it is laid out (GYCTextFonts): the viewer reports
+// Ready once its text is shown, and shows the error icon (and reports
+// Error) for what cannot be read as text.
 Rectangle {
     id: txt_top
     objectName: "GYTxt"

@@ -8,8 +8,9 @@ import Glimmora 1.0
 // flick goes on. The vertical scroll bar stands for the whole file, by
 // byte offsets. The selection and the cursor are kept as offsets, so they
 // outlast a new stretch that still holds them. The file is opened and each
-// stretch read beside the interface: the view keeps what it has meanwhile,
-// and takes the new stretch when it comes.
+// stretch read beside the interface, and the fonts a stretch needs are
+// loaded before it is laid out: the view keeps what it has meanwhile, and
+// takes the new stretch when it comes.
 Item {
     id: large
 
