@@ -15,6 +15,11 @@
 //       PATH: a system log of MB megabytes (lines like a syslog's), ending
 //       with 48 lines of 40 full blocks ("\u2588") and a last line with a
 //       word found nowhere else in the log, which it prints.
+//   glimmora-bench glyphs PATH COUNT
+//       PATH: a UTF-8 text of COUNT distinct characters, 60 to a line,
+//       taken evenly from the printable characters of every plane (no
+//       control, format, private-use or unassigned code point, no
+//       separator): many scripts, each character once.
 //   glimmora-bench paint LOOK TIMEOUT_MS PROGRAM [ARGS...]
 //       waits until the screen ($DISPLAY) is back to its background (one
 //       colour everywhere: the previous window has gone), starts PROGRAM
@@ -969,6 +974,37 @@ int measure(int timeoutMs, char **argv)
     return 0;
 }
 
+void writeGlyphs(const QString &path, int count)
+{
+    std::vector<char32_t> printable;
+    for (char32_t c = 0x21; c <= QChar::LastValidCodePoint; ++c) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            break;
+        default:
+            printable.push_back(c);
+        }
+    }
+    QString text;
+    const size_t n = std::min(printable.size(), size_t(std::max(0, count)));
+    for (size_t k = 0; k < n; ++k) {
+        const char32_t c = printable[k * printable.size() / n];
+        text += QString::fromUcs4(&c, 1);
+        if (k % 60 == 59 || k + 1 == n)
+            text += QLatin1Char('\n');
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+        cannotWrite(path);
+}
+
 bool lookOf(const char *name, Look *look)
 {
     static const std::pair<const char *, Look> looks[] = {
@@ -1006,6 +1042,10 @@ int main(int argc, char **argv)
         std::printf("%s\n", lastWord);
         return 0;
     }
+    if (argc >= 4 && std::strcmp(argv[1], "glyphs") == 0) {
+        writeGlyphs(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        return 0;
+    }
     const bool handover = argc >= 5 && std::strcmp(argv[1], "handover") == 0;
     if (handover || (argc >= 5 && std::strcmp(argv[1], "paint") == 0)) {
         Look look = Look::Green;
@@ -1023,7 +1063,7 @@ int main(int argc, char **argv)
         return run(std::atoi(argv[2]), argv + 3);
     if (argc >= 4 && std::strcmp(argv[1], "measure") == 0)
         return measure(std::atoi(argv[2]), argv + 3);
-    std::fprintf(stderr, "usage: glimmora-bench fixtures DIR | textlog PATH MB | paint|handover LOOK TIMEOUT_MS "
+    std::fprintf(stderr, "usage: glimmora-bench fixtures DIR | textlog PATH MB | glyphs PATH COUNT | paint|handover LOOK TIMEOUT_MS "
                          "PROGRAM [ARGS...] | press LOOK TIMEOUT_MS COMMAND... | run|measure TIMEOUT_MS PROGRAM [ARGS...]\n"
                          "  LOOK: red, green, text, blocks or selection\n");
     return 2;

@@ -11,8 +11,9 @@
 # 24 MP photo-like JPEG, a 1080p PNG (beside "feh -F"), the first page of a
 # one-page PDF (beside zathura and mupdf), the first frame of an 800x600
 # animated GIF (beside "nsxiv -a"), and the first text of a small English
-# text, of a text of 3,000 distinct ideographs (as many glyphs), of a
-# 10 MB, a 200 MB and a 1 GB log (beside mousepad; on the 1 GB log the wait is 120 s
+# text, of a text of 3,000 distinct ideographs (as many glyphs), of a text
+# of 25,000 distinct characters from every plane (many scripts, each
+# character once, 60 to a line), of a 10 MB, a 200 MB and a 1 GB log (beside mousepad; on the 1 GB log the wait is 120 s
 # instead of 30, since mousepad reads the whole of it first). Before every
 # start the helper waits until the screen is back to its background, so
 # that the previous window is gone and a frame of it cannot pass for the
@@ -42,7 +43,9 @@
 # Also per round: the hand-over of a second picture to the running instance
 # (exec of the second start until its green block is visible), the same
 # after the 10 MB and the 200 MB log (for the latter once its end is in
-# view), and the time of "--process-only" on the noise JPEG.
+# view), right after the first text of the 25,000 distinct characters
+# shows (a fresh start: the second start follows at once, without the 3 s
+# of rest), and the time of "--process-only" on the noise JPEG.
 # Also per round: the peak resident memory of "--process-only" (the program
 # itself; what it decodes here, Qt decodes in its own process) on an
 # 8000x8000 PNG with alpha (a red half beside a transparent one) and on the
@@ -152,6 +155,9 @@ done | LC_ALL=C.UTF-8 xargs -0 printf '%b' >"$distinct_txt"
 for ((i = 0; i < 350; i++)); do
     echo "Line $i of a small text, a sentence of plain words in English."
 done >"$small_txt"
+# a text of 25,000 distinct characters from every plane, 60 to a line (90 KB)
+glyphs_txt="$work/text/glyphs.txt"
+"$probe" glyphs "$glyphs_txt" 25000
 # the 10 MB log, a line of 10 MB ("abcdefghij" over and over), the log again
 long_line_log="$work/text/long-line.log"
 { cat "$ten_log"; head -c $((10 * 1024 * 1024)) < <(yes abcdefghij | tr -d '\n'); echo; cat "$ten_log"; } >"$long_line_log"
@@ -360,12 +366,33 @@ one_round() {
     # and memory at rest again, then a picture handed over
     handover_after=1 compare "$round" "$keep" textsmall text "$small_txt" mousepad
     handover_after=1 compare "$round" "$keep" textdistinct text "$distinct_txt" mousepad
+    compare "$round" "$keep" textglyphs text "$glyphs_txt" mousepad
+    glyphs_handover "$keep"
     handover_after=1 compare "$round" "$keep" text10 text "$ten_log" mousepad
     end_after=1 handover_after=1 compare "$round" "$keep" text200 text "$two_hundred_log" mousepad
     paint_timeout_ms=$long_timeout_ms end_after=1 compare "$round" "$keep" text1g text "$gigabyte_log" mousepad
     search_last_line "$keep"
     long_line "$keep"
     return 0
+}
+
+# glyphs_handover KEEP: a fresh start of Glimmora on the text of 25,000
+# distinct characters; as soon as its first text shows, a second start
+# hands over the green picture: the time until it shows
+# (textglyphs_handover).
+glyphs_handover() {
+    local keep="$1" t instance
+    series_home gy_glyphs_handover
+    t=$(paint "${home[gy_glyphs_handover]}" text "$glimmora" "$glyphs_txt")
+    instance="$(painted)"
+    if is_number "$t"; then
+        t=$(hand_over "${home[gy_glyphs_handover]}" green "$glimmora" "$second")
+        stop "$(painted)"
+    else
+        t="-"
+    fi
+    [ "$keep" = 1 ] && record textglyphs_handover "$t"
+    stop "$instance"
 }
 
 # search_last_line KEEP: a fresh start of Glimmora on the 1 GB log; once its
@@ -540,6 +567,7 @@ rows=("jpg|first paint, 24 MP JPEG (noise)|bare feh"
       "gif|first frame, 800x600 animated GIF|bare nsxiv"
       "textsmall|first text, 21 KB English|mousepad"
       "textdistinct|first text, 3,000 distinct ideographs|mousepad"
+      "textglyphs|first text, 25,000 distinct characters|mousepad"
       "text10|first text, 10 MB log|mousepad"
       "text200|first text, 200 MB log|mousepad"
       "text1g|first text, 1 GB log|mousepad"
@@ -571,14 +599,16 @@ for entry in "${rows[@]}"; do
 done
 ho=$(median handover)
 printf '%-38s %9s  %-20s %7s %7s\n' "hand-over to the running instance" "$ho" "fresh start, PNG" "$(ratio "$ho" "$(median gy_png)")" "$(paired handover gy_png)"
-for entry in "textsmall|the English text" "textdistinct|the ideographs" "text10|the 10 MB log" "text200|the 200 MB log"; do
+for entry in "textsmall|the English text" "textdistinct|the ideographs" "textglyphs|25,000 characters (at once)" \
+             "text10|the 10 MB log" "text200|the 200 MB log"; do
     IFS='|' read -r row title <<<"$entry"
     h=$(median "${row}_handover")
     printf '%-38s %9s  %-20s %7s %7s\n' "hand-over after $title" "$h" "picture hand-over" "$(ratio "$h" "$ho")" "$(paired "${row}_handover" handover)"
 done
 printf '%-38s %9s\n' "--process-only, 24 MP JPEG (noise)" "$(median processonly)"
 echo "(hand-over: a second start hands a picture to the instance, ms until it shows; ratios to the"
-echo "fresh start of the PNG, and after a log to the hand-over after a picture)"
+echo "fresh start of the PNG, and after a text to the hand-over after a picture; after the 25,000"
+echo "distinct characters at once when their first text shows, else 3 s after it)"
 
 # memory rows: ROW, its title, its peers
 memory_rows=("jpg|picture, 24 MP JPEG (noise)|bare feh"
@@ -588,6 +618,7 @@ memory_rows=("jpg|picture, 24 MP JPEG (noise)|bare feh"
              "gif|GIF, 800x600 animated|bare nsxiv"
              "textsmall|text, 21 KB English|mousepad"
              "textdistinct|text, 3,000 distinct ideographs|mousepad"
+             "textglyphs|text, 25,000 distinct characters|mousepad"
              "text10|text, 10 MB log|mousepad"
              "text200|text, 200 MB log|mousepad"
              "text1g|text, 1 GB log|mousepad"
@@ -644,6 +675,8 @@ done
 printf '  %-60s %s\n' "memory at rest after a 1 GB log < 300 MB:" "$(at_most "$(median gy_text1g_rss)" 299 MB)"
 printf '  %-60s %s\n' "memory at rest, 3,000 distinct ideographs <= 400 MB:" "$(at_most "$(median gy_textdistinct_rss)" 400 MB)"
 printf '  %-60s %s\n' "hand-over after 3,000 distinct ideographs <= 1000 ms:" "$(at_most "$(median textdistinct_handover)" 1000 ms)"
+printf '  %-60s %s\n' "memory at rest, 25,000 distinct characters <= 400 MB:" "$(at_most "$(median gy_textglyphs_rss)" 400 MB)"
+printf '  %-60s %s\n' "hand-over at once after 25,000 distinct characters <= 1000 ms:" "$(at_most "$(median textglyphs_handover)" 1000 ms)"
 r=$(paired processonly_alpha_mb processonly_opaque_mb)
 printf '  %-60s %s\n' "--process-only peak, PNG with alpha <= 1.1 x without:" "$(verdict "$r" 1.1) (paired ratio $r)"
 echo "  --process-only: compare with the figure of the earlier build (target: at most 60 %)"

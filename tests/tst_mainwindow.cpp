@@ -423,6 +423,7 @@ private slots:
     void topBarOpensExternally();
     void animationWithoutControls();
     void textWithoutControls();
+    void manyDistinctCharactersHandedOver();
     void textTakesTheKeys_data();
     void textTakesTheKeys();
     void longLinesDrawnWhole_data();
@@ -3267,6 +3268,60 @@ void TestMainWindow::notRegularFile()
     QVERIFY2(!watch.opened(), "the FIFO was opened");
     QVERIFY2(GYTest::waitFor([&] { return GYCDetachedWork::stillRunning() <= runningBefore; }),
              qPrintable(QStringLiteral("%1 thread(s) still running").arg(GYCDetachedWork::stillRunning() - runningBefore)));
+}
+
+// A text of many thousands of distinct characters (many scripts, every
+// plane) takes seconds to lay out the first time, each character that the
+// text's font lacks being looked for in the fonts installed: the window
+// answers meanwhile, and a picture handed over while the text is being laid
+// out shows. (The characters leave out the scripts whose layout asks for
+// OpenType fonts, for each of which Qt logs a line about every font.)
+void TestMainWindow::manyDistinctCharactersHandedOver()
+{
+    QTemporaryDir dir;
+    const QList<QPair<char32_t, char32_t>> ranges = {
+        {0xa1, 0x6ff}, {0xe00, 0x177f}, {0x1800, 0x19df}, {0x1a00, 0x1c7f}, {0x1d00, 0x1fff}, {0x2070, 0xa82f},
+        {0xa840, 0xa8df}, {0xa900, 0xd7ff}, {0x10000, 0x111df}, {0x11200, 0x11fbf}, {0x12000, 0x1ffff},
+        {0x20000, 0x2a6df}, {0x30000, 0x3134a}};
+    qint64 total = 0;
+    for (const auto &[first, last] : ranges)
+        total += last - first + 1;
+    QString content;
+    constexpr int count = 25000;
+    for (int k = 0; k < count; ++k) {
+        qint64 at = qint64(k) * total / count;
+        for (const auto &[first, last] : ranges) {
+            if (at <= qint64(last - first)) {
+                const char32_t c = first + char32_t(at);
+                content += QString::fromUcs4(&c, 1);
+                break;
+            }
+            at -= last - first + 1;
+        }
+        if (k % 60 == 59)
+            content += QLatin1Char('\n');
+    }
+    const QString path = dir.filePath(QStringLiteral("scripts.txt"));
+    GYTest::writeFile(path, content.toUtf8());
+    const QString picture = dir.filePath(QStringLiteral("green.png"));
+    QVERIFY(GYTest::solidImage(QSize(200, 100), Qt::green).save(picture));
+
+    // (a size of its own: what Qt has loaded for another test is no help)
+    MainWindow mw(kDefaultSettings + "textFontPointSize=17\n", percent(path));
+    QVERIFY(mw.window);
+    const auto source = [&] { return mw.constants->property("currentSource").toString(); };
+    const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
+    QVERIFY2(GYTest::waitFor([&] {
+                 auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+                 if (!viewer || viewer->objectName() != QLatin1String("GYTxt"))
+                     return false;
+                 auto *text = viewer->findChild<QQuickItem *>(QStringLiteral("imageitem"));
+                 return text && viewer->property("textLines").toInt() > 0 && text->property("text").toString().isEmpty();
+             }, 30000),
+             "the window answered while the text read was being laid out");
+    laterStart(percent(picture));
+    QVERIFY2(GYTest::waitFor([&] { return source() == picture && status() == 1; }, 30000),
+             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
 }
 
 void TestMainWindow::textWithoutControls()

@@ -96,6 +96,8 @@ public:
     Q_INVOKABLE void readStretch(double offset);
     // The stretch read, which becomes the current one: its text.
     Q_INVOKABLE QString takeStretch();
+    // The text of the stretch read, before it is taken.
+    Q_INVOKABLE QString readText() const { return m_read.text; }
     // The offset in the file of a position in the current stretch, and
     // back: -1 when the offset lies outside the stretch.
     Q_INVOKABLE double offsetOf(int position) const;

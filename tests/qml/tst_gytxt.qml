@@ -307,6 +307,103 @@ TestCase {
         keyClick(Qt.Key_Escape)
     }
 
+    // count distinct characters from every plane that has characters, of
+    // many scripts, spread evenly over them: none a control, a format
+    // character or a surrogate, and none of the scripts whose layout asks
+    // for OpenType fonts (Syriac to Sinhala, Khmer, and their supplements),
+    // for each of which Qt logs a warning about every font without it.
+    function distinctCharacters(count) {
+        const ranges = [[0xa1, 0x6ff], [0xe00, 0x177f], [0x1800, 0x19df], [0x1a00, 0x1c7f], [0x1d00, 0x1fff],
+                        [0x2070, 0xa82f], [0xa840, 0xa8df], [0xa900, 0xd7ff], [0x10000, 0x111df],
+                        [0x11200, 0x11fbf], [0x12000, 0x1ffff],
+                        [0x20000, 0x2a6df], [0x30000, 0x3134a]]
+        const total = ranges.reduce((sum, r) => sum + r[1] - r[0] + 1, 0)
+        const characters = []
+        for (let k = 0; k < count; ++k) {
+            let at = Math.floor(k * total / count)
+            for (const r of ranges) {
+                if (at <= r[1] - r[0]) {
+                    characters.push(String.fromCodePoint(r[0] + at))
+                    break
+                }
+                at -= r[1] - r[0] + 1
+            }
+        }
+        return characters
+    }
+
+    // presses a key in every turn of the event loop while loading() holds
+    property var loading: null
+    property int keysWhileLoading: 0
+    Timer {
+        id: keysWhileLoadingTimer
+        interval: 1
+        repeat: true
+        running: testcase.loading !== null
+        onTriggered: {
+            if (testcase.loading()) {
+                testcase.keyClick(Qt.Key_E)
+                ++testcase.keysWhileLoading
+            }
+        }
+    }
+
+    // A text of many thousands of distinct characters, of many scripts,
+    // costs seconds to lay out the first time (each character not in the
+    // text's font is looked for in the fonts installed): the window answers
+    // meanwhile. A key pressed after the text was read and before it is in
+    // the text item is taken; then the text shows, whole or a stretch of a
+    // large file, and is searched, and shown at a new font size.
+    function test_manyDistinctCharactersAnswering_data() {
+        return [
+            { tag: "laid out whole", large: false },
+            { tag: "a stretch of a large file", large: true }
+        ]
+    }
+
+    function test_manyDistinctCharactersAnswering(data) {
+        // a size of its own: what Qt has loaded for another test is no help
+        GYCSettings.textFontPointSize = 15
+        const characters = distinctCharacters(25000)
+        const lines = []
+        for (let k = 0; k < characters.length; k += 60)
+            lines.push(characters.slice(k, k + 60).join(""))
+        let content = lines.join("\n") + "\n"
+        if (data.large)
+            content += Array.from({ length: 10000 }, (v, i) => "line " + i).join("\n") + "\n"
+        GYCConstants.currentSource = write("distinct-scripts" + (data.large ? "-large" : "") + ".txt", content)
+        keysWhileLoading = 0
+        const viewer = createTemporaryObject(txtComponent, testcase)
+        verify(viewer !== null)
+        const text = part(viewer, "imageitem")
+        const large = part(viewer, "large")
+        // the text (the stretch) read, not yet in the text item
+        loading = data.large ? () => large.reading && large.file.readText() !== "" && text.text === ""
+                             : () => viewer.textLines > 0 && text.text === ""
+        tryVerify(() => text.text.startsWith(lines[0] + "\n" + lines[1]), 60000, "the text shows")
+        loading = null
+        compare(GYCConstants.imageStatus, Image.Ready)
+        compare(large.active, data.large)
+        if (!data.large)
+            compare(text.text, content)
+        verify(keysWhileLoading > 0, "keys were pressed while the text was laid out")
+        compare(keySpy.signalArguments.filter(args => args[1] === Qt.Key_E).length, keysWhileLoading)
+        compare(text.renderType, TextEdit.QtRendering)
+
+        // found, also where it lies far from the start
+        const term = lines[200].slice(20, 24)
+        startSearch(viewer, term)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => text.selectedText === term, 30000, "the match is selected")
+        keyClick(Qt.Key_Escape)
+
+        // a new size, once its fonts are loaded
+        keyClick(Qt.Key_Plus, Qt.ControlModifier)
+        compare(GYCSettings.textFontPointSize, 16)
+        tryVerify(() => text.font.pointSize === 16, 60000, "the text is laid out at the new size")
+        verify(text.text.includes(lines[200]))
+    }
+
     function test_fontSize_data() {
         return [
             { tag: "Ctrl+Plus", start: 10, key: Qt.Key_Plus, mods: Qt.ControlModifier, stored: 11 },
@@ -1241,6 +1338,7 @@ TestCase {
     }
 
     function cleanup() {
+        loading = null
         turnCounter.stop()
         gyNative.releaseReads()
     }

@@ -8,9 +8,11 @@ import "../GYOnDemand.js" as OnDemand
 // shown prettified and Markdown rendered. A file above the bound of what is
 // laid out at once is shown a stretch at a time (GYTxtLargeFile), the
 // whole of it within reach; its processed views show its beginning, and a
-// line above the text says so. The file is read beside the interface: the
-// viewer reports Ready once its text is shown, and shows the error icon
-// (and reports Error) for what cannot be read as text.
+// line above the text says so. The file is read beside the interface, and
+// the fonts its characters need are loaded a few at a time between the
+// window's events before it is laid out (GYCTextFonts): the viewer reports
+// Ready once its text is shown, and shows the error icon (and reports
+// Error) for what cannot be read as text.
 Rectangle {
     id: txt_top
     objectName: "GYTxt"
@@ -21,6 +23,17 @@ Rectangle {
     SystemPalette { id: colorPalette; colorGroup: SystemPalette.Active }
 
     readonly property int fontSize: Math.max(4, GYCSettings.textFontPointSize)
+    // The size the text is laid out at: a new size once the fonts its
+    // characters need at that size are loaded (GYCTextFonts), all at once
+    // when there is nothing to load.
+    property int shownFontSize: fontSize
+    onFontSizeChanged: {
+        const size = fontSize
+        fonts.prepare(comingText !== "" ? comingText : imageitem.text, imageitem.font, size, () => {
+            if (txt_top.fontSize === size)
+                txt_top.shownFontSize = size
+        })
+    }
     readonly property bool wrap: GYCSettings.textWordWrap
     readonly property bool formatted: htmldisplay.visible
     // the file cannot be read as text: the error icon shows
@@ -86,6 +99,8 @@ Rectangle {
 
     // (Re)reads the current file; textRead() shows it as formatText asks.
     function loadText() {
+        ++showing
+        comingText = ""
         imageitem.text = ""
         GYCConstants.mainwindowOverrideTitleSuffix = formatbut.formatText ? " (processed)" : ""
         jsonText = null
@@ -104,6 +119,18 @@ Rectangle {
         id: reader
         onFinished: (excerpt) => txt_top.textRead(excerpt)
     }
+
+    // The fonts of the text, loaded before it is laid out: a text of many
+    // distinct characters (many scripts) would hold the window for seconds.
+    GYCTextFonts {
+        id: fonts
+        objectName: "fonts"
+    }
+    // counts the texts given to the text item: one that comes after a
+    // newer one is not shown
+    property int showing: 0
+    // the text shown once its fonts are loaded ("" once it is shown)
+    property string comingText: ""
 
     function textRead(excerpt) {
         // an unloaded viewer has left the area
@@ -157,12 +184,31 @@ Rectangle {
             }
         }
         textLines = countLines(txt, 2000)
-        imageitem.text = txt
-        report(Image.Ready)
+        comingText = txt
+        showWhenLoaded(txt, ++showing)
+    }
+
+    // txt in the text item once the fonts it needs at the size shown are
+    // loaded, unless a newer text (or none) has come meanwhile
+    function showWhenLoaded(txt, shown) {
+        const size = shownFontSize
+        fonts.prepare(txt, imageitem.font, size, () => {
+            if (shown !== txt_top.showing)
+                return
+            if (size !== txt_top.shownFontSize) {
+                txt_top.showWhenLoaded(txt, shown)
+                return
+            }
+            txt_top.comingText = ""
+            imageitem.text = txt
+            txt_top.report(Image.Ready)
+        })
     }
 
     // Not a regular file, or one that cannot be read.
     function showFailure() {
+        ++showing
+        comingText = ""
         failed = true
         large.close()
         imageitem.text = ""
@@ -205,6 +251,7 @@ Rectangle {
         text: imageitem
         view: flickme
         bar: vBar
+        fonts: fonts
         paused: searchrect.scrolling
         onFilled: txt_top.report(Image.Ready)
         onFailed: txt_top.showFailure()
@@ -213,7 +260,7 @@ Rectangle {
     // text is laid out anew: these handlers come before the text's own
     // bindings)
     onWrapChanged: large.keepTop()
-    onFontSizeChanged: large.keepTop()
+    onShownFontSizeChanged: large.keepTop()
     onTextWidthChanged: {
         if (wrap)
             large.keepTop()
@@ -353,7 +400,7 @@ Rectangle {
                 // window keeps so, is drawn with Qt's own.
                 renderType: txt_top.hasLineOf(text, 16384) || !GYCTextProcessing.mayDrawNatively(text, font.pointSize)
                             ? TextEdit.QtRendering : TextEdit.NativeRendering
-                font.pointSize: txt_top.fontSize
+                font.pointSize: txt_top.shownFontSize
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
@@ -461,7 +508,7 @@ Rectangle {
     // bound it can be copied whole within; above that the window says so.
     function copyAll() {
         if (!large.active)
-            GYCScriptsFilesPaths.copyTextToClipboard(imageitem.text)
+            GYCScriptsFilesPaths.copyTextToClipboard(comingText !== "" ? comingText : imageitem.text)
         else if (!large.file.copyAll())
             copynotice.show()
     }

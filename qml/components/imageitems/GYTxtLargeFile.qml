@@ -8,14 +8,17 @@ import Glimmora 1.0
 // flick goes on. The vertical scroll bar stands for the whole file, by
 // byte offsets. The selection and the cursor are kept as offsets, so they
 // outlast a new stretch that still holds them. The file is opened and each
-// stretch read beside the interface: the view keeps what it has meanwhile,
-// and takes the new stretch when it comes.
+// stretch read beside the interface, and the fonts a stretch needs are
+// loaded before it is laid out: the view keeps what it has meanwhile, and
+// takes the new stretch when it comes.
 Item {
     id: large
 
     required property TextEdit text
     required property Flickable view
     required property Item bar
+    // what loads the fonts of a stretch before it is laid out
+    required property GYCTextFonts fonts
 
     // the viewer shows a large file this way
     property bool active: false
@@ -50,7 +53,7 @@ Item {
             large.cursorOffset = textStart
             large.toStart()
         }
-        onStretchRead: large.takeStretch()
+        onStretchRead: large.prepareStretch()
         onFailed: {
             large.whenRead = null
             large.failed()
@@ -62,6 +65,7 @@ Item {
     function open(path) {
         active = true
         whenRead = null
+        ++readSerial
         selectionOffsets = null
         // (opened anew also when it is the file open already)
         textfile.source = ""
@@ -73,6 +77,7 @@ Item {
             return
         active = false
         whenRead = null
+        ++readSerial
         textfile.cancelSearch()
         textfile.source = ""
     }
@@ -139,7 +144,20 @@ Item {
     // replaces the one underway.
     function fill(offset, then) {
         whenRead = then
+        ++readSerial
         textfile.readStretch(offset)
+    }
+
+    // The stretch read, once the fonts its characters need are loaded
+    // (at once when there is nothing to load): a stretch read again
+    // meanwhile takes its place.
+    property int readSerial: 0
+    function prepareStretch() {
+        const serial = readSerial
+        fonts.prepare(textfile.readText(), text.font, text.font.pointSize, () => {
+            if (serial === large.readSerial)
+                large.takeStretch()
+        })
     }
 
     // The stretch read, in the text item, laid out whole, so that the view
