@@ -280,6 +280,10 @@ public:
 
     QImage requestImage(const QString &url, QSize *size, const QSize &requestedSize) override
     {
+        // Asked for no later than it is recorded: a test that acts once it
+        // sees the request (shows another picture) acts after it was made,
+        // as the provider's own scope, made a moment later, would not tell.
+        const GYCDecoderClient::ForPicture asked(QString::fromUtf8(QByteArray::fromPercentEncoding(url.toUtf8())));
         {
             QMutexLocker lock(&m_mutex);
             m_urls.append(url);
