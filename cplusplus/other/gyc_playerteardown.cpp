@@ -1,6 +1,7 @@
 #include "other/gyc_playerteardown.h"
 
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMediaPlayer>
 #include <QQmlEngine>
@@ -8,8 +9,12 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
+
+// How long the program's end waits for the players on their way down.
+constexpr std::chrono::seconds endPatience{3};
 
 // Whether object is viewer or lies within it.
 bool within(const QObject *object, const QObject *viewer)
@@ -25,18 +30,37 @@ bool within(const QObject *object, const QObject *viewer)
 GYCPlayerTeardown::GYCPlayerTeardown(QObject *parent)
     : QObject(parent)
 {
+    // (while the window is still there: its video outputs must not leave
+    // it before their players are down)
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &GYCPlayerTeardown::endAll);
 }
 
 GYCPlayerTeardown::~GYCPlayerTeardown()
 {
-    // Destroying them now would wait for their pipelines here.
+    endAll();
+}
+
+void GYCPlayerTeardown::endAll()
+{
+    const auto deadline = std::chrono::steady_clock::now() + endPatience;
     for (Player &taken : m_players) {
+        // (no answer comes now)
         taken.work.reset();
-        if (taken.output)
-            taken.output->setParent(nullptr);
-        if (taken.player)
-            taken.player->setParent(nullptr);
+        const bool down = taken.stopped.wait_until(deadline) == std::future_status::ready
+                          && std::all_of(taken.pipelines.begin(), taken.pipelines.end(), GYCMediaSource::isStopped);
+        if (down) {
+            delete taken.player;
+            delete taken.output;
+        } else {
+            // destroyed now, it would wait here for its pipeline
+            qInfo().noquote() << "Ending with the player of" << taken.address << "on its way down, it is left behind";
+            if (taken.output)
+                taken.output->setParent(nullptr);
+            if (taken.player)
+                taken.player->setParent(nullptr);
+        }
     }
+    m_players.clear();
 }
 
 void GYCPlayerTeardown::takeDownPlayersOf(QObject *viewer)
@@ -63,7 +87,8 @@ void GYCPlayerTeardown::takeDown(QMediaPlayer *player, QObject *viewer)
     std::vector<GYCMediaSource::Pipeline> pipelines = GYCMediaSource::pipelinesPlaying(player->source().toEncoded());
     if (pipelines.empty())
         return;
-    qDebug() << "args: player of" << player->source();
+    const QString address = player->source().toString();
+    qDebug() << "args: player of" << address;
 
     if (output) {
         output->setVisible(false);
@@ -80,16 +105,19 @@ void GYCPlayerTeardown::takeDown(QMediaPlayer *player, QObject *viewer)
     QQmlEngine::setObjectOwnership(player, QQmlEngine::CppOwnership);
     player->setParent(this);
 
-    m_players.push_back({player, output, std::move(pipelines), std::make_unique<GYCDetachedWork>(this)});
+    m_players.push_back({player, output, address, std::move(pipelines), std::make_unique<GYCDetachedWork>(this), {}});
     stopBeside(&m_players.back());
 }
 
 void GYCPlayerTeardown::stopBeside(Player *taken)
 {
+    auto stopped = std::make_shared<std::promise<void>>();
+    taken->stopped = stopped->get_future().share();
     taken->work->run<bool>(
-        [pipelines = taken->pipelines]() {
+        [pipelines = taken->pipelines, stopped]() {
             for (const GYCMediaSource::Pipeline &pipeline : pipelines)
                 GYCMediaSource::stop(pipeline);
+            stopped->set_value();
             return true;
         },
         [this, taken](const bool &) { destroyWhenStopped(taken); });

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <future>
 #include <list>
 #include <memory>
 #include <vector>
@@ -23,6 +24,8 @@ class QQuickItem;
 // the same window and hidden) is kept untouched while its pipeline goes
 // down to its null state on a thread of its own; it is destroyed on the
 // interface's thread once that is done, which then waits for nothing.
+// When the program ends, the players on their way down are waited for a
+// moment (a sound device left open at the end may abort it), then left.
 class GYCPlayerTeardown : public QObject
 {
     Q_OBJECT
@@ -31,7 +34,6 @@ class GYCPlayerTeardown : public QObject
 
 public:
     explicit GYCPlayerTeardown(QObject *parent = nullptr);
-    // Players still on their way down are left to the program's end.
     ~GYCPlayerTeardown() override;
 
     // Takes every player in viewer (a viewer item about to go) off it and
@@ -44,14 +46,21 @@ private:
     {
         QPointer<QMediaPlayer> player;
         QPointer<QQuickItem> output;
+        // what it plays, for the log
+        QString address;
         std::vector<GYCMediaSource::Pipeline> pipelines;
         // (its answer comes only while this lives)
         std::unique_ptr<GYCDetachedWork> work;
+        // ready once the last stop asked for is done
+        std::shared_future<void> stopped;
     };
 
     void takeDown(QMediaPlayer *player, QObject *viewer);
     void stopBeside(Player *taken);
     void destroyWhenStopped(Player *taken);
+    // Waits for the players still on their way down, for a moment at most,
+    // and destroys those that got there; the others are left as they are.
+    void endAll();
 
     std::list<Player> m_players;
 };
