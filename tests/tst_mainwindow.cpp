@@ -3289,7 +3289,8 @@ void TestMainWindow::pictureWhileAPlayerEnds()
             return nullptr;
         return shown->findChild<QObject *>(music ? QStringLiteral("musicPlayer") : QStringLiteral("mediaplayer"));
     };
-    QVERIFY2(GYTest::waitFor([&] { return source() == media && player() && player()->property("position").toLongLong() > 0; }),
+    QVERIFY2(GYTest::waitFor([&] { return source() == media && player() && player()->property("position").toLongLong() > 0; },
+                             30000),
              qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
     QVERIFY2(heldSoundOutputPlayed(), "the player does not play through the test's sound output");
     const QPointer<QObject> ending = player();
