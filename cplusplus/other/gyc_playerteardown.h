@@ -37,8 +37,9 @@ public:
     ~GYCPlayerTeardown() override;
 
     // Takes every player in viewer (a viewer item about to go) off it and
-    // ends it beside the window. A player that plays nothing from here
-    // stays and goes with its viewer, which ends it at once.
+    // ends it beside the window. A player whose pipeline is not known here
+    // (one that plays nothing, or a stream address) stays and goes with its
+    // viewer.
     Q_INVOKABLE void takeDownPlayersOf(QObject *viewer);
 
 private:
