@@ -34,6 +34,7 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMutex>
+#include <QPointer>
 #include <QMimeData>
 #include <QQmlApplicationEngine>
 #include <QQuickImageProvider>
@@ -49,8 +50,13 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
+
+#include <gst/base/gstbasesink.h>
+#include <gst/gst.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -354,6 +360,122 @@ QQuickItem *readyViewerWithoutControls(MainWindow &mw, const QString &path, cons
     return viewer;
 }
 
+// A sound output for the players of the test's own process, preferred to
+// every other: it plays in real time (each buffer at its time) and notes
+// that it did. While a SoundOutputHold exists, an output that lets go of
+// its device (its change from paused to ready) waits until the hold is
+// released, as one whose sound server answers late does; the wait ends by
+// itself once the hold's budget is spent, so that a fault fails in words.
+struct HeldAudioSink
+{
+    GstBaseSink parent;
+};
+
+struct HeldAudioSinkClass
+{
+    GstBaseSinkClass parent_class;
+};
+
+G_DEFINE_TYPE(HeldAudioSink, held_audio_sink, GST_TYPE_BASE_SINK)
+
+struct SoundOutputs
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    std::chrono::steady_clock::time_point holdEnds;
+    // outputs waiting to let go of their device now
+    int waiting = 0;
+    bool played = false;
+};
+
+SoundOutputs &soundOutputs()
+{
+    static SoundOutputs outputs;
+    return outputs;
+}
+
+GstStateChangeReturn heldAudioSinkChangeState(GstElement *element, GstStateChange transition)
+{
+    if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) {
+        SoundOutputs &outputs = soundOutputs();
+        std::unique_lock lock(outputs.mutex);
+        ++outputs.waiting;
+        outputs.changed.notify_all();
+        outputs.changed.wait_until(lock, outputs.holdEnds, [&] { return !outputs.holding; });
+        --outputs.waiting;
+    }
+    return GST_ELEMENT_CLASS(held_audio_sink_parent_class)->change_state(element, transition);
+}
+
+GstFlowReturn heldAudioSinkRender(GstBaseSink *, GstBuffer *)
+{
+    SoundOutputs &outputs = soundOutputs();
+    std::lock_guard lock(outputs.mutex);
+    outputs.played = true;
+    return GST_FLOW_OK;
+}
+
+void held_audio_sink_class_init(HeldAudioSinkClass *klass)
+{
+    auto *element = GST_ELEMENT_CLASS(klass);
+    static GstStaticPadTemplate sinkTemplate =
+        GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("audio/x-raw"));
+    gst_element_class_add_static_pad_template(element, &sinkTemplate);
+    gst_element_class_set_static_metadata(element, "Held audio sink", "Sink/Audio",
+                                          "Plays in real time and lets go of its device when allowed", "Glimmora");
+    element->change_state = heldAudioSinkChangeState;
+    GST_BASE_SINK_CLASS(klass)->render = heldAudioSinkRender;
+}
+
+void held_audio_sink_init(HeldAudioSink *)
+{
+}
+
+// Makes the held sound output the one players choose; false when it could
+// not be registered.
+bool preferHeldSoundOutput()
+{
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+    return gst_element_register(nullptr, "gyheldaudiosink", GST_RANK_PRIMARY + 100, held_audio_sink_get_type());
+}
+
+// Whether a held sound output has played something.
+bool heldSoundOutputPlayed()
+{
+    SoundOutputs &outputs = soundOutputs();
+    std::lock_guard lock(outputs.mutex);
+    return outputs.played;
+}
+
+class SoundOutputHold
+{
+public:
+    explicit SoundOutputHold(std::chrono::milliseconds budget)
+    {
+        SoundOutputs &outputs = soundOutputs();
+        std::lock_guard lock(outputs.mutex);
+        outputs.holding = true;
+        outputs.holdEnds = std::chrono::steady_clock::now() + budget;
+    }
+    ~SoundOutputHold() { release(); }
+    void release()
+    {
+        SoundOutputs &outputs = soundOutputs();
+        std::lock_guard lock(outputs.mutex);
+        outputs.holding = false;
+        outputs.changed.notify_all();
+    }
+    // Whether an output waits to let go of its device, held by this.
+    bool holdsOne() const
+    {
+        SoundOutputs &outputs = soundOutputs();
+        std::lock_guard lock(outputs.mutex);
+        return outputs.holding && outputs.waiting > 0 && std::chrono::steady_clock::now() < outputs.holdEnds;
+    }
+};
+
 // The centre of an item, in the window.
 QPoint centreOf(const QQuickItem *item)
 {
@@ -438,6 +560,8 @@ private slots:
     void animationShownAgainWhileItsReadsStall();
     void playerWhoseReadsStall_data();
     void playerWhoseReadsStall();
+    void pictureWhileAPlayerEnds_data();
+    void pictureWhileAPlayerEnds();
     void unwantedDecodeIsGivenUp_data();
     void unwantedDecodeIsGivenUp();
     void extremeShapes_data();
@@ -3206,6 +3330,87 @@ void TestMainWindow::playerWhoseReadsStall()
                         && playing->property("position").toLongLong() > 0;
              }),
              qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+}
+
+// Music or a video with sound playing, then a picture: the player ends
+// beside the window. Its sound output waits to let go of its device (held
+// here for as long as the test needs it), and meanwhile the picture shows
+// on screen; once the output has let go, the player is destroyed.
+void TestMainWindow::pictureWhileAPlayerEnds_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pipeline");
+    QTest::newRow("music") << QStringLiteral("music.ogg")
+                           << QStringLiteral("audiotestsrc num-buffers=1000 ! audioconvert ! vorbisenc ! oggmux ! "
+                                             "filesink location=\"%1\"");
+    QTest::newRow("video with sound")
+        << QStringLiteral("video.webm")
+        << QStringLiteral("webmmux name=mux ! filesink location=\"%1\" "
+                          "videotestsrc pattern=red num-buffers=250 ! video/x-raw,width=320,height=240,framerate=10/1 ! "
+                          "vp8enc ! mux. audiotestsrc num-buffers=1100 ! audioconvert ! vorbisenc ! mux.");
+}
+
+void TestMainWindow::pictureWhileAPlayerEnds()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pipeline);
+    GY_REQUIRE_TOOL(QStringLiteral("gst-launch-1.0"), QStringLiteral("gstreamer1.0-tools"));
+    const QString missing = GYTest::missingGstElements({{QStringLiteral("audiotestsrc"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                                        {QStringLiteral("vorbisenc"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                                        {QStringLiteral("oggmux"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                                        {QStringLiteral("videotestsrc"), QStringLiteral("gstreamer1.0-plugins-base")},
+                                                        {QStringLiteral("vp8enc"), QStringLiteral("gstreamer1.0-plugins-good")},
+                                                        {QStringLiteral("webmmux"), QStringLiteral("gstreamer1.0-plugins-good")}});
+    if (!missing.isEmpty())
+        QFAIL(qPrintable(missing));
+    QTemporaryDir dir;
+    const QString media = dir.filePath(name);
+    QVERIFY(GYTest::gstLaunch(pipeline.arg(media)));
+    const QString green = dir.filePath(QStringLiteral("green.png"));
+    QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::green).save(green));
+    QVERIFY(preferHeldSoundOutput());
+
+    const bool music = name.endsWith(QLatin1String(".ogg"));
+    MainWindow mw(kDefaultSettings, percent(media));
+    QVERIFY(mw.window);
+    const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
+    const auto source = [&] { return mw.constants->property("currentSource").toString(); };
+    const auto player = [&]() -> QObject * {
+        auto *shown = mw.item("imageloader")->property("item").value<QQuickItem *>();
+        if (!shown || shown->objectName() != (music ? QLatin1String("GYAudio") : QLatin1String("GYVideoQt")))
+            return nullptr;
+        return shown->findChild<QObject *>(music ? QStringLiteral("musicPlayer") : QStringLiteral("mediaplayer"));
+    };
+    QVERIFY2(GYTest::waitFor([&] { return source() == media && player() && player()->property("position").toLongLong() > 0; },
+                             30000),
+             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+    QVERIFY2(heldSoundOutputPlayed(), "the player does not play through the test's sound output");
+    const QPointer<QObject> ending = player();
+
+    constexpr int holdMs = 60000;
+    SoundOutputHold hold{std::chrono::milliseconds(holdMs)};
+    laterStart(percent(green));
+    // (the window is busy for as long as the player waits when it ends
+    // the player itself)
+    QColor middle;
+    const bool shown = GYTest::waitFor(
+        [&] {
+            if (source() != green || status() != 1 || !hold.holdsOne())
+                return false;
+            middle = mw.window->grabWindow().pixelColor(centreOf(mw.item("image")));
+            return middle.green() > 100 && middle.red() < 60 && middle.blue() < 60;
+        },
+        holdMs / 2);
+    QVERIFY2(shown, qPrintable(QStringLiteral("%1, status %2, middle %3, %4")
+                                   .arg(source())
+                                   .arg(status())
+                                   .arg(middle.name())
+                                   .arg(hold.holdsOne() ? QStringLiteral("the sound output still waits")
+                                                        : QStringLiteral("the hold ran out: the window waited for the sound output"))));
+    QVERIFY2(ending, "the player went before its sound output let go");
+
+    hold.release();
+    QVERIFY2(GYTest::waitFor([&] { return ending.isNull(); }), "the player stays once its sound output has let go");
 }
 
 // What is named like a file the window shows but is no regular file shows

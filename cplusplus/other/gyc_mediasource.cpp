@@ -11,6 +11,7 @@
 #include <gst/base/gstbasesrc.h>
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -108,6 +109,66 @@ void readOn(const std::shared_ptr<ReadState> &state)
         ::close(handle);
 }
 
+// The pipelines of the sources that have started and not stopped yet,
+// with the address each plays; held weakly, so that a pipeline goes when
+// its player lets it go.
+struct Playing
+{
+    const void *source = nullptr;
+    std::string address;
+    GWeakRef pipeline;
+};
+
+std::mutex playingMutex;
+// (each entry stays where it is: a weak reference must not move)
+std::vector<std::unique_ptr<Playing>> playing;
+
+void notePlaying(const void *source, const std::string &address, GstObject *pipeline)
+{
+    auto entry = std::make_unique<Playing>();
+    entry->source = source;
+    entry->address = address;
+    g_weak_ref_init(&entry->pipeline, pipeline);
+    std::lock_guard lock(playingMutex);
+    playing.push_back(std::move(entry));
+}
+
+void noteStopped(const void *source)
+{
+    std::lock_guard lock(playingMutex);
+    for (auto it = playing.begin(); it != playing.end();) {
+        if ((*it)->source == source) {
+            g_weak_ref_clear(&(*it)->pipeline);
+            it = playing.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// The outermost bin that holds element, referenced; null when element
+// stands in none.
+GstObject *pipelineOf(GstElement *element)
+{
+    GstObject *top = gst_object_get_parent(GST_OBJECT(element));
+    if (!top)
+        return nullptr;
+    while (GstObject *parent = gst_object_get_parent(top)) {
+        gst_object_unref(top);
+        top = parent;
+    }
+    if (!GST_IS_PIPELINE(top)) {
+        gst_object_unref(top);
+        return nullptr;
+    }
+    return top;
+}
+
+GstElement *elementOf(const GYCMediaSource::Pipeline &pipeline)
+{
+    return static_cast<GstElement *>(pipeline.get());
+}
+
 } // namespace
 
 extern "C" {
@@ -161,6 +222,7 @@ void letGo(const std::shared_ptr<ReadState> &state)
 void finalize(GObject *object)
 {
     GYMediaFileSrc *src = self(object);
+    noteStopped(src);
     letGo(*src->state);
     delete src->state;
     g_free(src->uri);
@@ -173,6 +235,7 @@ gboolean start(GstBaseSrc *base)
     GYMediaFileSrc *src = self(base);
     GST_OBJECT_LOCK(src);
     const std::string path = src->path ? src->path : "";
+    const std::string address = src->uri ? src->uri : "";
     GST_OBJECT_UNLOCK(src);
     if (path.empty()) {
         GST_ELEMENT_ERROR(src, RESOURCE, NOT_FOUND, ("No file to play"), (nullptr));
@@ -186,6 +249,10 @@ gboolean start(GstBaseSrc *base)
     // nothing is read here: the state change that starts the source is
     // made on the interface's thread
     GYCDetachedWork::start([state]() { readOn(state); });
+    if (GstObject *pipeline = pipelineOf(GST_ELEMENT(base))) {
+        notePlaying(src, address, pipeline);
+        gst_object_unref(pipeline);
+    }
     return TRUE;
 }
 
@@ -197,6 +264,7 @@ gboolean stop(GstBaseSrc *base)
     state.swap(*src->state);
     GST_OBJECT_UNLOCK(src);
     letGo(state);
+    noteStopped(src);
     return TRUE;
 }
 
@@ -434,6 +502,51 @@ QString urlFor(const QString &path)
     });
     const QString file = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
     return QString::fromLatin1(scheme) + file.mid(4);
+}
+
+std::vector<Pipeline> pipelinesPlaying(const QByteArray &address)
+{
+    std::vector<Pipeline> found;
+    std::lock_guard lock(playingMutex);
+    for (const auto &entry : playing) {
+        if (entry->address != address.toStdString())
+            continue;
+        auto *pipeline = static_cast<GstElement *>(g_weak_ref_get(&entry->pipeline));
+        if (!pipeline)
+            continue;
+        const bool known = std::any_of(found.begin(), found.end(),
+                                       [&](const Pipeline &other) { return other.get() == pipeline; });
+        if (known)
+            gst_object_unref(pipeline);
+        else
+            found.emplace_back(pipeline, [](void *object) { gst_object_unref(object); });
+    }
+    return found;
+}
+
+void stop(const Pipeline &pipeline)
+{
+    GstElement *element = elementOf(pipeline);
+    if (!element)
+        return;
+    // (the player's own handling of what the pipeline tells would change
+    // its state again, on the interface's thread)
+    if (GstBus *bus = gst_element_get_bus(element)) {
+        gst_bus_set_flushing(bus, TRUE);
+        gst_object_unref(bus);
+    }
+    gst_element_set_state(element, GST_STATE_NULL);
+}
+
+bool isStopped(const Pipeline &pipeline)
+{
+    GstElement *element = elementOf(pipeline);
+    if (!element)
+        return true;
+    GstState state = GST_STATE_VOID_PENDING;
+    GstState pending = GST_STATE_VOID_PENDING;
+    const GstStateChangeReturn result = gst_element_get_state(element, &state, &pending, 0);
+    return result == GST_STATE_CHANGE_SUCCESS && state == GST_STATE_NULL && pending == GST_STATE_VOID_PENDING;
 }
 
 } // namespace GYCMediaSource

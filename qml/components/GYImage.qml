@@ -222,6 +222,8 @@ Item {
 
         GYCConstants.mainwindowManuallyResized = false
         hideViewerControls()
+        // (its players end beside the window)
+        GYCPlayerTeardown.takeDownPlayersOf(imageloader.item)
         imageloader.active = false
         imageloader.source = ""
         GYCConstants.imageRotation = 0

@@ -1,6 +1,7 @@
 // The file source media players read local files through: the addresses it
-// takes, what is no regular file, which it never opens, and a read that does
-// not return, which stopping the player ends at once.
+// takes, what is no regular file, which it never opens, a read that does
+// not return, which stopping the player ends at once, and the players'
+// pipelines found by the address they play.
 #include "other/gyc_detachedwork.h"
 #include "other/gyc_mediasource.h"
 
@@ -42,6 +43,7 @@ private slots:
     void notRegularFile_data();
     void notRegularFile();
     void stopEndsAWaitingRead();
+    void pipelinesByTheirAddress();
 };
 
 void TestMediaSource::initTestCase()
@@ -173,6 +175,46 @@ void TestMediaSource::stopEndsAWaitingRead()
     stalling.release();
     QVERIFY2(GYTest::waitFor([&] { return GYCDetachedWork::stillRunning() <= runningBefore; }),
              "the reading did not end with the read's answer");
+}
+
+// A source that has started knows the pipeline it stands in (the outermost
+// bin, also through a bin of its own, as a decoder holds it) by the address
+// it plays, until it stops; stop() takes that pipeline down to its null
+// state.
+void TestMediaSource::pipelinesByTheirAddress()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a b.ogg"));
+    GYTest::writeFile(path, QByteArray(64 * 1024, 'x'));
+    const QByteArray address = GYCMediaSource::urlFor(path).toUtf8();
+    const QByteArray other = GYCMediaSource::urlFor(dir.filePath(QStringLiteral("other.ogg"))).toUtf8();
+
+    GstElement *pipeline = gst_pipeline_new("player");
+    GstElement *bin = gst_bin_new("decoder");
+    GstElement *source = sourceFor(QString::fromUtf8(address));
+    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+    QVERIFY(pipeline && bin && source && sink);
+    gst_bin_add(GST_BIN(bin), source);
+    GstPad *pad = gst_element_get_static_pad(source, "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", pad));
+    gst_object_unref(pad);
+    gst_bin_add_many(GST_BIN(pipeline), bin, sink, nullptr);
+    QVERIFY(gst_element_link(bin, sink));
+    QVERIFY2(GYCMediaSource::pipelinesPlaying(address).empty(), "known before it started");
+
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    QCOMPARE(gst_element_get_state(pipeline, nullptr, nullptr, 30 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+    std::vector<GYCMediaSource::Pipeline> found = GYCMediaSource::pipelinesPlaying(address);
+    QCOMPARE(found.size(), size_t(1));
+    QCOMPARE(found.front().get(), static_cast<void *>(pipeline));
+    QVERIFY(GYCMediaSource::pipelinesPlaying(other).empty());
+    QVERIFY(!GYCMediaSource::isStopped(found.front()));
+
+    GYCMediaSource::stop(found.front());
+    QVERIFY(GYCMediaSource::isStopped(found.front()));
+    QVERIFY2(GYCMediaSource::pipelinesPlaying(address).empty(), "still known once stopped");
+    found.clear();
+    gst_object_unref(pipeline);
 }
 
 GY_TEST_MAIN(TestMediaSource)

@@ -82,6 +82,7 @@ GYViewerItem {
             videoloader.forceMirror = turn[1]
         }
 
+        GYCPlayerTeardown.takeDownPlayersOf(videoloader.item)
         videoloader.active = false
         videoloader.mediaSrc = GYCScriptsFilesPaths.toMediaUrl(video)
         videoloader.setSource(Qt.resolvedUrl("GYMotionVideo.qml"), {
