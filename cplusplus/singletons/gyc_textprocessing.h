@@ -41,7 +41,9 @@ public:
     // in a browser: Qt's text would wrap it itself, but keep the line it
     // leaves as tall as the picture. Everything else stays as it is.
     static QString markdownWithFittedPictures(const QString &markdown, const QString &folder, int width);
-    // "image://inline/<width>:::<percent-encoded path>".
+    // How the text so rewritten names the picture at path fitted within
+    // width: "image://inline/<width>:::<percent-encoded path>" (the
+    // rendered view, GYCMarkdownView, draws it).
     static QString fittedPictureAddress(const QString &path, int width);
 
     // The pictures a Markdown text shows from disk, each once, in the
