@@ -10,7 +10,10 @@
 //       DIR/handover-1080p.png the noise with a green block;
 //       DIR/document-1page.pdf: an A4 page of text around a red block;
 //       DIR/animation-800x600.gif: eight frames of a landscape with a
-//       moving ball, the red block in each of them.
+//       moving ball, the red block in each of them;
+//       DIR/markdown/many-pictures.md: one paragraph of 8,000 references
+//       to ten pictures beside it (DIR/markdown/c0.png ... c9.png, 300 x
+//       200, each a red of its own, all of the red block's look).
 //   glimmora-bench textlog PATH MB
 //       PATH: a system log of MB megabytes (lines like a syslog's), ending
 //       with 48 lines of 40 full blocks ("\u2588") and a last line with a
@@ -226,6 +229,30 @@ void writePicture(const QString &path, QImage img, QRgb block, int quality)
 {
     drawBlock(img, block);
     if (!img.save(path, nullptr, quality))
+        cannotWrite(path);
+}
+
+// Rendered Markdown that names a few small pictures many times:
+// DIR/c0.png ... c9.png, 300 x 200, each of its own red (all of them the
+// red block's look), and DIR/many-pictures.md, a heading and one paragraph
+// of 8,000 references to them in turn, ten to a line.
+void writeMarkdownOfPictures(const QString &dir)
+{
+    QDir().mkpath(dir);
+    for (int picture = 0; picture < 10; ++picture) {
+        QImage img(300, 200, QImage::Format_RGB32);
+        img.fill(qRgb(230, 20 + picture, 20));
+        const QString path = dir + QStringLiteral("/c%1.png").arg(picture);
+        if (!img.save(path))
+            cannotWrite(path);
+    }
+    QByteArray markdown = "# Many pictures\n\n";
+    for (int reference = 0; reference < 8000; ++reference)
+        markdown += "![p" + QByteArray::number(reference) + "](c" + QByteArray::number(reference % 10) + ".png)"
+                    + (reference % 10 == 9 ? "\n" : " ");
+    const QString path = dir + QStringLiteral("/many-pictures.md");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(markdown) != markdown.size())
         cannotWrite(path);
 }
 
@@ -1035,6 +1062,7 @@ int main(int argc, char **argv)
         writePicture(dir + QStringLiteral("/handover-1080p.png"), noise(1920, 1080), green, -1);
         writeDocument(dir + QStringLiteral("/document-1page.pdf"));
         writeAnimation(dir + QStringLiteral("/animation-800x600.gif"), 800, 600, 8);
+        writeMarkdownOfPictures(dir + QStringLiteral("/markdown"));
         return 0;
     }
     if (argc >= 4 && std::strcmp(argv[1], "textlog") == 0) {

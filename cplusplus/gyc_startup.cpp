@@ -168,7 +168,6 @@ void prepareEngine(QQmlApplicationEngine &engine)
 {
     qmlRegisterSingletonInstance("GYCFileFormats", 1, 0, "GYCFileFormats", &GYCFileFormats::get());
     engine.addImageProvider(QStringLiteral("full"), new GYCProviderFull);
-    engine.addImageProvider(QStringLiteral("inline"), new GYCProviderFull(true));
     engine.addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
     engine.addImageProvider(QStringLiteral("kept"), new GYCProviderKept);
     restrictToLocalContent(engine);

@@ -54,14 +54,12 @@ void startDecoderAhead(const QString &message);
 void decodeStartupFileAhead();
 
 // What the engine offers the interface besides the module: the format
-// database object, the image providers "full" (and "inline", the same for
-// pictures within rendered text), "kept" and "svg", and the network access
-// that reads local content only.
+// database object, the image providers "full", "kept" and "svg", and the
+// network access that reads local content only.
 void prepareEngine(QQmlApplicationEngine &engine);
 
 // The engine's network access: local files, resources and "data:"
-// addresses, nothing from the network (rendered Markdown names web images
-// too).
+// addresses, nothing from the network.
 void restrictToLocalContent(QQmlEngine &engine);
 
 // Loads the main window from url into the engine and hands the engine to

@@ -40,6 +40,13 @@
 # bar is pressed at 50 %, 45 % and 55 % of its height, each inside that
 # line, and the highest of the three memory figures, each 3 s after its
 # press, is recorded.
+# Rendered Markdown of many pictures (Glimmora only): a fresh start on a
+# Markdown file of one paragraph that names ten 300x200 pictures 8,000
+# times; once its text shows, Ctrl+R, and the time from the key until the
+# pictures are on screen; then the memory at rest and the peak resident
+# memory of the program itself (VmHWM). Then a fresh start again, Ctrl+R,
+# and at once the hand-over of the green picture, timed as the other
+# hand-overs: the window answers while the view is made.
 # Also per round: the hand-over of a second picture to the running instance
 # (exec of the second start until its green block is visible), the same
 # after the 10 MB and the 200 MB log (for the latter once its end is in
@@ -116,6 +123,7 @@ png="$work/files/screen-1080p.png"
 second="$work/files/handover-1080p.png"
 pdf="$work/files/document-1page.pdf"
 gif="$work/files/animation-800x600.gif"
+many_md="$work/files/markdown/many-pictures.md"
 # the 8000x8000 PNGs for "--process-only", with and without alpha (".dat":
 # an ending no list holds)
 declare -A large_png=([alpha]="$work/files/large-alpha.dat" [opaque]="$work/files/large-opaque.dat")
@@ -373,6 +381,7 @@ one_round() {
     paint_timeout_ms=$long_timeout_ms end_after=1 compare "$round" "$keep" text1g text "$gigabyte_log" mousepad
     search_last_line "$keep"
     long_line "$keep"
+    markdown_pictures "$keep"
     return 0
 }
 
@@ -392,6 +401,38 @@ glyphs_handover() {
         t="-"
     fi
     [ "$keep" = 1 ] && record textglyphs_handover "$t"
+    stop "$instance"
+}
+
+# markdown_pictures KEEP: a fresh start of Glimmora on the Markdown file of
+# 8,000 pictures; once its text shows, Ctrl+R: the time until the pictures
+# show (mdpictures), the memory at rest and the peak (gy_mdpictures_peak,
+# MB of the program itself). Then a fresh start, Ctrl+R and at once a
+# picture handed over (mdpictures_handover).
+markdown_pictures() {
+    local keep="$1" t instance peak
+    series_home gy_mdpictures
+    t=$(paint "${home[gy_mdpictures]}" text "$glimmora" "$many_md")
+    instance="$(painted)"
+    if is_number "$t"; then t=$(press red "key ctrl+r"); else t="-"; fi
+    if [ "$keep" = 1 ]; then
+        record gy_mdpictures "$t"
+        at_rest gy_mdpictures "$instance" "$t"
+        peak=$(awk '/^VmHWM:/ {print int($2 / 1024)}' "/proc/$instance/status" 2>/dev/null || true)
+        record gy_mdpictures_peak "${peak:--}"
+    fi
+    stop "$instance"
+    t=$(paint "${home[gy_mdpictures]}" text "$glimmora" "$many_md")
+    instance="$(painted)"
+    if is_number "$t"; then
+        # (the key sent, nothing waited for)
+        "$probe" press red 1 "key ctrl+r" >/dev/null 2>>"$work/log" || true
+        t=$(hand_over "${home[gy_mdpictures]}" green "$glimmora" "$second")
+        stop "$(painted)"
+    else
+        t="-"
+    fi
+    [ "$keep" = 1 ] && record mdpictures_handover "$t"
     stop "$instance"
 }
 
@@ -573,7 +614,8 @@ rows=("jpg|first paint, 24 MP JPEG (noise)|bare feh"
       "text1g|first text, 1 GB log|mousepad"
       "text200_end|End to the last line, 200 MB log|mousepad"
       "text1g_end|End to the last line, 1 GB log|mousepad"
-      "text1g_search|search to the last line, 1 GB log|")
+      "text1g_search|search to the last line, 1 GB log|"
+      "mdpictures|Ctrl+R to 8,000 Markdown pictures|")
 echo
 echo "Glimmora: $glimmora"
 echo "First paint: ms from exec to the marker on screen; End: ms from the key (mousepad: Ctrl+End) to the"
@@ -605,10 +647,13 @@ for entry in "textsmall|the English text" "textdistinct|the ideographs" "textgly
     h=$(median "${row}_handover")
     printf '%-38s %9s  %-20s %7s %7s\n' "hand-over after $title" "$h" "picture hand-over" "$(ratio "$h" "$ho")" "$(paired "${row}_handover" handover)"
 done
+h=$(median mdpictures_handover)
+printf '%-38s %9s  %-20s %7s %7s\n' "hand-over while Markdown is rendered" "$h" "picture hand-over" "$(ratio "$h" "$ho")" "$(paired mdpictures_handover handover)"
 printf '%-38s %9s\n' "--process-only, 24 MP JPEG (noise)" "$(median processonly)"
 echo "(hand-over: a second start hands a picture to the instance, ms until it shows; ratios to the"
 echo "fresh start of the PNG, and after a text to the hand-over after a picture; after the 25,000"
-echo "distinct characters at once when their first text shows, else 3 s after it)"
+echo "distinct characters at once when their first text shows, while Markdown of 8,000 pictures is"
+echo "rendered (Ctrl+R just pressed), else 3 s after it)"
 
 # memory rows: ROW, its title, its peers
 memory_rows=("jpg|picture, 24 MP JPEG (noise)|bare feh"
@@ -625,7 +670,8 @@ memory_rows=("jpg|picture, 24 MP JPEG (noise)|bare feh"
              "text200_end|text, 200 MB log, after End|mousepad"
              "text1g_end|text, 1 GB log, after End|mousepad"
              "text1g_search|text, 1 GB log, after the search|"
-             "textlongline|text, 10 MB line, after the bar|")
+             "textlongline|text, 10 MB line, after the bar|"
+             "mdpictures|Markdown, 8,000 pictures rendered|")
 echo
 echo "Memory at rest: resident MB 3 s after the paint (or the key; after the bar the highest of three presses),"
 echo "medians, summed over the processes named"
@@ -643,6 +689,8 @@ for entry in "${memory_rows[@]}"; do
     printf '%-34s %9s  %-28s %s\n' "$title" "$(median "gy_${row}_rss")" "$(processes "gy_${row}_procs")" \
         "$( ((${#others[@]})) && printf '%s; ' "${others[@]}" | sed 's/; $//')"
 done
+
+printf '%-34s %9s  %s\n' "Markdown, 8,000 pictures: peak" "$(median gy_mdpictures_peak)" "glimmora (VmHWM, the program itself)"
 
 echo
 echo "--process-only on an 8000x8000 PNG rendered to JPEG: peak resident MB of the program, medians"
@@ -677,6 +725,7 @@ printf '  %-60s %s\n' "memory at rest, 3,000 distinct ideographs <= 400 MB:" "$(
 printf '  %-60s %s\n' "hand-over after 3,000 distinct ideographs <= 1000 ms:" "$(at_most "$(median textdistinct_handover)" 1000 ms)"
 printf '  %-60s %s\n' "memory at rest, 25,000 distinct characters <= 400 MB:" "$(at_most "$(median gy_textglyphs_rss)" 400 MB)"
 printf '  %-60s %s\n' "hand-over at once after 25,000 distinct characters <= 1000 ms:" "$(at_most "$(median textglyphs_handover)" 1000 ms)"
+printf '  %-60s %s\n' "hand-over while Markdown of 8,000 pictures renders <= 1000 ms:" "$(at_most "$(median mdpictures_handover)" 1000 ms)"
 r=$(paired processonly_alpha_mb processonly_opaque_mb)
 printf '  %-60s %s\n' "--process-only peak, PNG with alpha <= 1.1 x without:" "$(verdict "$r" 1.1) (paired ratio $r)"
 echo "  --process-only: compare with the figure of the earlier build (target: at most 60 %)"

@@ -36,6 +36,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QMimeData>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickImageProvider>
 #include <QQuickItem>
@@ -550,6 +551,7 @@ private slots:
     void textTakesTheKeys();
     void longLinesDrawnWhole_data();
     void longLinesDrawnWhole();
+    void markdownOfManyPictures();
     void textReadThatStalls_data();
     void textReadThatStalls();
     void notRegularFile_data();
@@ -2793,6 +2795,129 @@ void TestMainWindow::longLinesDrawnWhole()
     QString undrawn;
     QVERIFY2(GYTest::waitFor([&] { return (undrawn = firstUndrawn()).isEmpty(); }), qPrintable(undrawn));
     QVERIFY2(checked > (wrap ? 1000 : 40), qPrintable(QString::number(checked)));
+}
+
+namespace {
+
+// Runs a function each time a signal it is connected to comes.
+class Call : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Call(std::function<void()> function)
+        : m_function(std::move(function))
+    {
+    }
+
+public slots:
+    void run() { m_function(); }
+
+private:
+    std::function<void()> m_function;
+};
+
+} // namespace
+
+// Rendered Markdown that names a few small pictures thousands of times (ten
+// pictures, 8,000 references in one paragraph, as many as one row of the
+// view takes each). The window answers while the view is made: its event
+// loop keeps turning, and a picture handed over while the view is being
+// made shows. Each picture is decoded once and drawn wherever it is named,
+// and only the part in view is drawn: what the program holds follows the
+// pictures, not how often the text names them (a copy of a picture for
+// every place that names it takes gigabytes).
+void TestMainWindow::markdownOfManyPictures()
+{
+    QTemporaryDir dir;
+    const auto colourOf = [](int picture) { return QColor::fromHsv(picture * 36, 255, 220); };
+    for (int picture = 0; picture < 10; ++picture)
+        QVERIFY(GYTest::solidImage(QSize(300, 200), colourOf(picture)).save(dir.filePath(QStringLiteral("c%1.png").arg(picture))));
+    QByteArray markdown = "# Many pictures\n\n";
+    // (ten to a line: a line break within a paragraph is a blank)
+    for (int reference = 0; reference < 8000; ++reference)
+        markdown += "![p" + QByteArray::number(reference) + "](c" + QByteArray::number(reference % 10) + ".png)"
+                    + (reference % 10 == 9 ? "\n" : " ");
+    const QString many = dir.filePath(QStringLiteral("many.md"));
+    GYTest::writeFile(many, markdown);
+    const QString green = dir.filePath(QStringLiteral("green.png"));
+    QVERIFY(GYTest::solidImage(QSize(300, 200), Qt::green).save(green));
+
+    MainWindow mw(kDefaultSettings, percent(many));
+    QVERIFY(mw.window);
+    const auto source = [&] { return mw.constants->property("currentSource").toString(); };
+    const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
+    QVERIFY(GYTest::waitFor([&] { return source() == many && status() == 1; }));
+    auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+    QVERIFY(viewer && viewer->objectName() == QLatin1String("GYTxt"));
+    auto *rendered = viewer->findChild<QQuickItem *>(QStringLiteral("htmldisplay_txt"));
+    auto *flick = viewer->findChild<QQuickItem *>(QStringLiteral("flickme"));
+    QVERIFY(rendered && flick);
+
+    // Pictures of the colour drawn in the window: the pixels of it.
+    const auto drawn = [&](const QColor &colour) {
+        const QImage shot = mw.window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < shot.height(); y += 2) {
+            for (int x = 0; x < shot.width(); x += 2) {
+                const QColor pixel = shot.pixelColor(x, y);
+                count += qAbs(pixel.red() - colour.red()) < 8 && qAbs(pixel.green() - colour.green()) < 8
+                         && qAbs(pixel.blue() - colour.blue()) < 8;
+            }
+        }
+        return count;
+    };
+    // a picture, about 300 x 200 (every other pixel counted)
+    constexpr int pictureShown = 150 * 100 / 2;
+
+    // The longest the event loop did not turn while the view was made.
+    QElapsedTimer sinceTurn;
+    qint64 longestWait = 0;
+    QTimer turns;
+    turns.setInterval(20);
+    connect(&turns, &QTimer::timeout, [&] {
+        longestWait = qMax(longestWait, sinceTurn.restart());
+    });
+    sinceTurn.start();
+    turns.start();
+    QTest::keyClick(mw.window, Qt::Key_R, Qt::ControlModifier);
+    QVERIFY2(GYTest::waitFor([&] { return drawn(colourOf(0)) > pictureShown; }, 120000), "the first picture is not drawn");
+    QVERIFY(GYTest::waitFor([&] { return !flick->property("moving").toBool(); }));
+    // and the last ones, at the end
+    QTest::keyClick(mw.window, Qt::Key_End);
+    QVERIFY2(GYTest::waitFor([&] { return drawn(colourOf(9)) > pictureShown; }, 120000), "the last picture is not drawn");
+    turns.stop();
+    longestWait = qMax(longestWait, sinceTurn.elapsed());
+    // (the aim is a moment; this bound holds on a slow, busy machine too)
+    QVERIFY2(longestWait < 5000, qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longestWait)));
+    // (the whole program, the test included, with Qt Quick drawing with
+    // OpenGL: about 200 MB here; a copy of a picture for every place that
+    // names it took 4 GB)
+    const qint64 peakKiB = GYTest::peakMemoryKiB(QCoreApplication::applicationPid());
+    QVERIFY2(peakKiB < 1024 * 1024, qPrintable(QStringLiteral("peak %1 MiB").arg(peakKiB / 1024)));
+
+    // Made anew (the plain text, then rendered again): a picture handed
+    // over as soon as the view has the text (as a second start's message
+    // comes, beside what the window does) shows before the view is made.
+    QTest::keyClick(mw.window, Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(GYTest::waitFor([&] { return rendered->property("text").toString().isEmpty(); }));
+    const QPointer<QQuickItem> view(rendered);
+    bool handedOver = false;
+    bool made = false;
+    Call handOver([&] {
+        if (handedOver || !view || view->property("text").toString().isEmpty())
+            return;
+        handedOver = true;
+        QTimer::singleShot(0, [&] { laterStart(percent(green)); });
+    });
+    Call done([&] { made = made || (view && !view->property("busy").toBool()); });
+    QVERIFY(connect(view, SIGNAL(textChanged()), &handOver, SLOT(run())));
+    QVERIFY(connect(view, SIGNAL(busyChanged()), &done, SLOT(run())));
+    QTest::keyClick(mw.window, Qt::Key_R, Qt::ControlModifier);
+    QVERIFY2(GYTest::waitFor([&] { return source() == green && status() == 1; }, 30000),
+             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+    QVERIFY(handedOver);
+    QVERIFY2(!made, "the picture was taken only once the view was made");
 }
 
 // A text file whose reads stall (a network or FUSE file system that stops

@@ -24,11 +24,8 @@ constexpr int inStepPatienceMs = 3000;
 
 } // namespace
 
-GYCProviderFull::GYCProviderFull(bool inlinePictures)
-    : QQuickImageProvider(QQmlImageProviderBase::Image, inlinePictures
-                                                            ? QQmlImageProviderBase::ForceAsynchronousImageLoading
-                                                            : QQmlImageProviderBase::Flags())
-    , m_inline(inlinePictures)
+GYCProviderFull::GYCProviderFull()
+    : QQuickImageProvider(QQmlImageProviderBase::Image)
 {
     // Here, on the GUI thread: the image thread must never have to ask it.
     GYCLoadHelpers::cacheScreenResolution();
@@ -47,31 +44,7 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
 
     QImage img;
     QSize sourceSize;
-    if (m_inline && rotation > 0) {
-        // A picture of rendered Markdown: at its own size, or fitted across
-        // when it is wider (as tall as it then is, within what a side of a
-        // picture may have here). A drawing or a page, drawn at whatever
-        // size is asked for, is drawn again at its own when it came larger.
-        constexpr int tallest = 65500;
-        const QString address = QString::fromLatin1(QUrl::toPercentEncoding(name));
-        const int limitMs = GYCDecoderClient::get().loadTimeLimit();
-        const QSize box(rotation, tallest);
-        img = decodeBeside(address, &sourceSize, box, forPicture, limitMs);
-        const QSize fitted = GYCLoadHelpers::fitSize(sourceSize, box);
-        if (!img.isNull() && sourceSize.isValid() && (img.width() > fitted.width() || img.height() > fitted.height()))
-            img = decodeBeside(address, &sourceSize, fitted, forPicture, limitMs);
-        if (!img.isNull() && sourceSize.isValid())
-            GYCTextProcessing::notePictureWidth(name, sourceSize.width());
-        // A picture that cannot be shown (said in the log) is a blank point:
-        // Qt's text would warn each time it lays the text out anew.
-        if (img.isNull()) {
-            img = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
-            img.fill(Qt::transparent);
-            sourceSize = img.size();
-        }
-        if (size)
-            *size = sourceSize;
-    } else if (GYCStartupPicture::get().take(url, requestedSize, img, sourceSize)) {
+    if (GYCStartupPicture::get().take(url, requestedSize, img, sourceSize)) {
         // the file named at start-up, decoded while the window was being
         // built
         if (size)
@@ -87,12 +60,43 @@ QImage GYCProviderFull::requestImage(const QString &url, QSize *size, const QSiz
     }
     // Qt Quick keeps its pictures in one of these (and converts others to
     // the first): handed over so, the kept picture below shares its pixels
-    if (!img.isNull() && img.format() != QImage::Format_ARGB32_Premultiplied && img.format() != QImage::Format_RGB32)
-        img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    img = shownFormat(img);
     // for the stand-in while the next picture loads
-    if (!m_inline && !forPicture.wasGivenUp())
+    if (!forPicture.wasGivenUp())
         GYCProviderKept::keep(forPicture.name, url, requestedSize, img, sourceSize);
     return img;
+}
+
+QImage GYCProviderFull::fittedPicture(const QString &path, int width, QSize *fullSize)
+{
+    const QString name = GYCScriptsFilesPaths::get().cleanPath(path);
+    const GYCDecoderClient::ForPicture forPicture(name);
+    // At its own size, or fitted across when it is wider (as tall as it
+    // then is, within what a side of a picture may have here). A drawing
+    // or a page, drawn at whatever size is asked for, is drawn again at its
+    // own when it came larger.
+    constexpr int tallest = 65500;
+    const QString address = QString::fromLatin1(QUrl::toPercentEncoding(name));
+    const int limitMs = GYCDecoderClient::get().loadTimeLimit();
+    const QSize box(qMax(1, width), tallest);
+    QSize sourceSize;
+    QImage img = decodeBeside(address, &sourceSize, box, forPicture, limitMs);
+    const QSize fitted = GYCLoadHelpers::fitSize(sourceSize, box);
+    if (!img.isNull() && sourceSize.isValid() && (img.width() > fitted.width() || img.height() > fitted.height()))
+        img = decodeBeside(address, &sourceSize, fitted, forPicture, limitMs);
+    if (img.isNull() || !sourceSize.isValid())
+        return {};
+    GYCTextProcessing::notePictureWidth(name, sourceSize.width());
+    if (fullSize)
+        *fullSize = sourceSize;
+    return shownFormat(img);
+}
+
+QImage GYCProviderFull::shownFormat(const QImage &img)
+{
+    if (img.isNull() || img.format() == QImage::Format_ARGB32_Premultiplied || img.format() == QImage::Format_RGB32)
+        return img;
+    return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QImage GYCProviderFull::decodeBeside(const QString &url, QSize *size, const QSize &requestedSize,

@@ -10,14 +10,9 @@
 class GYCProviderFull : public QQuickImageProvider
 {
 public:
-    // inlinePictures: the provider "inline", for the pictures of rendered
-    // Markdown. Every request runs on Qt Quick's image thread, also those
-    // that ask in step (as Qt's text would, on the interface's thread); and
-    // the number before ":::" is the widest the picture is drawn (Qt's
-    // text asks for no size), where the "full" provider turns it by that
-    // many degrees. Else only asynchronous requests run beside, and the
-    // picture decoded ahead at start-up is taken in step.
-    explicit GYCProviderFull(bool inlinePictures = false);
+    // Only asynchronous requests run beside the interface; the picture
+    // decoded ahead at start-up is taken in step.
+    GYCProviderFull();
 
     QImage requestImage(const QString &url, QSize *size, const QSize &requestedSize) override;
 
@@ -33,6 +28,15 @@ public:
     // within it are given up (see GYCDecoderClient::showing).
     static void showing(const QString &source);
 
+    // A picture of rendered Markdown, decoded as every picture is (in the
+    // decoder process, within the load time limit): at its own size, or
+    // fitted within `width` across when it is wider, and converted as the
+    // provider converts its pictures. Null when it cannot be shown (said in
+    // the log); its own size (before it was fitted) goes to fullSize, and
+    // its width is noted (GYCTextProcessing::notePictureWidth). Not on the
+    // interface's thread: it waits for the decode.
+    static QImage fittedPicture(const QString &path, int width, QSize *fullSize = nullptr);
+
     // The full size the provider last reported for source (an
     // "image://full/" address): the picture's own size before it was
     // fitted into the request. Invalid while it holds no picture for it
@@ -40,15 +44,15 @@ public:
     static QSize fullSize(const QString &source);
 
 private:
-    // the provider "inline"
-    const bool m_inline;
-
     // decode() on a thread of its own, waited for while the picture is
     // wanted and for at most limitMs: a read that stalls holds neither Qt
     // Quick's image thread nor later pictures.
     static QImage decodeBeside(const QString &url, QSize *size, const QSize &requestedSize,
                                const GYCDecoderClient::ForPicture &forPicture, int limitMs);
+    // img in a format Qt Quick keeps its pictures in (it converts others
+    // to the first of them).
+    static QImage shownFormat(const QImage &img);
     // The picture's name in url (without "image://full/"), cleaned, and
-    // the number before it (a rotation, or a width), 0 when none.
+    // the rotation before it, 0 when none.
     static QString nameOf(const QString &url, int &rotation);
 };

@@ -1,5 +1,7 @@
 #include "other/gyc_detachedwork.h"
 
+#include <QThread>
+
 #include <atomic>
 #include <thread>
 
@@ -30,6 +32,17 @@ void GYCDetachedWork::start(std::function<void()> work)
         work();
         --running;
     }).detach();
+}
+
+void GYCDetachedWork::startQtThread(std::function<void()> work)
+{
+    ++running;
+    QThread *thread = QThread::create([work = std::move(work)]() {
+        work();
+        --running;
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }
 
 int GYCDetachedWork::stillRunning()

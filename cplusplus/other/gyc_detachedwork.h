@@ -77,8 +77,13 @@ public:
 
     // Runs work on a new thread that nobody joins.
     static void start(std::function<void()> work);
-    // The threads of start() that have not ended yet: reads left behind
-    // among them, which the program's end does not wait for.
+    // The same on a thread of Qt's, for work whose objects start timers
+    // (which Qt allows only there: its text layout, for one). Called on the
+    // interface's thread.
+    static void startQtThread(std::function<void()> work);
+    // The threads of start() and startQtThread() that have not ended yet:
+    // reads left behind among them, which the program's end does not wait
+    // for.
     static int stillRunning();
 
     // Runs work() on a thread of its own and waits for its result while

@@ -24,8 +24,11 @@ struct MarkdownPictures
 
     struct Picture
     {
-        // the address, as it stands in the text
-        qsizetype addressAt = 0;
+        // the address, as Qt's reader names the picture
+        QByteArray address;
+        // where it stands in the text (-1 where escapes or entities made
+        // the parser name it otherwise)
+        qsizetype addressAt = -1;
         qsizetype addressLength = 0;
         // where "![" stands, when something comes before it on its line;
         // -1 else
@@ -59,14 +62,17 @@ int enterSpan(MD_SPANTYPE type, void *detail, void *userdata)
     auto *pictures = static_cast<MarkdownPictures *>(userdata);
     ++pictures->inPicture;
     const MD_ATTRIBUTE &src = static_cast<const MD_SPAN_IMG_DETAIL *>(detail)->src;
-    // The parser hands over the address as it stands in the text, unless
-    // it had escapes or entities to resolve: such an address stays as it
-    // is (and still resolves against the text's folder, in the provider).
-    if (pictures->inPicture > 1 || !pictures->inText(src.text, src.size) || src.size == 0)
+    if (pictures->inPicture > 1 || src.size == 0)
         return 0;
     MarkdownPictures::Picture picture;
-    picture.addressAt = src.text - pictures->start;
-    picture.addressLength = qsizetype(src.size);
+    picture.address = QByteArray(src.text, qsizetype(src.size));
+    // The parser hands over the address as it stands in the text, unless
+    // it had escapes or entities to resolve: such an address is not
+    // rewritten (and still resolves against the text's folder).
+    if (pictures->inText(src.text, src.size)) {
+        picture.addressAt = src.text - pictures->start;
+        picture.addressLength = qsizetype(src.size);
+    }
     if (pictures->lineHasContent) {
         // Between the text before the picture and the picture itself
         // stands only mark-up (an emphasis, a link's bracket, blanks).
@@ -107,20 +113,41 @@ int text(MD_TEXTTYPE type, const MD_CHAR *text, MD_SIZE size, void *userdata)
     return 0;
 }
 
-// The widths the "inline" provider noted, by path, and the processors to
-// tell when one is new.
+// The widths noted of the pictures of rendered Markdown, by path.
 struct PictureWidths
 {
     QMutex mutex;
     QHash<QString, int> widths;
-    int measured = 0;
-    QList<GYCTextProcessing *> listeners;
 };
 
 PictureWidths &pictureWidths()
 {
     static PictureWidths widths;
     return widths;
+}
+
+// The pictures of a Markdown text, found as Qt's reader finds them (false
+// when the parser fails).
+bool findPictures(const QByteArray &bytes, MarkdownPictures &pictures)
+{
+    pictures.start = bytes.constData();
+    pictures.end = bytes.constData() + bytes.size();
+    // the dialect Qt's reader reads Markdown in (its features are the
+    // parser's flags)
+    MD_PARSER parser = {};
+    parser.flags = unsigned(QTextDocument::MarkdownDialectGitHub);
+    parser.enter_block = enterBlock;
+    parser.leave_block = noBlock;
+    parser.enter_span = enterSpan;
+    parser.leave_span = leaveSpan;
+    parser.text = text;
+    return md_parse(bytes.constData(), MD_SIZE(bytes.size()), &parser, &pictures) == 0;
+}
+
+// A picture's address resolved as Qt resolves it against a base address.
+QUrl resolvedAddress(const QUrl &base, const QByteArray &address)
+{
+    return base.resolved(QUrl(QString::fromUtf8(address)));
 }
 
 bool isControl(char16_t u)
@@ -237,40 +264,16 @@ void GYCTextProcessing::replaceUnprintable(QString &text)
 GYCTextProcessing::GYCTextProcessing(QObject *parent)
     : QObject(parent)
 {
-    PictureWidths &widths = pictureWidths();
-    const QMutexLocker lock(&widths.mutex);
-    widths.listeners.append(this);
-}
-
-GYCTextProcessing::~GYCTextProcessing()
-{
-    PictureWidths &widths = pictureWidths();
-    const QMutexLocker lock(&widths.mutex);
-    widths.listeners.removeAll(this);
 }
 
 void GYCTextProcessing::notePictureWidth(const QString &path, int width)
 {
     PictureWidths &widths = pictureWidths();
     const QMutexLocker lock(&widths.mutex);
-    if (widths.widths.value(path, -1) == width)
-        return;
     // (a bound for a session that shows many texts)
-    if (widths.widths.size() >= 4096)
+    if (widths.widths.size() >= 4096 && !widths.widths.contains(path))
         widths.widths.clear();
     widths.widths.insert(path, width);
-    ++widths.measured;
-    // queued: the provider calls from Qt Quick's image thread; a listener
-    // that ends first takes its queued calls with it
-    for (GYCTextProcessing *listener : std::as_const(widths.listeners))
-        QMetaObject::invokeMethod(listener, &GYCTextProcessing::picturesMeasuredChanged, Qt::QueuedConnection);
-}
-
-int GYCTextProcessing::picturesMeasured() const
-{
-    PictureWidths &widths = pictureWidths();
-    const QMutexLocker lock(&widths.mutex);
-    return widths.measured;
 }
 
 bool GYCTextProcessing::mayDrawNatively(const QString &text, qreal pointSize)
@@ -297,22 +300,40 @@ bool GYCTextProcessing::mayDrawNatively(const QString &text, qreal pointSize)
     return true;
 }
 
-QString GYCTextProcessing::markdownWithFittedPictures(const QString &markdown, const QString &folder, int width) const
+QString GYCTextProcessing::fittedPictureAddress(const QString &path, int width)
+{
+    return QLatin1String("image://inline/") + QString::number(width) + QLatin1String(":::")
+           + QString::fromLatin1(QUrl::toPercentEncoding(path));
+}
+
+QStringList GYCTextProcessing::picturePaths(const QString &markdown, const QString &folder, QStringList *elsewhere)
 {
     const QByteArray bytes = markdown.toUtf8();
     MarkdownPictures pictures;
-    pictures.start = bytes.constData();
-    pictures.end = bytes.constData() + bytes.size();
-    // the dialect Qt's reader reads Markdown in (its features are the
-    // parser's flags)
-    MD_PARSER parser = {};
-    parser.flags = unsigned(QTextDocument::MarkdownDialectGitHub);
-    parser.enter_block = enterBlock;
-    parser.leave_block = noBlock;
-    parser.enter_span = enterSpan;
-    parser.leave_span = leaveSpan;
-    parser.text = text;
-    if (md_parse(bytes.constData(), MD_SIZE(bytes.size()), &parser, &pictures) != 0 || pictures.found.isEmpty())
+    if (!findPictures(bytes, pictures))
+        return {};
+    const QUrl base = QUrl::fromLocalFile(folder + QLatin1Char('/'));
+    QStringList paths;
+    QSet<QString> seen;
+    for (const MarkdownPictures::Picture &picture : std::as_const(pictures.found)) {
+        const QUrl address = resolvedAddress(base, picture.address);
+        const QString name = address.isLocalFile() ? address.toLocalFile() : address.toString();
+        if (seen.contains(name))
+            continue;
+        seen.insert(name);
+        if (address.isLocalFile())
+            paths.append(name);
+        else if (elsewhere)
+            elsewhere->append(name);
+    }
+    return paths;
+}
+
+QString GYCTextProcessing::markdownWithFittedPictures(const QString &markdown, const QString &folder, int width)
+{
+    const QByteArray bytes = markdown.toUtf8();
+    MarkdownPictures pictures;
+    if (!findPictures(bytes, pictures) || pictures.found.isEmpty())
         return markdown;
 
     // (a reference used by several pictures is one place)
@@ -321,9 +342,9 @@ QString GYCTextProcessing::markdownWithFittedPictures(const QString &markdown, c
     QHash<qsizetype, QString> pathAt;
     const QUrl base = QUrl::fromLocalFile(folder + QLatin1Char('/'));
     for (const MarkdownPictures::Picture &picture : std::as_const(pictures.found)) {
-        // resolved as Qt resolves it against a base address
-        const QUrl address =
-            base.resolved(QUrl(QString::fromUtf8(bytes.mid(picture.addressAt, picture.addressLength))));
+        if (picture.addressAt < 0 || pathAt.contains(picture.addressAt))
+            continue;
+        const QUrl address = resolvedAddress(base, picture.address);
         if (address.isLocalFile()) // else a web address, data, a resource: not read from disk here
             pathAt.insert(picture.addressAt, address.toLocalFile());
     }
@@ -337,9 +358,7 @@ QString GYCTextProcessing::markdownWithFittedPictures(const QString &markdown, c
             const QString path = pathAt.value(picture.addressAt);
             if (path.isEmpty())
                 continue;
-            edits.insert(picture.addressAt,
-                         {picture.addressLength, "image://inline/" + QByteArray::number(width) + ":::"
-                                                      + QUrl::toPercentEncoding(path)});
+            edits.insert(picture.addressAt, {picture.addressLength, fittedPictureAddress(path, width).toLatin1()});
             if (picture.breakAt >= 0 && widths.widths.value(path, 0) >= width)
                 edits.insert(picture.breakAt, {0, "<br/>"});
         }

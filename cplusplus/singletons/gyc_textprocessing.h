@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 // Text helpers for the text viewer.
@@ -12,11 +13,8 @@ class GYCTextProcessing : public QObject
     QML_ELEMENT
     QML_SINGLETON
 
-    Q_PROPERTY(int picturesMeasured READ picturesMeasured NOTIFY picturesMeasuredChanged)
-
 public:
     explicit GYCTextProcessing(QObject *parent = nullptr);
-    ~GYCTextProcessing() override;
 
     // Re-indents JSON text for display: every brace and bracket, and
     // everything after a comma, goes onto a line of its own, indented four
@@ -34,23 +32,30 @@ public:
 
     // The Markdown text with the address of every picture it shows (by a
     // relative or absolute path, or a "file:" address, also through a
-    // reference) made into one of the "inline" provider, which decodes it
-    // beside the interface and fits it within `width` pixels across: one
-    // wider than the view would not be drawn at all in a line of text.
-    // Relative paths resolve against `folder`. The pictures are found as
-    // Qt's own Markdown reader finds them. A picture known to be at least
-    // `width` wide that follows something on its line starts a line of its
-    // own, as it would in a browser: Qt's text would wrap it itself, but
-    // keep the line it leaves as tall as the picture. Everything else stays
-    // as it is.
-    Q_INVOKABLE QString markdownWithFittedPictures(const QString &markdown, const QString &folder, int width) const;
+    // reference) made into fittedPictureAddress(path, width): the picture
+    // decoded and fitted within `width` pixels across (one wider than the
+    // view would not be drawn at all in a line of text). Relative paths
+    // resolve against `folder`. The pictures are found as Qt's own Markdown
+    // reader finds them. A picture known to be at least `width` wide that
+    // follows something on its line starts a line of its own, as it would
+    // in a browser: Qt's text would wrap it itself, but keep the line it
+    // leaves as tall as the picture. Everything else stays as it is.
+    static QString markdownWithFittedPictures(const QString &markdown, const QString &folder, int width);
+    // How the text so rewritten names the picture at path fitted within
+    // width: "image://inline/<width>:::<percent-encoded path>" (the
+    // rendered view, GYCMarkdownView, draws it).
+    static QString fittedPictureAddress(const QString &path, int width);
 
-    // The width of a picture of rendered Markdown, noted by the provider
-    // that decodes it (on any thread); picturesMeasured counts the widths
-    // that were new, so that a rendered text is rewritten once they are
-    // known.
+    // The pictures a Markdown text shows from disk, each once, in the
+    // order they first appear: their paths, relative ones resolved against
+    // `folder` (as Qt's reader names them, also where escapes left the
+    // address as it stands). The addresses of the other pictures, each
+    // once, go to `elsewhere` (data, a web address, a resource).
+    static QStringList picturePaths(const QString &markdown, const QString &folder, QStringList *elsewhere = nullptr);
+
+    // The width of a picture of rendered Markdown, noted where it is
+    // decoded (on any thread), so that the text is written anew with it.
     static void notePictureWidth(const QString &path, int width);
-    int picturesMeasured() const;
 
     // Whether the text viewer may draw text at a size with the font's own
     // glyphs. The window keeps each glyph drawn that way (a character at a
@@ -72,9 +77,6 @@ public:
     // characters of many scripts would each send the layout through every
     // font installed in search of one that draws them.
     static void replaceUnprintable(QString &text);
-
-signals:
-    void picturesMeasuredChanged();
 
 private:
     // the glyphs drawn with the font's own: a character, and above it the

@@ -267,17 +267,11 @@ static int makeFixtures(int argc, char **argv, const QString &dir)
     return failed;
 }
 
-// The real "full" provider (or "inline", beside: true), keeping the URL of
-// every request it serves (from the loading thread too); the two keep one
-// record.
+// The real "full" provider, keeping the URL of every request it serves
+// (from the loading thread too).
 class RecordingProviderFull : public GYCProviderFull
 {
 public:
-    explicit RecordingProviderFull(bool beside = false)
-        : GYCProviderFull(beside)
-    {
-    }
-
     QImage requestImage(const QString &url, QSize *size, const QSize &requestedSize) override
     {
         // Asked for no later than it is recorded: a test that acts once it
@@ -624,7 +618,6 @@ public slots:
         auto *full = new RecordingProviderFull;
         m_nativeEmitter.setProvider(full);
         engine->addImageProvider(QStringLiteral("full"), full);
-        engine->addImageProvider(QStringLiteral("inline"), new RecordingProviderFull(true));
         engine->addImageProvider(QStringLiteral("svg"), new GYCProviderSVG);
         engine->addImageProvider(QStringLiteral("kept"), new GYCProviderKept);
         // what the interface may read, as the program has it

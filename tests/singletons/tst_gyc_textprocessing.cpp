@@ -14,6 +14,8 @@ private slots:
     void deepNestingStaysWithinTheBound();
     void markdownPictures_data();
     void markdownPictures();
+    void picturePaths_data();
+    void picturePaths();
     void nativeGlyphsBounded();
 };
 
@@ -144,8 +146,8 @@ void TestTextProcessing::deepNestingStaysWithinTheBound()
     QCOMPARE(processing.jsonSourceLength(json, cut), int(cut.count(QLatin1Char('['))));
 }
 
-// The pictures of a Markdown text go to the "inline" provider, fitted to
-// a width, by the file they name; only pictures read from disk, and only
+// The pictures of a Markdown text are named as the picture fitted to a
+// width, by the file they name; only pictures read from disk, and only
 // where Qt's reader sees a picture. One known to be as wide as the view
 // that follows something on its line starts a line of its own.
 void TestTextProcessing::markdownPictures_data()
@@ -182,6 +184,38 @@ void TestTextProcessing::markdownPictures()
     GYCTextProcessing::notePictureWidth(QStringLiteral("/notes/wide.png"), 300);
     GYCTextProcessing::notePictureWidth(QStringLiteral("/notes/small.png"), 299);
     QCOMPARE(GYCTextProcessing().markdownWithFittedPictures(markdown, QStringLiteral("/notes"), 300), expected);
+}
+
+// The pictures a Markdown text shows from disk, each once, whichever way
+// it names them, and the others apart.
+void TestTextProcessing::picturePaths_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QStringList>("elsewhere");
+
+    QTest::newRow("relative, absolute, by a file address, up a folder")
+        << "![a](a.png) ![b](/x/b.png)\n\n![c](file:///y/c.png) ![d](../d.png)"
+        << QStringList{"/notes/a.png", "/x/b.png", "/y/c.png", "/d.png"} << QStringList();
+    QTest::newRow("each once, through a reference too")
+        << "![a](a.png) ![b][r] ![c](a.png)\n\n[r]: a.png\n" << QStringList{"/notes/a.png"} << QStringList();
+    QTest::newRow("escapes in the address") << "![a](a\\_b.png)" << QStringList{"/notes/a_b.png"} << QStringList();
+    QTest::newRow("space and non-ASCII") << "![a](<x y/é.png>)" << QStringList{"/notes/x y/é.png"} << QStringList();
+    QTest::newRow("from elsewhere")
+        << "![w](https://example.org/a.png) ![d](data:image/png;base64,AAAA) ![w](https://example.org/a.png)"
+        << QStringList() << QStringList{"https://example.org/a.png", "data:image/png;base64,AAAA"};
+    QTest::newRow("in code, or a link: no picture") << "`![w](a.png)`\n\n    ![w](b.png)\n\n[w](c.png)\n"
+                                                    << QStringList() << QStringList();
+}
+
+void TestTextProcessing::picturePaths()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, elsewhere);
+    QStringList others;
+    QCOMPARE(GYCTextProcessing::picturePaths(markdown, QStringLiteral("/notes"), &others), paths);
+    QCOMPARE(others, elsewhere);
 }
 
 // At most nativeGlyphs glyphs (a character at a size) are drawn with the

@@ -55,7 +55,8 @@ Rectangle {
     property real markdownWidth: 0
     // The Markdown text rendered ("" while the text shows as it is), and
     // the width its pictures are fitted to: the rendered text's, once it
-    // has come to rest (each new width decodes the pictures again).
+    // has come to rest (each new width decodes again the pictures that
+    // are fitted to it).
     property string markdownText: ""
     property int pictureWidth: 0
     onMarkdownWidthChanged: {
@@ -348,29 +349,25 @@ Rectangle {
                 color: "white"
                 visible: htmldisplay_txt.text !== ""
 
-                Text {
+                // Laid out beside the interface and drawn only where it is
+                // in view. Its pictures are decoded as every picture is, by
+                // the decoder, once each and fitted to the view: read
+                // straight from the file, a drawing (or gzip data under a
+                // picture's name) would reach Qt SVG here. Relative paths
+                // resolve against the file's folder.
+                GYCMarkdownView {
                     id: htmldisplay_txt
                     objectName: "htmldisplay_txt"
                     x: 5
                     y: 5
                     width: txt_top.markdownWidth
                     height: contentHeight
-                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     font.pointSize: txt_top.fontSize
-                    textFormat: Text.MarkdownText
-                    // Pictures are decoded as every picture is, by the "full"
-                    // provider (as "inline", which Qt's text asks beside the
-                    // interface too, and which fits them to the view): read
-                    // straight from the file, a drawing (or gzip data under a
-                    // picture's name) would reach Qt SVG here. Relative paths
-                    // resolve against the file's folder.
-                    // (written again once a picture's width is known)
-                    text: txt_top.markdownText === "" || GYCTextProcessing.picturesMeasured < 0
-                          ? "" : GYCTextProcessing.markdownWithFittedPictures(
-                                txt_top.markdownText, GYCScriptsFilesPaths.getDir(txt_top.path), Math.max(1, txt_top.pictureWidth))
-                    baseUrl: "image://inline/"
-                             + GYCScriptsFilesPaths.toPercentEncoding(GYCScriptsFilesPaths.getDir(GYCConstants.currentSource))
-                                   .replace(/%2F/g, "/") + "/"
+                    text: txt_top.markdownText
+                    folder: GYCScriptsFilesPaths.getDir(txt_top.path)
+                    pictureWidth: Math.max(1, txt_top.pictureWidth)
+                    viewTop: flickme.contentY - y
+                    viewHeight: flickme.height
                 }
 
                 // no menu over the rendered text
