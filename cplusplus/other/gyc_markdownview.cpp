@@ -512,13 +512,7 @@ void GYCMarkdownView::setViewTop(qreal top)
     if (top == m_viewTop)
         return;
     m_viewTop = top;
-    if (m_shown)
-        askForTiles(m_shown.get(), m_shownTiles);
-    if (m_next) {
-        askForTiles(m_next.get(), m_nextTiles);
-        showNextWhenDrawn();
-    }
-    update();
+    viewMoved();
     emit viewTopChanged();
 }
 
@@ -527,6 +521,12 @@ void GYCMarkdownView::setViewHeight(qreal height)
     if (height == m_viewHeight)
         return;
     m_viewHeight = height;
+    viewMoved();
+    emit viewHeightChanged();
+}
+
+void GYCMarkdownView::viewMoved()
+{
     if (m_shown)
         askForTiles(m_shown.get(), m_shownTiles);
     if (m_next) {
@@ -534,7 +534,6 @@ void GYCMarkdownView::setViewHeight(qreal height)
         showNextWhenDrawn();
     }
     update();
-    emit viewHeightChanged();
 }
 
 void GYCMarkdownView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

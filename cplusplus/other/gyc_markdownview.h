@@ -131,6 +131,9 @@ private:
     qreal pixelRatio() const;
     // The next text shows once the part in view is drawn.
     void showNextWhenDrawn();
+    // The part in view moved or changed its height: the tiles it needs are
+    // asked for.
+    void viewMoved();
     void updateBusy();
 
     QString m_text;

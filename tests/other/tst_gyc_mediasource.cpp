@@ -30,6 +30,29 @@ GstElement *sourceFor(const QString &address)
     return element;
 }
 
+// A pipeline of our source on address and a sink that takes what it
+// reads, playing; null when it cannot be made.
+GstElement *playingPipeline(const char *name, const QString &address)
+{
+    GstElement *pipeline = gst_pipeline_new(name);
+    GstElement *source = sourceFor(address);
+    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+    if (!pipeline || !source || !sink) {
+        for (GstElement *made : {pipeline, source, sink}) {
+            if (made)
+                gst_object_unref(made);
+        }
+        return nullptr;
+    }
+    gst_bin_add_many(GST_BIN(pipeline), source, sink, nullptr);
+    if (!gst_element_link(source, sink)) {
+        gst_object_unref(pipeline);
+        return nullptr;
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    return pipeline;
+}
+
 } // namespace
 
 class TestMediaSource : public QObject
@@ -109,13 +132,8 @@ void TestMediaSource::notRegularFile()
         watch.emplace(path);
     const int runningBefore = GYCDetachedWork::stillRunning();
 
-    GstElement *pipeline = gst_pipeline_new("special");
-    GstElement *source = sourceFor(GYCMediaSource::urlFor(path));
-    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
-    QVERIFY(pipeline && source && sink);
-    gst_bin_add_many(GST_BIN(pipeline), source, sink, nullptr);
-    QVERIFY(gst_element_link(source, sink));
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstElement *pipeline = playingPipeline("special", GYCMediaSource::urlFor(path));
+    QVERIFY(pipeline);
     GstBus *bus = gst_element_get_bus(pipeline);
     GstMessage *message =
         gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
@@ -157,13 +175,8 @@ void TestMediaSource::stopEndsAWaitingRead()
     stalling.holdReadsFrom(0, holdMs);
     const int runningBefore = GYCDetachedWork::stillRunning();
 
-    GstElement *pipeline = gst_pipeline_new("stalled");
-    GstElement *source = sourceFor(GYCMediaSource::urlFor(path));
-    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
-    QVERIFY(pipeline && source && sink);
-    gst_bin_add_many(GST_BIN(pipeline), source, sink, nullptr);
-    QVERIFY(gst_element_link(source, sink));
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstElement *pipeline = playingPipeline("stalled", GYCMediaSource::urlFor(path));
+    QVERIFY(pipeline);
     QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0; }), "the file is being read");
 
     QElapsedTimer stopping;
