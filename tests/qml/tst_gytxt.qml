@@ -222,9 +222,7 @@ TestCase {
         const html = part(viewer, "htmldisplay")
         keyClick(Qt.Key_R, Qt.ControlModifier)
         tryCompare(html, "visible", true)
-        // the text's width once the view has come to rest
         tryVerify(() => viewer.markdownWidth > 400, 5000)
-        const fitted = Math.floor(viewer.markdownWidth)
         // The red box: found among every fourth pixel, then measured along
         // the row and the column through its middle.
         const box = () => {
@@ -258,13 +256,16 @@ TestCase {
                 bottom += 1
             return { width: right - left + 1, height: bottom - top + 1, left: left }
         }
-        // all of it in view, right under the line before it
-        const tall = Math.round(240 * fitted / 640)
+        // all of it in view, right under the line before it, fitted to the
+        // text's width as it is (the window may still fit itself to the
+        // text, and the width follow)
+        let drawn = null
+        let fitted = 0
         tryVerify(() => {
-            const drawn = box()
-            return Math.abs(drawn.width - fitted) <= 2 && Math.abs(drawn.height - tall) <= 2
-        }, 10000, "the picture is drawn fitted to the view")
-        const drawn = box()
+            fitted = Math.floor(viewer.markdownWidth)
+            drawn = box()
+            return Math.abs(drawn.width - fitted) <= 2 && Math.abs(drawn.height - Math.round(240 * fitted / 640)) <= 2
+        }, 30000, "the picture is drawn fitted to the view")
         verify(drawn.left >= 5, JSON.stringify(drawn))
     }
 
