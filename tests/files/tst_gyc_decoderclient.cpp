@@ -471,7 +471,10 @@ void TestDecoderClient::stoppedInAReadThatStalls()
     QCOMPARE(::kill(pid_t(stuck), 0), 0);
     QVERIFY(decoderFolders().contains(QStringLiteral("decoder-%1").arg(stuck)));
 
-    // the next request is answered by a new decoder meanwhile
+    // the next request is answered by a new decoder meanwhile, given time to
+    // start on a busy machine (a picture that runs past its time is not asked
+    // for again)
+    client.setTimeLimit(generousLimitMs);
     QSize orig;
     QImage img;
     bool heldPicture = false;

@@ -63,9 +63,28 @@ TestCase {
         tryCompare(win, "height", 1000)
         if (tab !== undefined)
             win.selectTab(tab)
-        // the areas of the checked groups open in 200 ms
-        wait(300)
+        // the areas of the checked groups open in 200 ms; what lies below
+        // them moves until they are open
+        tryVerify(areasOpen, 30000, "the groups' areas come to rest")
         return win
+    }
+
+    function areasOpen() {
+        const areas = []
+        const walk = it => {
+            for (let k = 0; k < it.children.length; ++k) {
+                const child = it.children[k]
+                if (child.objectName === "area")
+                    areas.push(child)
+                walk(child)
+            }
+        }
+        walk(win.contentItem)
+        return areas.every(area => {
+            const check = findChild(area.parent, "check")
+            const open = check !== null && check.checked
+            return area.height === (open ? area.children[0].height : 0)
+        })
     }
 
     function cleanup() {
@@ -81,7 +100,14 @@ TestCase {
         return found
     }
 
+    // A page shown anew is laid out in the next frame: until then its
+    // controls may lie outside the window.
     function click(target) {
+        tryVerify(() => {
+            const box = target.mapToItem(win.contentItem, 0, 0, target.width, target.height)
+            return target.visible && box.width > 0 && box.x >= 0 && box.y >= 0
+                && box.x + box.width <= win.contentItem.width && box.y + box.height <= win.contentItem.height
+        }, 30000, target.objectName + " lies in the window")
         const pos = target.mapToItem(win.contentItem, target.width / 2, target.height / 2)
         gyNative.mouseClick(win, pos.x, pos.y)
     }
@@ -102,7 +128,7 @@ TestCase {
         tryCompare(combo.popup, "visible", false)
         compare(combo.currentIndex, index)
         // the custom row may have come or gone: wait for the area to settle
-        wait(300)
+        tryVerify(areasOpen, 30000, "the groups' areas come to rest")
     }
 
     function tabbar() { return item("tabbar") }
@@ -538,7 +564,7 @@ TestCase {
         const pages = [[external(), item("select", group("txt")), 1, "text"], [tools(), item("ytdlpbut", tools()), 2, "ytdlp"]]
         for (const [page, button, tab, category] of pages) {
             win.selectTab(tab)
-            wait(300)
+            tryVerify(areasOpen, 30000, "the groups' areas come to rest")
             const dialog = item("selectExe", page)
             click(button)
             tryCompare(dialog, "visible", true, 30000)
