@@ -41,6 +41,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtQuickTest/quicktest.h>
@@ -51,8 +52,15 @@
 
 #include <chrono>
 
+#include <cerrno>
+#include <csignal>
+#include <vector>
+
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace GYTest {
@@ -640,6 +648,73 @@ WatchedRun runWatchingMemory(const QString &program, const QStringList &args, co
     run.code = process.exitCode();
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
+    return run;
+}
+
+WatchedRun runCountingStartedProcesses(const QString &program, const QStringList &args,
+                                       const QProcessEnvironment &env, int timeoutMs)
+{
+    WatchedRun run;
+    QTemporaryFile out;
+    QTemporaryFile err;
+    if (!out.open() || !err.open())
+        return run;
+    QList<QByteArray> words{QFile::encodeName(program)};
+    for (const QString &arg : args)
+        words << arg.toLocal8Bit();
+    QList<QByteArray> settings;
+    for (const QString &entry : env.toStringList())
+        settings << entry.toLocal8Bit();
+    const auto pointers = [](QList<QByteArray> &list) {
+        std::vector<char *> all;
+        for (QByteArray &item : list)
+            all.push_back(item.data());
+        all.push_back(nullptr);
+        return all;
+    };
+    std::vector<char *> argv = pointers(words);
+    std::vector<char *> envp = pointers(settings);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out.handle(), 1);
+    posix_spawn_file_actions_adddup2(&actions, err.handle(), 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
+
+    QElapsedTimer timer;
+    timer.start();
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t ended = ::wait4(pid, &status, WNOHANG, &usage);
+        if (ended == pid)
+            break;
+        if (ended < 0 && errno != EINTR)
+            return run;
+        if (timer.elapsed() > timeoutMs) {
+            ::kill(pid, SIGKILL);
+            while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+            }
+            run.ms = timer.elapsed();
+            return run;
+        }
+        QThread::msleep(10);
+    }
+    run.ms = timer.elapsed();
+    run.finished = true;
+    run.status = WIFEXITED(status) ? QProcess::NormalExit : QProcess::CrashExit;
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // (Linux counts it in KiB)
+    run.peakKiB = usage.ru_maxrss;
+    out.seek(0);
+    err.seek(0);
+    run.out = out.readAll();
+    run.err = err.readAll();
     return run;
 }
 

@@ -244,6 +244,13 @@ struct WatchedRun
 // it is killed and `finished` stays false).
 WatchedRun runWatchingMemory(const QString &program, const QStringList &args, const QProcessEnvironment &env,
                              int timeoutMs);
+// Runs the program for at most timeoutMs as runWatchingMemory does; its
+// peakKiB is the largest peak of the program and of each process it
+// started and waited for (its decoder), as the kernel counts them once it
+// has ended (nothing between two samples is missed). Its standard input is
+// empty.
+WatchedRun runCountingStartedProcesses(const QString &program, const QStringList &args,
+                                       const QProcessEnvironment &env, int timeoutMs);
 // An image of one colour, the same as bytes in a format of Qt's writers,
 // and as PNG bytes.
 QImage solidImage(const QSize &size, const QColor &colour);

@@ -6,6 +6,7 @@
 // large where the file claims too much), in time and within its memory
 // budget (a library that crashes or hangs takes only the decoder process
 // with it), and leaves nothing behind.
+#include "files/gyc_decoderclient.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_loadhelpers.h"
 #include "gyc_startup.h"
@@ -58,6 +59,8 @@ QString devilCutShort(const char *library = nullptr)
 
 const QList<Outcome> &outcomes()
 {
+    static const QString psdTooLarge =
+        QStringLiteral("Image too large: the file claims 1024 MiB at once, more than its 78 bytes hold");
     static const QList<Outcome> table = {
         // claims beyond the budget are refused before anything is decoded
         {"declares-65500.jpg", {"kind: img", "text: Image too large: 65500x65500 pixels"},
@@ -72,7 +75,10 @@ const QList<Outcome> &outcomes()
         {"truncated-64.png", {"kind: img", "text: " + devilCutShort("PNG")}, {"error: Unable to render %1 - " + devilCutShort("PNG")}},
         {"truncated.gif", {"kind: img", "text: " + devilCutShort()}, {"error: Unable to render %1 - " + devilCutShort()}},
         {"truncated.jpg", {"kind: img", "text: " + devilCutShort("JPEG")}, {"error: Unable to render %1 - " + devilCutShort("JPEG")}},
-        {"damaged-resources.psd", {"kind: img", "text: " + devilCutShort()}, {"error: Unable to render %1 - " + devilCutShort()}},
+        // a resource block of a gigabyte in a file of 78 bytes: DevIL
+        // would allocate all of it before it finds the file ends
+        {"damaged-resources.psd", {"kind: img", "text: " + psdTooLarge},
+         {"error: Unable to render %1 - " + psdTooLarge}},
         // a line of a picture is fitted with one pixel across, and handed
         // over as it is
         {"line-65535x1.gif", {"kind: img", "image: 800x1 #ff0000"}, {"as it is"}},
@@ -153,6 +159,47 @@ QString processOnlyMismatch(const QString &expected, const GYTest::WatchedRun &r
     return {};
 }
 
+// Small damaged files that DevIL's readers took sizes from, never checked
+// or never set: each refused in words, through every path, by a decoder that
+// stays small and lives on.
+struct SmallRefusal
+{
+    QString name;
+    // the words of the window and of the process-only report
+    QString text;
+    // as the member of an archive: a member refused as too large is the
+    // archive's answer, any other failure leaves the archive to the
+    // libraries after its own
+    QString memberText;
+};
+
+const QList<SmallRefusal> &smallRefusals()
+{
+    const QString unread = QStringLiteral("Failed to read image");
+    static const QList<SmallRefusal> table = {
+        // DevIL took its size from whatever lay where its header was read
+        // to; refused before DevIL reads it, and by ImageMagick, the last
+        // resort, after it
+        {"empty.ftx", unread, unread},
+        // 977 MiB for the pixels of a file of 76 bytes
+        {"claims-16000.ftx", "Image too large: the file claims 977 MiB at once, more than its 76 bytes hold",
+         "Image too large: the file claims 977 MiB at once, more than its 76 bytes hold"},
+        // DevIL would take the width from whatever its field left behind
+        {"damaged-width.hdr", "The Radiance picture's resolution line cannot be read", unread},
+        // DevIL would read on past the end for ever
+        {"cut-half.hdr", "The Radiance picture ends before its pixels do", unread},
+    };
+    return table;
+}
+
+// The intact picture the decoder reads after a refusal, and what the
+// window's path shows of it: its size, and its middle pixel.
+const QString intactRadiance = QStringLiteral("radiance.hdr");
+
+// The most the decoder may take for a small damaged file: the libraries it
+// loads and a little more.
+constexpr qint64 smallDecoderKiB = 200 * 1024;
+
 QString showLines(const QStringList &lines)
 {
     return lines.isEmpty() ? QStringLiteral("(nothing)") : lines.join(QLatin1String(" | "));
@@ -169,6 +216,8 @@ private slots:
     void fixtures();
     void files_data();
     void files();
+    void damagedFileRefusedSmall_data();
+    void damagedFileRefusedSmall();
 
 private:
     QTemporaryDir m_dir;
@@ -191,9 +240,11 @@ void TestHostile::initTestCase()
 // file the script makes.
 void TestHostile::fixtures()
 {
-    QStringList named;
+    QStringList named{intactRadiance};
     for (const Outcome &outcome : outcomes())
         named << outcome.name;
+    for (const SmallRefusal &refusal : smallRefusals())
+        named << refusal.name;
     QStringList missing;
     for (const QString &name : std::as_const(named)) {
         if (!m_made.contains(name))
@@ -280,12 +331,114 @@ void TestHostile::files()
     QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
+void TestHostile::damagedFileRefusedSmall_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("text");
+    for (const SmallRefusal &refusal : smallRefusals()) {
+        for (const char *way : {"window", "member", "process-only"})
+            QTest::newRow(qPrintable(refusal.name + QLatin1Char(' ') + QLatin1String(way)))
+                << refusal.name << QString::fromLatin1(way)
+                << (qstrcmp(way, "member") == 0 ? refusal.memberText : refusal.text);
+    }
+}
+
+void TestHostile::damagedFileRefusedSmall()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, way);
+    QFETCH(QString, text);
+    const QString file = m_dir.filePath(name);
+    QVERIFY2(QFileInfo::exists(file), qPrintable(QStringLiteral("make_hostile.py did not make ") + name));
+
+    GYTest::IsolatedEnvironment env;
+    QProcessEnvironment penv = env.processEnvironment();
+    const QString tmp = env.root() + QStringLiteral("/tmp");
+    QVERIFY(QDir().mkpath(tmp));
+    penv.insert(QStringLiteral("TMPDIR"), tmp);
+    penv.insert(QStringLiteral("MAGICK_TMPDIR"), tmp);
+    // A library that hangs is stopped after 20 s: the run ends, in words.
+    const int limit = 60000;
+
+    if (way == QLatin1String("process-only")) {
+        // the program's peak and its decoder's, as the kernel counts them
+        const GYTest::WatchedRun run = GYTest::runCountingStartedProcesses(
+            QStringLiteral(GY_BINARY), {QStringLiteral("--process-only"), file}, penv, limit);
+        QVERIFY2(run.finished, qPrintable(QStringLiteral("still running after %1 ms").arg(run.ms)));
+        QVERIFY2(run.status == QProcess::NormalExit, run.err.right(1500).constData());
+        const QStringList err = GYTest::logLines(run.err);
+        const QString line = QStringLiteral("Unable to render %1 - %2").arg(file, text);
+        QVERIFY2(run.code == 1 && GYTest::logLines(run.out).isEmpty()
+                     && std::any_of(err.cbegin(), err.cend(), [&line](const QString &l) { return l.endsWith(line); }),
+                 qPrintable(QStringLiteral("expected \"%1\"; saw status %2, standard error ends: %3")
+                                .arg(line)
+                                .arg(run.code)
+                                .arg(showLines(err.mid(qMax(0, err.size() - 3))))));
+        // the decoder lived through it, and was ended with the program
+        QVERIFY2(!run.err.contains("The decoder failed"), run.err.right(1500).constData());
+        QVERIFY2(run.peakKiB < smallDecoderKiB, qPrintable(QStringLiteral("peak %1 MiB").arg(run.peakKiB / 1024)));
+        QVERIFY(!QFileInfo::exists(env.appCacheDir() + QStringLiteral("/tmpfile.jpg")));
+    } else {
+        QString asked = file;
+        if (way == QLatin1String("member")) {
+            const QString archive = m_dir.filePath(name + QStringLiteral(".zip"));
+            GYTest::makeArchive(archive, {{name, GYTest::readFile(file)}});
+            asked = name + QStringLiteral("::ARC::") + archive;
+        }
+        const GYTest::WatchedRun run = GYTest::runWatchingMemory(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--refused"), asked, m_dir.filePath(intactRadiance)}, penv, limit);
+        QVERIFY2(run.finished, qPrintable(QStringLiteral("still running after %1 ms").arg(run.ms)));
+        QVERIFY2(run.status == QProcess::NormalExit && run.code == 0, run.err.right(1500).constData());
+        const QStringList out = GYTest::logLines(run.out);
+        QCOMPARE(out.value(0), QStringLiteral("text: ") + text);
+        // the decoder that refused it reads an intact picture afterwards
+        QCOMPARE(out.value(2), QStringLiteral("afterwards: image: 64x48 by the same decoder"));
+        const QRegularExpressionMatch peak = QRegularExpression(QStringLiteral("^decoder peak: (\\d+) KiB$")).match(out.value(1));
+        QVERIFY2(peak.hasMatch(), qPrintable(out.value(1)));
+        QVERIFY2(peak.captured(1).toLongLong() < smallDecoderKiB,
+                 qPrintable(QStringLiteral("decoder peak %1 MiB").arg(peak.captured(1).toLongLong() / 1024)));
+    }
+    QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
 // Child role, run by the test above in an isolated environment:
 //   --window FILE: the kind tests in the image area's order, then the
 //                  loader dispatch at a window's size; prints "kind: K" and
 //                  "image: WxH #rrggbb" (the middle pixel) or "text: T"
+//   --refused FILE INTACT: the loader dispatch at a window's size on FILE,
+//                  then on INTACT; prints "text: T" (FILE's error text, or
+//                  "(an image)"), "decoder peak: N KiB" (the decoder's
+//                  peak after FILE; "none" when none ran) and "afterwards:
+//                  image: WxH by the same decoder" (or what happened)
 int main(int argc, char **argv)
 {
+    if (argc == 4 && qstrcmp(argv[1], "--refused") == 0) {
+        QApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));
+        QCoreApplication::setOrganizationName(QString());
+        if (!GYCStartup::prepareFolders() || !GYCStartup::prepareFormatDatabase())
+            return 2;
+        QSize orig;
+        QImage img;
+        const QString text = GYCLoadFile::get().load(QString::fromLocal8Bit(argv[2]), QSize(800, 600), orig, img);
+        std::printf("text: %s\n", img.isNull() ? qPrintable(text) : "(an image)");
+        const qint64 decoder = GYCDecoderClient::get().processId();
+        if (decoder > 0)
+            std::printf("decoder peak: %lld KiB\n", GYTest::peakMemoryKiB(decoder));
+        else
+            std::printf("decoder peak: none\n");
+        const QString after = GYCLoadFile::get().load(QString::fromLocal8Bit(argv[3]), QSize(800, 600), orig, img);
+        const qint64 afterwards = GYCDecoderClient::get().processId();
+        if (img.isNull())
+            std::printf("afterwards: text: %s\n", qPrintable(after));
+        else
+            std::printf("afterwards: image: %dx%d %s\n", img.width(), img.height(),
+                        decoder > 0 && afterwards == decoder ? "by the same decoder" : "by another decoder");
+        std::fflush(stdout);
+        return 0;
+    }
     if (argc == 3 && qstrcmp(argv[1], "--window") == 0) {
         QApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Glimmora"));

@@ -2,9 +2,11 @@
 
 #include "files/gyc_bmp.h"
 #include "files/gyc_exiv2.h"
+#include "files/gyc_loadfiledevilmemory.h"
 #include "files/gyc_loadfiledevilmutex.h"
 #include "files/gyc_loadhelpers.h"
 #include "files/gyc_magick.h"
+#include "files/gyc_radiance.h"
 #include "files/gyc_tga.h"
 #include "files/plugins/gyc_loadfile_libvips.h"
 #include "gyc_imagelibraries.h"
@@ -20,34 +22,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
-
-namespace {
-
-// DevIL leaves parts of what it allocates unset where a file holds less
-// than it declares (pixels after a cut, entries of a colour map it does
-// not fill), and such a picture would show whatever lay in that memory
-// before. Everything it allocates is cleared first: what it does not set
-// is black (or the first colour of a map), the same every time. (Aligned
-// as DevIL aligns its own; freed by free(), as DevIL frees its own.)
-void *ILAPIENTRY clearedMemory(const ILsizei size)
-{
-    void *memory = nullptr;
-    constexpr size_t alignment = 16;
-    if (::posix_memalign(&memory, alignment, size > 0 ? size : 1) != 0)
-        return nullptr;
-    std::memset(memory, 0, size);
-    return memory;
-}
-
-void ILAPIENTRY releaseMemory(const void *memory)
-{
-    std::free(const_cast<void *>(memory));
-}
-
-} // namespace
 
 void GYCLoadFileDevil::initialise()
 {
@@ -56,7 +31,7 @@ void GYCLoadFileDevil::initialise()
         gycInitDecoding();
         QMutexLocker lock(&GYCLoadFileDevilMutex::get().mutex);
         ilInit();
-        ilSetMemory(clearedMemory, releaseMemory);
+        GYCLoadFileDevilMemory::install();
     });
 }
 
@@ -160,6 +135,10 @@ namespace {
 // the PPM with its scaled copy: never more than three at once (DevIL's
 // image is gone before Qt reads).
 constexpr double devilCopies = 3.0;
+// Of a Radiance picture DevIL holds three floats a pixel (three copies),
+// then the bytes its PPM writer converts them to, Qt's image of the PPM and
+// its scaled copy.
+constexpr double radianceCopies = 5.0;
 
 // Whether the file is a Softimage PIC without an alpha channel: DevIL
 // makes room for three bytes a pixel for one, then writes its rows four
@@ -302,10 +281,17 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
 
     initialise();
 
+    // DevIL's readers take sizes from a header they never checked, and
+    // from memory they never set when the file holds no header at all.
+    const QFileInfo info(filename);
+    if (info.isFile() && info.size() == 0)
+        return GYCLoadHelpers::fail(QStringLiteral("The file is empty"));
+
     // DevIL checks a size only once it has decoded, into a buffer whose size
     // may have wrapped at 32 bits: the header is asked first, and a file
     // beyond the budget never reaches it. A format nothing else knows is
-    // bounded by the check after decoding alone.
+    // bounded by what one allocation may take while it is read
+    // (GYCLoadFileDevilMemory) and by the check after decoding.
     if (isPicWithoutAlpha(filename))
         return GYCLoadHelpers::fail(QStringLiteral("DevIL cannot read a Softimage PIC without an alpha channel"));
     // A grey TGA of 16 bits a pixel (grey, then alpha): DevIL takes each
@@ -324,9 +310,18 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
     if (!missing.isEmpty())
         return GYCLoadHelpers::fail(missing);
 
-    const QSize declared = headerSize(filename);
-    if (declared.isValid() && !GYCLoadHelpers::withinBudget(declared, devilCopies))
-        return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(declared));
+    // A Radiance picture as DevIL itself reads its header and scanlines
+    QSize declared;
+    if (GYCRadiance::isReadByDevil(filename, readableEndings())) {
+        const QString damaged = GYCRadiance::problem(filename, radianceCopies);
+        if (!damaged.isEmpty())
+            return GYCLoadHelpers::fail(damaged);
+        declared = GYCRadiance::declaredSize(filename);
+    } else {
+        declared = headerSize(filename);
+        if (declared.isValid() && !GYCLoadHelpers::withinBudget(declared, devilCopies))
+            return GYCLoadHelpers::fail(GYCLoadHelpers::tooLargeText(declared));
+    }
 
     // shown, and measured, upright, as Qt's readers give it
     const int turn = turnLeft(filename);
@@ -360,8 +355,15 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
     if (!text.isEmpty())
         return GYCLoadHelpers::fail(text);
 
-    ilLoadImage(QFile::encodeName(filename).constData());
-    text = checkForError();
+    {
+        const GYCLoadFileDevilMemory::Reading reading(info.size(), declared);
+        ilLoadImage(QFile::encodeName(filename).constData());
+        text = checkForError();
+        // (DevIL tells a refused allocation as memory that ran out)
+        const QString refused = reading.refusalText();
+        if (!refused.isEmpty())
+            return GYCLoadHelpers::fail(refused);
+    }
     if (!text.isEmpty())
         return GYCLoadHelpers::fail(text);
 
