@@ -23,8 +23,8 @@
 // 5. a legacy encoding, told by the lines of the head that are not ASCII:
 //    what uchardet names, or what ICU's charset detector names where it is
 //    sure (a confidence of 50 or more, no other as likely). A multi-byte
-//    encoding uchardet names (Shift-JIS, EUC-JP, EUC-KR, EUC-TW, GB18030,
-//    Big5) stands. A short text (under shortTextBytes bytes that are not
+//    encoding uchardet names (Shift-JIS, EUC-JP, EUC-KR, EUC-TW, UHC,
+//    GB18030, Big5) stands. A short text (under shortTextBytes bytes that are not
 //    ASCII) that the two read differently, and a text neither is sure of,
 //    reads in the locale's 8-bit encoding, else Windows-1252. Latin-1 is
 //    read as Windows-1252, which agrees with it on every printable
