@@ -1514,8 +1514,8 @@ TestCase {
     // else an 8-bit encoding, Windows-1252 here. The same in the text laid
     // out whole and in a stretch of a large file (the first 512 KB decide),
     // and for the search (twice forwards, then back to the first match),
-    // the selection and the offsets in the file. (Legacy encodings are
-    // written by iconv; zero bytes show as U+FFFD.)
+    // the selection, the offsets in the file and what is copied. (Legacy
+    // encodings are written by iconv; zero bytes show as U+FFFD.)
     function test_encodings_data() {
         const rows = []
         const texts = [
@@ -1640,6 +1640,29 @@ TestCase {
         // the match's place in the file, to the byte
         if (data.large)
             compare(large.file.offsetOf(text.selectionStart), data.at)
+
+        // the selection and the whole text copied (a zero byte copied as
+        // it is or as its stand-in)
+        keyClick(Qt.Key_Escape)
+        tryCompare(part(viewer, "searchrect"), "visible", false)
+        gyNative.setClipboardText("before")
+        // (clicked near the top of the view, on the text)
+        const menuInView = () => {
+            const at = text.mapFromItem(viewer, 20, 20)
+            mouseClick(text, at.x, at.y, Qt.RightButton)
+            const menu = part(viewer, "contextmenu")
+            tryCompare(menu, "opened", true)
+            return menu
+        }
+        let menu = menuInView()
+        mouseClick(part(viewer, "copyselection"))
+        tryCompare(menu, "visible", false)
+        compare(gyNative.clipboardText(), data.term)
+        menu = menuInView()
+        mouseClick(part(viewer, "copyall"))
+        tryCompare(menu, "visible", false)
+        tryVerify(() => gyNative.clipboardText().replace(/\u0000/g, "\uFFFD").startsWith(data.shown), 30000,
+                  JSON.stringify(gyNative.clipboardText().slice(0, 60)))
     }
     property int encodedFiles: 0
 
