@@ -1,8 +1,7 @@
 #include "other/gyc_textfile.h"
 
-#include "other/gyc_textencoding.h"
-
 #include "files/gyc_loadhelpers.h"
+#include "other/gyc_textencoding.h"
 #include "singletons/gyc_scriptsother.h"
 #include "singletons/gyc_textprocessing.h"
 
