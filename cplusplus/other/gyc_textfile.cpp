@@ -1,12 +1,12 @@
 #include "other/gyc_textfile.h"
 
 #include "files/gyc_loadhelpers.h"
+#include "other/gyc_textencoding.h"
 #include "singletons/gyc_scriptsother.h"
 #include "singletons/gyc_textprocessing.h"
 
 #include <QByteArrayMatcher>
 #include <QDebug>
-#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -16,13 +16,11 @@
 #include <cstring>
 #include <optional>
 
-#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
-#include <unicode/ucsdet.h>
 
 namespace {
 
@@ -332,198 +330,20 @@ qsizetype GYCTextFile::characterStart(QByteArrayView data, qsizetype pos, const 
 
 qsizetype GYCTextFile::markLength(QStringConverter::Encoding encoding)
 {
-    switch (encoding) {
-    case QStringConverter::Utf8:
-        return 3;
-    case QStringConverter::Utf16LE:
-    case QStringConverter::Utf16BE:
-        return 2;
-    case QStringConverter::Utf32LE:
-    case QStringConverter::Utf32BE:
-        return 4;
-    default:
-        return 0;
-    }
+    return GYCTextEncoding::markLength(encoding);
 }
-
-namespace {
-
-// Whether head holds more sequences that are no UTF-8 than multi-byte
-// characters (a sequence cut by the end of a head that is not whole is
-// neither).
-bool isNoUtf8(QByteArrayView head, bool whole)
-{
-    const auto *d = reinterpret_cast<const uchar *>(head.data());
-    const qsizetype n = head.size();
-    qsizetype invalid = 0;
-    qsizetype characters = 0;
-    for (qsizetype i = 0; i < n;) {
-        const uchar c = d[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        const int length = (c >= 0xc2 && c <= 0xdf) ? 2 : (c >= 0xe0 && c <= 0xef) ? 3 : (c >= 0xf0 && c <= 0xf4) ? 4 : 0;
-        if (length > 0 && i + length > n && !whole)
-            break;
-        bool valid = length > 0 && i + length <= n;
-        for (int k = 1; valid && k < length; ++k)
-            valid = (d[i + k] & 0xc0) == 0x80;
-        // no overlong forms, no surrogates, nothing above U+10FFFF
-        if (valid && length > 2) {
-            const uchar second = d[i + 1];
-            valid = !(c == 0xe0 && second < 0xa0) && !(c == 0xed && second > 0x9f) && !(c == 0xf0 && second < 0x90)
-                    && !(c == 0xf4 && second > 0x8f);
-        }
-        if (valid) {
-            ++characters;
-            i += length;
-        } else {
-            ++invalid;
-            ++i;
-        }
-    }
-    return invalid > characters;
-}
-
-// Whether name is an encoding Qt reads in which every byte is a character.
-bool singleBytes(const QByteArray &name)
-{
-    QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
-    if (!decoder.isValid())
-        return false;
-    for (int byte = 0; byte < 256; ++byte) {
-        const char b = char(byte);
-        if (QString(decoder.decode(QByteArrayView(&b, 1))).size() != 1)
-            return false;
-    }
-    return true;
-}
-
-// Windows-1252 for Latin-1, which it agrees with on every printable
-// character (and has printable characters where Latin-1 has controls).
-QByteArray widenedLatin1(const QByteArray &name)
-{
-    QByteArray plain = name.toLower();
-    plain.replace('-', "").replace('_', "");
-    if ((plain == "iso88591" || plain == "latin1") && singleBytes("windows-1252"))
-        return QByteArrayLiteral("windows-1252");
-    return name;
-}
-
-// The 8-bit encoding a text that is no UTF-8 is read in when nothing else
-// tells: the locale's, when it has one in which every byte is a character,
-// else Windows-1252, else Latin-1 itself.
-QByteArray eightBitEncoding()
-{
-    static const QByteArray chosen = [] {
-        const QByteArray locale = QByteArray(::nl_langinfo(CODESET));
-        const QByteArray lower = locale.toLower();
-        if (!locale.isEmpty() && !lower.contains("utf") && lower != "ansi_x3.4-1968" && lower != "ascii"
-            && singleBytes(locale))
-            return widenedLatin1(locale);
-        if (singleBytes("windows-1252"))
-            return QByteArray("windows-1252");
-        return QByteArray("ISO-8859-1");
-    }();
-    return chosen;
-}
-
-// What ICU's charset detector names for head: the names and confidences
-// (0 to 100) of its matches, the likeliest first.
-QList<QPair<QByteArray, int>> detectedCharsets(QByteArrayView head)
-{
-    QList<QPair<QByteArray, int>> found;
-    UErrorCode status = U_ZERO_ERROR;
-    UCharsetDetector *detector = ucsdet_open(&status);
-    if (U_FAILURE(status))
-        return found;
-    ucsdet_setText(detector, head.data(), int32_t(qMin<qsizetype>(head.size(), INT32_MAX)), &status);
-    int32_t count = 0;
-    const UCharsetMatch **matches = U_SUCCESS(status) ? ucsdet_detectAll(detector, &count, &status) : nullptr;
-    for (int32_t k = 0; matches != nullptr && U_SUCCESS(status) && k < count; ++k) {
-        const char *name = ucsdet_getName(matches[k], &status);
-        const int32_t confidence = ucsdet_getConfidence(matches[k], &status);
-        if (U_SUCCESS(status) && name != nullptr)
-            found.append({QByteArray(name), int(confidence)});
-    }
-    ucsdet_close(detector);
-    return found;
-}
-
-// UTF-16 or UTF-32 without a mark, as the detector names it (by the
-// pattern of their zero bytes) for a head that holds zero bytes.
-std::optional<QStringConverter::Encoding> unmarkedWide(QByteArrayView head)
-{
-    if (!head.contains('\0'))
-        return std::nullopt;
-    static const QHash<QByteArray, QStringConverter::Encoding> wide = {
-        {"UTF-16LE", QStringConverter::Utf16LE}, {"UTF-16BE", QStringConverter::Utf16BE},
-        {"UTF-32LE", QStringConverter::Utf32LE}, {"UTF-32BE", QStringConverter::Utf32BE}};
-    for (const auto &[name, confidence] : detectedCharsets(head)) {
-        if (wide.contains(name) && confidence >= 50)
-            return wide.value(name);
-    }
-    return std::nullopt;
-}
-
-// The legacy encoding the detector names for a head that is no UTF-8,
-// where it is confident of it: its likeliest match, when no other is as
-// likely and Qt reads it, 8-bit ones from a confidence of 10 (its measure
-// of a short text in Russian or Czech), the multi-byte ones of Chinese,
-// Japanese and Korean from 50. Empty for none.
-QPair<QByteArray, bool> detectedLegacy(QByteArrayView head)
-{
-    static const QList<QByteArray> multiByte = {"Shift_JIS", "EUC-JP", "EUC-KR", "GB18030", "Big5"};
-    // The detector is asked about the lines that are not all ASCII: a few
-    // of them among many in ASCII (a log, a listing) still tell.
-    constexpr qsizetype sampleBytes = 64 * 1024;
-    QByteArray sample;
-    for (qsizetype lineStart = 0; lineStart < head.size() && sample.size() < sampleBytes;) {
-        qsizetype lineEnd = head.indexOf('\n', lineStart);
-        lineEnd = lineEnd < 0 ? head.size() : lineEnd + 1;
-        const QByteArrayView line = head.sliced(lineStart, lineEnd - lineStart);
-        if (std::any_of(line.begin(), line.end(), [](char c) { return uchar(c) >= 0x80; }))
-            sample += line;
-        lineStart = lineEnd;
-    }
-    // (Unicode was ruled out before; EBCDIC has other line breaks)
-    QList<QPair<QByteArray, int>> candidates = detectedCharsets(sample);
-    candidates.removeIf([](const auto &candidate) {
-        return candidate.first.startsWith("UTF-") || candidate.first.startsWith("IBM");
-    });
-    if (candidates.isEmpty())
-        return {};
-    // a likeliest that another is as likely as is no answer
-    const auto &[name, confidence] = candidates.first();
-    if (candidates.size() > 1 && candidates.at(1).second >= confidence)
-        return {};
-    if (multiByte.contains(name)) {
-        if (confidence >= 50 && QStringDecoder(name.constData()).isValid())
-            return {name, true};
-    } else if (confidence >= 10 && singleBytes(name)) {
-        return {widenedLatin1(name), false};
-    }
-    return {};
-}
-
-} // namespace
 
 GYCTextFile::Layout GYCTextFile::layoutOf(QByteArrayView head, bool whole)
 {
+    const GYCTextEncoding::Result encoding = GYCTextEncoding::detect(head, whole);
     Layout layout;
-    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(head);
-    if (marked) {
-        layout.encoding = *marked;
-        layout.textStart = markLength(layout.encoding);
-        layout.unit = layout.encoding == QStringConverter::Utf8 ? 1 : int(markLength(layout.encoding));
-    } else if (const std::optional<QStringConverter::Encoding> wide = unmarkedWide(head)) {
-        layout.encoding = *wide;
-        layout.unit = int(markLength(layout.encoding));
-    } else if (isNoUtf8(head, whole)) {
-        const auto [name, multiByte] = detectedLegacy(head);
-        layout.legacy = name.isEmpty() ? eightBitEncoding() : name;
-        layout.multiByte = multiByte;
+    if (encoding.unicode) {
+        layout.encoding = encoding.encoding;
+        layout.textStart = encoding.markLength;
+        layout.unit = encoding.unit();
+    } else {
+        layout.legacy = encoding.name;
+        layout.multiByte = encoding.multiByte;
     }
     return layout;
 }

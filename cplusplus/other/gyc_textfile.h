@@ -29,9 +29,9 @@
 //
 // The file is taken at the length it has when it is opened: a log that
 // grows meanwhile shows that length. Encodings as for every text shown
-// (layoutOf): UTF-8, UTF-16 or UTF-32 after a byte-order mark, or an 8-bit
-// encoding for a file that is no UTF-8. A stretch never ends inside a
-// character. What cannot be shown as text shows as U+FFFD
+// (layoutOf, GYCTextEncoding): Unicode, or a legacy encoding of one byte
+// or more to a character. A stretch never ends inside a character. What
+// cannot be shown as text shows as U+FFFD
 // (GYCTextProcessing::replaceUnprintable).
 class GYCTextFile : public QObject
 {
@@ -129,7 +129,7 @@ public:
         // no UTF-8 and has no mark (encoding is then unused)
         QByteArray legacy;
         // ...one with characters of more than one byte (Shift-JIS, EUC,
-        // GB18030, Big5); else each byte is one character. A byte below
+        // GB18030, Big5, UHC); else each byte is one character. A byte below
         // 0x30 (a line break among them) is a character of its own in
         // each of them.
         bool multiByte = false;
@@ -138,16 +138,10 @@ public:
         int unit = 1; // bytes of a code unit
     };
     // How a text file is read, decided once per file from its first
-    // encodingSampleBytes (head; all of it when whole): in the encoding a
-    // byte-order mark names; else in UTF-16 or UTF-32 when ICU's charset
-    // detector names one for bytes with zeros among them; else in UTF-8,
-    // unless those bytes are no UTF-8 (more sequences that are none than
-    // multi-byte characters: a UTF-8 text with a damaged byte stays
-    // UTF-8); then in the legacy encoding the detector names where it is
-    // confident; else in an 8-bit encoding in which every byte is a
-    // character, the locale's where it has one, else Windows-1252. Latin-1
-    // is read as Windows-1252, which agrees with it on every printable
-    // character. size is left 0.
+    // encodingSampleBytes (head; all of it when whole) by GYCTextEncoding:
+    // a byte-order mark, UTF-8, UTF-16 or UTF-32 by the pattern of their
+    // zero bytes, a legacy encoding the detectors name, else the locale's
+    // 8-bit encoding or Windows-1252. size is left 0.
     static constexpr qint64 encodingSampleBytes = 512 * 1024;
     static Layout layoutOf(QByteArrayView head, bool whole);
     // A decoder of the layout's encoding; each call decodes on its own (a

@@ -1507,13 +1507,15 @@ TestCase {
         verify(text.indexOf("\u00e9") >= 0 && text.indexOf("\u20ac") >= 0)
     }
 
-    // Text reads in the encoding it was written in: UTF-8, or what a
-    // byte-order mark names, else (bytes that are no UTF-8) the encoding
-    // its bytes tell, else an 8-bit encoding, Windows-1252 here. The same
-    // in the text laid out whole and in a stretch of a large file (the
-    // first 512 KB decide), and for the search, the selection and the
-    // offsets in the file. (Legacy encodings are written by iconv, a few
-    // KB of text each.)
+    // Text reads in the encoding it was written in: UTF-8 (zero bytes
+    // among it too), or what a byte-order mark names, else UTF-16 by the
+    // pattern of its zero bytes, else (bytes that are no UTF-8) the
+    // encoding its bytes tell, a short text and one mostly in ASCII too,
+    // else an 8-bit encoding, Windows-1252 here. The same in the text laid
+    // out whole and in a stretch of a large file (the first 512 KB decide),
+    // and for the search (twice forwards, then back to the first match),
+    // the selection, the offsets in the file and what is copied. (Legacy
+    // encodings are written by iconv; zero bytes show as U+FFFD.)
     function test_encodings_data() {
         const rows = []
         const texts = [
@@ -1542,7 +1544,25 @@ TestCase {
               text: japanese + "The end.\n" },
             { tag: "Chinese in GB18030", encoding: "GB18030", term: "公园", text: chinese },
             { tag: "Chinese in Big5", encoding: "BIG5", term: "公園", text: chineseTraditional },
-            { tag: "Korean in EUC-KR", encoding: "EUC-KR", term: "날씨가", text: korean }
+            { tag: "Korean in EUC-KR", encoding: "EUC-KR", term: "날씨가", text: korean },
+            // (zero bytes among the first bytes: UTF-16 to ICU's detector)
+            { tag: "UTF-8 after NUL-separated words", latin1: "a\u0000b\u0000c\u0000d\u0000e\u0000",
+              utf8: "Привет, мир! Это обычный текст.\nЭто обычный текст.\n", term: "обычный" },
+            { tag: "a NUL-separated list", latin1: "a.c\u0000b.c\u0000c.c\u0000d.c\u0000e.c\u0000f.c\u0000g.c\u0000",
+              utf8: "", term: ".c" },
+            // (a few Russian words among ASCII: Windows-1252 to ICU's detector)
+            { tag: "a KOI8-R settings file, mostly ASCII", encoding: "KOI8-R", term: "Файл",
+              text: "[menu]\nlabel &File = &Файл\nlabel &Edit = &Правка\nlabel &View = &Вид\nshortcut = Ctrl+O\n"
+                    + "enabled = true\nlabel &Help = &Справка\ntitle = Файл\n" },
+            // (ISO-8859-2 to ICU's detector, "pręt")
+            { tag: "one line of Latin-1", bytes: "Le caf\u00e9 est pr\u00eat.\n", shown: "Le café est prêt.\n",
+              term: "prêt", at: 12 },
+            { tag: "two lines of KOI8-R", encoding: "KOI8-R", term: "же",
+              text: "Съешь же ещё этих мягких французских булок.\nДа выпей чаю, съешь же.\n" },
+            { tag: "a short Shift-JIS line", encoding: "SHIFT_JIS", term: "にち", text: "こんにちは\n" },
+            // (Shift_JIS at a confidence of 10 to ICU's detector)
+            { tag: "Temp in Latin-1", bytes: "Temp: 20\u00b0C \u00b1 2\u00b0\n", shown: "Temp: 20°C ± 2°\n",
+              term: "°", at: 8 }
         ]
         for (const t of texts) {
             rows.push(Object.assign({}, t, { tag: t.tag + ", laid out whole", large: false }))
@@ -1580,6 +1600,13 @@ TestCase {
             verify(gyNative.writeEncoded(path, data.text + more, data.encoding) > 0)
             data.shown = data.text
             data.at = gyNative.encodedLength(data.text.slice(0, data.text.indexOf(data.term)), data.encoding)
+        } else if (data.latin1 !== undefined) {
+            gyNative.writeLatin1Then(path, data.latin1, data.utf8 + more)
+            data.shown = data.latin1.replace(/\u0000/g, "\uFFFD") + data.utf8
+            // (a byte for each character of the Latin-1 part)
+            const before = data.shown.slice(0, data.shown.indexOf(data.term))
+            data.at = Math.min(before.length, data.latin1.length)
+                      + gyNative.encodedLength(before.slice(data.latin1.length), "UTF-8")
         } else if (data.utf16) {
             gyNative.writeUtf16(path, data.utf16 + more)
         } else {
@@ -1591,14 +1618,51 @@ TestCase {
         compare(large.active, data.large)
         tryVerify(() => text.text.startsWith(data.shown), 10000, JSON.stringify(text.text.slice(0, 60)))
 
+        // forwards twice, then back: the first match (the only one, where
+        // there is one)
+        const first = data.shown.indexOf(data.term)
+        const second = data.shown.indexOf(data.term, first + 1)
         startSearch(viewer, data.term)
-        keyClick(Qt.Key_Return)
-        tryVerify(() => text.selectedText !== "", 30000)
-        compare(text.selectedText, data.term)
-        compare(text.selectionStart, data.shown.indexOf(data.term))
+        for (const [back, index] of [[false, first], [false, second >= 0 ? second : first], [true, first]]) {
+            text.deselect()
+            if (back) {
+                keyClick(Qt.Key_Return, Qt.ShiftModifier)
+                keyRelease(Qt.Key_Shift, Qt.NoModifier)
+            } else {
+                keyClick(Qt.Key_Return)
+            }
+            tryVerify(() => text.selectedText !== "", 30000, (back ? "back to " : "on to ") + index)
+            if (data.large)
+                compare(large.file.searching, false)
+            compare(text.selectedText, data.term)
+            compare(text.selectionStart, index)
+        }
         // the match's place in the file, to the byte
         if (data.large)
             compare(large.file.offsetOf(text.selectionStart), data.at)
+
+        // the selection and the whole text copied (a zero byte copied as
+        // it is or as its stand-in)
+        keyClick(Qt.Key_Escape)
+        tryCompare(part(viewer, "searchrect"), "visible", false)
+        gyNative.setClipboardText("before")
+        // (clicked near the top of the view, on the text)
+        const menuInView = () => {
+            const at = text.mapFromItem(viewer, 20, 20)
+            mouseClick(text, at.x, at.y, Qt.RightButton)
+            const menu = part(viewer, "contextmenu")
+            tryCompare(menu, "opened", true)
+            return menu
+        }
+        let menu = menuInView()
+        mouseClick(part(viewer, "copyselection"))
+        tryCompare(menu, "visible", false)
+        compare(gyNative.clipboardText(), data.term)
+        menu = menuInView()
+        mouseClick(part(viewer, "copyall"))
+        tryCompare(menu, "visible", false)
+        tryVerify(() => gyNative.clipboardText().replace(/\u0000/g, "\uFFFD").startsWith(data.shown), 30000,
+                  JSON.stringify(gyNative.clipboardText().slice(0, 60)))
     }
     property int encodedFiles: 0
 

@@ -1,0 +1,373 @@
+#include "other/gyc_textencoding.h"
+
+#include <QList>
+#include <QPair>
+
+#include <algorithm>
+#include <optional>
+
+#include <langinfo.h>
+
+#include <uchardet/uchardet.h>
+#include <unicode/ucsdet.h>
+
+namespace {
+
+// Whether name is an encoding Qt reads in which every byte is a character.
+bool singleBytes(const QByteArray &name)
+{
+    QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
+    if (!decoder.isValid())
+        return false;
+    for (int byte = 0; byte < 256; ++byte) {
+        const char b = char(byte);
+        if (QString(decoder.decode(QByteArrayView(&b, 1))).size() != 1)
+            return false;
+    }
+    return true;
+}
+
+// Windows-1252 for Latin-1, which it agrees with on every printable
+// character (and has printable characters where Latin-1 has controls).
+QByteArray widenedLatin1(const QByteArray &name)
+{
+    QByteArray plain = name.toLower();
+    plain.replace('-', "").replace('_', "");
+    if ((plain == "iso88591" || plain == "latin1") && singleBytes("windows-1252"))
+        return QByteArrayLiteral("windows-1252");
+    return name;
+}
+
+// UTF-8 in head: its characters of more than one byte, and the sequences
+// that are none (a sequence cut by the end of a head that is not whole is
+// neither).
+struct Utf8Count
+{
+    qsizetype characters = 0;
+    qsizetype invalid = 0;
+};
+
+Utf8Count countUtf8(QByteArrayView head, bool whole)
+{
+    Utf8Count count;
+    const auto *d = reinterpret_cast<const uchar *>(head.data());
+    const qsizetype n = head.size();
+    for (qsizetype i = 0; i < n;) {
+        const uchar c = d[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = (c >= 0xc2 && c <= 0xdf) ? 2 : (c >= 0xe0 && c <= 0xef) ? 3 : (c >= 0xf0 && c <= 0xf4) ? 4 : 0;
+        bool valid = length > 0;
+        // the bytes there are must continue it
+        for (int k = 1; valid && k < length && i + k < n; ++k)
+            valid = (d[i + k] & 0xc0) == 0x80;
+        // no overlong forms, no surrogates, nothing above U+10FFFF
+        if (valid && length > 2 && i + 1 < n) {
+            const uchar second = d[i + 1];
+            valid = !(c == 0xe0 && second < 0xa0) && !(c == 0xed && second > 0x9f) && !(c == 0xf0 && second < 0x90)
+                    && !(c == 0xf4 && second > 0x8f);
+        }
+        if (valid && i + length > n) {
+            // cut by the end
+            if (!whole)
+                break;
+            valid = false;
+        }
+        if (valid) {
+            ++count.characters;
+            i += length;
+        } else {
+            ++count.invalid;
+            ++i;
+        }
+    }
+    return count;
+}
+
+// UTF-32 without a mark: every unit of the head a character (the zero
+// bytes above each one's value), and one that is no NUL at least.
+bool isUtf32(QByteArrayView head, bool littleEndian)
+{
+    const auto *d = reinterpret_cast<const uchar *>(head.data());
+    const qsizetype units = head.size() / 4;
+    bool any = false;
+    for (qsizetype k = 0; k < units; ++k) {
+        const uchar *b = d + 4 * k;
+        const char32_t u = littleEndian ? (char32_t(b[3]) << 24 | char32_t(b[2]) << 16 | char32_t(b[1]) << 8 | b[0])
+                                        : (char32_t(b[0]) << 24 | char32_t(b[1]) << 16 | char32_t(b[2]) << 8 | b[3]);
+        if (u > 0x10ffff || (u >= 0xd800 && u <= 0xdfff))
+            return false;
+        any = any || u != 0;
+    }
+    return any;
+}
+
+// UTF-16 without a mark: units whose high byte is zero (letters of the
+// Latin alphabets, digits, blanks and line breaks) throughout the head, in
+// each of its parts (up to eight, of 32 units or more); zero low bytes
+// (U+3000, U+4E00, ...) only now and then; and most of those units beside
+// one another or beside a unit that is no two bytes of printable ASCII.
+// (A list of ASCII names that zero bytes end, as find -print0 writes it,
+// reads as one such unit, its zero byte and the last letter, among units
+// of two ASCII letters each.)
+bool isUtf16(QByteArrayView head, bool littleEndian)
+{
+    const auto *d = reinterpret_cast<const uchar *>(head.data());
+    const qsizetype units = head.size() / 2;
+    if (units == 0)
+        return false;
+    const auto low = [&](qsizetype k) { return d[2 * k + (littleEndian ? 0 : 1)]; };
+    const auto high = [&](qsizetype k) { return d[2 * k + (littleEndian ? 1 : 0)]; };
+    const auto printable = [](uchar b) { return b >= 0x20 && b < 0x7f; };
+    const auto asciiPair = [&](qsizetype k) { return k >= 0 && k < units && printable(low(k)) && printable(high(k)); };
+    const qsizetype parts = qBound(qsizetype(1), units / 32, qsizetype(8));
+    QList<bool> partTold(parts, false);
+    qsizetype highZero = 0;
+    qsizetype lowZero = 0;
+    qsizetype amongAscii = 0;
+    for (qsizetype k = 0; k < units; ++k) {
+        if (high(k) == 0 && low(k) != 0) {
+            ++highZero;
+            partTold[k * parts / units] = true;
+            if (asciiPair(k - 1) && asciiPair(k + 1))
+                ++amongAscii;
+        } else if (low(k) == 0 && high(k) != 0) {
+            ++lowZero;
+        }
+    }
+    return highZero > 0 && lowZero * 8 <= highZero && amongAscii * 2 <= highZero && !partTold.contains(false);
+}
+
+// UTF-16 or UTF-32 without a mark, by the pattern of the head's zero bytes.
+std::optional<QStringConverter::Encoding> unmarkedWide(QByteArrayView head)
+{
+    if (!head.contains('\0'))
+        return std::nullopt;
+    if (isUtf32(head, true))
+        return QStringConverter::Utf32LE;
+    if (isUtf32(head, false))
+        return QStringConverter::Utf32BE;
+    if (isUtf16(head, true))
+        return QStringConverter::Utf16LE;
+    if (isUtf16(head, false))
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
+// A legacy encoding by a name Qt reads it by; empty name for none.
+struct Legacy
+{
+    QByteArray name;
+    bool multiByte = false;
+};
+
+// The multi-byte legacy encodings, by the names the detectors give them
+// (upper case) and the names they are read by.
+const QList<QPair<QByteArray, QByteArray>> &multiByteEncodings()
+{
+    static const QList<QPair<QByteArray, QByteArray>> names = {
+        {"SHIFT_JIS", "Shift_JIS"}, {"EUC-JP", "EUC-JP"},   {"EUC-KR", "EUC-KR"}, {"EUC-TW", "EUC-TW"},
+        {"UHC", "windows-949"},     {"GB18030", "GB18030"}, {"BIG5", "Big5"}};
+    return names;
+}
+
+// The encoding a detector names, where Qt reads it and it is a legacy one:
+// one of the multi-byte ones above, or one in which every byte is a
+// character.
+Legacy readable(const QByteArray &detected)
+{
+    const QByteArray upper = detected.toUpper();
+    if (upper.isEmpty() || upper.startsWith("UTF-") || upper == "ASCII")
+        return {};
+    for (const auto &[known, name] : multiByteEncodings()) {
+        if (upper == known)
+            return QStringDecoder(name.constData()).isValid() ? Legacy{name, true} : Legacy{};
+    }
+    if (!singleBytes(detected))
+        return {};
+    // (uchardet names them in upper case)
+    if (upper.startsWith("WINDOWS-"))
+        return {widenedLatin1("windows-" + upper.mid(8)), false};
+    return {widenedLatin1(upper), false};
+}
+
+// The lines of head that are not all ASCII, up to 64 KB: a few of them
+// among many in ASCII (a log, a settings file) still tell.
+QByteArray nonAsciiLines(QByteArrayView head)
+{
+    constexpr qsizetype sampleBytes = 64 * 1024;
+    QByteArray sample;
+    for (qsizetype lineStart = 0; lineStart < head.size() && sample.size() < sampleBytes;) {
+        qsizetype lineEnd = head.indexOf('\n', lineStart);
+        lineEnd = lineEnd < 0 ? head.size() : lineEnd + 1;
+        const QByteArrayView line = head.sliced(lineStart, lineEnd - lineStart);
+        if (std::any_of(line.begin(), line.end(), [](char c) { return uchar(c) >= 0x80; }))
+            sample += line;
+        lineStart = lineEnd;
+    }
+    return sample;
+}
+
+// What uchardet names for sample.
+Legacy byUchardet(const QByteArray &sample)
+{
+    uchardet_t detector = uchardet_new();
+    if (detector == nullptr)
+        return {};
+    QByteArray name;
+    if (uchardet_handle_data(detector, sample.constData(), size_t(sample.size())) == 0) {
+        uchardet_data_end(detector);
+        name = QByteArray(uchardet_get_charset(detector));
+    }
+    uchardet_delete(detector);
+    return readable(name);
+}
+
+// What ICU's charset detector names for sample where it is sure of it: its
+// likeliest legacy encoding at a confidence of 50 or more (of 100), no
+// other as likely. (Unicode was ruled out before; EBCDIC has other line
+// breaks.)
+Legacy byIcu(const QByteArray &sample)
+{
+    QList<QPair<QByteArray, int>> candidates;
+    UErrorCode status = U_ZERO_ERROR;
+    UCharsetDetector *detector = ucsdet_open(&status);
+    if (U_FAILURE(status))
+        return {};
+    ucsdet_setText(detector, sample.constData(), int32_t(sample.size()), &status);
+    int32_t count = 0;
+    const UCharsetMatch **matches = U_SUCCESS(status) ? ucsdet_detectAll(detector, &count, &status) : nullptr;
+    for (int32_t k = 0; matches != nullptr && U_SUCCESS(status) && k < count; ++k) {
+        const char *name = ucsdet_getName(matches[k], &status);
+        const int32_t confidence = ucsdet_getConfidence(matches[k], &status);
+        if (U_SUCCESS(status) && name != nullptr) {
+            const QByteArray found(name);
+            if (!found.startsWith("UTF-") && !found.startsWith("IBM"))
+                candidates.append({found, int(confidence)});
+        }
+    }
+    ucsdet_close(detector);
+    if (candidates.isEmpty() || candidates.first().second < 50)
+        return {};
+    if (candidates.size() > 1 && candidates.at(1).second >= candidates.first().second)
+        return {};
+    return readable(candidates.first().first);
+}
+
+QString decodedAs(const QByteArray &data, const QByteArray &name)
+{
+    QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
+    return decoder.decode(data);
+}
+
+// The legacy encoding of a head that is neither UTF-8 nor UTF-16 or UTF-32.
+Legacy legacyOf(QByteArrayView head)
+{
+    const QByteArray sample = nonAsciiLines(head);
+    const Legacy named = byUchardet(sample);
+    if (named.multiByte)
+        return named;
+    const Legacy sure = byIcu(sample);
+    if (!named.name.isEmpty() && !sure.name.isEmpty()) {
+        if (decodedAs(sample, named.name) == decodedAs(sample, sure.name))
+            return named;
+        // few characters tell little: where the two read them differently,
+        // the locale's encoding
+        const auto nonAscii = std::count_if(sample.cbegin(), sample.cend(), [](char c) { return uchar(c) >= 0x80; });
+        if (nonAscii < GYCTextEncoding::shortTextBytes)
+            return {GYCTextEncoding::eightBitEncoding(), false};
+        return named;
+    }
+    if (!named.name.isEmpty())
+        return named;
+    if (!sure.name.isEmpty())
+        return sure;
+    return {GYCTextEncoding::eightBitEncoding(), false};
+}
+
+QByteArray unicodeName(QStringConverter::Encoding encoding)
+{
+    return QByteArray(QStringConverter::nameForEncoding(encoding));
+}
+
+} // namespace
+
+int GYCTextEncoding::Result::unit() const
+{
+    if (!unicode || encoding == QStringConverter::Utf8)
+        return 1;
+    return int(GYCTextEncoding::markLength(encoding));
+}
+
+QStringDecoder GYCTextEncoding::Result::decoder() const
+{
+    if (unicode)
+        return QStringDecoder(encoding);
+    return QStringDecoder(name.constData());
+}
+
+QString GYCTextEncoding::Result::decode(QByteArrayView data) const
+{
+    QStringDecoder d = decoder();
+    return d.decode(data);
+}
+
+GYCTextEncoding::Result GYCTextEncoding::detect(QByteArrayView head, bool whole)
+{
+    Result result;
+    const auto unicode = [&](QStringConverter::Encoding encoding) {
+        result.encoding = encoding;
+        result.name = unicodeName(encoding);
+        return result;
+    };
+    if (const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(head)) {
+        result.markLength = markLength(*marked);
+        return unicode(*marked);
+    }
+    const Utf8Count utf8 = countUtf8(head, whole);
+    if (utf8.characters > 0 && utf8.invalid <= utf8.characters)
+        return unicode(QStringConverter::Utf8);
+    if (const std::optional<QStringConverter::Encoding> wide = unmarkedWide(head))
+        return unicode(*wide);
+    if (utf8.characters == 0 && utf8.invalid == 0)
+        return unicode(QStringConverter::Utf8);
+
+    const Legacy legacy = legacyOf(head);
+    result.unicode = false;
+    result.name = legacy.name;
+    result.multiByte = legacy.multiByte;
+    return result;
+}
+
+qsizetype GYCTextEncoding::markLength(QStringConverter::Encoding encoding)
+{
+    switch (encoding) {
+    case QStringConverter::Utf8:
+        return 3;
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE:
+        return 2;
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+QByteArray GYCTextEncoding::eightBitEncoding()
+{
+    static const QByteArray chosen = [] {
+        const QByteArray locale = QByteArray(::nl_langinfo(CODESET));
+        const QByteArray lower = locale.toLower();
+        if (!locale.isEmpty() && !lower.contains("utf") && lower != "ansi_x3.4-1968" && lower != "ascii"
+            && singleBytes(locale))
+            return widenedLatin1(locale);
+        if (singleBytes("windows-1252"))
+            return QByteArray("windows-1252");
+        return QByteArray("ISO-8859-1");
+    }();
+    return chosen;
+}
