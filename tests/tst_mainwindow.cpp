@@ -3324,7 +3324,13 @@ void TestMainWindow::animationFramesFitted()
     // resized by hand: fitted into the area once it has settled, on the
     // same frame, still paused
     const QString before = frames->property("source").toString();
-    mw.window->resize(700, 560);
+    // (a resize made while the window still fits itself is undone by that)
+    const QSize byHand(700, 560);
+    QVERIFY(GYTest::waitFor([&] {
+        if (mw.window->size() != byHand)
+            mw.window->resize(byHand);
+        return mw.window->size() == byHand && mw.constants->property("mainwindowManuallyResized").toBool();
+    }));
     QQuickItem *area = mw.item("image");
     QVERIFY(area);
     const auto areaSide = [&] { return int(qMin(area->width(), area->height())); };
@@ -3332,8 +3338,8 @@ void TestMainWindow::animationFramesFitted()
                  return frames->property("source").toString() != before && status() == 1
                         && frameSize() == QSize(areaSide(), areaSide());
              }, 30000),
-             qPrintable(QStringLiteral("%1: %2x%3 in %4x%5")
-                            .arg(frames->property("source").toString())
+             qPrintable(frames->property("source").toString()
+                        + QStringLiteral(": %1x%2 in %3x%4")
                             .arg(frameSize().width())
                             .arg(frameSize().height())
                             .arg(area->width())

@@ -74,7 +74,7 @@ bool GYCFittedFrames::Private::readFrame(QImage *fitted, int *frameDelay)
     if (frame.isNull())
         return false;
     ++readerNext;
-    const int frameDelay_ = reader->nextImageDelay();
+    const int delayOfFrame = reader->nextImageDelay();
     const bool keep = keeping && index == kept.size();
     if (!fitted && !keep)
         return true;
@@ -89,12 +89,12 @@ bool GYCFittedFrames::Private::readFrame(QImage *fitted, int *frameDelay)
             keeping = false;
         } else {
             kept.append(frame);
-            keptDelays.append(frameDelay_);
+            keptDelays.append(delayOfFrame);
         }
     }
     if (fitted) {
         *fitted = frame;
-        *frameDelay = frameDelay_;
+        *frameDelay = delayOfFrame;
     }
     if (keeping && count > 0 && kept.size() == count)
         letReaderGo();
