@@ -20,8 +20,10 @@ int main(int argc, char **argv)
     }
     const QString file = QString::fromLocal8Bit(argv[1]);
     // drawn as Glimmora draws it: a still picture decoded at the window's
-    // size and not smoothed, an animation at the size of its frames and,
-    // since it is drawn well below that size, smoothed with mipmaps
+    // size and not smoothed; an animation as Qt Quick alone can draw it, at
+    // the size of its frames and, since it is drawn well below that size,
+    // smoothed with mipmaps (Glimmora fits its frames to the window as it
+    // reads them)
     const QByteArray head = QFileInfo(file).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0
                                 ? "AnimatedImage { smooth: true; mipmap: true;"
                                 : "Image { sourceSize: Qt.size(500, 400); smooth: false;";

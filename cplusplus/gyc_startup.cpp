@@ -2,6 +2,7 @@
 
 #include "files/gyc_decoderclient.h"
 #include "files/gyc_filelook.h"
+#include "files/gyc_fittedframes.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_providerfull.h"
 #include "files/gyc_providerkept.h"
@@ -177,6 +178,8 @@ void restrictToLocalContent(QQmlEngine &engine)
 {
     static GYCLocalNetworkFactory localNetwork;
     engine.setNetworkAccessManagerFactory(&localNetwork);
+    // what reads the animations it fetches fitted to their box
+    GYCFittedFrames::registerPlugin();
 }
 
 void loadMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &url)

@@ -59,7 +59,8 @@ void decodeStartupFileAhead();
 void prepareEngine(QQmlApplicationEngine &engine);
 
 // The engine's network access: local files, resources and "data:"
-// addresses, nothing from the network.
+// addresses, nothing from the network; and the reader of the animations it
+// reads beside the interface, fitted to their box (GYCFittedFrames).
 void restrictToLocalContent(QQmlEngine &engine);
 
 // Loads the main window from url into the engine and hands the engine to

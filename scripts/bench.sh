@@ -53,6 +53,12 @@
 # view), right after the first text of the 25,000 distinct characters
 # shows (a fresh start: the second start follows at once, without the 3 s
 # of rest), and the time of "--process-only" on the noise JPEG.
+# Large pictures in the window (Glimmora only): a fresh start on an
+# 8000x8000 PNG (a red half beside a white one) and one on an animated GIF
+# of two 8000x8000 frames (two reds); once the picture shows and 3 s after,
+# the peak resident memory of the program itself (VmHWM), the GIF's beside
+# the PNG's: the frames of an animation are fitted to the window as a
+# still picture is.
 # Also per round: the peak resident memory of "--process-only" (the program
 # itself; what it decodes here, Qt decodes in its own process) on an
 # 8000x8000 PNG with alpha (a red half beside a transparent one) and on the
@@ -127,7 +133,12 @@ many_md="$work/files/markdown/many-pictures.md"
 # the 8000x8000 PNGs for "--process-only", with and without alpha (".dat":
 # an ending no list holds)
 declare -A large_png=([alpha]="$work/files/large-alpha.dat" [opaque]="$work/files/large-opaque.dat")
-python3 - "${large_png[alpha]}" "${large_png[opaque]}" <<'EOF'
+# the 8000x8000 PNG for the window, and the animated GIF of two 8000x8000
+# frames (a few KB: each frame one colour)
+large_window_png="$work/files/large-8000.png"
+large_gif="$work/files/large-8000x2.gif"
+python3 "$repo/tests/fixtures/make_large_gif.py" "$large_gif" 8000 8000 ff0000 dc0a0a
+python3 - "${large_png[alpha]}" "${large_png[opaque]}" "$large_window_png" <<'EOF'
 import struct, sys, zlib
 
 def png(path, side, alpha):
@@ -143,6 +154,7 @@ def png(path, side, alpha):
 
 png(sys.argv[1], 8000, True)
 png(sys.argv[2], 8000, False)
+png(sys.argv[3], 8000, False)
 EOF
 # the logs (the helper names the word of their last line)
 mkdir -p "$work/text"
@@ -382,7 +394,25 @@ one_round() {
     search_last_line "$keep"
     long_line "$keep"
     markdown_pictures "$keep"
+    large_picture "$keep" largepng "$large_window_png"
+    large_picture "$keep" largegif "$large_gif"
     return 0
+}
+
+# large_picture KEEP ROW FILE: a fresh start of Glimmora on FILE; once it
+# shows, and 3 s after, the peak resident memory of the program itself
+# (VmHWM, MB) as gy_ROW_peak ("-" when it did not show).
+large_picture() {
+    local keep="$1" row="$2" file="$3" t instance peak=""
+    series_home "gy_$row"
+    t=$(paint "${home[gy_$row]}" red "$glimmora" "$file")
+    instance="$(painted)"
+    if is_number "$t"; then
+        sleep 3
+        peak=$(awk '/^VmHWM:/ {print int($2 / 1024)}' "/proc/$instance/status" 2>/dev/null || true)
+    fi
+    [ "$keep" = 1 ] && record "gy_${row}_peak" "${peak:--}"
+    stop "$instance"
 }
 
 # glyphs_handover KEEP: a fresh start of Glimmora on the text of 25,000
@@ -691,6 +721,9 @@ for entry in "${memory_rows[@]}"; do
 done
 
 printf '%-34s %9s  %s\n' "Markdown, 8,000 pictures: peak" "$(median gy_mdpictures_peak)" "glimmora (VmHWM, the program itself)"
+printf '%-34s %9s  %s\n' "8000x8000 PNG: peak" "$(median gy_largepng_peak)" "glimmora (VmHWM, the program itself)"
+printf '%-34s %9s  %s\n' "8000x8000 GIF, 2 frames: peak" "$(median gy_largegif_peak)" \
+    "glimmora (VmHWM), $(ratio "$(median gy_largegif_peak)" "$(median gy_largepng_peak)") x the PNG's"
 
 echo
 echo "--process-only on an 8000x8000 PNG rendered to JPEG: peak resident MB of the program, medians"
@@ -720,6 +753,7 @@ for entry in "jpg|picture, 24 MP JPEG (noise)|120" "photo|picture, 24 MP JPEG (p
     IFS='|' read -r row title limit <<<"$entry"
     printf '  %-60s %s\n' "memory at rest, $title <= $limit MB:" "$(at_most "$(median "gy_${row}_rss")" "$limit" MB)"
 done
+printf '  %-60s %s\n' "peak, 8000x8000 GIF of 2 frames in the window < 700 MB:" "$(at_most "$(median gy_largegif_peak)" 699 MB)"
 printf '  %-60s %s\n' "memory at rest after a 1 GB log < 300 MB:" "$(at_most "$(median gy_text1g_rss)" 299 MB)"
 printf '  %-60s %s\n' "memory at rest, 3,000 distinct ideographs <= 400 MB:" "$(at_most "$(median gy_textdistinct_rss)" 400 MB)"
 printf '  %-60s %s\n' "hand-over after 3,000 distinct ideographs <= 1000 ms:" "$(at_most "$(median textdistinct_handover)" 1000 ms)"

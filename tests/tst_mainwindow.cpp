@@ -545,6 +545,7 @@ private slots:
     void topBarQuitsAtOnce();
     void topBarOpensExternally();
     void animationWithoutControls();
+    void animationFramesFitted();
     void textWithoutControls();
     void manyDistinctCharactersHandedOver();
     void textTakesTheKeys_data();
@@ -3264,6 +3265,92 @@ void TestMainWindow::laterFilesWhileAReadStalls()
 
     stalling.release();
     QVERIFY(GYTest::waitFor([&] { return stalling.heldNow() == 0; }));
+}
+
+// A large animation (4000 x 4000, two frames, red and blue) in the real
+// window: the frames the viewer gets are fitted into the box a still
+// picture is decoded for (the default window size while the window adapts
+// to its content, the area once it is resized by hand), never at their own
+// size, and the frame keys step through them, each on screen in its colour.
+// The window resized by hand loads it anew on the frame it showed.
+void TestMainWindow::animationFramesFitted()
+{
+    QTemporaryDir dir;
+    const QString gif = dir.filePath(QStringLiteral("large animation.gif"));
+    GYTest::runFixtureScript(QStringLiteral("make_large_gif.py"),
+                             {gif, QStringLiteral("4000"), QStringLiteral("4000"), QStringLiteral("ff0000"), QStringLiteral("0000ff")});
+    MainWindow mw(kDefaultSettings, percent(gif));
+    QVERIFY(mw.window);
+    const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
+    QVERIFY2(GYTest::waitFor([&] { return status() == 1; }, 60000), qPrintable(mw.shown()));
+    auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+    QVERIFY(viewer);
+    QCOMPARE(viewer->objectName(), QStringLiteral("GYImageAnimated"));
+    auto *frames = viewer->findChild<QQuickItem *>(QStringLiteral("imageitem"));
+    QVERIFY(frames);
+    QCOMPARE(frames->property("frameCount").toInt(), 2);
+    const auto frameSize = [&] { return frames->property("sourceSize").toSize(); };
+    const auto frame = [&] { return frames->property("currentFrame").toInt(); };
+    // 4000 x 4000 into the default window size, 500 x 400
+    QCOMPARE(frameSize(), QSize(400, 400));
+    QCOMPARE(QSizeF(frames->implicitWidth(), frames->implicitHeight()), QSizeF(400, 400));
+
+    // the keys step through the frames, each shown in its colour
+    const auto showsColour = [&](const QColor &wanted) {
+        return GYTest::waitFor([&] {
+            const QImage shot = mw.window->grabWindow();
+            const QColor shown = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+            return qAbs(shown.red() - wanted.red()) < 20 && qAbs(shown.green() - wanted.green()) < 20
+                   && qAbs(shown.blue() - wanted.blue()) < 20;
+        }, 10000);
+    };
+    QVERIFY(mw.activate());
+    QTest::keyClick(mw.window, Qt::Key_Space);
+    QVERIFY(!viewer->property("running").toBool());
+    QTest::keyClick(mw.window, Qt::Key_Home);
+    QCOMPARE(frame(), 0);
+    QVERIFY2(showsColour(Qt::red), "frame 0 is not on screen");
+    QTest::keyClick(mw.window, Qt::Key_Right);
+    QCOMPARE(frame(), 1);
+    QVERIFY2(showsColour(Qt::blue), "frame 1 is not on screen");
+    QCOMPARE(frameSize(), QSize(400, 400));
+    QTest::keyClick(mw.window, Qt::Key_Right);
+    QCOMPARE(frame(), 0);
+    QVERIFY(showsColour(Qt::red));
+    QTest::keyClick(mw.window, Qt::Key_End);
+    QCOMPARE(frame(), 1);
+    QVERIFY(showsColour(Qt::blue));
+
+    // resized by hand: fitted into the area once it has settled, on the
+    // same frame, still paused
+    const QString before = frames->property("source").toString();
+    // (a resize made while the window still fits itself is undone by that)
+    const QSize byHand(700, 560);
+    QVERIFY(GYTest::waitFor([&] {
+        if (mw.window->size() != byHand)
+            mw.window->resize(byHand);
+        return mw.window->size() == byHand && mw.constants->property("mainwindowManuallyResized").toBool();
+    }));
+    QQuickItem *area = mw.item("image");
+    QVERIFY(area);
+    const auto areaSide = [&] { return int(qMin(area->width(), area->height())); };
+    QVERIFY2(GYTest::waitFor([&] {
+                 return frames->property("source").toString() != before && status() == 1
+                        && frameSize() == QSize(areaSide(), areaSide());
+             }, 30000),
+             qPrintable(frames->property("source").toString()
+                        + QStringLiteral(": %1x%2 in %3x%4")
+                            .arg(frameSize().width())
+                            .arg(frameSize().height())
+                            .arg(area->width())
+                            .arg(area->height())));
+    QVERIFY(frameSize().width() > 400);
+    QVERIFY(GYTest::waitFor([&] { return frame() == 1; }, 10000));
+    QVERIFY(!viewer->property("running").toBool());
+    QVERIFY(showsColour(Qt::blue));
+    QTest::keyClick(mw.window, Qt::Key_Left);
+    QCOMPARE(frame(), 0);
+    QVERIFY(showsColour(Qt::red));
 }
 
 // An animation or a panorama shown once (what it is is known), shown again

@@ -1,6 +1,7 @@
 #include "other/gyc_localnetwork.h"
 
 #include "files/gyc_decoderclient.h"
+#include "files/gyc_fittedframes.h"
 #include "files/gyc_loadhelpers.h"
 #include "other/gyc_detachedwork.h"
 
@@ -42,94 +43,95 @@ protected:
     qint64 readData(char *, qint64) override { return -1; }
 };
 
-// A local file read whole beside the interface, for what Qt Quick reads
-// itself when given a file (an animation, frame by frame, on the
-// interface's thread): a read that stalls holds only its own thread, and
-// the reply fails at the time a picture may take to load.
-class GYCBesideReply : public QNetworkReply
-{
-public:
-    // at most this much is held
-    static constexpr qint64 maxBytes = qint64(512) * 1024 * 1024;
-
-    GYCBesideReply(QNetworkAccessManager::Operation op, const QNetworkRequest &request, QObject *parent)
-        : QNetworkReply(parent)
-        , m_work(this)
-    {
-        setRequest(request);
-        setUrl(request.url());
-        setOperation(op);
-        open(QIODevice::ReadOnly);
-        const QString path = request.url().path();
-        m_work.runWithin<std::optional<QByteArray>>(
-            [path]() { return GYCLoadHelpers::readWholeFile(path, maxBytes); },
-            [this, path](const std::optional<QByteArray> &data) {
-                if (!data) {
-                    fail(QNetworkReply::ContentNotFoundError, QStringLiteral("Unable to read file: %1").arg(path));
-                    return;
-                }
-                m_data = *data;
-                setHeader(QNetworkRequest::ContentLengthHeader, m_data.size());
-                setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
-                emit metaDataChanged();
-                emit downloadProgress(m_data.size(), m_data.size());
-                emit readyRead();
-                setFinished(true);
-                emit finished();
-            },
-            GYCDecoderClient::get().loadTimeLimit(),
-            [this, path]() {
-                qWarning().noquote() << GYCLoadHelpers::leftBehindText(path);
-                fail(QNetworkReply::TimeoutError, GYCLoadHelpers::leftBehindText(path));
-            });
-    }
-
-    void abort() override
-    {
-        if (isFinished())
-            return;
-        m_work.drop();
-        fail(QNetworkReply::OperationCanceledError, QStringLiteral("Cancelled"));
-    }
-    // Once read, the bytes can be read again from any place, as a file's
-    // can: an animation steps back to a frame it has passed.
-    bool isSequential() const override { return !isFinished(); }
-    qint64 size() const override { return m_data.size(); }
-    bool seek(qint64 pos) override
-    {
-        if (!isFinished() || pos < 0 || pos > m_data.size() || !QNetworkReply::seek(pos))
-            return false;
-        m_read = pos;
-        return true;
-    }
-    qint64 bytesAvailable() const override { return m_data.size() - m_read + QNetworkReply::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = qMin(maxSize, qint64(m_data.size()) - m_read);
-        if (n <= 0)
-            return isFinished() ? -1 : 0;
-        std::memcpy(data, m_data.constData() + m_read, size_t(n));
-        m_read += n;
-        return n;
-    }
-
-private:
-    void fail(QNetworkReply::NetworkError code, const QString &why)
-    {
-        setError(code, why);
-        setFinished(true);
-        emit errorOccurred(code);
-        emit finished();
-    }
-
-    GYCDetachedWork m_work;
-    QByteArray m_data;
-    qint64 m_read = 0;
-};
-
 } // namespace
+
+GYCBesideReply::GYCBesideReply(QNetworkAccessManager::Operation op, const QNetworkRequest &request, QObject *parent)
+    : QNetworkReply(parent)
+    , m_work(this)
+    , m_box(GYCFittedFrames::boxOf(request.url()))
+{
+    setRequest(request);
+    setUrl(request.url());
+    setOperation(op);
+    open(QIODevice::ReadOnly);
+    if (m_box.isValid())
+        m_head = GYCFittedFrames::marker();
+    const QString path = request.url().path();
+    m_work.runWithin<std::optional<QByteArray>>(
+        [path]() { return GYCLoadHelpers::readWholeFile(path, maxBytes); },
+        [this, path](const std::optional<QByteArray> &data) {
+            if (!data) {
+                fail(QNetworkReply::ContentNotFoundError, QStringLiteral("Unable to read file: %1").arg(path));
+                return;
+            }
+            m_data = *data;
+            m_ready = true;
+            setHeader(QNetworkRequest::ContentLengthHeader, size());
+            setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+            emit metaDataChanged();
+            emit downloadProgress(size(), size());
+            emit readyRead();
+            setFinished(true);
+            emit finished();
+        },
+        GYCDecoderClient::get().loadTimeLimit(),
+        [this, path]() {
+            qWarning().noquote() << GYCLoadHelpers::leftBehindText(path);
+            fail(QNetworkReply::TimeoutError, GYCLoadHelpers::leftBehindText(path));
+        });
+}
+
+void GYCBesideReply::abort()
+{
+    if (isFinished())
+        return;
+    m_work.drop();
+    fail(QNetworkReply::OperationCanceledError, QStringLiteral("Cancelled"));
+}
+
+qint64 GYCBesideReply::size() const
+{
+    return m_ready ? m_head.size() + m_data.size() : 0;
+}
+
+bool GYCBesideReply::seek(qint64 pos)
+{
+    if (!m_ready || pos < 0 || pos > size() || !QNetworkReply::seek(pos))
+        return false;
+    m_read = pos;
+    return true;
+}
+
+qint64 GYCBesideReply::bytesAvailable() const
+{
+    return size() - m_read + QNetworkReply::bytesAvailable();
+}
+
+qint64 GYCBesideReply::readData(char *data, qint64 maxSize)
+{
+    // the marker (when asked for), then the file
+    qint64 done = 0;
+    while (done < maxSize && m_read < size()) {
+        const bool inHead = m_read < m_head.size();
+        const QByteArray &part = inHead ? m_head : m_data;
+        const qint64 at = inHead ? m_read : m_read - m_head.size();
+        const qint64 n = qMin(maxSize - done, qint64(part.size()) - at);
+        std::memcpy(data + done, part.constData() + at, size_t(n));
+        done += n;
+        m_read += n;
+    }
+    if (done == 0)
+        return isFinished() ? -1 : 0;
+    return done;
+}
+
+void GYCBesideReply::fail(QNetworkReply::NetworkError code, const QString &why)
+{
+    setError(code, why);
+    setFinished(true);
+    emit errorOccurred(code);
+    emit finished();
+}
 
 bool GYCLocalNetworkAccessManager::isLocalScheme(const QString &scheme)
 {

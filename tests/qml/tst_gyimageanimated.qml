@@ -40,6 +40,9 @@ TestCase {
     function init() {
         GYCSettings.topBarAutoHide = false
         GYCSettings.maximizeImageSizeAndAdjustWindow = true
+        // a window that adapts to its content decodes for this size
+        GYCSettings.defaultWindowWidth = 500
+        GYCSettings.defaultWindowHeight = 400
         // an image area of 790 x 350
         GYCConstants.mainwindowWidth = 800
         GYCConstants.mainwindowHeight = 400
@@ -98,10 +101,13 @@ TestCase {
     function test_plays() {
         const viewer = loadReady("eight frames.gif")
         const anim = inner(viewer)
-        // read beside the interface, its path percent-encoded
+        // read beside the interface, its path percent-encoded, its frames
+        // fitted into the size a still picture is decoded for
         const source = String(anim.source)
-        verify(/^beside:\/+%2F/.test(source) && source.endsWith("%2Feight frames.gif"), source)
-        verify(anim.cache)
+        verify(/^beside:\/+%2F/.test(source) && source.endsWith("%2Feight frames.gif?fit=500x400"), source)
+        // (the reader keeps the frames)
+        verify(!anim.cache)
+        verify(!anim.mipmap)
         verify(anim.asynchronous)
         compare(anim.fillMode, Image.PreserveAspectFit)
         compare(anim.frameCount, 8)
@@ -205,23 +211,97 @@ TestCase {
         verify(!viewer.running)
     }
 
+    // Smoothing compares the width of the frames as fitted with the width
+    // the animation is drawn at. In a maximized window the frames are
+    // fitted into the area itself (790 x 350, turned with the view), in a
+    // window that adapts to its content into the default window size
+    // (500 x 400).
     function test_smoothing_data() {
         return [
-            { tag: "300 wide in 790", file: "wide300.gif", rotation: 0, smooth: true },
-            { tag: "750 wide in 790", file: "wide750.gif", rotation: 0, smooth: false },
-            { tag: "quarter turn, 300 wide in 350", file: "wide300.gif", rotation: 90, smooth: false },
-            { tag: "quarter turn, 750 wide in 350", file: "wide750.gif", rotation: -90, smooth: true },
-            { tag: "half turn, 750 wide in 790", file: "wide750.gif", rotation: 180, smooth: false },
+            { tag: "300 wide in 790", file: "wide300.gif", rotation: 0, maximized: true, frameWidth: 300, smooth: true },
+            { tag: "750 wide in 790", file: "wide750.gif", rotation: 0, maximized: true, frameWidth: 750, smooth: false },
+            { tag: "quarter turn, 300 wide in 350", file: "wide300.gif", rotation: 90, maximized: true, frameWidth: 300, smooth: false },
+            { tag: "quarter turn, 750 fitted to 350", file: "wide750.gif", rotation: -90, maximized: true, frameWidth: 350, smooth: false },
+            { tag: "half turn, 750 wide in 790", file: "wide750.gif", rotation: 180, maximized: true, frameWidth: 750, smooth: false },
+            { tag: "750 fitted to 500, drawn in 790", file: "wide750.gif", rotation: 0, maximized: false, frameWidth: 500, smooth: true },
+            { tag: "quarter turn, 750 fitted to 400, drawn in 350", file: "wide750.gif", rotation: 90, maximized: false, frameWidth: 400, smooth: false },
         ]
     }
 
     function test_smoothing(data) {
+        GYCConstants.mainwindowIsMaximized = data.maximized
         const viewer = loadReady(data.file)
         const anim = inner(viewer)
         GYCNotify.addRotation(data.rotation)
         compare(anim.rotation, data.rotation)
+        // a turn that changes the box loads the animation anew, fitted to it
+        tryCompare(anim, "implicitWidth", data.frameWidth, 10000)
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
+        compare(anim.sourceSize.width, data.frameWidth)
         compare(anim.smooth, data.smooth)
-        compare(anim.mipmap, data.smooth)
+        verify(!anim.mipmap)
+    }
+
+    // The frames as the animation gets them: fitted into the box a still
+    // picture is decoded for (the window-fit rule, turned with the view),
+    // never enlarged. The box is in the address.
+    function test_fittedSize_data() {
+        return [
+            { tag: "adapting window", file: "large.gif", rotation: 0, maximized: false, box: "500x400", size: Qt.size(500, 375) },
+            { tag: "adapting window, quarter turn", file: "large.gif", rotation: 90, maximized: false, box: "400x500", size: Qt.size(400, 300) },
+            { tag: "adapting window, quarter turn back", file: "large.gif", rotation: -90, maximized: false, box: "400x500", size: Qt.size(400, 300) },
+            { tag: "adapting window, half turn", file: "large.gif", rotation: 180, maximized: false, box: "500x400", size: Qt.size(500, 375) },
+            { tag: "maximized", file: "large.gif", rotation: 0, maximized: true, box: "790x350", size: Qt.size(466, 350) },
+            { tag: "maximized, quarter turn", file: "large.gif", rotation: 270, maximized: true, box: "350x790", size: Qt.size(350, 262) },
+            { tag: "small, never enlarged", file: "eight frames.gif", rotation: 90, maximized: true, box: "350x790", size: Qt.size(8, 8) },
+        ]
+    }
+
+    function test_fittedSize(data) {
+        GYCConstants.mainwindowIsMaximized = data.maximized
+        const viewer = loadReady(data.file)
+        const anim = inner(viewer)
+        GYCNotify.addRotation(data.rotation)
+        tryVerify(() => String(anim.source).endsWith("?fit=" + data.box), 10000, String(anim.source))
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
+        tryCompare(anim, "sourceSize", data.size, 10000)
+        compare(Qt.size(anim.implicitWidth, anim.implicitHeight), data.size)
+        verify(anim.frameCount > 1)
+        // every frame comes so
+        pauseAt(viewer, anim.frameCount - 1)
+        compare(anim.sourceSize, data.size)
+    }
+
+    // A new box (a turn, a window resized by hand) loads the animation
+    // anew, on the frame it showed; a paused one stays paused there.
+    function test_newBoxKeepsTheFrame_data() {
+        return [
+            { tag: "quarter turn", turn: 90, byHand: false, box: "400x500" },
+            { tag: "resized by hand", turn: 0, byHand: true, box: "790x350" },
+        ]
+    }
+
+    function test_newBoxKeepsTheFrame(data) {
+        const viewer = loadReady("eight frames.gif")
+        const anim = inner(viewer)
+        pauseAt(viewer, 5)
+        const colour = gyNative.gifFrameColour(5, 8)
+        tryVerify(() => Qt.colorEqual(centreColour(), colour), 2000, centreColour() + " " + colour)
+        const before = String(anim.source)
+        if (data.turn !== 0)
+            GYCNotify.addRotation(data.turn)
+        if (data.byHand)
+            GYCConstants.mainwindowManuallyResized = true
+        tryVerify(() => String(anim.source).endsWith("?fit=" + data.box), 5000, String(anim.source))
+        verify(String(anim.source) !== before)
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 10000)
+        tryCompare(anim, "currentFrame", 5, 5000)
+        verify(!viewer.running)
+        tryVerify(() => Qt.colorEqual(centreColour(), colour), 2000, centreColour() + " " + colour)
+        // and steps on from it
+        keyClick(Qt.Key_Right)
+        compare(anim.currentFrame, 6)
+        compare(findChild(area, "frameslider").value, 6)
     }
 
     function test_nothingLoadedIsSmoothed() {

@@ -210,11 +210,13 @@ private slots:
         GYTest::makeGif(root + QStringLiteral("/still.gif"), 1);
         GYTest::makeGif(root + QStringLiteral("/moving.gif"), 3);
         // the animated-image viewer: eight frames and one, two wide ones,
-        // and a GIF that ends right after its header
+        // one larger than any box it is shown in, and a GIF that ends
+        // right after its header
         GYTest::makeGif(root + QStringLiteral("/eight frames.gif"), 8);
         GYTest::makeGif(root + QStringLiteral("/one frame.gif"), 1);
         GYTest::makeGif(root + QStringLiteral("/wide300.gif"), 2, QSize(300, 20));
         GYTest::makeGif(root + QStringLiteral("/wide750.gif"), 2, QSize(750, 20));
+        GYTest::makeGif(root + QStringLiteral("/large.gif"), 2, QSize(1200, 900));
         GYTest::writeFile(root + QStringLiteral("/gif_cut_after_header.gif"), "GIF89a\x08\x00");
         GYTest::makeImage(root + QStringLiteral("/sphere.jpg"), QSize(64, 32));
         GYTest::setXmpAttributes(root + QStringLiteral("/sphere.jpg"),

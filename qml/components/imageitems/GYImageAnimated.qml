@@ -3,9 +3,11 @@ import Glimmora 1.0
 import "GYViewerRules.js" as Rules
 
 // An animated image, played by Qt Quick from the file's bytes (read beside
-// the interface) at the size of its own frames. A bar at the bottom of the image area pauses and resumes
-// it and shows the current frame; Space, Left, Right, Home and End do the
-// same from the keyboard.
+// the interface), its frames fitted as they are read into the box a still
+// picture would be decoded for (see GYCFittedFrames): a large animation
+// never holds a frame at its own size. A bar at the bottom of the image
+// area pauses and resumes it and shows the current frame; Space, Left,
+// Right, Home and End do the same from the keyboard.
 GYViewerItem {
     id: ani_top
     objectName: "GYImageAnimated"
@@ -26,18 +28,54 @@ GYViewerItem {
                                                     GYCConstants.imageAvailableSize.height,
                                                     GYCConstants.imageRotation)
 
+    // The box the frames are fitted into: the window-fit rule of still
+    // pictures, turned with the view.
+    readonly property bool windowAdapts: Rules.windowAdapts(GYCSettings.maximizeImageSizeAndAdjustWindow,
+                                                            GYCConstants.mainwindowIsMaximized,
+                                                            GYCConstants.mainwindowIsFullscreen,
+                                                            GYCConstants.mainwindowManuallyResized)
+    readonly property size box: Rules.requestedSize(true, windowAdapts,
+                                                    Rules.defaultRequest(GYCSettings.defaultWindowWidth,
+                                                                         GYCSettings.defaultWindowHeight),
+                                                    GYCConstants.imageAvailableSizeDelay, GYCConstants.imageRotation)
+
+    // The frame shown when a new box made the animation load anew, shown
+    // again once it has (-1: none).
+    property int resumeFrame: -1
+
+    // The file's address, its frames fitted into the box ("" for no file).
+    // (Read beside the interface: from the file itself, Qt Quick would read
+    // each frame on the interface's thread.)
+    function address() {
+        if (GYCConstants.currentSource === "")
+            return ""
+        return "beside:/" + GYCScriptsFilesPaths.toPercentEncoding(GYCConstants.currentSource)
+                + "?fit=" + Math.max(1, Math.round(box.width)) + "x" + Math.max(1, Math.round(box.height))
+    }
+
+    // Loads the animation for the box; in a new box, on the frame it showed.
+    function load() {
+        const next = address()
+        if (failed || String(imageitem.source) === next)
+            return
+        if (imageitem.status === Image.Ready && imageitem.frameCount > 0)
+            resumeFrame = imageitem.currentFrame
+        imageitem.source = next
+    }
+
+    onBoxChanged: load()
+    Component.onCompleted: load()
+
     AnimatedImage {
         id: imageitem
         objectName: "imageitem"
 
-        // (read beside the interface: from the file itself, Qt Quick would
-        // read each frame on the interface's thread)
-        source: GYCConstants.currentSource === ""
-                ? "" : "beside:/" + GYCScriptsFilesPaths.toPercentEncoding(GYCConstants.currentSource)
         visible: !ani_top.failed
         asynchronous: true
-        // keeps the decoded frames, without which no frame can be chosen
-        cache: true
+        // The reader keeps the fitted frames while they are few and small
+        // enough, and jumps to any frame itself: a cache here would hold
+        // every frame once more.
+        cache: false
         playing: true
         fillMode: Image.PreserveAspectFit
 
@@ -45,10 +83,11 @@ GYViewerItem {
         width: ani_top.turned.width
         height: ani_top.turned.height
 
-        // only an animation drawn noticeably scaled is smoothed; the frame
-        // width is 0 while nothing is loaded
+        // only an animation drawn noticeably scaled is smoothed (its frames
+        // as fitted); the frame width is 0 while nothing is loaded. Never
+        // mipmapped: a change of that would load the whole animation again.
         smooth: Math.abs(implicitWidth - width) > 100
-        mipmap: smooth
+        mipmap: false
 
         // The first frame arrives just after Ready; a file whose header
         // reads well but that holds no frame is "ready" all the same, and
@@ -73,6 +112,10 @@ GYViewerItem {
         if (status === Image.Error) {
             failed = true
             erroritem.source = Rules.errorIcon
+        } else if (status === Image.Ready && resumeFrame >= 0) {
+            const frame = Math.min(resumeFrame, imageitem.frameCount - 1)
+            resumeFrame = -1
+            imageitem.currentFrame = frame
         }
     }
 
