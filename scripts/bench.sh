@@ -47,6 +47,12 @@
 # memory of the program itself (VmHWM). Then a fresh start again, Ctrl+R,
 # and at once the hand-over of the green picture, timed as the other
 # hand-overs: the window answers while the view is made.
+# Paged through (Glimmora only): a fresh start on a 2 MB text of 20,000
+# distinct ideographs (each once, then again in the same order, 40 to a
+# line), shown a stretch at a time; once its first text shows and 3 s
+# later its memory at rest, 480 Page Downs, then Ctrl+End and Ctrl+Home
+# (sent with xdotool, 2 s apart); the peak resident memory of the program
+# itself (VmHWM) and the memory at rest after.
 # Also per round: the hand-over of a second picture to the running instance
 # (exec of the second start until its green block is visible), the same
 # after the 10 MB and the 200 MB log (for the latter once its end is in
@@ -178,6 +184,15 @@ done >"$small_txt"
 # a text of 25,000 distinct characters from every plane, 60 to a line (90 KB)
 glyphs_txt="$work/text/glyphs.txt"
 "$probe" glyphs "$glyphs_txt" 25000
+# 2 MB of 20,000 distinct ideographs, the same order over and over, 40 to a
+# line
+paged_txt="$work/text/paged.txt"
+python3 - "$paged_txt" <<'EOF'
+import sys
+once = "".join(chr(0x4e00 + k) + ("\n" if k % 40 == 39 else "") for k in range(20000)).encode()
+with open(sys.argv[1], "wb") as out:
+    out.write(once * (2 * 1024 * 1024 // len(once) + 1))
+EOF
 # the 10 MB log, a line of 10 MB ("abcdefghij" over and over), the log again
 long_line_log="$work/text/long-line.log"
 { cat "$ten_log"; head -c $((10 * 1024 * 1024)) < <(yes abcdefghij | tr -d '\n'); echo; cat "$ten_log"; } >"$long_line_log"
@@ -393,6 +408,7 @@ one_round() {
     paint_timeout_ms=$long_timeout_ms end_after=1 compare "$round" "$keep" text1g text "$gigabyte_log" mousepad
     search_last_line "$keep"
     long_line "$keep"
+    paged_glyphs "$keep"
     markdown_pictures "$keep"
     large_picture "$keep" largepng "$large_window_png"
     large_picture "$keep" largegif "$large_gif"
@@ -431,6 +447,33 @@ glyphs_handover() {
         t="-"
     fi
     [ "$keep" = 1 ] && record textglyphs_handover "$t"
+    stop "$instance"
+}
+
+# paged_glyphs KEEP: a fresh start of Glimmora on the 2 MB text of 20,000
+# distinct ideographs; its memory at rest once its first text shows
+# (gy_textpaged_start), then 480 Page Downs, Ctrl+End and Ctrl+Home: the
+# peak of the program itself (gy_textpaged_peak, MB) and the memory at rest
+# after (gy_textpaged).
+paged_glyphs() {
+    local keep="$1" t instance peak
+    series_home gy_textpaged
+    t=$(paint "${home[gy_textpaged]}" text "$glimmora" "$paged_txt")
+    instance="$(painted)"
+    if is_number "$t" && [ "$keep" = 1 ]; then
+        at_rest gy_textpaged_start "$instance" "$t"
+    fi
+    if is_number "$t"; then
+        # (the keys sent, nothing waited for: the text is in view already,
+        # so the helper leaves out the last command, which is no key)
+        "$probe" press text 1 "key --delay 20 --repeat 480 Page_Down" "sleep 2" "key ctrl+End" "sleep 2" \
+            "key ctrl+Home" "sleep 0.1" >/dev/null 2>>"$work/log" || true
+        if [ "$keep" = 1 ]; then
+            at_rest gy_textpaged "$instance" "$t"
+            peak=$(awk '/^VmHWM:/ {print int($2 / 1024)}' "/proc/$instance/status" 2>/dev/null || true)
+            record gy_textpaged_peak "${peak:--}"
+        fi
+    fi
     stop "$instance"
 }
 
@@ -701,6 +744,8 @@ memory_rows=("jpg|picture, 24 MP JPEG (noise)|bare feh"
              "text1g_end|text, 1 GB log, after End|mousepad"
              "text1g_search|text, 1 GB log, after the search|"
              "textlongline|text, 10 MB line, after the bar|"
+             "textpaged_start|text, 20,000 distinct ideographs, 2 MB|"
+             "textpaged|the same after 480 Page Downs, End, Home|"
              "mdpictures|Markdown, 8,000 pictures rendered|")
 echo
 echo "Memory at rest: resident MB 3 s after the paint (or the key; after the bar the highest of three presses),"
@@ -724,6 +769,7 @@ printf '%-34s %9s  %s\n' "Markdown, 8,000 pictures: peak" "$(median gy_mdpicture
 printf '%-34s %9s  %s\n' "8000x8000 PNG: peak" "$(median gy_largepng_peak)" "glimmora (VmHWM, the program itself)"
 printf '%-34s %9s  %s\n' "8000x8000 GIF, 2 frames: peak" "$(median gy_largegif_peak)" \
     "glimmora (VmHWM), $(ratio "$(median gy_largegif_peak)" "$(median gy_largepng_peak)") x the PNG's"
+printf '%-34s %9s  %s\n' "20,000 ideographs paged: peak" "$(median gy_textpaged_peak)" "glimmora (VmHWM, the program itself)"
 
 echo
 echo "--process-only on an 8000x8000 PNG rendered to JPEG: peak resident MB of the program, medians"
@@ -759,6 +805,9 @@ printf '  %-60s %s\n' "memory at rest, 3,000 distinct ideographs <= 400 MB:" "$(
 printf '  %-60s %s\n' "hand-over after 3,000 distinct ideographs <= 1000 ms:" "$(at_most "$(median textdistinct_handover)" 1000 ms)"
 printf '  %-60s %s\n' "memory at rest, 25,000 distinct characters <= 400 MB:" "$(at_most "$(median gy_textglyphs_rss)" 400 MB)"
 printf '  %-60s %s\n' "hand-over at once after 25,000 distinct characters <= 1000 ms:" "$(at_most "$(median textglyphs_handover)" 1000 ms)"
+printf '  %-60s %s\n' "peak, 20,000 distinct ideographs paged through <= 400 MB:" "$(at_most "$(median gy_textpaged_peak)" 400 MB)"
+r=$(paired gy_textpaged_rss gy_textpaged_start_rss)
+printf '  %-60s %s\n' "at rest after paging <= 1.5 x before:" "$(verdict "$r" 1.5) (paired ratio $r)"
 printf '  %-60s %s\n' "hand-over while Markdown of 8,000 pictures renders <= 1000 ms:" "$(at_most "$(median mdpictures_handover)" 1000 ms)"
 r=$(paired processonly_alpha_mb processonly_opaque_mb)
 printf '  %-60s %s\n' "--process-only peak, PNG with alpha <= 1.1 x without:" "$(verdict "$r" 1.1) (paired ratio $r)"

@@ -15,6 +15,7 @@
 #include "singletons/gyc_scriptsother.h"
 
 #include "gystallingfilesystem.h"
+#include "other/gyc_textglyphs.h"
 #include "gytesthelper.h"
 
 #include <QAbstractButton>
@@ -53,8 +54,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+#include <private/qquickwindow_p.h>
+#include <private/qsgadaptationlayer_p.h>
+#include <private/qsgcontext_p.h>
 
 #include <gst/base/gstbasesink.h>
 #include <gst/gst.h>
@@ -548,6 +554,7 @@ private slots:
     void animationFramesFitted();
     void textWithoutControls();
     void manyDistinctCharactersHandedOver();
+    void manyGlyphsScrolledThrough();
     void textTakesTheKeys_data();
     void textTakesTheKeys();
     void longLinesDrawnWhole_data();
@@ -3739,6 +3746,260 @@ void TestMainWindow::manyDistinctCharactersHandedOver()
     laterStart(percent(picture));
     QVERIFY2(GYTest::waitFor([&] { return source() == picture && status() == 1; }, 30000),
              qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+}
+
+namespace {
+
+// What Qt keeps for itself, read in tests: a member named through an
+// explicit instantiation (which names it whatever its access).
+template <typename Tag, typename Tag::Type member>
+struct Named
+{
+    friend typename Tag::Type memberOf(Tag) { return member; }
+};
+// a font cache's glyphs: an entry for each glyph it was ever asked for,
+// kept as long as the cache lives
+struct HeldGlyphs
+{
+    struct Types : QSGDistanceFieldGlyphCache
+    {
+        using Glyphs = QHash<glyph_t, GlyphData> QSGDistanceFieldGlyphCache::*;
+    };
+    using Type = Types::Glyphs;
+    friend Type memberOf(HeldGlyphs);
+};
+template struct Named<HeldGlyphs, &QSGDistanceFieldGlyphCache::m_glyphsData>;
+// the render context's font caches
+struct FontCaches
+{
+    struct Types : QSGRenderContext
+    {
+        using Caches = decltype(&Types::m_glyphCaches);
+    };
+    using Type = Types::Caches;
+    friend Type memberOf(FontCaches);
+};
+template struct Named<FontCaches, &QSGRenderContext::m_glyphCaches>;
+
+// The glyphs of Qt's own (distance fields) a window keeps, over all its
+// fonts, counted on the render thread as each frame is synchronised (the
+// highest since the count was last reset too).
+class KeptGlyphs
+{
+public:
+    explicit KeptGlyphs(QQuickWindow *window)
+    {
+        auto state = m_state;
+        QObject::connect(window, &QQuickWindow::afterSynchronizing, &m_context, [state, window] {
+            QSGRenderContext *context = QQuickWindowPrivate::get(window)->context;
+            if (!context)
+                return;
+            qsizetype held = 0;
+            for (const QSGDistanceFieldGlyphCache *cache : std::as_const(context->*memberOf(FontCaches())))
+                held += (cache->*memberOf(HeldGlyphs())).size();
+            state->now.store(held);
+            qsizetype highest = state->highest.load();
+            while (held > highest && !state->highest.compare_exchange_weak(highest, held)) {
+            }
+        }, Qt::DirectConnection);
+    }
+    qsizetype now() const { return m_state->now.load(); }
+    qsizetype highest() const { return m_state->highest.load(); }
+    void reset() { m_state->highest.store(m_state->now.load()); }
+
+private:
+    struct State
+    {
+        std::atomic<qsizetype> now{0};
+        std::atomic<qsizetype> highest{0};
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    QObject m_context;
+};
+
+} // namespace
+
+// A large file of 20,000 distinct ideographs paged through with the keys:
+// the window keeps the glyphs of about those in view, not of all of them,
+// and each time it lets the others go, the text, its selection, the view's
+// place and what the view shows stay as they were; End and Home then show
+// the file's end and start.
+void TestMainWindow::manyGlyphsScrolledThrough()
+{
+    QTemporaryDir dir;
+    constexpr int distinct = 20000;
+    constexpr int perLine = 30;
+    QString first;
+    for (int k = 0; k < distinct; ++k) {
+        first += QChar(char16_t(0x4e00 + k));
+        if (k % perLine == perLine - 1)
+            first += QLatin1Char('\n');
+    }
+    // past the bound of a text laid out whole: the large-file view
+    const QByteArray once = first.toUtf8();
+    QByteArray content;
+    while (content.size() <= 4 * GYCScriptsImages::maxTextBytes / 3)
+        content += once;
+    content += "the end\n";
+    const QString path = dir.filePath(QStringLiteral("ideographs.txt"));
+    GYTest::writeFile(path, content);
+
+    MainWindow mw(kDefaultSettings, percent(path));
+    QVERIFY(mw.window);
+    KeptGlyphs kept(mw.window);
+    QVERIFY(GYTest::waitFor([&] {
+        return mw.constants->property("currentSource").toString() == path && mw.constants->property("imageStatus").toInt() == 1;
+    }, 30000));
+    auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+    QVERIFY(viewer && viewer->objectName() == QLatin1String("GYTxt"));
+    auto *text = viewer->findChild<QQuickItem *>(QStringLiteral("imageitem"));
+    auto *flick = viewer->findChild<QQuickItem *>(QStringLiteral("flickme"));
+    auto *large = viewer->findChild<QObject *>(QStringLiteral("large"));
+    auto *glyphs = viewer->findChild<GYCTextGlyphs *>(QStringLiteral("glyphs"));
+    auto *cover = viewer->findChild<QQuickItem *>(QStringLiteral("glyphcover"));
+    QVERIFY(text && flick && large && glyphs && cover);
+    QVERIFY(large->property("active").toBool());
+    QVERIFY(GYTest::waitFor([&] { return flick->height() == mw.item("image")->height(); }));
+    QVERIFY(GYTest::waitFor([&] { return text->hasActiveFocus() && !large->property("reading").toBool(); }, 30000));
+    // drawn with Qt's own glyphs: far more than the font's own are kept
+    QCOMPARE(text->property("renderType").toInt(), 0);
+
+    const auto positionAt = [&](qreal x, qreal y) {
+        int position = -1;
+        QMetaObject::invokeMethod(text, "positionAt", Q_RETURN_ARG(int, position), Q_ARG(qreal, x), Q_ARG(qreal, y));
+        return position;
+    };
+    const auto shownText = [&] { return text->property("text").toString(); };
+    // the distinct characters in view: whole lines, top to bottom
+    const auto inView = [&] {
+        const QPointF top = flick->mapToItem(text, QPointF(0, 0));
+        const QPointF bottom = flick->mapToItem(text, QPointF(flick->width(), flick->height()));
+        const int from = positionAt(0, qMax<qreal>(0, top.y()));
+        const int to = positionAt(1e9, bottom.y());
+        const QString part = shownText().mid(from, to - from);
+        return qsizetype(QSet<QChar>(part.cbegin(), part.cend()).size());
+    };
+    const auto atRest = [&] {
+        return !flick->property("moving").toBool() && !large->property("reading").toBool()
+               && !glyphs->property("releasing").toBool();
+    };
+
+    // Ten characters from position drawn on screen: ink (what differs from
+    // the background beside them) in a twentieth of their cells.
+    const auto inked = [&](int position) {
+        const QImage shot = mw.window->grabWindow();
+        const qreal dpr = shot.devicePixelRatio();
+        QRectF first;
+        QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, first), Q_ARG(int, position));
+        QRectF next;
+        QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, next), Q_ARG(int, position + 10));
+        const QRectF cells(text->mapToScene(first.topLeft()), text->mapToScene(next.bottomLeft()));
+        const QRgb background = shot.pixel(qRound(cells.left() * dpr) - 3, qRound(cells.center().y() * dpr));
+        int differing = 0;
+        for (int y = qCeil(cells.top() * dpr); y < cells.bottom() * dpr; ++y)
+            for (int x = qCeil(cells.left() * dpr); x < cells.right() * dpr; ++x)
+                differing += shot.pixel(x, y) != background;
+        return cells.width() > 0 && differing > cells.width() * cells.height() * dpr * dpr / 20;
+    };
+    // a selection in view, made anew at each stop
+    const auto selectInView = [&] {
+        const int top = positionAt(0, flick->mapToItem(text, QPointF(0, 0)).y());
+        QMetaObject::invokeMethod(text, "select", Q_ARG(int, top + 100), Q_ARG(int, top + 130));
+    };
+    selectInView();
+
+    // What the view was as the glyphs began to be let go, and what it is
+    // once they were; only a view at rest then stays where it was.
+    struct State
+    {
+        QString text;
+        int selectionStart = 0;
+        int selectionEnd = 0;
+        qreal contentX = 0;
+        qreal contentY = 0;
+        qreal width = 0;
+        qreal height = 0;
+        bool operator==(const State &) const = default;
+    };
+    const auto state = [&] {
+        return State{shownText(), text->property("selectionStart").toInt(), text->property("selectionEnd").toInt(),
+                     flick->property("contentX").toReal(), flick->property("contentY").toReal(), text->width(), text->height()};
+    };
+    State before;
+    bool beganAtRest = false;
+    int releases = 0;
+    int comparedAtRest = 0;
+    QStringList broken;
+    QObject::connect(glyphs, &GYCTextGlyphs::releasingChanged, glyphs, [&] {
+        if (!glyphs->isReleasing())
+            return;
+        // every other time the flick ends as the glyphs begin to be let go
+        if (releases % 2 == 1)
+            QMetaObject::invokeMethod(flick, "cancelFlick");
+        before = state();
+        beganAtRest = !flick->property("moving").toBool() && !large->property("reading").toBool();
+    });
+    // (a stretch read meanwhile changes the text and places the view itself)
+    QObject::connect(glyphs, &GYCTextGlyphs::released, glyphs, [&] {
+        ++releases;
+        const State after = state();
+        if (after.text == before.text) {
+            if (after.selectionStart != before.selectionStart || after.selectionEnd != before.selectionEnd)
+                broken << QStringLiteral("release %1: selection %2-%3, was %4-%5").arg(releases).arg(after.selectionStart)
+                              .arg(after.selectionEnd).arg(before.selectionStart).arg(before.selectionEnd);
+            if (after.width != before.width || after.height != before.height)
+                broken << QStringLiteral("release %1: the text's size changed").arg(releases);
+            if (beganAtRest) {
+                ++comparedAtRest;
+                if (after.contentX != before.contentX || after.contentY != before.contentY)
+                    broken << QStringLiteral("release %1: the view moved from %2 to %3").arg(releases).arg(before.contentY).arg(after.contentY);
+            }
+        }
+        if (!(text->flags() & QQuickItem::ItemHasContents) || cover->isVisible())
+            broken << QStringLiteral("release %1: the text is not drawn again").arg(releases);
+    });
+
+    // Page Down until every one of the ideographs has been in view, each
+    // time until the view is at rest; the glyphs kept stay near those in
+    // view (what the window draws at once, and the last screens' before
+    // they are let go).
+    const qint64 firstPass = once.size();
+    qsizetype mostInView = inView();
+    qsizetype highest = 0;
+    for (int presses = 0; large->property("topOffset").toReal() < firstPass; ++presses) {
+        QVERIFY2(presses < 400, qPrintable(QStringLiteral("at offset %1").arg(large->property("topOffset").toReal())));
+        kept.reset();
+        QTest::keyClick(mw.window, Qt::Key_PageDown);
+        QVERIFY(GYTest::waitFor([&] { return flick->property("moving").toBool() || large->property("reading").toBool(); }, 5000)
+                || atRest());
+        QVERIFY(GYTest::waitFor(atRest, 30000));
+        mostInView = qMax(mostInView, inView());
+        highest = qMax(highest, kept.highest());
+        // the first whole line in view drawn (also after the glyphs were let go)
+        const int line = positionAt(0, flick->mapToItem(text, QPointF(0, 0)).y() + 20);
+        QVERIFY2(GYTest::waitFor([&] { return inked(line); }, 10000),
+                 qPrintable(QStringLiteral("position %1 drawn after %2 releases").arg(line).arg(releases)));
+        selectInView();
+    }
+    qInfo().noquote() << QStringLiteral("%1 glyphs kept at most, %2 in view at most, %3 releases (%4 at rest)")
+                             .arg(highest).arg(mostInView).arg(releases).arg(comparedAtRest);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1String("; "))));
+    const qsizetype bound = GYCTextGlyphs::keptBeyondView + 3 * mostInView;
+    QVERIFY2(highest <= bound, qPrintable(QStringLiteral("%1 glyphs kept at most, %2 in view at most: more than %3")
+                                              .arg(highest).arg(mostInView).arg(bound)));
+    QVERIFY2(releases > 0 && comparedAtRest > 0,
+             qPrintable(QStringLiteral("%1 releases, %2 at rest").arg(releases).arg(comparedAtRest)));
+
+    // the file's end and its start, drawn
+    QTest::keyClick(mw.window, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(GYTest::waitFor([&] { return atRest() && shownText().endsWith(QLatin1String("the end\n")) && large->property("atBottom").toBool(); }, 30000));
+    QTest::keyClick(mw.window, Qt::Key_Home, Qt::ControlModifier);
+    QVERIFY(GYTest::waitFor([&] { return atRest() && flick->property("contentY").toReal() == 0 && shownText().startsWith(first.left(100)); }, 30000));
+    QVERIFY(GYTest::waitFor([&] { return !glyphs->isReleasing(); }, 30000));
+    QVERIFY(text->flags() & QQuickItem::ItemHasContents);
+    QVERIFY(!cover->isVisible());
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1String("; "))));
+    QVERIFY(GYTest::waitFor([&] { return inked(0); }, 10000));
 }
 
 void TestMainWindow::textWithoutControls()

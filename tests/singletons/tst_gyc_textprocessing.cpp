@@ -222,11 +222,13 @@ void TestTextProcessing::picturePaths()
 // font's own; a text that would take the window past them takes none.
 void TestTextProcessing::nativeGlyphsBounded()
 {
+    // a fixed text of 1,000 distinct ideographs, past the bound
+    QString ideographs;
+    for (int k = 0; k < 1000; ++k)
+        ideographs += QChar(char16_t(0x4e00 + k));
+    QVERIFY2(ideographs.size() > GYCTextProcessing::nativeGlyphs + 50, "the text reaches past the bound");
     GYCTextProcessing processing;
     QVERIFY(processing.mayDrawNatively(QStringLiteral("abc"), 10));
-    QString ideographs;
-    for (char16_t c = 0x4e00; c < 0x4e00 + GYCTextProcessing::nativeGlyphs + 50; ++c)
-        ideographs += QChar(c);
     QVERIFY(!processing.mayDrawNatively(ideographs, 10));
     QVERIFY(processing.mayDrawNatively(QStringLiteral("abd"), 10));
     // up to the bound, with the four glyphs drawn

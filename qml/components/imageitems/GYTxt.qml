@@ -473,6 +473,29 @@ Rectangle {
         }
     }
 
+    // The glyphs of Qt's own that the text has been drawn with are let go
+    // now and then (a text of many distinct characters paged through would
+    // keep thousands of them); for the frame the text then draws nothing,
+    // the view shows a picture of itself.
+    ShaderEffectSource {
+        id: glyphcover
+        objectName: "glyphcover"
+        x: flickme.x
+        y: flickme.y
+        width: flickme.width
+        height: flickme.height
+        sourceItem: visible ? flickme : null
+        live: false
+        visible: false
+    }
+    GYCTextGlyphs {
+        id: glyphs
+        objectName: "glyphs"
+        text: imageitem
+        view: flickme
+        cover: glyphcover
+    }
+
     // In the text's place when the file cannot be read as text.
     Image {
         id: erroritem
