@@ -490,9 +490,13 @@ GYCTextFile::Stretch GYCTextFile::stretchAround(int fd, const Layout &layout, qi
     // least minimumLines lines, each no longer than stretchBytes, within
     // longStretchBytes. Wrapped, long lines count against pieceBytes on
     // their own (the part of the place's line before it too), and the first
-    // line that would take more is left out. A place deep in a long line
-    // (wrapped, more than pieceBytes in; unwrapped, more than stretchBytes)
-    // cuts it pieceBytes before the place.
+    // line that would take more is left out. A long line left out next to
+    // the lines held (by any of these bounds) is held in part all the same,
+    // as far as what is left of pieceBytes on that side allows: else a view
+    // at that edge of the stretch would be given the same stretch again and
+    // never reach the line. A place deep in a long line (wrapped, more than
+    // pieceBytes in; unwrapped, more than stretchBytes) cuts it pieceBytes
+    // before the place.
     const auto isLong = [&](qsizetype from, qsizetype to) { return to - from > longLineBytes; };
     const auto atOrBefore = std::upper_bound(starts.cbegin(), starts.cend(), rel);
     const qsizetype last = (atOrBefore - starts.cbegin()) - 1;
@@ -511,16 +515,22 @@ GYCTextFile::Stretch GYCTextFile::stretchAround(int fd, const Layout &layout, qi
                && rel - starts.at(first - 1) <= longStretchBytes && starts.at(first) - starts.at(first - 1) <= stretchBytes)
             --first;
         qint64 longBytes = ownLong ? rel - ownStart : 0;
-        for (qsizetype k = last - 1; wrapped && k >= first; --k) {
-            if (isLong(starts.at(k), starts.at(k + 1)))
-                longBytes += starts.at(k + 1) - starts.at(k);
-            if (longBytes > pieceBytes) {
+        for (qsizetype k = last - 1; k >= first; --k) {
+            const qint64 bytes = isLong(starts.at(k), starts.at(k + 1)) ? starts.at(k + 1) - starts.at(k) : 0;
+            if (wrapped && longBytes + bytes > pieceBytes) {
                 first = k + 1;
                 break;
             }
+            longBytes += bytes;
         }
-        if (first <= last)
+        if (first <= last) {
             start = starts.at(first);
+            // the long line left out before it (it began before data when
+            // no line starts there), its end as far as the room allows
+            const qsizetype before = first > 0 ? starts.at(first - 1) : 0;
+            if (isLong(before, start) && longBytes < pieceBytes)
+                start = characterStart(data, qMax<qsizetype>(before, start - (pieceBytes - longBytes)), layout);
+        }
     }
     if (start < 0)
         start = characterStart(data, qMax<qsizetype>(0, rel - pieceBytes), layout);
@@ -534,16 +544,22 @@ GYCTextFile::Stretch GYCTextFile::stretchAround(int fd, const Layout &layout, qi
                && starts.at(lastEnd + 1) - rel <= longStretchBytes && starts.at(lastEnd + 1) - starts.at(lastEnd) <= stretchBytes)
             ++lastEnd;
         qint64 longBytes = ownLong ? ownEnd - rel : 0;
-        for (qsizetype k = after; wrapped && k < lastEnd; ++k) {
-            if (isLong(starts.at(k), starts.at(k + 1)))
-                longBytes += starts.at(k + 1) - starts.at(k);
-            if (longBytes > pieceBytes) {
+        for (qsizetype k = after; k < lastEnd; ++k) {
+            const qint64 bytes = isLong(starts.at(k), starts.at(k + 1)) ? starts.at(k + 1) - starts.at(k) : 0;
+            if (wrapped && longBytes + bytes > pieceBytes) {
                 lastEnd = k;
                 break;
             }
+            longBytes += bytes;
         }
-        if (lastEnd >= after)
+        if (lastEnd >= after) {
             end = starts.at(lastEnd);
+            // the long line left out after it (it goes on past data when
+            // no line starts after it), its start as far as the room allows
+            const qsizetype next = lastEnd + 1 < starts.size() ? starts.at(lastEnd + 1) : n;
+            if (isLong(end, next) && longBytes < pieceBytes)
+                end = characterStart(data, qMin<qsizetype>(next, end + (pieceBytes - longBytes)), layout);
+        }
     }
     if (end < 0)
         end = characterStart(data, qMin<qsizetype>(n, rel + pieceBytes), layout);

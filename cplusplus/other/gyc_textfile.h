@@ -67,7 +67,8 @@ public:
     // than its bytes tell (all of a line is drawn as soon as any of it
     // shows): wrapped, the stretch holds at most pieceBytes of such lines
     // on either side of the place; a place deep in a long line cuts it
-    // pieceBytes on either side.
+    // pieceBytes on either side. A long line left out next to the lines
+    // held is held in part, as far as that room allows (unwrapped too).
     static constexpr qint64 longLineBytes = 4 * 1024;
     static constexpr qint64 pieceBytes = 16 * 1024;
     // What "Copy all content" copies at most.

@@ -1093,35 +1093,77 @@ TestCase {
 
     // Wrapped, a long line is held only in the part around what is shown
     // (all of a line is drawn as soon as any of it shows), and the view
-    // still reads on through it, page by page.
+    // still reads on through it, page by page. A long line next to the
+    // lines held that does not fit in the room for long lines is held in
+    // part, wrapped or not: the view shows it, and once at rest asks for
+    // no further stretch (an unwrapped one shows in a line or two, always
+    // near both ends of its stretch).
     function test_largeFileLongLinesHeldInPart_data() {
         const rows = Array.from({ length: 60 }, (v, i) => ("row " + i + " ").padEnd(10000, "x"))
+        const afterShort = "short\n" + "abcdefghij".repeat(14336) + " the line's end\n"
+        const wide = Array.from({ length: 4 }, (v, i) => ("wide " + i + " ").padEnd(55 * 1024, "z"))
+        const pictures = "# Pictures\n" + Array.from({ length: 8000 }, (v, i) => "![p" + i + "](c" + i + ".png)").join(" ") + "\n"
         return [
-            { tag: "a jump into a line of 1 MB", content: log(2000) + "abcdefghij".repeat(100000) + "\n" + log(2000) },
-            { tag: "a jump among lines of 60 KB", content: Array.from({ length: 20 }, (v, i) => ("row " + i + " ").padEnd(60000, "y")).join("\n") },
-            { tag: "a jump among lines of 10 KB", content: rows.join("\n") + "\n" }
+            { tag: "a jump into a line of 1 MB", jump: true, content: log(2000) + "abcdefghij".repeat(100000) + "\n" + log(2000) },
+            { tag: "a jump among lines of 60 KB", jump: true, content: Array.from({ length: 20 }, (v, i) => ("row " + i + " ").padEnd(60000, "y")).join("\n") },
+            { tag: "a jump among lines of 10 KB", jump: true, content: rows.join("\n") + "\n" },
+            { tag: "a line of 140 KB after a short one", content: afterShort, shows: "abcdefghij" },
+            { tag: "four lines of 55 KB after a short one", content: "four wide lines\n" + wide.join("\n") + "\n", shows: "wide 0 zz" },
+            { tag: "8,000 Markdown pictures as plain text", name: "pictures.md", content: pictures, shows: "![p0](c0.png) ![p1](c1.png)" },
+            { tag: "a line of 140 KB after a short one, unwrapped", unwrapped: true, content: afterShort, shows: "abcdefghij" },
+            { tag: "8,000 Markdown pictures as plain text, unwrapped", unwrapped: true, name: "pictures.md", content: pictures,
+              shows: "![p0](c0.png) ![p1](c1.png)" },
+            { tag: "a line of 140 KB, unwrapped, from the End", unwrapped: true, end: true, content: afterShort, shows: "abcdefghij the line's end" },
+            { tag: "8,000 Markdown pictures, unwrapped, from the End", unwrapped: true, end: true, name: "pictures.md", content: pictures,
+              shows: "![p7999](c7999.png)" }
         ]
     }
 
     function test_largeFileLongLinesHeldInPart(data) {
-        const viewer = open(write("longlines.log", data.content))
+        GYCSettings.textWordWrap = !data.unwrapped
+        const viewer = open(write(data.name ? data.name : "longlines.log", data.content))
         const flick = part(viewer, "flickme")
         const bar = part(viewer, "vBar")
         const large = part(viewer, "large")
         const file = large.file
         tryCompare(flick, "height", 350)
         verify(large.active)
-        mouseClick(bar, bar.width / 2, bar.height / 2)
-        tryVerify(() => !large.reading && !file.atStart && !file.atEnd, 10000)
-        verify(file.end - file.start <= 32 * 1024 + 4, (file.end - file.start) + " bytes held")
-        // on past the end of the part first held
-        const firstEnd = file.end
-        for (let i = 0; i < 80 && large.topOffset <= firstEnd; ++i) {
-            keyClick(Qt.Key_PageDown)
-            tryVerify(() => !flick.moving && !large.reading, 10000)
+        if (data.jump) {
+            mouseClick(bar, bar.width / 2, bar.height / 2)
+            tryVerify(() => !large.reading && !file.atStart && !file.atEnd, 10000)
+            verify(file.end - file.start <= 32 * 1024 + 4, (file.end - file.start) + " bytes held")
+            // on past the end of the part first held
+            const firstEnd = file.end
+            for (let i = 0; i < 80 && large.topOffset <= firstEnd; ++i) {
+                keyClick(Qt.Key_PageDown)
+                tryVerify(() => !flick.moving && !large.reading, 10000)
+            }
+            verify(large.topOffset > firstEnd, large.topOffset + " for " + firstEnd)
+            verify(file.end - file.start <= 32 * 1024 + 4, (file.end - file.start) + " bytes held")
+        } else {
+            if (data.end)
+                keyClick(Qt.Key_End)
+            tryVerify(() => !large.reading && inView(viewer).indexOf(data.shows) >= 0, 10000,
+                      JSON.stringify(inView(viewer).slice(0, 60)) + " for " + data.shows)
+            verify(file.end - file.start <= 32 * 1024 + 4, (file.end - file.start) + " bytes held")
         }
-        verify(large.topOffset > firstEnd, large.topOffset + " for " + firstEnd)
-        verify(file.end - file.start <= 32 * 1024 + 4, (file.end - file.start) + " bytes held")
+        staysAtRest(viewer)
+    }
+
+    // Once at rest, the view asks for no further stretch: none is read
+    // while the event loop turns over many times.
+    function staysAtRest(viewer) {
+        const large = part(viewer, "large")
+        settle(viewer)
+        const serial = large.readSerial
+        const start = large.file.start
+        const end = large.file.end
+        for (let turn = 0; turn < 500 && large.readSerial === serial; ++turn)
+            wait(0)
+        compare(large.readSerial, serial, "no further stretch is asked for")
+        compare(large.reading, false)
+        compare(large.file.start, start)
+        compare(large.file.end, end)
     }
 
     // Long lines unwrapped: a stretch still holds a few screens of them,

@@ -65,6 +65,7 @@ Item {
     function open(path) {
         active = true
         whenRead = null
+        restingTop = -1
         ++readSerial
         selectionOffsets = null
         // (opened anew also when it is the file open already)
@@ -77,6 +78,8 @@ Item {
             return
         active = false
         whenRead = null
+        restingTop = -1
+        redrawWanted = false
         ++readSerial
         textfile.cancelSearch()
         textfile.source = ""
@@ -140,13 +143,26 @@ Item {
     // Reads the stretch around offset; once it has come, takeStretch()
     // puts it in the text item and has then(where) place the view and
     // call refilled(). where tells what was at the view's top just before:
-    // the view may have moved on while the stretch was read. A new fill
-    // replaces the one underway.
-    function fill(offset, then) {
+    // the view may have moved on while the stretch was read. forTop: the
+    // offset at the view's top the stretch is read for, when it is read
+    // for what is in view (see restingTop). A new fill replaces the one
+    // underway.
+    function fill(offset, then, forTop) {
         whenRead = then
+        readForTop = forTop === undefined ? -1 : forTop
         ++readSerial
         textfile.readStretch(offset)
     }
+    property real readForTop: -1
+
+    // The offset at the view's top where the last stretch placed it, -1
+    // for none: the stretch around it is the one shown (to within a line
+    // laid out anew), so no stretch is read for it again until the view
+    // moves. A stretch that ends so near the view that its edge still
+    // shows (a long line held in part, unwrapped) stays. Not set when
+    // the view moved on while a stretch was read for what was in view:
+    // the stretch around the new place is read then.
+    property real restingTop: -1
 
     // The stretch read, once the fonts its characters need are loaded
     // (at once when there is nothing to load): a stretch read again
@@ -164,7 +180,9 @@ Item {
     // knows its height.
     function takeStretch() {
         const then = whenRead
+        const forTop = readForTop
         whenRead = null
+        restingTop = -1
         if (!active || then === null)
             return
         const pos = topPosition()
@@ -181,6 +199,8 @@ Item {
         text.text = textfile.takeStretch()
         text.positionToRectangle(text.length)
         then(where)
+        if (forTop < 0 || forTop === where.offset)
+            restingTop = textfile.offsetOf(topPosition())
         filled()
         if (text.y + text.height < shownTo)
             redrawAfterFrame()
@@ -196,16 +216,19 @@ Item {
     // cut to a few lines, while its end was shown) would stay undrawn. Once
     // a frame has been drawn at the new place, the text is touched (a
     // character put in and taken out again), which has it drawn there.
+    // (Connected to the window only while a redraw is wanted, and never
+    // once the viewer is gone.)
+    property bool redrawWanted: false
     function redrawAfterFrame() {
-        const window = text.Window.window
-        if (!window)
-            return
-        const touch = () => {
-            window.frameSwapped.disconnect(touch)
-            text.insert(0, " ")
-            text.remove(0, 1)
+        redrawWanted = true
+    }
+    Connections {
+        target: large.redrawWanted ? large.text.Window.window : null
+        function onFrameSwapped() {
+            large.redrawWanted = false
+            large.text.insert(0, " ")
+            large.text.remove(0, 1)
         }
-        window.frameSwapped.connect(touch)
     }
 
     function refilled() {
@@ -260,12 +283,15 @@ Item {
         const nearEnd = view.contentY + view.height > view.contentHeight - margin && !textfile.atEnd
         if (!nearTop && !nearEnd)
             return
-        fill(textfile.offsetOf(topPosition()), (where) => {
+        const top = textfile.offsetOf(topPosition())
+        if (top === restingTop)
+            return
+        fill(top, (where) => {
             placeView(where.offset, where.y)
             refilled()
             if (where.flicking && where.velocity !== 0)
                 view.flick(0, -where.velocity)
-        })
+        }, top)
     }
 
     // What is at the top now stays there once the text is laid out anew
