@@ -46,7 +46,12 @@
 #include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
+
+#include <malloc.h>
 #include <QThread>
 
 #include <chrono>
@@ -332,6 +337,35 @@ bool waitFor(const std::function<bool()> &cond, int timeoutMs)
         QTest::qWait(20);
     }
     return true;
+}
+
+void leaveBytesInMemory(char pattern)
+{
+    // (small ones step by step, as the allocator keeps them apart by size;
+    // larger ones by doubling, which freed once are kept on the heap too)
+    std::vector<void *> blocks;
+    for (std::size_t size = 16; size <= 64 * 1024; size += 16)
+        blocks.push_back(std::malloc(size));
+    for (std::size_t size = 128 * 1024; size <= 8 * 1024 * 1024; size *= 2) {
+        for (const std::size_t more : {std::size_t(0), size / 2})
+            blocks.push_back(std::malloc(size + more));
+    }
+    for (void *block : blocks) {
+        if (block != nullptr)
+            std::memset(block, pattern, malloc_usable_size(block));
+    }
+    // a block after them, kept, so that the freed ones are not handed back
+    // to the system as the heap's free end
+    static std::vector<void *> guards;
+    guards.push_back(std::malloc(16));
+    for (void *block : blocks)
+        std::free(block);
+}
+
+QProcessEnvironment withDirtyMemory(QProcessEnvironment environment, quint8 pattern)
+{
+    environment.insert(QStringLiteral("MALLOC_PERTURB_"), QString::number(pattern));
+    return environment;
 }
 
 QByteArray readFile(const QString &path)

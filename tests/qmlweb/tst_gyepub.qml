@@ -214,6 +214,45 @@ TestCase {
         tryVerify(() => focusSpy.count >= 2, 2000)
     }
 
+    // A cover larger than every screen reaches the reader fitted into the
+    // largest, its shape kept: no larger than it can ever be shown.
+    function test_coverFittedToTheScreen() {
+        const reader = open("largecover", "")
+        compare(reader.currentDocument, -1)
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 20000)
+        const cover = part(reader, "coverimage")
+        compare(cover.status, Image.Ready)
+        let largest = Qt.size(0, 0)
+        for (const screen of Qt.application.screens) {
+            largest.width = Math.max(largest.width, screen.width * screen.devicePixelRatio)
+            largest.height = Math.max(largest.height, screen.height * screen.devicePixelRatio)
+        }
+        verify(largest.width > 0 && largest.width < 4000, String(largest))
+        const handed = Qt.size(cover.implicitWidth, cover.implicitHeight)
+        verify(handed.width <= largest.width && handed.height <= largest.height, String(handed))
+        // fitted, not cut: one side as long as the screen's, 4:3 kept
+        verify(handed.width === largest.width || handed.height === largest.height, String(handed))
+        fuzzyCompare(handed.width / handed.height, 4 / 3, 0.01)
+    }
+
+    // A bitmap cover shows the colours of its file, as the picture would
+    // show by itself: red over blue.
+    function test_bitmapCover() {
+        const reader = open("bitmapcover", "")
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 20000)
+        const cover = part(reader, "coverimage")
+        compare(cover.status, Image.Ready)
+        compare(Qt.size(cover.implicitWidth, cover.implicitHeight), Qt.size(64, 64))
+        const shot = grabImage(cover)
+        const left = (cover.width - cover.paintedWidth) / 2
+        const top = (cover.height - cover.paintedHeight) / 2
+        for (const [fy, red] of [[0.03, true], [0.2, true], [0.8, false], [0.97, false]]) {
+            const c = shot.pixel(Math.floor(left + cover.paintedWidth / 2), Math.floor(top + cover.paintedHeight * fy))
+            verify(red ? (c.r > 0.8 && c.g < 0.2 && c.b < 0.2) : (c.b > 0.8 && c.r < 0.2 && c.g < 0.2),
+                   fy + ": " + String(c))
+        }
+    }
+
     // ---- while the book is unpacked
 
     SignalSpy { id: answerSpy; target: GYCScriptsImages; signalName: "epubReady" }
