@@ -71,7 +71,10 @@ QString jpegAsBase64(const QString &imageFile, const QSize &bound)
     QSize size;
     QImage image;
     QImage full;
-    const QString error = GYCLoadFileQt::load(imageFile, bound, size, image, full);
+    QString error = GYCLoadFileQt::load(imageFile, bound, size, image, full);
+    // a drawing is drawn at the size asked for: no larger than its own
+    if (!image.isNull() && size.isValid() && (image.width() > size.width() || image.height() > size.height()))
+        error = GYCLoadFileQt::load(imageFile, GYCLoadHelpers::fitSize(size, bound), size, image, full);
     full = QImage();
     if (image.isNull()) {
         qWarning().noquote() << "The cover cannot be read:" << error << imageFile;
