@@ -339,6 +339,28 @@ bool waitFor(const std::function<bool()> &cond, int timeoutMs)
     return true;
 }
 
+QByteArray redOverBlueBitmap()
+{
+    constexpr int side = 64;
+    constexpr int entries = 97;
+    QByteArray bmp;
+    QDataStream stream(&bmp, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    const quint32 pixelsAt = 14 + 40 + entries * 4;
+    stream.writeRawData("BM", 2);
+    stream << quint32(pixelsAt + side * side) << quint32(0) << pixelsAt;
+    stream << quint32(40) << qint32(side) << qint32(side) << quint16(1) << quint16(8) << quint32(0)
+           << quint32(side * side) << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
+    for (int i = 0; i < entries; ++i) {
+        const QRgb colour = i == 5 ? qRgb(255, 0, 0) : i == 40 ? qRgb(0, 0, 255) : qRgb(0, 255, 0);
+        stream << quint8(qBlue(colour)) << quint8(qGreen(colour)) << quint8(qRed(colour)) << quint8(0);
+    }
+    // rows from the bottom up
+    for (int y = 0; y < side; ++y)
+        bmp += QByteArray(side, char(y < side / 2 ? 40 : 5));
+    return bmp;
+}
+
 void leaveBytesInMemory(char pattern)
 {
     // (small ones step by step, as the allocator keeps them apart by size;

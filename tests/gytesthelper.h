@@ -151,6 +151,12 @@ QByteArray epubPackageDocument(const QString &title, const QStringList &items, c
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &content);
 
+// A BMP of 64 x 64 and 8 bits a pixel whose palette holds 97 colours, its
+// count not given (Qt's reader alone takes 256, reads the pixels from
+// where those would end and leaves the last rows unset): the upper half of
+// index 5 (red), the lower of index 40 (blue), the others green.
+QByteArray redOverBlueBitmap();
+
 // Leaves the memory this thread frees next allocated from full of
 // `pattern`: blocks of every size up to a few megabytes are filled and
 // freed, so that a picture allocated next (by a reader in this process)

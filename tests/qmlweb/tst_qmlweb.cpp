@@ -8,7 +8,6 @@
 #include "other/gyc_detachedwork.h"
 
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QJSValue>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -37,32 +36,6 @@ QList<ArchiveEntry> frame(const QByteArray &opf)
     return {{QStringLiteral("mimetype"), "application/epub+zip"},
             {QStringLiteral("META-INF/container.xml"), "<?xml version=\"1.0\"?><container version=\"1.0\"/>"},
             {QStringLiteral("OEBPS/content.opf"), opf}};
-}
-
-// A BMP of 64 x 64 and 8 bits a pixel whose palette holds 97 colours, its
-// count not given (Qt's reader alone takes 256, reads the pixels from
-// where those would end and leaves the last rows unset): the upper half of
-// index 5 (red), the lower of index 40 (blue), the others green.
-QByteArray redOverBlueBitmap()
-{
-    constexpr int side = 64;
-    constexpr int entries = 97;
-    QByteArray bmp;
-    QDataStream stream(&bmp, QIODevice::WriteOnly);
-    stream.setByteOrder(QDataStream::LittleEndian);
-    const quint32 pixelsAt = 14 + 40 + entries * 4;
-    stream.writeRawData("BM", 2);
-    stream << quint32(pixelsAt + side * side) << quint32(0) << pixelsAt;
-    stream << quint32(40) << qint32(side) << qint32(side) << quint16(1) << quint16(8) << quint32(0)
-           << quint32(side * side) << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
-    for (int i = 0; i < entries; ++i) {
-        const QRgb colour = i == 5 ? qRgb(255, 0, 0) : i == 40 ? qRgb(0, 0, 255) : qRgb(0, 255, 0);
-        stream << quint8(qBlue(colour)) << quint8(qGreen(colour)) << quint8(qRed(colour)) << quint8(0);
-    }
-    // rows from the bottom up
-    for (int y = 0; y < side; ++y)
-        bmp += QByteArray(side, char(y < side / 2 ? 40 : 5));
-    return bmp;
 }
 
 // The books of the tests, by name.
@@ -102,7 +75,7 @@ QVariantMap makeBooks(const QString &dir)
               GYTest::imageBytes(QSize(4000, 3000), Qt::darkRed, "JPEG"));
     // a bitmap (named as a JPEG) whose palette is shorter than its bits can
     // name, its count not given: red over blue
-    coverBook(QStringLiteral("bitmapcover"), QStringLiteral("A Bitmap Cover"), redOverBlueBitmap());
+    coverBook(QStringLiteral("bitmapcover"), QStringLiteral("A Bitmap Cover"), GYTest::redOverBlueBitmap());
     make(QStringLiteral("plain"), frame(GYTest::epubPackageDocument(QStringLiteral("A Plain Book"), items, spine)) + chapters);
     make(QStringLiteral("scripted"),
          frame(GYTest::epubPackageDocument(QStringLiteral("Scripted"), {QStringLiteral("c1=s.xhtml")}, {QStringLiteral("c1")}))
