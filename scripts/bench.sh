@@ -71,6 +71,9 @@
 # same picture without alpha (the red half beside white), both under an
 # ending no list holds, so that they are rendered to JPEG as a page of a
 # comic book is: laying the transparency on white takes no second copy.
+# Also per round: the peak resident memory of the program itself (VmHWM)
+# once it shows an e-book whose cover is a 16000x16000 JPEG, beside that of
+# the 8000x8000 PNG without alpha shown in the window.
 # Beside the pictures and the GIF also the floor: "bare Qt Quick", a bare
 # Qt Quick window of Glimmora's default size that shows the same file and
 # nothing else (built with the helper), for what the toolkit and the
@@ -161,6 +164,55 @@ def png(path, side, alpha):
 png(sys.argv[1], 8000, True)
 png(sys.argv[2], 8000, False)
 png(sys.argv[3], 8000, False)
+EOF
+# an e-book whose cover is a red JPEG of 16000x16000 (every block after the first the same colour,
+# written as a few zero bits: 4.5 MB)
+large_cover_epub="$work/files/large-cover.epub"
+python3 - "$large_cover_epub" <<'EOF'
+import struct, sys, zipfile
+
+def jpeg(side, ycc):
+    def segment(marker, body):
+        return struct.pack(">HH", marker, len(body) + 2) + body
+    # quantisation of 1 everywhere: a block's DC is 8 x (level - 128)
+    dqt = segment(0xFFDB, b"\x00" + b"\x01" * 64)
+    sof = segment(0xFFC0, struct.pack(">BHHB", 8, side, side, 3) + b"".join(bytes([c + 1, 0x11, 0]) for c in range(3)))
+    # DC: the categories 0, 9 and 10 (codes 00, 01, 10); AC: the end of a
+    # block alone (code 0)
+    dht = segment(0xFFC4, b"\x00" + bytes([0, 3] + [0] * 14) + bytes([0, 9, 10])
+                  + b"\x10" + bytes([1] + [0] * 15) + b"\x00")
+    sos = segment(0xFFDA, bytes([3, 1, 0, 2, 0, 3, 0, 0, 63, 0]))
+    codes = {0: "00", 9: "01", 10: "10"}
+    first = ""
+    for level in ycc:
+        dc = 8 * (level - 128)
+        size = abs(dc).bit_length()
+        value = dc if dc >= 0 else dc + (1 << size) - 1
+        first += codes[size] + (format(value, "0%db" % size) if size else "") + "0"
+    # then every other block: its DC unchanged, its end (three zero bits);
+    # the last byte padded with ones
+    total = len(first) + ((side // 8) ** 2 - 1) * 3 * 3
+    bits = first + "0" * (-len(first) % 8)
+    data = bytearray(int(bits, 2).to_bytes(len(bits) // 8, "big")).replace(b"\xff", b"\xff\x00")
+    data += bytes((total + 7) // 8 - len(bits) // 8)
+    if total % 8:
+        data[-1] |= (1 << (8 - total % 8)) - 1
+    return b"\xff\xd8" + dqt + sof + dht + sos + bytes(data) + b"\xff\xd9"
+
+opf = """<?xml version="1.0" encoding="UTF-8"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="2.0"><metadata xmlns:dc="http://purl.org/dc/elements/1.1/">
+<dc:title>Large Cover</dc:title><meta name="cover" content="img"/></metadata>
+<manifest><item id="img" href="cover.jpg" media-type="image/jpeg"/>
+<item id="c1" href="c1.xhtml" media-type="application/xhtml+xml"/></manifest>
+<spine><itemref idref="c1"/></spine></package>
+"""
+side = 16000
+with zipfile.ZipFile(sys.argv[1], "w") as book:
+    book.writestr("mimetype", "application/epub+zip", zipfile.ZIP_STORED)
+    book.writestr("OEBPS/content.opf", opf, zipfile.ZIP_DEFLATED)
+    # red: Y 76, Cb 85, Cr 255
+    book.writestr("OEBPS/cover.jpg", jpeg(side, (76, 85, 255)), zipfile.ZIP_DEFLATED)
+    book.writestr("OEBPS/c1.xhtml", "<html><body><p>one</p></body></html>", zipfile.ZIP_DEFLATED)
 EOF
 # the logs (the helper names the word of their last line)
 mkdir -p "$work/text"
@@ -412,6 +464,7 @@ one_round() {
     markdown_pictures "$keep"
     large_picture "$keep" largepng "$large_window_png"
     large_picture "$keep" largegif "$large_gif"
+    large_picture "$keep" epubcover "$large_cover_epub"
     return 0
 }
 
@@ -770,6 +823,7 @@ printf '%-34s %9s  %s\n' "8000x8000 PNG: peak" "$(median gy_largepng_peak)" "gli
 printf '%-34s %9s  %s\n' "8000x8000 GIF, 2 frames: peak" "$(median gy_largegif_peak)" \
     "glimmora (VmHWM), $(ratio "$(median gy_largegif_peak)" "$(median gy_largepng_peak)") x the PNG's"
 printf '%-34s %9s  %s\n' "20,000 ideographs paged: peak" "$(median gy_textpaged_peak)" "glimmora (VmHWM, the program itself)"
+printf '%-34s %9s  %s\n' "e-book, 16000x16000 JPEG cover: peak" "$(median gy_epubcover_peak)" "glimmora (VmHWM, the program itself)"
 
 echo
 echo "--process-only on an 8000x8000 PNG rendered to JPEG: peak resident MB of the program, medians"
@@ -809,6 +863,7 @@ printf '  %-60s %s\n' "peak, 20,000 distinct ideographs paged through <= 400 MB:
 r=$(paired gy_textpaged_rss gy_textpaged_start_rss)
 printf '  %-60s %s\n' "at rest after paging <= 1.5 x before:" "$(verdict "$r" 1.5) (paired ratio $r)"
 printf '  %-60s %s\n' "hand-over while Markdown of 8,000 pictures renders <= 1000 ms:" "$(at_most "$(median mdpictures_handover)" 1000 ms)"
+printf '  %-60s %s\n' "peak, e-book of a 16000x16000 JPEG cover < 700 MB:" "$(at_most "$(median gy_epubcover_peak)" 699 MB)"
 r=$(paired processonly_alpha_mb processonly_opaque_mb)
 printf '  %-60s %s\n' "--process-only peak, PNG with alpha <= 1.1 x without:" "$(verdict "$r" 1.1) (paired ratio $r)"
 echo "  --process-only: compare with the figure of the earlier build (target: at most 60 %)"

@@ -47,7 +47,12 @@
 #include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
+
+#include <malloc.h>
 #include <QThread>
 
 #include <chrono>
@@ -340,6 +345,57 @@ bool waitFor(const std::function<bool()> &cond, int timeoutMs)
         QTest::qWait(20);
     }
     return true;
+}
+
+QByteArray redOverBlueBitmap()
+{
+    constexpr int side = 64;
+    constexpr int entries = 97;
+    QByteArray bmp;
+    QDataStream stream(&bmp, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    const quint32 pixelsAt = 14 + 40 + entries * 4;
+    stream.writeRawData("BM", 2);
+    stream << quint32(pixelsAt + side * side) << quint32(0) << pixelsAt;
+    stream << quint32(40) << qint32(side) << qint32(side) << quint16(1) << quint16(8) << quint32(0)
+           << quint32(side * side) << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
+    for (int i = 0; i < entries; ++i) {
+        const QRgb colour = i == 5 ? qRgb(255, 0, 0) : i == 40 ? qRgb(0, 0, 255) : qRgb(0, 255, 0);
+        stream << quint8(qBlue(colour)) << quint8(qGreen(colour)) << quint8(qRed(colour)) << quint8(0);
+    }
+    // rows from the bottom up
+    for (int y = 0; y < side; ++y)
+        bmp += QByteArray(side, char(y < side / 2 ? 40 : 5));
+    return bmp;
+}
+
+void leaveBytesInMemory(char pattern)
+{
+    // (small ones step by step, as the allocator keeps them apart by size;
+    // larger ones by doubling, which freed once are kept on the heap too)
+    std::vector<void *> blocks;
+    for (std::size_t size = 16; size <= 64 * 1024; size += 16)
+        blocks.push_back(std::malloc(size));
+    for (std::size_t size = 128 * 1024; size <= 8 * 1024 * 1024; size *= 2) {
+        for (const std::size_t more : {std::size_t(0), size / 2})
+            blocks.push_back(std::malloc(size + more));
+    }
+    for (void *block : blocks) {
+        if (block != nullptr)
+            std::memset(block, pattern, malloc_usable_size(block));
+    }
+    // a block after them, kept, so that the freed ones are not handed back
+    // to the system as the heap's free end
+    static std::vector<void *> guards;
+    guards.push_back(std::malloc(16));
+    for (void *block : blocks)
+        std::free(block);
+}
+
+QProcessEnvironment withDirtyMemory(QProcessEnvironment environment, quint8 pattern)
+{
+    environment.insert(QStringLiteral("MALLOC_PERTURB_"), QString::number(pattern));
+    return environment;
 }
 
 QByteArray readFile(const QString &path)

@@ -150,6 +150,25 @@ QByteArray epubPackageDocument(const QString &title, const QStringList &items, c
 
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &content);
+
+// A BMP of 64 x 64 and 8 bits a pixel whose palette holds 97 colours, its
+// count not given (Qt's reader alone takes 256, reads the pixels from
+// where those would end and leaves the last rows unset): the upper half of
+// index 5 (red), the lower of index 40 (blue), the others green.
+QByteArray redOverBlueBitmap();
+
+// Leaves the memory this thread frees next allocated from full of
+// `pattern`: blocks of every size up to a few megabytes are filled and
+// freed, so that a picture allocated next (by a reader in this process)
+// starts from what no file said rather than from the zeroes of fresh
+// pages. (A decode in the decoder process needs its own: pictures read
+// there in between.)
+void leaveBytesInMemory(char pattern);
+// The environment of a program whose every allocation starts from
+// `pattern` and whose freed memory is overwritten (glibc's
+// MALLOC_PERTURB_): two runs with other patterns tell any pixel read from
+// memory that nothing set.
+QProcessEnvironment withDirtyMemory(QProcessEnvironment environment, quint8 pattern);
 // Sets the time a file was last modified.
 void setModified(const QString &path, const QDateTime &when);
 // Replaces the file at path by content of its own size, its time of

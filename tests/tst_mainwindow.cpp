@@ -560,6 +560,7 @@ private slots:
     void longLinesDrawnWhole_data();
     void longLinesDrawnWhole();
     void markdownOfManyPictures();
+    void markdownCarriedBitmap();
     void textReadThatStalls_data();
     void textReadThatStalls();
     void notRegularFile_data();
@@ -2926,6 +2927,42 @@ void TestMainWindow::markdownOfManyPictures()
              qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
     QVERIFY(handedOver);
     QVERIFY2(!made, "the picture was taken only once the view was made");
+}
+
+// A bitmap that rendered Markdown carries itself (a "data:" address) shows
+// as the same bitmap in a file does: the one whose palette is shorter than
+// its bits can name, its count not given, red over blue, nothing green.
+void TestMainWindow::markdownCarriedBitmap()
+{
+    QTemporaryDir dir;
+    const QString notes = dir.filePath(QStringLiteral("carried.md"));
+    GYTest::writeFile(notes, "# Carried\n\n![b](data:image/bmp;base64," + GYTest::redOverBlueBitmap().toBase64() + ")\n");
+
+    MainWindow mw(kDefaultSettings, percent(notes));
+    QVERIFY(mw.window);
+    QVERIFY(GYTest::waitFor([&] {
+        return mw.constants->property("currentSource").toString() == notes
+               && mw.constants->property("imageStatus").toInt() == 1;
+    }));
+    // the pixels of a colour drawn in the window (every other one counted)
+    const auto drawn = [&](const QColor &colour) {
+        const QImage shot = mw.window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < shot.height(); y += 2) {
+            for (int x = 0; x < shot.width(); x += 2) {
+                const QColor pixel = shot.pixelColor(x, y);
+                count += qAbs(pixel.red() - colour.red()) < 8 && qAbs(pixel.green() - colour.green()) < 8
+                         && qAbs(pixel.blue() - colour.blue()) < 8;
+            }
+        }
+        return count;
+    };
+    // a half of the bitmap, 64 x 32
+    constexpr int half = 32 * 16;
+    QTest::keyClick(mw.window, Qt::Key_R, Qt::ControlModifier);
+    QVERIFY2(GYTest::waitFor([&] { return drawn(Qt::blue) > half * 9 / 10; }, 60000), "the bitmap is not drawn");
+    QVERIFY2(drawn(Qt::red) > half * 9 / 10, qPrintable(QString::number(drawn(Qt::red))));
+    QCOMPARE(drawn(Qt::green), 0);
 }
 
 // A text file whose reads stall (a network or FUSE file system that stops

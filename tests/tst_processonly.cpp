@@ -63,6 +63,36 @@ QByteArray halfTransparent(const QSize &size, const char *format)
     return bytes;
 }
 
+// A BMP of 32 x 32 and 8 bits a pixel, its palette of 4 colours (red,
+// green, blue, white) counted in its header: run-length coded (RLE8), two
+// rows drawn (green, then blue), a step of five columns and three rows, a
+// run of ten white pixels and the end of the picture, so that most pixels
+// are never named and show the first colour; or uncompressed, each row of
+// one colour in turn.
+QByteArray smallBmp(bool runLength)
+{
+    constexpr int side = 32;
+    QByteArray pixels;
+    if (runLength) {
+        pixels = QByteArray("\x20\x01\0\0" "\x20\x02\0\0" "\0\x02\x05\x03" "\x0a\x03" "\0\x01", 18);
+    } else {
+        for (int y = 0; y < side; ++y)
+            pixels += QByteArray(side, char(y % 4));
+    }
+    const quint32 pixelsAt = 14 + 40 + 4 * 4;
+    QByteArray bmp;
+    QDataStream stream(&bmp, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream.writeRawData("BM", 2);
+    stream << quint32(pixelsAt + pixels.size()) << quint32(0) << pixelsAt;
+    stream << quint32(40) << qint32(side) << qint32(side) << quint16(1) << quint16(8) << quint32(runLength ? 1 : 0)
+           << quint32(pixels.size()) << qint32(2835) << qint32(2835) << quint32(4) << quint32(4);
+    // blue, green, red and a byte unused
+    stream.writeRawData("\0\0\xff\0" "\0\xff\0\0" "\xff\0\0\0" "\xff\xff\xff\0", 16);
+    stream.writeRawData(pixels.constData(), int(pixels.size()));
+    return bmp;
+}
+
 // A small tmpfs over a folder, for as long as the object lives; mounted()
 // is false where this process may not mount.
 class SmallFileSystem
@@ -121,6 +151,8 @@ private slots:
     void initTestCase();
     void report_data();
     void report();
+    void skippedPixels_data();
+    void skippedPixels();
     void missingPath_data();
     void missingPath();
     void pastTheEnd_data();
@@ -208,6 +240,9 @@ void TestProcessOnly::initTestCase()
     writeNoise(path("noise-large.xyzzy"), QSize(400, 400));
     // a PNG whose header reads well, cut off early in its pixels
     GYTest::writeFile(path("png_cut_after_100_bytes.png"), GYTest::readFile(path("noise-small.xyzzy")).left(100));
+    // a BMP cut halfway through its pixels
+    const QByteArray wholeBmp = smallBmp(false);
+    GYTest::writeFile(path("cut.bmp"), wholeBmp.left(14 + 40 + 16 + 32 * 16));
     // a page beyond any budget after the first
     GYTest::makeDjvu(path("pages.djvu"), {{QSize(64, 48), QColor(Qt::red)}, {QSize(30000, 30000)}});
 }
@@ -218,96 +253,101 @@ void TestProcessOnly::report_data()
     QTest::addColumn<QStringList>("lines"); // "%tmp" and "%mime" stand for the rendered file and the file's MIME type
     QTest::addColumn<QColor>("rendered");   // invalid: no tmpfile.jpg
     QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason"); // told with a refusal, "" for any
 
     QTest::newRow("png") << QStringList{path("picture.png")}
                          << QStringList{"display mime: image/png", "source mime: image/png", "tmp path: " + path("picture.png"),
                                         "file name: picture.png"}
-                         << QColor() << 0;
+                         << QColor() << 0 << QString();
     QTest::newRow("animated gif") << QStringList{path("moving.gif")}
                                   << QStringList{"display mime: image/gif", "source mime: image/gif", "tmp path: " + path("moving.gif"),
                                                  "file name: moving.gif", "animated: yes"}
-                                  << QColor() << 0;
+                                  << QColor() << 0 << QString();
     // drawings Qt reads (their size asked of the decoder) go as they are
     for (const char *name : {"drawing.svg", "drawing.svgz"}) {
         const QString mime = QMimeDatabase().mimeTypeForFile(path(name)).name();
         QTest::newRow(name) << QStringList{path(name)}
                             << QStringList{"display mime: " + mime, "source mime: " + mime, "tmp path: " + path(name),
                                            "file name: " + QString::fromLatin1(name)}
-                            << QColor() << 0;
+                            << QColor() << 0 << QString();
     }
     QTest::newRow("video") << QStringList{path("film.mp4")}
                            << QStringList{"display mime: video/mp4", "source mime: video/mp4", "tmp path: " + path("film.mp4"),
                                           "file name: film.mp4", "video: yes"}
-                           << QColor() << 0;
+                           << QColor() << 0 << QString();
     QTest::newRow("imagemagick only") << QStringList{path("old.pcx")}
                                       << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
                                                      "file name: old.pcx"}
-                                      << QColor(0, 128, 0) << 0; // ImageMagick's "green"
+                                      << QColor(0, 128, 0) << 0 << QString(); // ImageMagick's "green"
     QTest::newRow("raw photo") << QStringList{path("photo.dng")}
                                << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
                                               "file name: photo.dng"}
-                               << QColor(Qt::red) << 0;
+                               << QColor(Qt::red) << 0 << QString();
     QTest::newRow("zip member 1") << QStringList{"--file-num", "1", path("comic.zip")}
                                   << QStringList{"display mime: image/jpeg", "source mime: application/zip", "tmp path: %tmp",
                                                  "file name: comic.zip", "file number: 1", "file name (inside): p2.png",
                                                  "file count: 3"}
-                                  << QColor(Qt::blue) << 0;
+                                  << QColor(Qt::blue) << 0 << QString();
     QTest::newRow("zip member, corrupt") << QStringList{"--file-num", "0", path("damaged.zip")} << QStringList()
-                                         << QColor() << 1;
+                                         << QColor() << 1 << QString();
     QTest::newRow("pdf page") << QStringList{"--file-num", "1", path("three.pdf")}
                               << QStringList{"display mime: image/jpeg", "source mime: application/pdf", "tmp path: %tmp",
                                              "file name: three.pdf", "file number: 1", "file count: 3"}
-                              << QColor(Qt::white) << 0;
+                              << QColor(Qt::white) << 0 << QString();
     const QString shown = QStringLiteral("a\\nvideo: yes\\tb\\x1b\\x85\\u2028c.png");
     QTest::newRow("control characters in the name")
         << QStringList{path(sneakyName)}
         << QStringList{"display mime: image/png", "source mime: image/png", "tmp path: " + path(shown), "file name: " + shown}
-        << QColor() << 0;
+        << QColor() << 0 << QString();
     for (const char *name : {"orange.pfm", "orange.hdr", "deep.miff"}) {
         QTest::newRow(name) << QStringList{path(name)}
                             << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
                                            "file name: " + QString::fromLatin1(name)}
-                            << QColor(255, 128, 0) << 0;
+                            << QColor(255, 128, 0) << 0 << QString();
     }
     QTest::newRow("djvu of several pages") << QStringList{path("pages.djvu")}
                                            << QStringList{"display mime: image/jpeg", "source mime: %mime",
                                                           "tmp path: %tmp", "file name: pages.djvu"}
-                                           << QColor(Qt::red) << 0;
+                                           << QColor(Qt::red) << 0 << QString();
     QTest::newRow("sun raster") << QStringList{path("sun.rs")}
                                 << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
                                                "file name: sun.rs"}
-                                << QColor(Qt::blue) << 0;
+                                << QColor(Qt::blue) << 0 << QString();
     QTest::newRow("picture named text") << QStringList{path("pcx.text")}
                                         << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
                                                        "file name: pcx.text"}
-                                        << QColor(0, 128, 0) << 0;
+                                        << QColor(0, 128, 0) << 0 << QString();
     QTest::newRow("svg for imagemagick") << QStringList{path("drawing.xml")}
                                          << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
                                                         "file name: drawing.xml"}
-                                         << QColor(Qt::blue) << 0;
+                                         << QColor(Qt::blue) << 0 << QString();
     // JPEG holds no transparency: what is transparent lies on white
     QTest::newRow("zip member with transparency")
         << QStringList{"--file-num", "0", path("clear.zip")}
         << QStringList{"display mime: image/jpeg", "source mime: application/zip", "tmp path: %tmp",
                        "file name: clear.zip", "file number: 0", "file name (inside): clear.png", "file count: 1"}
-        << QColor(Qt::white) << 0;
+        << QColor(Qt::white) << 0 << QString();
     QTest::newRow("picture with transparency") << QStringList{path("clear.xyzzy")}
                                                << QStringList{"display mime: image/jpeg", "source mime: %mime",
                                                               "tmp path: %tmp", "file name: clear.xyzzy"}
-                                               << QColor(Qt::white) << 0;
+                                               << QColor(Qt::white) << 0 << QString();
     for (const char *name : {"clear.heic", "clear.avif"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1 with transparency").arg(QString::fromLatin1(name).mid(6).toUpper())))
             << QStringList{path(name)}
             << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
                            "file name: " + QString::fromLatin1(name)}
-            << QColor(Qt::white) << 0;
+            << QColor(Qt::white) << 0 << QString();
     }
     // nothing could render it: no report, no path of a missing file
-    QTest::newRow("corrupt") << QStringList{path("broken.pcx")} << QStringList() << QColor() << 1;
-    QTest::newRow("text named for a coder") << QStringList{path("notes.text")} << QStringList() << QColor() << 1;
-    QTest::newRow("text named for a built-in") << QStringList{path("notes.logo")} << QStringList() << QColor() << 1;
+    QTest::newRow("corrupt") << QStringList{path("broken.pcx")} << QStringList() << QColor() << 1 << QString();
+    QTest::newRow("text named for a coder") << QStringList{path("notes.text")} << QStringList() << QColor() << 1 << QString();
+    QTest::newRow("text named for a built-in") << QStringList{path("notes.logo")} << QStringList() << QColor() << 1 << QString();
+    // the window refuses it too; Qt's reader alone would show whatever lay
+    // in memory for what it lacks
+    QTest::newRow("a BMP cut halfway through its pixels") << QStringList{path("cut.bmp")} << QStringList() << QColor()
+                                                          << 1 << "The BMP ends before its pixels do";
     QTest::newRow("the first 100 bytes of a PNG") << QStringList{path("png_cut_after_100_bytes.png")} << QStringList()
-                                                  << QColor() << 1;
+                                                  << QColor() << 1 << QString();
 }
 
 void TestProcessOnly::report()
@@ -316,6 +356,7 @@ void TestProcessOnly::report()
     QFETCH(QStringList, lines);
     QFETCH(QColor, rendered);
     QFETCH(int, status);
+    QFETCH(QString, reason);
 
     GYTest::IsolatedEnvironment env;
     const QString tmp = env.appCacheDir() + QStringLiteral("/tmpfile.jpg");
@@ -343,6 +384,7 @@ void TestProcessOnly::report()
     if (status != 0) {
         QVERIFY(out.isEmpty());
         QVERIFY2(err.contains("Unable to render") && err.contains(QFileInfo(args.last()).fileName().toUtf8()), err.constData());
+        QVERIFY2(err.contains(reason.toUtf8()), err.constData());
     }
     // nothing but the picture stays, which was written beside and moved
     // into place (and what the decoder told of its libraries and the lists
@@ -362,6 +404,58 @@ void TestProcessOnly::report()
                      && qAbs(c.blue() - rendered.blue()) < 40,
                  qPrintable(c.name()));
     }
+}
+
+void TestProcessOnly::skippedPixels_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("args");
+    for (const char *name : {"skipping.bmp", "skipping.bin"})
+        QTest::newRow(name) << QString::fromLatin1(name) << QStringList();
+    QTest::newRow("archive member") << QStringLiteral("skipping.zip") << QStringList{"--file-num", "0"};
+}
+
+// A BMP that names few of its pixels (its runs skip rows and end early),
+// under its own name, another, or in an archive: the real program renders
+// it, twice, from memory left dirty in other ways, to the same JPEG, the
+// pixels it skips in its first colour (red); never is the file itself
+// handed on.
+void TestProcessOnly::skippedPixels()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, args);
+    const QString file = path(name);
+    if (name.endsWith(QLatin1String(".zip")))
+        GYTest::makeArchive(file, {{QStringLiteral("skipping.bmp"), smallBmp(true)}});
+    else
+        GYTest::writeFile(file, smallBmp(true));
+
+    QList<QByteArray> rendered;
+    for (const quint8 pattern : {quint8(0x5a), quint8(0xa7)}) {
+        GYTest::IsolatedEnvironment env;
+        const QString tmp = env.appCacheDir() + QStringLiteral("/tmpfile.jpg");
+        QProcess program;
+        QVERIFY(processOnly(program, GYTest::withDirtyMemory(env.processEnvironment(), pattern), args + QStringList{file}));
+        const QByteArray err = program.readAllStandardError();
+        QVERIFY2(program.exitCode() == 0, err.constData());
+        const QStringList lines = QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.contains(QStringLiteral("tmp path: ") + tmp), qPrintable(lines.join(QLatin1Char('|'))));
+        rendered << GYTest::readFile(tmp);
+    }
+    QVERIFY(rendered.at(0) == rendered.at(1));
+
+    const QImage img = QImage::fromData(rendered.at(0), "JPEG");
+    QCOMPARE(img.size(), QSize(32, 32));
+    // (rows from the bottom up: the two drawn at the bottom, the run six
+    // rows up; the rows above, whole blocks of JPEG's, are never named)
+    const auto near = [&img](int x, int y, const QColor &wanted) {
+        const QColor c = img.pixelColor(x, y);
+        return qAbs(c.red() - wanted.red()) < 40 && qAbs(c.green() - wanted.green()) < 40
+               && qAbs(c.blue() - wanted.blue()) < 40;
+    };
+    for (const QPoint &skipped : {QPoint(2, 2), QPoint(16, 16), QPoint(28, 10), QPoint(20, 21)})
+        QVERIFY2(near(skipped.x(), skipped.y(), Qt::red), qPrintable(img.pixelColor(skipped).name()));
+    QVERIFY2(!near(16, 31, Qt::red), qPrintable(img.pixelColor(16, 31).name()));
 }
 
 void TestProcessOnly::missingPath_data()

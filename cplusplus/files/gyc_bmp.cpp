@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace GYCBmp {
@@ -15,6 +17,8 @@ constexpr int fileHeaderBytes = 14;
 // where a Windows bitmap's header (40 bytes and more) keeps its count of
 // colours
 constexpr int countAt = 32;
+// the most pixels Qt's BMP reader takes
+constexpr qint64 qtLargestArea = qint64(16384) * 16384;
 
 // A little-endian number of `size` bytes.
 quint32 numberAt(const QByteArray &bytes, int at, int size)
@@ -104,7 +108,70 @@ bool runsComplete(QFile &file, qint64 at, qint64 rows, bool four)
     return true;
 }
 
+// Where and how the palette of a bitmap of at most 8 bits a pixel lies.
+struct Palette
+{
+    qint64 at = 0;
+    // three bytes an entry for OS/2's first kind, four for the others
+    int entryBytes = 4;
+    // as many as Qt's reader takes from the header: the count, or all its
+    // bits can name when it gives none
+    quint32 read = 0;
+    // as many as there are: no more than lie before the pixels
+    quint32 entries = 0;
+};
+
+// The palette of a bitmap of 1, 2, 4 or 8 bits a pixel; none for others.
+std::optional<Palette> paletteOf(const Declared &declared)
+{
+    const quint32 bits = declared.bits;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8)
+        return std::nullopt;
+    const quint32 all = 1u << bits;
+    Palette palette;
+    palette.at = fileHeaderBytes + qint64(declared.headerBytes);
+    palette.entryBytes = declared.os2 ? 3 : 4;
+    palette.read = declared.colours == 0 ? all : declared.colours;
+    palette.entries = std::min(palette.read, all);
+    // A count that is not given leaves it to where the pixels start (a
+    // start inside the headers or the first entry is taken for pixels that
+    // follow the palette, as Qt's reader takes it).
+    const qint64 before = (qint64(declared.pixelsAt) - palette.at) / palette.entryBytes;
+    if (before >= 1 && before < palette.entries)
+        palette.entries = quint32(before);
+    return palette;
+}
+
+// Whether Qt's reader reads the count of colours from the header (it
+// takes the headers of 40 bytes and more, and none of OS/2's first kind).
+bool countRead(const Declared &declared)
+{
+    return !declared.os2 && declared.headerBytes >= countAt + 4;
+}
+
+// Where Qt's reader starts on the pixels, once given the palette's count
+// (see qtReading): where the file says, or where it stops reading what
+// comes before, when that is further on.
+qint64 pixelsReadAt(const Declared &declared)
+{
+    qint64 before = fileHeaderBytes + qint64(declared.headerBytes);
+    if (const std::optional<Palette> palette = paletteOf(declared)) {
+        const quint32 read = countRead(declared) ? palette->entries : palette->read;
+        before = palette->at + qint64(read) * palette->entryBytes;
+    } else if ((declared.compression == 3 || declared.compression == 6) && declared.headerBytes < 108) {
+        // the masks of its channels, after a header that lacks them
+        before += declared.compression == 6 ? 16 : 12;
+    }
+    return std::max<qint64>(declared.pixelsAt, before);
+}
+
 } // namespace
+
+bool isBmp(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && readHeaders(file).has_value();
+}
 
 int paletteEntries(const QString &path)
 {
@@ -114,14 +181,43 @@ int paletteEntries(const QString &path)
     const std::optional<Declared> declared = readHeaders(file);
     if (!declared)
         return 0;
-    const quint32 bits = declared->bits;
-    if (bits != 1 && bits != 2 && bits != 4 && bits != 8)
-        return 0;
-    const quint32 all = 1u << bits;
-    if (declared->os2 || declared->headerBytes < countAt + 4)
-        return int(all);
-    const quint32 used = declared->colours;
-    return int(used == 0 || used > all ? all : used);
+    const std::optional<Palette> palette = paletteOf(*declared);
+    return palette ? int(palette->entries) : 0;
+}
+
+QImage QtReading::canvas() const
+{
+    if (!size.isValid())
+        return {};
+    QImage image(size, format);
+    if (!image.isNull())
+        image.fill(uint(0));
+    return image;
+}
+
+QtReading qtReading(const QString &path)
+{
+    QtReading reading;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return reading;
+    const std::optional<Declared> declared = readHeaders(file);
+    if (!declared)
+        return reading;
+    const std::optional<Palette> palette = paletteOf(*declared);
+    if (palette && countRead(*declared) && palette->entries != palette->read && palette->entries > 0) {
+        reading.countAt = fileHeaderBytes + countAt;
+        reading.colours = palette->entries;
+    }
+    // RLE8 and RLE4, read into a picture of 8 bits a pixel
+    if ((declared->compression == 1 || declared->compression == 2) && !declared->os2 && declared->width > 0
+        && declared->height != 0 && declared->width <= std::numeric_limits<int>::max()
+        && qAbs(declared->height) <= std::numeric_limits<int>::max()
+        && declared->width * qAbs(declared->height) <= qtLargestArea) {
+        reading.size = QSize(int(declared->width), int(qAbs(declared->height)));
+        reading.format = QImage::Format_Indexed8;
+    }
+    return reading;
 }
 
 QString problem(const QString &path)
@@ -136,18 +232,18 @@ QString problem(const QString &path)
     const quint32 bits = declared->bits;
     const QString endsBeforePixels = QStringLiteral("The BMP ends before its pixels do");
 
-    if (bits >= 1 && bits <= 8) {
+    if (const std::optional<Palette> palette = paletteOf(*declared)) {
         const quint32 all = 1u << bits;
         if (declared->colours > all) {
             return QStringLiteral("The BMP declares a palette of %1 colours, more than %2 bits a pixel can name")
                 .arg(declared->colours)
                 .arg(bits);
         }
-        // (OS/2's first kind keeps three bytes a colour, the others four)
-        const qint64 colours = declared->colours == 0 ? all : declared->colours;
-        if (fileHeaderBytes + qint64(declared->headerBytes) + colours * (declared->os2 ? 3 : 4) > size)
+        const quint32 read = countRead(*declared) ? palette->entries : palette->read;
+        if (palette->at + qint64(read) * palette->entryBytes > size)
             return QStringLiteral("The BMP ends before its palette does");
     }
+    const qint64 pixelsAt = pixelsReadAt(*declared);
 
     const qint64 rows = qAbs(declared->height);
     // uncompressed, or with masks for its channels
@@ -164,13 +260,13 @@ QString problem(const QString &path)
         const qint64 rowBytes = (declared->width * bits + 31) / 32 * 4;
         if (declared->width <= 0 || rows == 0 || rowBytes <= 0)
             return {};
-        if (declared->pixelsAt > size || rowBytes > (size - declared->pixelsAt) / rows)
+        if (pixelsAt > size || rowBytes > (size - pixelsAt) / rows)
             return endsBeforePixels;
         return {};
     }
     case rle8:
     case rle4:
-        if (!runsComplete(file, declared->pixelsAt, rows, declared->compression == rle4))
+        if (!runsComplete(file, pixelsAt, rows, declared->compression == rle4))
             return endsBeforePixels;
         return {};
     default:

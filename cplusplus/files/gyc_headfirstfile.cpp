@@ -48,6 +48,14 @@ bool GYCHeadFirstFile::openHead(bool withTail)
     return true;
 }
 
+bool GYCHeadFirstFile::replaceInHead(qint64 at, const QByteArray &bytes)
+{
+    if (at < 0 || at > m_head.size() - bytes.size())
+        return false;
+    m_head.replace(at, bytes.size(), bytes);
+    return true;
+}
+
 qint64 GYCHeadFirstFile::readData(char *data, qint64 maxlen)
 {
     // (called with the device's position where the read begins)

@@ -34,6 +34,10 @@ public:
     bool openHead(bool withTail = false);
     // The head read by openHead().
     const QByteArray &head() const { return m_head; }
+    // Has reads of the head give `bytes` from `at` on in place of the
+    // file's own (what a reader must be told otherwise than the file says);
+    // false when they do not lie within the head read.
+    bool replaceInHead(qint64 at, const QByteArray &bytes);
     // Reads go on past the head from now on.
     void readOn() { m_readOn = true; }
 

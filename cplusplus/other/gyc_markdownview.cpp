@@ -1,16 +1,20 @@
 #include "other/gyc_markdownview.h"
 
+#include "files/gyc_loadhelpers.h"
 #include "files/gyc_providerfull.h"
+#include "files/plugins/gyc_loadfile_qt.h"
 #include "singletons/gyc_textprocessing.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QFile>
 #include <QHash>
 #include <QImageReader>
 #include <QMap>
 #include <QMutex>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSGImageNode>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -93,6 +97,34 @@ bool sameAt(const Picture &picture, int width)
     return picture.image.size() == picture.fullSize && picture.fullSize.width() <= width;
 }
 
+// A bitmap the text carries, as the program's Qt loader reads it from a
+// file of its own, fitted within width; null for anything else or what
+// cannot be read.
+QImage carriedBitmap(const QByteArray &data, int width)
+{
+    if (!data.startsWith("BM"))
+        return {};
+    const QString file = GYCLoadHelpers::uniqueTempFile(QStringLiteral("glimmora_markdown"), QStringLiteral("bmp"));
+    if (file.isEmpty())
+        return {};
+    const auto removeFile = qScopeGuard([&file] { QFile::remove(file); });
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.flush())
+        return {};
+    out.close();
+    QSize size;
+    QImage image;
+    QImage full;
+    const QString error = GYCLoadFileQt::load(file, QSize(width, std::numeric_limits<int>::max()), size, image, full);
+    if (image.isNull()) {
+        qDebug() << "A bitmap the text carries cannot be read:" << error;
+        return {};
+    }
+    if (image.width() > width)
+        image = image.scaledToWidth(width, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 // A picture the text carries itself ("data:" addresses, as Qt's text
 // reads them), in a raster format its type names and fitted within width;
 // null for anything else (a drawing is not read in this process).
@@ -109,6 +141,10 @@ QImage carriedPicture(const QUrl &address, int width)
     QByteArray data = QByteArray::fromPercentEncoding(whole.mid(comma + 1));
     if (head.endsWith(";base64"))
         data = QByteArray::fromBase64(data);
+    // Qt's BMP reader alone leaves pixels unset: a bitmap is read as one
+    // from a file is, by the program's own Qt loader.
+    if (type == "image/bmp" || type == "image/x-bmp" || type == "image/x-ms-bmp")
+        return carriedBitmap(data, width);
     QBuffer buffer(&data);
     QImageReader reader(&buffer, type.mid(6));
     reader.setAutoDetectImageFormat(false);

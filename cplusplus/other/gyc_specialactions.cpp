@@ -1,5 +1,6 @@
 #include "other/gyc_specialactions.h"
 
+#include "files/gyc_bmp.h"
 #include "files/gyc_decoderclient.h"
 #include "files/gyc_filelook.h"
 #include "files/gyc_loadfile.h"
@@ -70,6 +71,23 @@ bool decodesAtSmallSize(const QString &path, const QSize &declared)
     if (small.isNull())
         qDebug() << "Qt's reader does not decode" << path << "-" << reader.errorString();
     return !small.isNull();
+}
+
+// Whether Qt's reader alone reads the file as the program shows it. Of a
+// BMP it shows whatever lay in memory where the file is cut short or where
+// its runs skip pixels, and reads a short palette past its end: the
+// program's own loaders read such a file (or refuse it, with the reason).
+bool readAsItIs(QImageReader &reader, const QString &path)
+{
+    const QByteArray format = reader.format().toLower();
+    if (format != "bmp" && format != "dib")
+        return true;
+    const QString problem = GYCBmp::problem(path);
+    if (!problem.isEmpty()) {
+        qDebug() << "Qt's reader is not handed" << path << "-" << problem;
+        return false;
+    }
+    return !GYCBmp::qtReading(path).needsHelp();
 }
 
 // Whether a name is that of a drawing or a document, which Qt SVG and Qt PDF
@@ -160,10 +178,12 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
     } else if (readable) {
         declared = GYCLoadHelpers::decodedSize(reader);
     }
-    // A file is its own result only where Qt decodes it; one it does not
-    // goes to the libraries below, which render it or give the reason.
+    // A file is its own result only where Qt decodes it as the program
+    // shows it; one it does not goes to the libraries below, which render
+    // it or give the reason.
     if (readable && formats.getAllFormatsQt().contains(suffix) && reader.canRead()
         && (!declared.isValid() || GYCLoadHelpers::withinBudget(declared, GYCLoadHelpers::copiesPerPixel(reader.imageFormat())))
+        && readAsItIs(reader, path)
         && (GYCLoadHelpers::readsDrawing(reader) || decodesAtSmallSize(path, declared))) {
         plainLines();
         if (reader.supportsAnimation())

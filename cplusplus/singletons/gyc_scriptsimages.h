@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -62,8 +63,13 @@ public:
     // folder holds one book: calls from several threads take turns. wanted,
     // when given, is asked when this call's turn comes and before each of
     // the book's files: once it says no, the unpacking stops and the result
-    // is empty.
-    QVariantList loadEPUB(QString path, const std::function<bool()> &wanted = {});
+    // is empty. The cover is fitted into coverBound, no larger than the
+    // reader can ever show it: by default, on the GUI thread, the largest
+    // screen (see largestScreen).
+    QVariantList loadEPUB(QString path, const std::function<bool()> &wanted = {}, QSize coverBound = {});
+    // The largest screen's size in pixels; invalid where there is none.
+    // GUI thread only.
+    static QSize largestScreen();
     // Reads a package document ("*.opf"). baseDir is its folder inside the
     // book ("" for the root); hrefs enter idToFile relative to the book.
     void analyzeEpubMetaData(QString baseDir, QString opfText, QString &title, QString &coverId,

@@ -4,8 +4,8 @@
 #include "singletons/gyc_scriptsimages.h"
 
 #include "files/gyc_archivereader.h"
-#include "files/gyc_decoderclient.h"
 #include "files/gyc_loadhelpers.h"
+#include "files/plugins/gyc_loadfile_qt.h"
 #include "singletons/gyc_configfiles.h"
 
 #include <QBuffer>
@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
 #include <QMutex>
 #include <QTextStream>
 #include <QXmlStreamReader>
@@ -61,40 +63,26 @@ QString pathInside(const QString &folder, const QString &relative)
     return target.startsWith(folder + QLatin1Char('/')) ? target : QString();
 }
 
-// "" when the file does not load as an image. A cover takes the budget
-// of any picture: decoded at a reduced size where the reader can, or not
-// at all.
-QString jpegAsBase64(const QString &imageFile)
+// "" when the file does not load as an image. A cover is read as any
+// picture is shown (upright, within the budget, decoded at a reduced size
+// where the reader can), fitted into bound ((-1, -1): its own size).
+QString jpegAsBase64(const QString &imageFile, const QSize &bound)
 {
-    QImageReader reader(imageFile);
-    // upright by its orientation tag, as every picture is shown (the
-    // reduced size is that of the picture as stored: it is turned after)
-    reader.setAutoTransform(true);
-    if (GYCLoadHelpers::readsDocument(reader))
-        return {};
+    QSize size;
     QImage image;
-    if (GYCLoadHelpers::readsDrawing(reader)) {
-        // drawn by the decoder process, within its bounds
-        QSize drawingSize;
-        bool held = false;
-        GYCDecoderClient::get().decode(imageFile, QSize(-1, -1), {QStringLiteral("svg")}, {}, drawingSize, image, held);
-    } else {
-        // A size known only once decoded leaves Qt's allocation limit as the bound.
-        const QSize stored = reader.size();
-        if (stored.isValid()) {
-            const QSize size = GYCLoadHelpers::budgetedReadSize(reader, stored, stored);
-            if (!size.isValid()) {
-                qWarning().noquote() << GYCLoadHelpers::tooLargeText(stored) << imageFile;
-                return {};
-            }
-            if (size != stored)
-                reader.setScaledSize(size);
-        }
-        image = reader.read();
+    QImage full;
+    QString error = GYCLoadFileQt::load(imageFile, bound, size, image, full);
+    // a drawing is drawn at the size asked for: no larger than its own
+    if (!image.isNull() && size.isValid() && (image.width() > size.width() || image.height() > size.height()))
+        error = GYCLoadFileQt::load(imageFile, GYCLoadHelpers::fitSize(size, bound), size, image, full);
+    full = QImage();
+    if (image.isNull()) {
+        qWarning().noquote() << "The cover cannot be read:" << error << imageFile;
+        return {};
     }
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
-    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPEG"))
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPEG"))
         return {};
     return QString::fromLatin1(jpeg.toBase64());
 }
@@ -123,8 +111,25 @@ QString GYCScriptsImages::epubFolder()
     return QDir::cleanPath(cacheDir + QStringLiteral("/epub"));
 }
 
-QVariantList GYCScriptsImages::loadEPUB(QString path, const std::function<bool()> &wanted)
+QSize GYCScriptsImages::largestScreen()
 {
+    QSize largest;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) == nullptr)
+        return largest;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QSize pixels = screen->size() * screen->devicePixelRatio();
+        largest = largest.isValid() ? largest.expandedTo(pixels) : pixels;
+    }
+    return largest;
+}
+
+QVariantList GYCScriptsImages::loadEPUB(QString path, const std::function<bool()> &wanted, QSize coverBound)
+{
+    if (!coverBound.isValid() && QCoreApplication::instance() != nullptr
+        && QThread::currentThread() == QCoreApplication::instance()->thread())
+        coverBound = largestScreen();
+    if (!coverBound.isValid())
+        coverBound = QSize(-1, -1);
     qDebug() << "args: path =" << path;
 
     const auto unwanted = [&wanted] { return wanted && !wanted(); };
@@ -237,7 +242,7 @@ QVariantList GYCScriptsImages::loadEPUB(QString path, const std::function<bool()
         const QString file = pathInside(folder, *found);
         if (id == coverId) {
             if (!coverTaken && !file.isEmpty() && QFileInfo::exists(file)) {
-                result.insert(1, jpegAsBase64(file));
+                result.insert(1, jpegAsBase64(file, coverBound));
                 coverTaken = true;
             }
             continue;
@@ -249,7 +254,7 @@ QVariantList GYCScriptsImages::loadEPUB(QString path, const std::function<bool()
     }
     if (!coverTaken) {
         const bool byName = !coverFiles.isEmpty() && QFileInfo::exists(coverFiles.constFirst());
-        result.insert(1, byName ? jpegAsBase64(coverFiles.constFirst()) : QString());
+        result.insert(1, byName ? jpegAsBase64(coverFiles.constFirst(), coverBound) : QString());
     }
     return result;
 }

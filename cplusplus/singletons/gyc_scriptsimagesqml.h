@@ -138,10 +138,12 @@ public:
     {
         const quint64 request = ++epubRequests;
         const auto latest = [request] { return epubRequests == request; };
+        // (the screens are asked here, on the GUI thread)
+        const QSize coverBound = GYCScriptsImages::largestScreen();
         m_unpacking.runWithin<std::optional<QVariantList>>(
-            [path, latest]() -> std::optional<QVariantList> {
+            [path, latest, coverBound]() -> std::optional<QVariantList> {
                 const GYCDecoderClient::ForPicture forBook(path);
-                QVariantList book = GYCScriptsImages::get().loadEPUB(path, latest);
+                QVariantList book = GYCScriptsImages::get().loadEPUB(path, latest, coverBound);
                 if (forBook.wasGivenUp())
                     return std::nullopt;
                 return book;

@@ -296,6 +296,82 @@ QByteArray bmpPointingPastItsPalette(int bits, bool runLength)
     return bmp;
 }
 
+// The indices of the pictures above: each column of one, as indexAt()
+// gives it, as grey levels.
+QImage columnIndices(int bits)
+{
+    QImage indices(pastMapSide, pastMapSide, QImage::Format_Grayscale8);
+    for (int y = 0; y < pastMapSide; ++y) {
+        for (int x = 0; x < pastMapSide; ++x)
+            indices.scanLine(y)[x] = uchar(indexAt(x, bits));
+    }
+    return indices;
+}
+
+// A BMP of 8 bits a pixel, or 4, its palette, and its pixels (rows as
+// given from the bottom up), the count of colours in its header as given.
+QByteArray bmpOf(QSize size, int bits, quint32 compression, quint32 count, int entries, const QByteArray &pixels)
+{
+    const quint32 pixelsAt = 14 + 40 + entries * 4;
+    QByteArray bmp;
+    QDataStream stream(&bmp, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream.writeRawData("BM", 2);
+    stream << quint32(pixelsAt + pixels.size()) << quint32(0) << pixelsAt;
+    stream << quint32(40) << qint32(size.width()) << qint32(size.height()) << quint16(1) << quint16(bits) << compression
+           << quint32(pixels.size()) << qint32(2835) << qint32(2835) << count << count;
+    for (int i = 0; i < entries; ++i)
+        stream << quint8(qBlue(mapColour(i))) << quint8(qGreen(mapColour(i))) << quint8(qRed(mapColour(i))) << quint8(0);
+    stream.writeRawData(pixels.constData(), int(pixels.size()));
+    return bmp;
+}
+
+// A run-length coded BMP (RLE8, or RLE4) of 32 x 32 that names few of its
+// pixels: two rows drawn (indices 1, then 2), a step of five columns and
+// three rows, a run of ten pixels of index 3, and the end of the picture.
+// Its palette holds 4 colours, which its header counts (or, for RLE4, not:
+// it leaves them to where the pixels start). Its indices beside it, the
+// pixels it skips at 0.
+std::pair<QByteArray, QImage> bmpSkippingPixels(bool four)
+{
+    constexpr int side = 32;
+    // a colour for one pixel (RLE8), for two (RLE4)
+    const auto colour = [four](int index) { return char(four ? index << 4 | index : index); };
+    QByteArray pixels;
+    for (const int index : {1, 2})
+        pixels += QByteArray(1, char(side)) + colour(index) + QByteArray(2, '\0');
+    pixels += QByteArray("\0\2\5\3", 4);
+    pixels += QByteArray(1, char(10)) + colour(3);
+    pixels += QByteArray("\0\1", 2);
+
+    QImage indices(side, side, QImage::Format_Grayscale8);
+    indices.fill(0);
+    for (int x = 0; x < side; ++x) {
+        indices.scanLine(side - 1)[x] = 1;
+        indices.scanLine(side - 2)[x] = 2;
+    }
+    for (int x = 5; x < 15; ++x)
+        indices.scanLine(side - 1 - 5)[x] = 3;
+    return {bmpOf(QSize(side, side), four ? 4 : 8, four ? 2 : 1, four ? 0 : 4, 4, pixels), indices};
+}
+
+// An uncompressed BMP of 8 bits a pixel, 64 x 64, whose palette holds 97
+// colours, its count not given, while its pixels name all 256 indices,
+// one after the other. Its indices beside it.
+std::pair<QByteArray, QImage> bmpOfAShortPalette()
+{
+    constexpr int side = 64;
+    QImage indices(side, side, QImage::Format_Grayscale8);
+    QByteArray pixels;
+    for (int y = side - 1; y >= 0; --y) {
+        for (int x = 0; x < side; ++x) {
+            indices.scanLine(y)[x] = uchar((y * side + x) % 256);
+            pixels += char(indices.scanLine(y)[x]);
+        }
+    }
+    return {bmpOf(QSize(side, side), 8, 0, 0, 97, pixels), indices};
+}
+
 // fourColours() as an uncompressed RGB TIFF written by hand, so that its
 // orientation entry (6) can be of the type the format gives it (SHORT) or
 // of another: as the ASCII text "6", which libtiff ignores.
@@ -979,7 +1055,8 @@ void TestLoadFile::indicesPastTheColourMap_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("ending");
-    QTest::addColumn<int>("bits");
+    // its indices as grey levels
+    QTest::addColumn<QImage>("indices");
     QTest::addColumn<int>("entries");
     // the one library the format database lets read BMP, "" for all it names
     QTest::addColumn<QString>("library");
@@ -994,35 +1071,35 @@ void TestLoadFile::indicesPastTheColourMap_data()
 
     // Qt's reader takes no colour-mapped TGA, ImageMagick refuses it, and
     // DevIL comes last
-    QTest::newRow("TGA") << tgaPointingPastItsMap(false) << "tga" << 8 << 106 << QString() << "devil" << false
+    QTest::newRow("TGA") << tgaPointingPastItsMap(false) << "tga" << columnIndices(8) << 106 << QString() << "devil" << false
                          << black;
-    QTest::newRow("TGA, run-length") << tgaPointingPastItsMap(true) << "tga" << 8 << 106 << QString() << "devil"
+    QTest::newRow("TGA, run-length") << tgaPointingPastItsMap(true) << "tga" << columnIndices(8) << 106 << QString() << "devil"
                                      << false << black;
     // DevIL sets the first entry alone of a map of 16 bits an entry
-    QTest::newRow("TGA, map of 16 bits") << tgaPointingPastItsMap(false, 16) << "tga" << 8 << 106 << QString()
+    QTest::newRow("TGA, map of 16 bits") << tgaPointingPastItsMap(false, 16) << "tga" << columnIndices(8) << 106 << QString()
                                          << "devil" << true << black;
     // what the file does not hold, which DevIL reads without a check
     QTest::newRow("TGA, pixels of 16 bits into a map of 257 from 250, DevIL only")
-        << tgaPointingPastItsMap(false, 24, 257, 250, 16) << "tga" << 16 << 257 << "devil" << "devil" << true << black;
+        << tgaPointingPastItsMap(false, 24, 257, 250, 16) << "tga" << columnIndices(16) << 257 << "devil" << "devil" << true << black;
     QTest::newRow("TGA, a map of no entries from 250")
-        << tgaPointingPastItsMap(false, 24, 0, 250) << "tga" << 8 << 0 << QString() << "devil" << true << black;
-    QTest::newRow("TGA, cut in its pixels") << tgaPointingPastItsMap(false).chopped(1000) << "tga" << 8 << 106
+        << tgaPointingPastItsMap(false, 24, 0, 250) << "tga" << columnIndices(8) << 0 << QString() << "devil" << true << black;
+    QTest::newRow("TGA, cut in its pixels") << tgaPointingPastItsMap(false).chopped(1000) << "tga" << columnIndices(8) << 106
                                             << QString() << "devil" << true << black;
-    QTest::newRow("TGA, run-length, cut in its packets") << tgaPointingPastItsMap(true).chopped(1000) << "tga" << 8
+    QTest::newRow("TGA, run-length, cut in its packets") << tgaPointingPastItsMap(true).chopped(1000) << "tga" << columnIndices(8)
                                                          << 106 << QString() << "devil" << true << black;
-    QTest::newRow("BMP without its pixels") << bmpWithoutItsPixels(16) << "bmp" << 4 << 16 << QString() << "devil"
+    QTest::newRow("BMP without its pixels") << bmpWithoutItsPixels(16) << "bmp" << columnIndices(4) << 16 << QString() << "devil"
                                             << true << black;
     QTest::newRow("BMP without its pixels, its count of colours damaged")
-        << bmpWithoutItsPixels(0x80000010) << "bmp" << 4 << 16 << QString() << "devil" << true << black;
+        << bmpWithoutItsPixels(0x80000010) << "bmp" << columnIndices(4) << 16 << QString() << "devil" << true << black;
     // (Qt's reader shows what a BMP cut short lacks as whatever lay in
     // memory)
-    QTest::newRow("BMP, RLE8, cut in its runs") << bmpPointingPastItsPalette(8, true).chopped(3000) << "bmp" << 8
+    QTest::newRow("BMP, RLE8, cut in its runs") << bmpPointingPastItsPalette(8, true).chopped(3000) << "bmp" << columnIndices(8)
                                                 << 106 << QString() << "devil" << true << black;
-    QTest::newRow("BMP, 8 bits, cut in its pixels") << bmpPointingPastItsPalette(8, false).chopped(2000) << "bmp" << 8
+    QTest::newRow("BMP, 8 bits, cut in its pixels") << bmpPointingPastItsPalette(8, false).chopped(2000) << "bmp" << columnIndices(8)
                                                     << 106 << QString() << "devil" << true << black;
     for (const quint32 colours : {257u, 287u}) {
         QTest::addRow("BMP, RLE8, a palette of %u declared", colours)
-            << withColourCount(bmpPointingPastItsPalette(8, true), colours) << "bmp" << 8 << 106 << QString() << "devil"
+            << withColourCount(bmpPointingPastItsPalette(8, true), colours) << "bmp" << columnIndices(8) << 106 << QString() << "devil"
             << true << black;
     }
     struct Bmp
@@ -1038,15 +1115,39 @@ void TestLoadFile::indicesPastTheColourMap_data()
         const QByteArray content = bmpPointingPastItsPalette(bmp.bits, bmp.runLength);
         // Qt's reader, first for BMP, shows those pixels transparent (white
         // in a picture of a single bit a pixel)
-        QTest::addRow("BMP, %s", bmp.tag) << content << "bmp" << bmp.bits << bmp.entries << QString()
+        QTest::addRow("BMP, %s", bmp.tag) << content << "bmp" << columnIndices(bmp.bits) << bmp.entries << QString()
                                           << "GYCLoadFileQt" << false << (bmp.bits == 1 ? white : transparent);
         QTest::addRow("BMP, %s, DevIL only", bmp.tag)
-            << content << "bmp" << bmp.bits << bmp.entries << "devil" << "devil" << false << black;
+            << content << "bmp" << columnIndices(bmp.bits) << bmp.entries << "devil" << "devil" << false << black;
         // ImageMagick refuses the picture, but one of a single bit a
         // pixel, which it shows in its first colour
         QTest::addRow("BMP, %s, ImageMagick only", bmp.tag)
-            << content << "bmp" << bmp.bits << bmp.entries << "imagemagick" << "magick" << (bmp.bits != 1)
+            << content << "bmp" << columnIndices(bmp.bits) << bmp.entries << "imagemagick" << "magick" << (bmp.bits != 1)
             << mapColour(0);
+    }
+    // Pixels the file skips, and a palette shorter than its bits can name
+    // whose length is not given (Qt's reader would take the pixels for the
+    // rest of it, and leave them unset): the first colour, and what lies
+    // past the palette in one colour, whichever library reads them. (DevIL
+    // takes the 16 colours of a palette of 4 bits a pixel whatever comes
+    // after, and the file ends before its runs do.)
+    struct Skipping
+    {
+        const char *tag;
+        std::pair<QByteArray, QImage> bmp;
+        int entries;
+        bool refusedByDevil;
+    };
+    const Skipping skipping[] = {
+        {"BMP, RLE8, rows skipped and ended early", bmpSkippingPixels(false), 4, false},
+        {"BMP, RLE4, rows skipped and ended early, its count not given", bmpSkippingPixels(true), 4, true},
+        {"BMP, 8 bits, 97 colours, its count not given", bmpOfAShortPalette(), 97, false},
+    };
+    for (const auto &[tag, bmp, entries, refusedByDevil] : skipping) {
+        QTest::addRow("%s", tag) << bmp.first << "bmp" << bmp.second << entries << QString() << "GYCLoadFileQt" << false
+                                 << transparent;
+        QTest::addRow("%s, DevIL only", tag)
+            << bmp.first << "bmp" << bmp.second << entries << "devil" << "devil" << refusedByDevil << black;
     }
 }
 
@@ -1058,7 +1159,7 @@ void TestLoadFile::indicesPastTheColourMap()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, ending);
-    QFETCH(int, bits);
+    QFETCH(QImage, indices);
     QFETCH(int, entries);
     QFETCH(QString, library);
     QFETCH(QString, loader);
@@ -1091,11 +1192,16 @@ void TestLoadFile::indicesPastTheColourMap()
         QString text;
         QImage img;
     };
+    // what this process frees, allocated again by a reader here, is dirty
+    // with another pattern before each decode
+    char dirt = char(0x5a);
+    const auto dirty = [&dirt] { GYTest::leaveBytesInMemory(dirt = char(dirt + 0x3b)); };
     QList<Outcome> outcomes;
     for (const QString &name : {file, red, member, blue, file}) {
         const LoaderRecording recording;
         QSize orig;
         QImage img;
+        dirty();
         const QString text = GYCLoadFile::get().load(name, QSize(-1, -1), orig, img);
         if (name == red || name == blue) {
             QCOMPARE(text, QString());
@@ -1119,30 +1225,44 @@ void TestLoadFile::indicesPastTheColourMap()
         return;
     }
     QCOMPARE(outcome.text, QString());
-    QCOMPARE(outcome.img.size(), QSize(pastMapSide, pastMapSide));
-    for (int y = 0; y < pastMapSide; ++y) {
-        for (int x = 0; x < pastMapSide; ++x) {
-            const int index = indexAt(x, bits);
+    QCOMPARE(outcome.img.size(), indices.size());
+    for (int y = 0; y < indices.height(); ++y) {
+        for (int x = 0; x < indices.width(); ++x) {
+            const int index = indices.constScanLine(y)[x];
             QCOMPARE(outcome.img.pixel(x, y), index < entries ? mapColour(index) : past);
         }
     }
 
-    // The member through --process-only, twice, other pictures decoded in
-    // between: the same JPEG each time, of the picture as shown, on white
-    // where it is transparent.
+    // Through --process-only, under its own name, under another and as a
+    // member, each twice, other pictures decoded in between: the same JPEG
+    // each time, of the picture as shown, on white where it is transparent;
+    // or the file itself, where Qt's reader alone reads it as shown.
     QImage onWhite(outcome.img.size(), QImage::Format_RGB32);
     onWhite.fill(Qt::white);
     QPainter(&onWhite).drawImage(0, 0, outcome.img);
     const QString jpeg = GYCConfigFiles::get().getCacheDir() + QStringLiteral("/tmpfile.jpg");
+    const QString other = path(tagFileName(QStringLiteral(".bin")));
+    GYTest::writeFile(other, content);
     QList<QByteArray> rendered;
-    for (const QString &between : {red, blue}) {
-        QVERIFY(GYCSpecialActions::processOnly(archive, 0));
-        rendered << GYTest::readFile(jpeg);
-        QSize orig;
-        QImage img;
-        QCOMPARE(GYCLoadFile::get().load(between, QSize(-1, -1), orig, img), QString());
+    for (const QString &source : {file, other, archive}) {
+        for (const QString &between : {red, blue}) {
+            dirty();
+            QVERIFY(GYCSpecialActions::processOnly(source, 0));
+            if (QFileInfo::exists(jpeg)) {
+                rendered << GYTest::readFile(jpeg);
+            } else {
+                QCOMPARE(source, file);
+                dirty();
+                QCOMPARE(QImage(file).convertToFormat(QImage::Format_ARGB32), outcome.img);
+            }
+            QSize orig;
+            QImage img;
+            QCOMPARE(GYCLoadFile::get().load(between, QSize(-1, -1), orig, img), QString());
+        }
     }
-    QCOMPARE(rendered.at(1), rendered.at(0));
+    QVERIFY(rendered.size() >= 4);
+    for (const QByteArray &again : std::as_const(rendered))
+        QVERIFY(again == rendered.first());
     const QImage written = QImage::fromData(rendered.at(0), "JPEG").convertToFormat(QImage::Format_RGB32);
     QCOMPARE(written.size(), onWhite.size());
     // (compared with the same picture through JPEG: the loss is large
@@ -1152,15 +1272,15 @@ void TestLoadFile::indicesPastTheColourMap()
     QVERIFY(buffer.open(QIODevice::WriteOnly) && onWhite.save(&buffer, "JPEG"));
     const QImage expected = QImage::fromData(expectedJpeg, "JPEG").convertToFormat(QImage::Format_RGB32);
     qint64 difference = 0;
-    for (int y = 0; y < pastMapSide; ++y) {
-        for (int x = 0; x < pastMapSide; ++x) {
+    for (int y = 0; y < written.height(); ++y) {
+        for (int x = 0; x < written.width(); ++x) {
             const QRgb got = written.pixel(x, y);
             const QRgb wanted = expected.pixel(x, y);
             difference += qAbs(qRed(got) - qRed(wanted)) + qAbs(qGreen(got) - qGreen(wanted))
                           + qAbs(qBlue(got) - qBlue(wanted));
         }
     }
-    QVERIFY2(difference / (pastMapSide * pastMapSide * 3) < 4, qPrintable(QString::number(difference)));
+    QVERIFY2(difference / (qint64(written.width()) * written.height() * 3) < 4, qPrintable(QString::number(difference)));
 }
 
 void TestLoadFile::tiffOrientationOfAnotherType_data()

@@ -214,6 +214,59 @@ TestCase {
         tryVerify(() => focusSpy.count >= 2, 2000)
     }
 
+    // The cover as the book hands it to the reader, at its own size (the
+    // reader's image decodes it at the size it shows).
+    function handedCover(cover) {
+        verify(cover.source.toString().startsWith("data:image/jpeg;base64,"), cover.source.toString().slice(0, 40))
+        const whole = createTemporaryQmlObject("import QtQuick; Image {}", testcase)
+        whole.source = cover.source
+        tryCompare(whole, "status", Image.Ready, 10000)
+        return whole
+    }
+
+    // A cover larger than every screen reaches the reader fitted into the
+    // largest, its shape kept: no larger than it can ever be shown.
+    function test_coverFittedToTheScreen() {
+        const reader = open("largecover", "")
+        compare(reader.currentDocument, -1)
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 20000)
+        const cover = part(reader, "coverimage")
+        compare(cover.status, Image.Ready)
+        let width = 0
+        let height = 0
+        const screens = Qt.application.screens
+        for (let i = 0; i < screens.length; ++i) {
+            width = Math.max(width, screens[i].width * screens[i].devicePixelRatio)
+            height = Math.max(height, screens[i].height * screens[i].devicePixelRatio)
+        }
+        verify(width > 0 && width < 4000 && height > 0 && height < 3000, width + "x" + height)
+        const handed = handedCover(cover)
+        const shown = handed.implicitWidth + "x" + handed.implicitHeight + " for " + width + "x" + height
+        verify(handed.implicitWidth <= width && handed.implicitHeight <= height, shown)
+        // fitted, not cut: one side as long as the screen's, 4:3 kept
+        verify(handed.implicitWidth === width || handed.implicitHeight === height, shown)
+        fuzzyCompare(handed.implicitWidth / handed.implicitHeight, 4 / 3, 0.01)
+    }
+
+    // A bitmap cover shows the colours of its file, as the picture would
+    // show by itself: red over blue.
+    function test_bitmapCover() {
+        const reader = open("bitmapcover", "")
+        tryCompare(GYCConstants, "imageStatus", Image.Ready, 20000)
+        const cover = part(reader, "coverimage")
+        compare(cover.status, Image.Ready)
+        const handed = handedCover(cover)
+        compare(Qt.size(handed.implicitWidth, handed.implicitHeight), Qt.size(64, 64))
+        const shot = grabImage(cover)
+        const left = (cover.width - cover.paintedWidth) / 2
+        const top = (cover.height - cover.paintedHeight) / 2
+        for (const [fy, red] of [[0.03, true], [0.2, true], [0.8, false], [0.97, false]]) {
+            const c = shot.pixel(Math.floor(left + cover.paintedWidth / 2), Math.floor(top + cover.paintedHeight * fy))
+            verify(red ? (c.r > 0.8 && c.g < 0.2 && c.b < 0.2) : (c.b > 0.8 && c.r < 0.2 && c.g < 0.2),
+                   fy + ": " + String(c))
+        }
+    }
+
     // ---- while the book is unpacked
 
     SignalSpy { id: answerSpy; target: GYCScriptsImages; signalName: "epubReady" }

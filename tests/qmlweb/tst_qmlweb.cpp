@@ -65,6 +65,17 @@ QVariantMap makeBooks(const QString &dir)
              + QList<ArchiveEntry>{{QStringLiteral("OEBPS/images/cover.jpg"),
                                     GYTest::imageBytes(QSize(60, 90), Qt::darkRed, "JPEG")}}
              + chapters);
+    // a cover larger than any screen of the tests
+    const auto coverBook = [&](const QString &name, const QString &title, const QByteArray &cover) {
+        make(name, frame(GYTest::epubPackageDocument(title, QStringList{QStringLiteral("img=images/cover.jpg")} + items,
+                                                     spine, QStringLiteral("<meta name=\"cover\" content=\"img\"/>")))
+                       + QList<ArchiveEntry>{{QStringLiteral("OEBPS/images/cover.jpg"), cover}} + chapters);
+    };
+    coverBook(QStringLiteral("largecover"), QStringLiteral("A Large Cover"),
+              GYTest::imageBytes(QSize(4000, 3000), Qt::darkRed, "JPEG"));
+    // a bitmap (named as a JPEG) whose palette is shorter than its bits can
+    // name, its count not given: red over blue
+    coverBook(QStringLiteral("bitmapcover"), QStringLiteral("A Bitmap Cover"), GYTest::redOverBlueBitmap());
     make(QStringLiteral("plain"), frame(GYTest::epubPackageDocument(QStringLiteral("A Plain Book"), items, spine)) + chapters);
     make(QStringLiteral("scripted"),
          frame(GYTest::epubPackageDocument(QStringLiteral("Scripted"), {QStringLiteral("c1=s.xhtml")}, {QStringLiteral("c1")}))

@@ -328,6 +328,7 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
     const bool sideways = GYCLoadHelpers::turnsSideways(turn);
     // (DevIL makes a BMP's palette as long as its bits a pixel can name)
     const int bmpPalette = GYCBmp::paletteEntries(filename);
+    const bool isBmp = !tga && GYCBmp::isBmp(filename);
 
     QMutexLocker lock(&GYCLoadFileDevilMutex::get().mutex);
     // Whatever an earlier user of DevIL left in the queue is not ours.
@@ -357,7 +358,9 @@ QString GYCLoadFileDevil::load(QString filename, QSize maxSize, QSize &origSize,
 
     {
         const GYCLoadFileDevilMemory::Reading reading(info.size(), declared);
-        ilLoadImage(QFile::encodeName(filename).constData());
+        // A bitmap is read as one whatever its name: DevIL goes by the ending
+        // first, and its guess by content takes a small one for another format.
+        ilLoad(isBmp ? IL_BMP : IL_TYPE_UNKNOWN, QFile::encodeName(filename).constData());
         text = checkForError();
         // (DevIL tells a refused allocation as memory that ran out)
         const QString refused = reading.refusalText();

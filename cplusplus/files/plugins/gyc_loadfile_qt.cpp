@@ -10,6 +10,7 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QMimeDatabase>
+#include <QtEndian>
 
 #include <algorithm>
 #include <initializer_list>
@@ -55,6 +56,17 @@ int largestIcon(QImageReader &reader)
     return best;
 }
 
+// Has the BMP reader read the count of colours that `bmp` gives in place
+// of the file's own; false when the head read holds no headers.
+bool tellPaletteLength(GYCHeadFirstFile &file, const GYCBmp::QtReading &bmp)
+{
+    if (bmp.countAt < 0)
+        return true;
+    QByteArray count(4, '\0');
+    qToLittleEndian(bmp.colours, count.data());
+    return file.replaceInHead(bmp.countAt, count);
+}
+
 } // namespace
 
 QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QImage &img, QImage &fullImg)
@@ -96,12 +108,26 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
     if (GYCLoadHelpers::readsDrawing(reader))
         return drawing();
     // Qt's BMP reader shows what a file cut short lacks as whatever lay in
-    // memory
+    // memory; of one it reads whole it takes a short palette as long as its
+    // bits can name (and its pixels from where that would end), and it
+    // leaves the pixels that runs skip as they were: it is told the
+    // palette's length, and reads into a picture of the first colour.
+    GYCBmp::QtReading bmp;
     if (readsFormat(reader, {"bmp", "dib", "x-bmp", "x-ms-bmp"})) {
         const QString missing = GYCBmp::problem(filename);
         if (!missing.isEmpty())
             return GYCLoadHelpers::failQuoted(missing);
+        bmp = GYCBmp::qtReading(filename);
+        if (!tellPaletteLength(file, bmp))
+            return GYCLoadHelpers::failQuoted(QStringLiteral("The BMP's headers do not fit where they were read"));
     }
+    // what the reader reads, into the picture it is given (BMP)
+    const auto readWhole = [&bmp](QImageReader &from) {
+        QImage image = bmp.canvas();
+        if (!from.read(&image))
+            return QImage();
+        return image;
+    };
     // the reader has chosen: it reads the whole file from here on
     file.readOn();
 
@@ -129,7 +155,7 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
     bool haveFull = false;
     if (origSize.width() < 0 || origSize.height() < 0) {
         // Known only once decoded: Qt's allocation limit is the bound.
-        fullImg = reader.read();
+        fullImg = readWhole(reader);
         upright(fullImg);
         origSize = fullImg.size();
         haveFull = true;
@@ -160,11 +186,11 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
         // as QImage::load() reads it: the reader chosen (any question of it
         // chooses one), whatever it says of the file before it reads it
         GYCHeadFirstFile again(filename);
-        if (again.openHead(true)) {
+        if (again.openHead(true) && tellPaletteLength(again, bmp)) {
             QImageReader direct(&again);
             direct.supportsOption(QImageIOHandler::Size);
             again.readOn();
-            fullImg = direct.read();
+            fullImg = readWhole(direct);
         }
         upright(fullImg);
         origSize = fullImg.size();
@@ -179,7 +205,7 @@ QString GYCLoadFileQt::load(QString filename, QSize maxSize, QSize &origSize, QI
     } else {
         if (decodeSize != storedSize)
             reader.setScaledSize(decodeSize);
-        img = reader.read();
+        img = readWhole(reader);
         upright(img);
     }
 
