@@ -315,6 +315,12 @@ private slots:
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QTemporaryDir m_dir;
+    // (Qt lists no name it cannot spell: the folder's removal leaves it)
+    struct RemoveLatin1
+    {
+        const QTemporaryDir &dir;
+        ~RemoveLatin1() { ::unlink(QByteArray(QFile::encodeName(dir.path()) + '/' + latin1Name).constData()); }
+    } m_removeLatin1{m_dir};
 };
 
 void TestSingleInstance::initTestCase()

@@ -930,6 +930,8 @@ void TestMainWindow::laterStarts()
     // and paths that hold the markers with which older starts set a number
     // or a name apart: as a start hands them over
     const QByteArray latin1 = QFile::encodeName(dir.path()) + "/caf\xe9.png";
+    // (Qt lists no name it cannot spell: the folder's removal leaves it)
+    const auto removeLatin1 = qScopeGuard([&] { ::unlink(latin1.constData()); });
     {
         QFile file;
         const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <QStandardPaths>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -560,6 +562,8 @@ void TestShowPicture::startUpWithAwkwardNames()
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
     QTemporaryDir dir(m_environment.root() + QStringLiteral("/awkward-XXXXXX"));
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    // (Qt lists no name it cannot spell: the folder's removal leaves it)
+    const auto removeLatin1 = qScopeGuard([&] { ::unlink(QByteArray(folder + "caf\xe9.png").constData()); });
     const QSize size(200, 100);
     QVERIFY(writeAt(folder + "caf\xe9.png", GYTest::pngBytes(size, Qt::red)));
     QVERIFY(writeAt(folder + "a:/#/:2.png", GYTest::pngBytes(size, Qt::green)));
