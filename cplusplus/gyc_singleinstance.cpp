@@ -1,6 +1,7 @@
 #include "gyc_singleinstance.h"
 
 #include "files/gyc_filelook.h"
+#include "files/gyc_filenames.h"
 #include "files/gyc_loadhelpers.h"
 #include "gyc_startup.h"
 #include "other/gyc_detachedwork.h"
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -126,9 +128,17 @@ int toFileNumber(const char *text)
     return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
-QByteArray percentEncoded(const QString &text)
+// Whether something is at path (the file system's bytes); a symbolic link
+// counts when what it points to is there.
+bool isThere(const QByteArray &path)
 {
-    return QUrl::toPercentEncoding(text);
+    struct stat status;
+    return ::stat(path.constData(), &status) == 0;
+}
+
+bool isRemote(const QByteArray &path)
+{
+    return path.startsWith("http:") || path.startsWith("https:");
 }
 
 } // namespace
@@ -167,12 +177,17 @@ const char *const restartedVariable = "GLIMMORA_WEB_ENGINE_FIRST";
 void restartSelf()
 {
     qputenv(restartedVariable, "1");
-    const QStringList arguments = QCoreApplication::arguments();
-    std::vector<QByteArray> encoded;
-    for (const QString &argument : arguments)
-        encoded.push_back(QFile::encodeName(argument));
+    // The arguments as this process got them, byte for byte (a file name
+    // need not be UTF-8, which QCoreApplication::arguments assumes).
+    QFile commandLine(QStringLiteral("/proc/self/cmdline"));
+    QByteArray all;
+    if (commandLine.open(QIODevice::ReadOnly))
+        all = commandLine.readAll();
+    if (all.endsWith('\0'))
+        all.chop(1);
+    QList<QByteArray> arguments = all.split('\0');
     std::vector<char *> argv;
-    for (QByteArray &argument : encoded)
+    for (QByteArray &argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     std::fflush(stdout);
@@ -210,6 +225,8 @@ bool GYCSingleInstance::mayShowWindow(int argc, char **argv)
     static const QList<QByteArray> printingModes{"-h", "--help", "-v", "--version", "--show-info", "--process-only"};
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
+        if (arg == "--")
+            break; // file names only from here
         if (arg == "--file-num")
             ++i; // its number is no option
         else if (printingModes.contains(arg))
@@ -228,6 +245,8 @@ void GYCSingleInstance::prepareWindowlessModes(int argc, char **argv)
     static const QList<QByteArray> printingModes{"-h", "--help", "-v", "--version", "--show-info", "--process-only"};
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
+        if (arg == "--")
+            return; // file names only from here
         if (qtChoices.contains(arg))
             return;
         if (arg == "--file-num") {
@@ -267,7 +286,9 @@ void GYCSingleInstance::showHelpMessage()
 GYCSingleInstance::GYCSingleInstance(int &argc, char **argv, bool preparedForWindow)
     : QApplication(argc, argv)
 {
-    QString file;
+    // the file system's bytes: a name need not be UTF-8
+    QByteArray file;
+    bool optionsEnded = false;
     int fileNumber = 0;
     bool processOnly = false;
     bool loadSelectedFile = false;
@@ -276,7 +297,12 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv, bool preparedForWin
 
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
-        if (arg == "-h" || arg == "--help") {
+        if (optionsEnded) {
+            file = arg;
+        } else if (arg == "--") {
+            // what follows is a file name, also when it starts with "-"
+            optionsEnded = true;
+        } else if (arg == "-h" || arg == "--help") {
             showHelpMessage();
             finish(0);
         } else if (arg == "-v" || arg == "--version") {
@@ -296,22 +322,25 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv, bool preparedForWin
         } else if (arg == "--quit") {
             quit = true;
         } else if (arg.startsWith('-')) {
-            std::fputs(QStringLiteral("\n Unknown flag:%1\n\n").arg(QString::fromLocal8Bit(arg)).toLocal8Bit().constData(),
-                       stderr);
+            std::fputs(QByteArray("\n Unknown flag:" + arg + "\n\n").constData(), stderr);
             showHelpMessage();
-            finish(0);
+            finish(1);
         } else {
-            file = QString::fromLocal8Bit(arg);
+            file = arg;
         }
     }
 
     GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
+    // the file as the file system names it, absolute and cleaned
+    const QByteArray path = file.isEmpty() ? QByteArray() : GYCStartup::startPath(file);
 
     if (processOnly) {
-        if (QFileInfo::exists(paths.cleanPath(file))) {
+        // (a name Qt cannot spell, through its link)
+        const QString named = GYCFileNames::isSpelled(file) ? QFile::decodeName(file) : GYCFileNames::openable(path);
+        if (QFileInfo::exists(paths.cleanPath(named))) {
             // The report decodes before start-up has raised Qt's limit.
             GYCLoadHelpers::raiseAllocationLimit();
-            finish(GYCSpecialActions::processOnly(file, fileNumber) ? 0 : 1);
+            finish(GYCSpecialActions::processOnly(named, fileNumber) ? 0 : 1);
         }
         out(QStringLiteral("\nNot sure how to process this file... exiting.\n\n"));
         finish(1);
@@ -324,18 +353,18 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv, bool preparedForWin
             finish(0);
         }
         out(QStringLiteral("\n >> Loading file:%1\n\n").arg(selected));
-        file = selected;
+        file = QFile::encodeName(selected);
     }
 
     QByteArray message;
+    QByteArray absolute;
     if (!file.isEmpty()) {
-        const QString absolute = paths.toAbsolutePath(paths.cleanPath(file));
+        absolute = loadSelectedFile ? GYCStartup::startPath(file) : path;
         // A page or a member is handed over by its number: the running
         // instance tells whether the file is a document or an archive, and
         // lists the archive, beside its window. Nothing of the file is read
         // here, so a file whose reads stall cannot hold this start.
-        message = fileNumber >= 1 ? percentEncoded(GYCStartup::numberedInside(absolute, fileNumber))
-                                  : percentEncoded(absolute);
+        message = GYCStartup::startMessage(absolute, fileNumber);
     }
     if (quit)
         message = "--quit--";
@@ -350,6 +379,15 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv, bool preparedForWin
     // becomes it, so exactly one listens and every file reaches it.
     QLockFile lock(serverName() + QStringLiteral(".lock"));
     bool locked = takeTurn(lock);
+
+    // A file that is not there is not handed over: the start says so.
+    // (Only its name is looked up: nothing of it is read.)
+    if (!quit && !absolute.isEmpty() && !isRemote(absolute) && !isThere(absolute) && instanceAnswers(serverName())) {
+        if (locked)
+            lock.unlock();
+        std::fprintf(stderr, "The requested file does not exist: %s\n", GYCFileNames::readable(absolute).toUtf8().constData());
+        finish(1);
+    }
 
     // (The process ends through exit(), which leaves locals alone: the lock
     // is given up by hand before; handOver does so once it reaches an
@@ -387,7 +425,7 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv, bool preparedForWin
     listen(message, locked && delivery == Delivery::NobodyThere, lock);
     lock.unlock();
 
-    GYCScriptsOther::get().setStartupMessage(QString::fromUtf8(message));
+    GYCScriptsOther::get().setStartupMessage(GYCStartup::interfaceLine(message));
 }
 
 GYCSingleInstance::Delivery GYCSingleInstance::handOver(const QByteArray &message, QLockFile *lock)
@@ -595,8 +633,10 @@ void GYCSingleInstance::handleMessage(const QByteArray &data)
             QCoreApplication::exit(0);
             return;
         } else {
-            GYCStartup::startDecoderAhead(QString::fromUtf8(piece));
-            Q_EMIT GYCScriptsOther::get().commandLineArgumentReceived(QString::fromUtf8(piece));
+            // (a name Qt cannot spell becomes the path of its link here)
+            const QString line = GYCStartup::interfaceLine(piece);
+            GYCStartup::startDecoderAhead(line);
+            Q_EMIT GYCScriptsOther::get().commandLineArgumentReceived(line);
         }
     }
 }

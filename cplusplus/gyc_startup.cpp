@@ -3,6 +3,7 @@
 #include "files/gyc_decoderclient.h"
 #include "files/gyc_filelook.h"
 #include "files/gyc_fittedframes.h"
+#include "files/gyc_filenames.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_providerfull.h"
 #include "files/gyc_providerkept.h"
@@ -27,6 +28,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -108,20 +112,109 @@ bool prepareFormatDatabase()
     return true;
 }
 
-QString numberedInside(const QString &path, int number)
+namespace {
+
+const QLatin1String numberMarker(":/#/:");
+const QLatin1String nameMarker(":/:/:");
+
+bool isNumber(QStringView text)
 {
-    return QStringLiteral("%1:/#/:%2").arg(path).arg(number);
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Decodes the %XX escapes of a file URL's path to the bytes they stand
+// for; a "%" that starts no escape stays as it is.
+QByteArray decodeEscapes(const QByteArray &in)
+{
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in.at(i) == '%' && i + 2 < in.size() && std::isxdigit(uchar(in.at(i + 1))) && std::isxdigit(uchar(in.at(i + 2)))) {
+            out += char(QByteArray::fromHex(in.mid(i + 1, 2)).at(0));
+            i += 2;
+        } else {
+            out += in.at(i);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray startPath(const QByteArray &argument)
+{
+    QByteArray bytes = argument;
+    // (the prefixes and lengths of GYCScriptsFilesPaths::cleanPath)
+    for (const auto &[prefix, length] : {std::pair{"file:////", 8}, {"file:///", 7}, {"file://", 6}}) {
+        if (bytes.startsWith(prefix)) {
+            bytes = decodeEscapes(bytes.mid(length));
+            break;
+        }
+    }
+    GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
+    if (GYCFileNames::isSpelled(bytes))
+        return QFile::encodeName(paths.toAbsolutePath(paths.cleanPath(QFile::decodeName(bytes))));
+    // Latin-1 keeps every byte as one character: "/" and "." stay what
+    // they are
+    QString path = QString::fromLatin1(bytes);
+    if (!path.startsWith(QLatin1Char('/'))) {
+        char here[PATH_MAX + 1] = {};
+        if (::getcwd(here, PATH_MAX))
+            path = QString::fromLatin1(here) + QLatin1Char('/') + path;
+    }
+    return QDir::cleanPath(path).toLatin1();
+}
+
+QByteArray startMessage(const QByteArray &path, int number)
+{
+    // the bytes as they are, UTF-8 or not
+    QByteArray message = path.toPercentEncoding();
+    const bool marked = path.contains(":/#/:") || path.contains(":/:/:");
+    if (number >= 1 || marked)
+        message += "%00";
+    if (number >= 1)
+        message += QByteArray::number(number);
+    return message;
+}
+
+QString interfaceLine(const QByteArray &message)
+{
+    const QByteArray decoded = QByteArray::fromPercentEncoding(message);
+    const qsizetype end = decoded.indexOf('\0');
+    const QByteArray path = end >= 0 ? decoded.first(end) : decoded;
+    if (end < 0 && GYCFileNames::isSpelled(path))
+        return QString::fromUtf8(message);
+    const QString spelled = path.startsWith('/') ? GYCFileNames::openable(path) : QFile::decodeName(path);
+    QString line = QString::fromLatin1(QUrl::toPercentEncoding(spelled));
+    if (end >= 0)
+        line += QStringLiteral("%00") + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(decoded.mid(end + 1))));
+    return line;
+}
+
+StartRequest readStartMessage(const QString &message)
+{
+    const qsizetype end = message.indexOf(QChar(0));
+    if (end >= 0) {
+        const QStringView number = QStringView(message).mid(end + 1);
+        return {message.first(end), isNumber(number) ? number.toInt() : -1, QString()};
+    }
+    const qsizetype numbered = message.lastIndexOf(numberMarker);
+    if (numbered >= 0 && isNumber(QStringView(message).mid(numbered + numberMarker.size()))) {
+        bool ok = false;
+        const int number = QStringView(message).mid(numbered + numberMarker.size()).toInt(&ok);
+        return {message.first(numbered), ok ? number : INT_MAX, QString()};
+    }
+    const qsizetype named = message.indexOf(nameMarker);
+    if (named >= 0) {
+        const QString rest = message.mid(named + nameMarker.size());
+        return {message.first(named), -1, rest.left(rest.indexOf(nameMarker))};
+    }
+    return {message, -1, QString()};
 }
 
 QString messageFile(const QString &message)
 {
-    qsizetype end = message.size();
-    for (const QLatin1String marker : {QLatin1String(":/:/:"), QLatin1String(":/#/:")}) {
-        const qsizetype at = message.indexOf(marker);
-        if (at >= 0)
-            end = qMin(end, at);
-    }
-    return message.first(end);
+    return readStartMessage(message).path;
 }
 
 void startDecoderAhead(const QString &message)
@@ -154,9 +247,10 @@ void decodeStartupFileAhead()
     GYCScriptsFilesPaths &paths = GYCScriptsFilesPaths::get();
     const QString whole = paths.fromPercentEncoding(message.toUtf8());
     // a page of a document or a member of an archive
-    if (messageFile(whole) != whole)
+    const StartRequest request = readStartMessage(whole);
+    if (request.number >= 0 || !request.inside.isEmpty())
         return;
-    const QString path = paths.cleanPath(whole);
+    const QString path = paths.cleanPath(request.path);
     // what the window first asks of the file is read meanwhile too
     GYCFileLook::get().lookAt(path);
     const QSize size = GYCStartupPicture::firstRequestSize();

@@ -26,18 +26,44 @@ bool prepareFolders();
 // false, after logging, when not even the built-in copy can be written.
 bool prepareFormatDatabase();
 
-// The message of a start that names a page of a document or a member of an
-// archive by its number (--file-num): the absolute path, ":/#/:" and the
-// number (a page's, or a member's counted from 0). The running instance
-// tells what it names; the start reads nothing of the file.
-QString numberedInside(const QString &path, int number);
-// The file a start's message (decoded) names: the text before ":/:/:" or
-// ":/#/:", else all of it.
+// The argument of a start that names a file, as the file system's bytes
+// (a file URL decoded), made absolute and cleaned: what the start hands
+// over. A name Qt can spell goes the way of every other path of the
+// program; any other is made absolute and cleaned byte for byte.
+QByteArray startPath(const QByteArray &argument);
+
+// The message of a start that names the file at path (its bytes, see
+// startPath), percent-encoded. A page of a document or a member of an
+// archive by its number (--file-num, 1 or more: a page's, or a member's
+// counted from 0) follows a NUL byte, which no path holds ("%00" once
+// encoded). A path that holds ":/#/:" or ":/:/:", with which older starts
+// set a number or a name apart, gets the NUL also without a number: it is
+// never split. The running instance tells what the number names; the
+// start reads nothing of the file.
+QByteArray startMessage(const QByteArray &path, int number);
+
+// What the interface gets of a start's message: as startMessage, with the
+// path spelled as a QString that Qt opens (GYCFileNames::openable). An
+// older start's message, and any other line, stays as it is.
+QString interfaceLine(const QByteArray &message);
+
+// What a start's message (decoded) asks for: the file (not cleaned), and a
+// page or member by its number (-1 for none) or, from an older start, by
+// its name ("" for none). An older start's message names a number after
+// its last ":/#/:" (only when digits follow) or a name after ":/:/:".
+struct StartRequest
+{
+    QString path;
+    int number = -1;
+    QString inside;
+};
+StartRequest readStartMessage(const QString &message);
+
+// The file a start's message (decoded) names (see readStartMessage).
 QString messageFile(const QString &message);
 
 // Starts the decoder process at once, while the caller goes on, when the
-// file a start names (its message: a path, or a document's or an
-// archive's path with the page or member after ":/:/:" or ":/#/:") is one that the
+// file a start names (its message, see readStartMessage) is one that the
 // decoder reads (GYCLoadFile::decoderLoaderFor) and that a viewer decodes
 // (not a video or a sound), and has it load that file's libraries: the
 // viewer's first request then finds them ready. Does nothing for any

@@ -428,22 +428,21 @@ Window {
         }
 
         const msg = GYCScriptsFilesPaths.fromPercentEncoding(GYCScriptsOther.getStartupMessage())
-        console.debug("args: msg =", msg)
+        console.debug("args: msg =", msg.replace("\u0000", "\\0"))
 
         if (msg !== "-") {
-            if (msg.indexOf(":/#/:") !== -1) {
+            const asked = readStartMessage(msg)
+            if (asked.number >= 0) {
                 // a page or member by its number
-                const parts = msg.split(":/#/:")
-                const path = GYCScriptsFilesPaths.cleanPath(parts[0])
-                laterstartlook.ask(path, () => resolveNumbered(path, parseInt(parts[1]), (inside) => {
+                const path = GYCScriptsFilesPaths.cleanPath(asked.path)
+                laterstartlook.ask(path, () => resolveNumbered(path, asked.number, (inside) => {
                     GYCNotify.loadNewFile(insidePath(path, inside))
                 }))
-            } else if (msg.indexOf(":/:/:") === -1) {
-                GYCNotify.loadNewFile(GYCScriptsFilesPaths.cleanPath(msg))
+            } else if (!asked.byName) {
+                GYCNotify.loadNewFile(GYCScriptsFilesPaths.cleanPath(asked.path))
             } else {
-                const parts = msg.split(":/:/:")
-                const path = GYCScriptsFilesPaths.cleanPath(parts[0])
-                const inside = parts[1]
+                const path = GYCScriptsFilesPaths.cleanPath(asked.path)
+                const inside = asked.inside
                 // (whether it is an archive or a document may take its
                 // content, read beside the interface)
                 laterstartlook.ask(path, () => {
@@ -494,6 +493,27 @@ Window {
             trayicon.pendingRequestNotice = [title, text]
     }
 
+    // What a start's message (decoded) asks for: the file (not cleaned),
+    // and a page or member by its number (-1 for none) or by its name (""
+    // for none). The number follows a NUL, which no path holds; an older
+    // start's message has it after its last ":/#/:" (when digits follow),
+    // or a name after ":/:/:" (byName). marked: the path was set apart.
+    function readStartMessage(msg) {
+        const digits = /^[0-9]+$/
+        const end = msg.indexOf("\u0000")
+        if (end >= 0) {
+            const number = msg.slice(end + 1)
+            return { path: msg.slice(0, end), number: digits.test(number) ? parseInt(number) : -1, inside: "", marked: true }
+        }
+        const numbered = msg.lastIndexOf(":/#/:")
+        if (numbered >= 0 && digits.test(msg.slice(numbered + 5)))
+            return { path: msg.slice(0, numbered), number: parseInt(msg.slice(numbered + 5)), inside: "", marked: true }
+        const named = msg.indexOf(":/:/:")
+        if (named >= 0)
+            return { path: msg.slice(0, named), number: -1, inside: msg.slice(named + 5).split(":/:/:")[0], byName: true }
+        return { path: msg, number: -1, inside: "" }
+    }
+
     // One line of the message of a later start of the program.
     function handleLaterStart(received) {
         GYCNotify.closeAllMenus()
@@ -501,25 +521,17 @@ Window {
         const msg = GYCScriptsFilesPaths.fromPercentEncoding(received)
         if (msg === "")
             return
-        console.debug("args: later start =", msg)
+        console.debug("args: later start =", msg.replace("\u0000", "\\0"))
 
         if (msg === "-") {
             showRaised()
             return
         }
 
-        let path = msg
-        let inside = ""
-        let number = -1
-        if (msg.indexOf(":/#/:") !== -1) {
-            const parts = msg.split(":/#/:")
-            path = GYCScriptsFilesPaths.cleanPath(parts[0])
-            number = parseInt(parts[1])
-        } else if (msg.indexOf(":/:/:") !== -1) {
-            const parts = msg.split(":/:/:")
-            path = GYCScriptsFilesPaths.cleanPath(parts[0])
-            inside = parts[1]
-        }
+        const asked = readStartMessage(msg)
+        const path = asked.marked || asked.byName ? GYCScriptsFilesPaths.cleanPath(asked.path) : asked.path
+        const inside = asked.inside
+        const number = asked.number
 
         // Whether it is supported may take the file's content, read beside
         // the interface: the request goes on once that is known (only the

@@ -396,6 +396,31 @@ QProcessEnvironment withDirtyMemory(QProcessEnvironment environment, quint8 patt
 {
     environment.insert(QStringLiteral("MALLOC_PERTURB_"), QString::number(pattern));
     return environment;
+void startWithBytes(QProcess &process, const QString &program, const QList<QByteArray> &arguments)
+{
+    // (made before the fork: the child only calls execve)
+    auto strings = std::make_shared<std::vector<QByteArray>>();
+    strings->push_back(QFile::encodeName(program));
+    for (const QByteArray &argument : arguments)
+        strings->push_back(argument);
+    auto environment = std::make_shared<std::vector<QByteArray>>();
+    const QStringList variables = process.processEnvironment().isEmpty() ? QProcessEnvironment::systemEnvironment().toStringList()
+                                                                          : process.processEnvironment().toStringList();
+    for (const QString &variable : variables)
+        environment->push_back(variable.toLocal8Bit());
+    auto argv = std::make_shared<std::vector<char *>>();
+    for (QByteArray &string : *strings)
+        argv->push_back(string.data());
+    argv->push_back(nullptr);
+    auto envp = std::make_shared<std::vector<char *>>();
+    for (QByteArray &variable : *environment)
+        envp->push_back(variable.data());
+    envp->push_back(nullptr);
+    process.setChildProcessModifier([strings, environment, argv, envp] {
+        ::execve(argv->at(0), argv->data(), envp->data());
+        ::_exit(127);
+    });
+    process.start(program, QStringList());
 }
 
 QByteArray readFile(const QString &path)

@@ -148,6 +148,11 @@ void prepareForWebViews();
 QByteArray epubPackageDocument(const QString &title, const QStringList &items, const QStringList &spine,
                                const QString &metadata = {}, const QStringList &guide = {});
 
+// Starts program with arguments as they are, byte for byte (QProcess
+// spells every argument in UTF-8: a file name of another encoding would
+// not reach the program), in the process's environment.
+void startWithBytes(QProcess &process, const QString &program, const QList<QByteArray> &arguments);
+
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &content);
 

@@ -84,9 +84,51 @@ Result child(const QString &role, const QStringList &args, const QProcessEnviron
     return run(QCoreApplication::applicationFilePath(), QStringList{role} + args, env, cwd);
 }
 
+// This test program in one of its child roles, its arguments handed on
+// byte for byte.
+Result childWithBytes(const QString &role, const QList<QByteArray> &args, const QProcessEnvironment &env)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    GYTest::startWithBytes(process, QCoreApplication::applicationFilePath(), QList<QByteArray>{role.toUtf8()} + args);
+    Result result;
+    if (!process.waitForFinished(runMs)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
 QByteArray encoded(const QString &text)
 {
     return QUrl::toPercentEncoding(text);
+}
+
+// A name as a USB stick written elsewhere holds it: Latin-1, no UTF-8.
+const QByteArray latin1Name("caf\xe9.png");
+
+// Writes a small picture at path (the file system's bytes), making its
+// folders.
+void writePictureAt(const QByteArray &path)
+{
+    QDir().mkpath(QFile::decodeName(path.first(path.lastIndexOf('/'))));
+    const QByteArray png = GYTest::pngBytes(QSize(4, 3), Qt::red);
+    FILE *file = std::fopen(path.constData(), "wb");
+    QVERIFY(file);
+    QCOMPARE(std::fwrite(png.constData(), 1, size_t(png.size()), file), size_t(png.size()));
+    std::fclose(file);
+}
+
+// Where the symbolic link at path points, as bytes.
+QByteArray linkTarget(const QString &path)
+{
+    char target[4096] = {};
+    const ssize_t got = ::readlink(QFile::encodeName(path).constData(), target, sizeof(target) - 1);
+    return got < 0 ? QByteArray() : QByteArray(target, got);
 }
 
 // A running instance: this test program in its serving role, printing
@@ -240,6 +282,10 @@ private slots:
     void unknownFlags();
     void startupMessage_data();
     void startupMessage();
+    void readStartMessage_data();
+    void readStartMessage();
+    void handOverAwkwardNames_data();
+    void handOverAwkwardNames();
     void fileNumberReadsNothing();
     void secondStartHandsOver();
     void rawClients();
@@ -269,6 +315,12 @@ private slots:
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QTemporaryDir m_dir;
+    // (Qt lists no name it cannot spell: the folder's removal leaves it)
+    struct RemoveLatin1
+    {
+        const QTemporaryDir &dir;
+        ~RemoveLatin1() { ::unlink(QByteArray(QFile::encodeName(dir.path()) + '/' + latin1Name).constData()); }
+    } m_removeLatin1{m_dir};
 };
 
 void TestSingleInstance::initTestCase()
@@ -284,6 +336,12 @@ void TestSingleInstance::initTestCase()
     GYTest::makeImage(path("p10.png"));
     GYTest::makeImage(path("p2.png"));
     GYTest::writeFile(path("readme"), "x");
+    // names that look like an option or hold the markers with which older
+    // starts set a number or a name apart, and one that is no UTF-8
+    GYTest::makeImage(path("-lead.png"));
+    writePictureAt(QFile::encodeName(path("a:/#/:2.png")));
+    writePictureAt(QFile::encodeName(path("b:/:/:c.png")));
+    writePictureAt(QFile::encodeName(m_dir.path()) + '/' + latin1Name);
     zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("comic.zip"), QStringLiteral("p10.png"),
                                        QStringLiteral("p1.png"), QStringLiteral("readme"), QStringLiteral("p2.png")});
     QVERIFY(zip.waitForFinished(runMs) && zip.exitCode() == 0);
@@ -328,6 +386,8 @@ void TestSingleInstance::unknownFlags_data()
     QTest::newRow("file-num at the end") << QStringList{path("pic.png"), "--file-num"} << "--file-num";
     QTest::newRow("before version") << QStringList{"-x", "-v"} << "-x";
     QTest::newRow("case matters") << QStringList{"--HELP"} << "--HELP";
+    QTest::newRow("before the end of options") << QStringList{"--nope", "--", "pic.png"} << "--nope";
+    QTest::newRow("a name without the end of options") << QStringList{"-lead.png"} << "-lead.png";
 }
 
 void TestSingleInstance::unknownFlags()
@@ -335,8 +395,8 @@ void TestSingleInstance::unknownFlags()
     QFETCH(QStringList, args);
     QFETCH(QString, reported);
     GYTest::IsolatedEnvironment env;
-    const Result result = glimmora(args, env.processEnvironment());
-    QCOMPARE(result.status, 0);
+    const Result result = glimmora(args, env.processEnvironment(), m_dir.path());
+    QCOMPARE(result.status, 1);
     QCOMPARE(result.err, QByteArray("\n Unknown flag:") + reported.toUtf8() + "\n\n");
     QCOMPARE(result.out, usage);
 }
@@ -345,43 +405,165 @@ void TestSingleInstance::startupMessage_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("message");
+    // a last argument as bytes, and then the message names a link to it
+    QTest::addColumn<QByteArray>("linked");
 
     const QString pdf = path("doc.pdf");
-    QTest::newRow("no file") << QStringList() << QByteArray("-");
-    QTest::newRow("relative name") << QStringList{"pic.png"} << encoded(path("pic.png"));
-    QTest::newRow("file url") << QStringList{"file://" + path("pic.png")} << encoded(path("pic.png"));
+    QTest::newRow("no file") << QStringList() << QByteArray("-") << QByteArray();
+    QTest::newRow("relative name") << QStringList{"pic.png"} << encoded(path("pic.png")) << QByteArray();
+    QTest::newRow("file url") << QStringList{"file://" + path("pic.png")} << encoded(path("pic.png")) << QByteArray();
     // a file URL is decoded where it enters; a plain path stays as it is
-    QTest::newRow("file url with a blank") << QStringList{"file://" + path("My%20File.png")} << encoded(path("My File.png"));
-    QTest::newRow("file url with a percent") << QStringList{"file://" + path("100%25.png")} << encoded(path("100%.png"));
-    QTest::newRow("plain percent and hash") << QStringList{path("100% #1.png")} << encoded(path("100% #1.png"));
-    QTest::newRow("plain literal %20") << QStringList{path("a%20b.png")} << encoded(path("a%20b.png"));
-    QTest::newRow("two names") << QStringList{path("pic.png"), path("second.png")} << encoded(path("second.png"));
+    QTest::newRow("file url with a blank") << QStringList{"file://" + path("My%20File.png")} << encoded(path("My File.png")) << QByteArray();
+    QTest::newRow("file url with a percent") << QStringList{"file://" + path("100%25.png")} << encoded(path("100%.png")) << QByteArray();
+    QTest::newRow("plain percent and hash") << QStringList{path("100% #1.png")} << encoded(path("100% #1.png")) << QByteArray();
+    QTest::newRow("plain literal %20") << QStringList{path("a%20b.png")} << encoded(path("a%20b.png")) << QByteArray();
+    QTest::newRow("two names") << QStringList{path("pic.png"), path("second.png")} << encoded(path("second.png")) << QByteArray();
     // a page or member by its number, which the running instance resolves:
     // nothing of the file is read here
-    QTest::newRow("document page") << QStringList{"--file-num", "2", pdf} << encoded(pdf + ":/#/:2");
-    QTest::newRow("page before file") << QStringList{pdf, "--file-num", "7"} << encoded(pdf + ":/#/:7");
-    QTest::newRow("page 0") << QStringList{"--file-num", "0", pdf} << encoded(pdf);
-    QTest::newRow("negative page") << QStringList{"--file-num", "-3", pdf} << encoded(pdf);
-    QTest::newRow("page beyond int") << QStringList{"--file-num", "99999999999", pdf} << encoded(pdf + ":/#/:2147483647");
-    QTest::newRow("no digits") << QStringList{"--file-num", "abc", pdf} << encoded(pdf);
-    QTest::newRow("page of an image") << QStringList{"--file-num", "2", path("pic.png")} << encoded(path("pic.png") + ":/#/:2");
-    QTest::newRow("debug") << QStringList{"--debug", path("pic.png")} << encoded(path("pic.png"));
+    QTest::newRow("document page") << QStringList{"--file-num", "2", pdf} << encoded(pdf) + "%002" << QByteArray();
+    QTest::newRow("page before file") << QStringList{pdf, "--file-num", "7"} << encoded(pdf) + "%007" << QByteArray();
+    QTest::newRow("page 0") << QStringList{"--file-num", "0", pdf} << encoded(pdf) << QByteArray();
+    QTest::newRow("negative page") << QStringList{"--file-num", "-3", pdf} << encoded(pdf) << QByteArray();
+    QTest::newRow("page beyond int") << QStringList{"--file-num", "99999999999", pdf} << encoded(pdf) + "%002147483647" << QByteArray();
+    QTest::newRow("no digits") << QStringList{"--file-num", "abc", pdf} << encoded(pdf) << QByteArray();
+    QTest::newRow("page of an image") << QStringList{"--file-num", "2", path("pic.png")} << encoded(path("pic.png")) + "%002" << QByteArray();
+    QTest::newRow("debug") << QStringList{"--debug", path("pic.png")} << encoded(path("pic.png")) << QByteArray();
     const QString zip = path("comic.zip");
-    QTest::newRow("archive entry") << QStringList{"--file-num", "1", zip} << encoded(zip + ":/#/:1");
-    QTest::newRow("archive entry 0") << QStringList{"--file-num", "0", zip} << encoded(zip);
-    QTest::newRow("archive entry beyond") << QStringList{"--file-num", "3", zip} << encoded(zip + ":/#/:3");
+    QTest::newRow("archive entry") << QStringList{"--file-num", "1", zip} << encoded(zip) + "%001" << QByteArray();
+    QTest::newRow("archive entry 0") << QStringList{"--file-num", "0", zip} << encoded(zip) << QByteArray();
+    QTest::newRow("archive entry beyond") << QStringList{"--file-num", "3", zip} << encoded(zip) + "%003" << QByteArray();
+    // "--" ends the options: a name that starts with "-" is a file
+    QTest::newRow("end of options") << QStringList{"--", "-lead.png"} << encoded(path("-lead.png")) << QByteArray();
+    QTest::newRow("options before the end") << QStringList{"--debug", "--", "--help"} << encoded(path("--help")) << QByteArray();
+    // a path that holds a marker is never split: its NUL comes without a
+    // number too
+    QTest::newRow("number marker in the path") << QStringList{path("a:/#/:2.png")} << encoded(path("a:/#/:2.png")) + "%00" << QByteArray();
+    QTest::newRow("name marker in the path") << QStringList{path("b:/:/:c.png")} << encoded(path("b:/:/:c.png")) + "%00" << QByteArray();
+    QTest::newRow("page of a path with a marker")
+        << QStringList{"--file-num", "4", "a:/#/:2.png"} << encoded(path("a:/#/:2.png")) + "%004" << QByteArray();
+    // a name that is no UTF-8, through a link of a name Qt can spell
+    const QByteArray latin1 = QFile::encodeName(m_dir.path()) + '/' + latin1Name;
+    QTest::newRow("Latin-1 name") << QStringList() << QByteArray() << latin1;
+    QTest::newRow("Latin-1 name with a page") << QStringList{"--file-num", "5"} << QByteArray("%005") << latin1;
 }
 
 void TestSingleInstance::startupMessage()
 {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, message);
+    QFETCH(QByteArray, linked);
     GYTest::IsolatedEnvironment env;
+    if (!linked.isEmpty()) {
+        QList<QByteArray> bytes;
+        for (const QString &arg : args)
+            bytes << arg.toUtf8();
+        const Result result = childWithBytes(QStringLiteral("--startup"), bytes << linked, env.processEnvironment());
+        QCOMPARE(result.status, 0);
+        QVERIFY2(result.out.endsWith(message + "\n"), result.out.constData());
+        const QString link = QUrl::fromPercentEncoding(result.out.chopped(message.size() + 1));
+        QCOMPARE(QFileInfo(link).fileName(), QStringLiteral("caf\u00e9.png"));
+        QVERIFY2(link.startsWith(env.appCacheDir() + QStringLiteral("/names/")), qPrintable(link));
+        QCOMPARE(linkTarget(link), linked);
+        QCOMPARE(GYTest::readFile(link), GYTest::pngBytes(QSize(4, 3), Qt::red));
+        QVERIFY(!result.out.contains('/'));
+        return;
+    }
     const Result result = child(QStringLiteral("--startup"), args, env.processEnvironment(), m_dir.path());
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out, message + "\n");
     // every "/" is encoded
     QVERIFY(!result.out.contains('/'));
+}
+
+void TestSingleInstance::readStartMessage_data()
+{
+    QTest::addColumn<QString>("message"); // decoded
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("inside");
+
+    const QChar nul(0);
+    QTest::newRow("a path") << "/p/a.png" << "/p/a.png" << -1 << QString();
+    QTest::newRow("a number") << QString("/p/d.pdf" + QString(nul) + "3") << "/p/d.pdf" << 3 << QString();
+    QTest::newRow("markers kept whole") << QString("/p/a:/#/:2.png" + QString(nul)) << "/p/a:/#/:2.png" << -1 << QString();
+    QTest::newRow("markers and a number")
+        << QString("/p/b:/:/:c:/#/:5" + QString(nul) + "7") << "/p/b:/:/:c:/#/:5" << 7 << QString();
+    // an older start's message: a number after the last marker only
+    QTest::newRow("older number") << "/p/d.pdf:/#/:3" << "/p/d.pdf" << 3 << QString();
+    QTest::newRow("older number, marker in the path") << "/p/a:/#/:2/d.pdf:/#/:3" << "/p/a:/#/:2/d.pdf" << 3 << QString();
+    QTest::newRow("older marker without a number") << "/p/a:/#/:2.png" << "/p/a:/#/:2.png" << -1 << QString();
+    QTest::newRow("older name") << "/p/c.zip:/:/:p1.png" << "/p/c.zip" << -1 << "p1.png";
+}
+
+// What the running instance (and the first start, beside its window) reads
+// of a start's message.
+void TestSingleInstance::readStartMessage()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, file);
+    QFETCH(int, number);
+    QFETCH(QString, inside);
+    const GYCStartup::StartRequest request = GYCStartup::readStartMessage(message);
+    QCOMPARE(request.path, file);
+    QCOMPARE(request.number, number);
+    QCOMPARE(request.inside, inside);
+    QCOMPARE(GYCStartup::messageFile(message), file);
+}
+
+void TestSingleInstance::handOverAwkwardNames_data()
+{
+    QTest::addColumn<QList<QByteArray>>("args");
+    QTest::addColumn<QByteArray>("line");   // what the instance gets; "" for the link's path
+    QTest::addColumn<QByteArray>("linked"); // where that link points
+
+    const QByteArray dir = QFile::encodeName(m_dir.path());
+    const QByteArray latin1 = dir + '/' + latin1Name;
+    QTest::newRow("Latin-1 name") << QList<QByteArray>{latin1} << QByteArray() << latin1;
+    QTest::newRow("Latin-1 name as a file URL")
+        << QList<QByteArray>{"file://" + QByteArray(dir + '/' + latin1Name).toPercentEncoding("/")} << QByteArray() << latin1;
+    QTest::newRow("Latin-1 name with a number")
+        << QList<QByteArray>{"--file-num", "2", latin1} << QByteArray("%002") << latin1;
+    QTest::newRow("number marker in the path")
+        << QList<QByteArray>{dir + "/a:/#/:2.png"} << encoded(path("a:/#/:2.png")) + "%00" << QByteArray();
+    QTest::newRow("name marker in the path")
+        << QList<QByteArray>{dir + "/b:/:/:c.png"} << encoded(path("b:/:/:c.png")) + "%00" << QByteArray();
+    QTest::newRow("page of a path with a marker")
+        << QList<QByteArray>{"--file-num", "3", dir + "/b:/:/:c.png"} << encoded(path("b:/:/:c.png")) + "%003" << QByteArray();
+    QTest::newRow("end of options") << QList<QByteArray>{"--", dir + "/-lead.png"} << encoded(path("-lead.png")) << QByteArray();
+}
+
+// A later start hands over every name the file system holds, and the
+// running instance gets a path that opens it: a name that is no UTF-8
+// through a link to it, a path that holds the markers whole.
+void TestSingleInstance::handOverAwkwardNames()
+{
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, linked);
+    GYTest::IsolatedEnvironment env;
+    Server server(env.processEnvironment());
+    QVERIFY(server.ready());
+
+    QProcess later;
+    later.setProcessEnvironment(env.processEnvironment());
+    GYTest::startWithBytes(later, QStringLiteral(GY_BINARY), args);
+    QVERIFY(later.waitForFinished(runMs));
+    QVERIFY2(later.exitStatus() == QProcess::NormalExit && later.exitCode() == 0, later.readAllStandardError().constData());
+    QCOMPARE(later.readAllStandardOutput(), runningInstance);
+    const QByteArray received = server.nextLine();
+    QVERIFY2(received.startsWith("line ") && received.endsWith(" token"), received.constData());
+    const QByteArray got = received.mid(5, received.size() - 11);
+    if (linked.isEmpty()) {
+        QCOMPARE(got, line);
+        return;
+    }
+    // the link that stands for the name, under the name as it is shown
+    QVERIFY2(got.endsWith(line), got.constData());
+    const QString link = QUrl::fromPercentEncoding(got.chopped(line.size()));
+    QCOMPARE(QFileInfo(link).fileName(), QStringLiteral("caf\u00e9.png"));
+    QVERIFY2(link.startsWith(env.appCacheDir() + QStringLiteral("/names/")), qPrintable(link));
+    QCOMPARE(linkTarget(link), linked);
+    QCOMPARE(GYTest::readFile(link), GYTest::pngBytes(QSize(4, 3), Qt::red));
 }
 
 // A start that names a member by its number on a file system whose reads
@@ -399,7 +581,7 @@ void TestSingleInstance::fileNumberReadsNothing()
     const Result result = child(QStringLiteral("--startup"), {QStringLiteral("--file-num"), QStringLiteral("1"), comic},
                                 env.processEnvironment(), m_dir.path());
     QCOMPARE(result.status, 0);
-    QCOMPARE(result.out, encoded(comic + ":/#/:1") + "\n");
+    QCOMPARE(result.out, encoded(comic) + "%001\n");
     QCOMPARE(stalling.heldSoFar(), 0);
     stalling.release();
 }
@@ -414,6 +596,12 @@ void TestSingleInstance::secondStartHandsOver()
     QCOMPARE(second.status, 0);
     QCOMPARE(second.out, QByteArray("Running instance of Glimmora detected, connecting to existing instance.\n"));
     QCOMPARE(server.nextLine(), QByteArray("line ") + encoded(path("pic.png")) + " token");
+
+    // a file that is not there is not handed over: the start says so
+    const Result missing = glimmora({QStringLiteral("gone.png")}, env.processEnvironment(), m_dir.path());
+    QCOMPARE(missing.status, 1);
+    QCOMPARE(missing.out, QByteArray());
+    QCOMPARE(missing.err, "The requested file does not exist: " + path("gone.png").toUtf8() + "\n");
 
     const Result third = glimmora({}, env.processEnvironment());
     QCOMPARE(third.status, 0);

@@ -935,6 +935,31 @@ void TestMainWindow::laterStarts()
     GYTest::writeFile(data, QByteArray("\x00\x01\x02\xff\xfe\x00\x7f", 7));
     const QString secondMember = GYCScriptsImages::get().getArchiveContent(zip, true).value(1);
     QVERIFY(!secondMember.isEmpty());
+    // a name that is no UTF-8 (Latin-1, from a USB stick written elsewhere),
+    // and paths that hold the markers with which older starts set a number
+    // or a name apart: as a start hands them over
+    const QByteArray latin1 = QFile::encodeName(dir.path()) + "/caf\xe9.png";
+    // (Qt lists no name it cannot spell: the folder's removal leaves it)
+    const auto removeLatin1 = qScopeGuard([&] { ::unlink(latin1.constData()); });
+    {
+        QFile file;
+        const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QVERIFY(file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        QVERIFY(file.write(GYTest::pngBytes(QSize(8, 6), Qt::red)) > 0);
+    }
+    const QString numberMarker = dir.filePath(QStringLiteral("a:/#/:2.png"));
+    const QString nameMarker = dir.filePath(QStringLiteral("b:/:/:c.png"));
+    for (const QString &marked : {numberMarker, nameMarker}) {
+        QVERIFY(QDir().mkpath(QFileInfo(marked).path()));
+        GYTest::makeImage(marked);
+    }
+    const auto handedOver = [](const QByteArray &path, int number = 0) {
+        return GYCStartup::interfaceLine(GYCStartup::startMessage(path, number));
+    };
+    const QString latin1Line = handedOver(latin1);
+    const QString latin1Link = QUrl::fromPercentEncoding(latin1Line.toLatin1());
+    QCOMPARE(QFileInfo(latin1Link).fileName(), QStringLiteral("caf\u00e9.png"));
 
     MainWindow mw;
     QSignalSpy loads(mw.notify, SIGNAL(loadNewFile(QString)));
@@ -982,6 +1007,11 @@ void TestMainWindow::laterStarts()
         {percent(readme), readme, true, QStringLiteral("txt")},
         {percent(log), log, true, QStringLiteral("txt")},
         {percent(perl), perl, true, QStringLiteral("txt")},
+        // every name the file system holds opens
+        {latin1Line, latin1Link, true, QStringLiteral("img")},
+        {handedOver(QFile::encodeName(numberMarker)), numberMarker, true, QStringLiteral("img")},
+        {handedOver(QFile::encodeName(nameMarker)), nameMarker, true, QStringLiteral("img")},
+        {handedOver(QFile::encodeName(pdf), 1), QStringLiteral("1::PDF::") + pdf, true, QStringLiteral("doc")},
     };
     // the refusals are told through the tray
     QVERIFY(GYTest::waitFor([&] { return mw.tray() != nullptr; }));
@@ -993,7 +1023,9 @@ void TestMainWindow::laterStarts()
         loads.clear();
         menus.clear();
         mw.tray()->setProperty("lastNotice", QVariantList());
-        laterStart(row.line);
+        // (hiding the window removed the links of the names Qt cannot
+        // spell: the running instance makes the link anew for each start)
+        laterStart(row.line == latin1Line ? handedOver(latin1) : row.line);
         QVERIFY2(menus.size() >= 1, qPrintable(row.line));
         // a file that its name does not tell supported is answered once
         // its content has been looked at
@@ -1013,6 +1045,12 @@ void TestMainWindow::laterStarts()
         }
         QCOMPARE(mw.window->isVisible(), row.shown);
     }
+
+    // a name Qt cannot spell is shown under its own name, as far as it
+    // can be read
+    laterStart(handedOver(latin1));
+    QVERIFY2(mw.viewerChosen(latin1Link), qPrintable(mw.shown()));
+    QCOMPARE(mw.window->title(), QStringLiteral("caf\u00e9.png | Glimmora"));
 
     // a start without a file keeps the current one
     laterStart(percent(photo));

@@ -11,11 +11,15 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
+#include <cstdio>
 #include <functional>
 #include <QStandardPaths>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +111,8 @@ private slots:
     void damagedPicture_data();
     void damagedPicture();
     void largeDrawingAtStartUp();
+    void startUpWithAwkwardNames_data();
+    void startUpWithAwkwardNames();
     void quitWhileDecoding();
     void quitWhileAReadStalls();
     void decoderStartedAheadIsShared();
@@ -510,6 +516,79 @@ void TestShowPicture::damagedPicture()
 // which an empty size would have the decoder take as "no bound" (and draw
 // at its whole pixel budget). Started a few times: the window may learn
 // what the file is before its area has a size, or after.
+namespace {
+
+// Writes content at path (the file system's bytes), making its folders.
+bool writeAt(const QByteArray &path, const QByteArray &content)
+{
+    QDir().mkpath(QFile::decodeName(path.first(path.lastIndexOf('/'))));
+    FILE *file = std::fopen(path.constData(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(content.constData(), 1, size_t(content.size()), file) == size_t(content.size());
+    return std::fclose(file) == 0 && written;
+}
+
+} // namespace
+
+void TestShowPicture::startUpWithAwkwardNames_data()
+{
+    QTest::addColumn<QList<QByteArray>>("args"); // the file's name last, in the folder of the files
+    QTest::addColumn<QString>("colour");         // what is shown
+
+    // a name written elsewhere in Latin-1 (no UTF-8)
+    QTest::newRow("Latin-1 name") << QList<QByteArray>{"caf\xe9.png"} << "red";
+    // paths that hold the markers with which older starts set a number or a
+    // name apart
+    QTest::newRow("number marker in the path") << QList<QByteArray>{"a:/#/:2.png"} << "green";
+    QTest::newRow("name marker in the path") << QList<QByteArray>{"b:/:/:c.png"} << "blue";
+    // a name that looks like an option, after the end of the options
+    QTest::newRow("end of options") << QList<QByteArray>{"--", "-lead.png"} << "green";
+    // the third page (pages red, green, blue)
+    QTest::newRow("a page") << QList<QByteArray>{"--file-num", "2", "pages.pdf"} << "blue";
+    // the second member of an archive whose name ends in a blank (members
+    // red, green, blue)
+    QTest::newRow("archive ending in a blank") << QList<QByteArray>{"--file-num", "1", "trail.cbz "} << "green";
+}
+
+// The program as a user starts it, on files whose names the file system
+// holds but that are awkward to hand over: each is shown.
+void TestShowPicture::startUpWithAwkwardNames()
+{
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(QString, colour);
+
+    // not the first start: no Welcome window over the picture
+    m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
+    QTemporaryDir dir(m_environment.root() + QStringLiteral("/awkward-XXXXXX"));
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    // (Qt lists no name it cannot spell: the folder's removal leaves it)
+    const auto removeLatin1 = qScopeGuard([&] { ::unlink(QByteArray(folder + "caf\xe9.png").constData()); });
+    const QSize size(200, 100);
+    QVERIFY(writeAt(folder + "caf\xe9.png", GYTest::pngBytes(size, Qt::red)));
+    QVERIFY(writeAt(folder + "a:/#/:2.png", GYTest::pngBytes(size, Qt::green)));
+    QVERIFY(writeAt(folder + "b:/:/:c.png", GYTest::pngBytes(size, Qt::blue)));
+    QVERIFY(writeAt(folder + "-lead.png", GYTest::pngBytes(size, Qt::green)));
+    GYTest::makeColouredPdf(dir.filePath(QStringLiteral("pages.pdf")), {Qt::red, Qt::green, Qt::blue}, QPageSize(QSizeF(200, 100), QPageSize::Point));
+    GYTest::makeArchive(dir.filePath(QStringLiteral("trail.cbz ")), {{QStringLiteral("p1.png"), GYTest::pngBytes(size, Qt::red)},
+                                                                     {QStringLiteral("p2.png"), GYTest::pngBytes(size, Qt::green)},
+                                                                     {QStringLiteral("p3.png"), GYTest::pngBytes(size, Qt::blue)}});
+    args.last() = folder + args.last();
+
+    bool (*shows)(QRgb) = colour == QLatin1String("red") ? isRed : colour == QLatin1String("green") ? isGreen : isBlue;
+    QProcess program;
+    program.setProcessEnvironment(displayEnvironment());
+    GYTest::startWithBytes(program, QStringLiteral(GY_BINARY), args);
+    QVERIFY(program.waitForStarted());
+    QImage shot;
+    QRect area;
+    const bool settled = waitForSettledArea(program, shows, 100, &shot, &area);
+    const bool running = program.state() == QProcess::Running;
+    program.kill();
+    program.waitForFinished(endMs);
+    QVERIFY2(settled && running, program.readAllStandardError().right(3000).constData());
+}
+
 void TestShowPicture::largeDrawingAtStartUp()
 {
     m_environment.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");

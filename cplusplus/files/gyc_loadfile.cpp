@@ -129,7 +129,8 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
         return {};
 
     const QFileInfo asGiven(filename);
-    if (asGiven.isSymLink() && asGiven.exists())
+    // (a target whose name Qt cannot spell is read through the link)
+    if (asGiven.isSymLink() && asGiven.exists() && QFileInfo::exists(asGiven.symLinkTarget()))
         filename = asGiven.symLinkTarget();
     // A pipe or a device would block the first loader that opens it.
     const QString container = GYCLoadHelpers::containerFile(filename);
@@ -270,10 +271,13 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
             drawingReason = text;
     };
     const auto untried = [&tried](const char *name) { return !tried.contains(QLatin1String(name)); };
+    // A member of an archive ("p.jpg::ARC::/a/c.zip") goes to the archive's
+    // loader whatever the archive's name ends in ("c.zip " too).
+    const bool memberPath = filename.contains(QLatin1String("::ARC::"));
     for (const Step &step : steps) {
         const bool turn = img.isNull() || (qstrcmp(step.name, "libvips") == 0 && !text.isEmpty());
-        if (turn && !refused() && untried(step.name) && readsAddress(step.name) && step.endings.contains(suffix)
-            && takes(step))
+        const bool listed = step.endings.contains(suffix) || (memberPath && qstrcmp(step.name, "archive") == 0);
+        if (turn && !refused() && untried(step.name) && readsAddress(step.name) && listed && takes(step))
             attempt(step.name, step.run);
     }
 

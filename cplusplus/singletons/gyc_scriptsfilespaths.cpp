@@ -1,6 +1,7 @@
 #include "singletons/gyc_scriptsfilespaths.h"
 
 #include "files/gyc_filelook.h"
+#include "files/gyc_filenames.h"
 #include "files/gyc_loadhelpers.h"
 #include "files/plugins/gyc_loadfile_archive.h"
 #include "other/gyc_mediasource.h"
@@ -217,8 +218,13 @@ QString stripAndClean(const QString &input, const std::array<Prefix, N> &prefixe
 {
     QString path = stripPrefix(input, prefixes);
     const QFileInfo info(path);
-    if (info.isSymLink() && info.exists())
-        path = info.symLinkTarget();
+    // (a target whose name Qt cannot spell is reached through the link
+    // alone: its QString names no file)
+    if (info.isSymLink() && info.exists()) {
+        const QString target = info.symLinkTarget();
+        if (QFileInfo::exists(target))
+            path = target;
+    }
     return QDir::cleanPath(path);
 }
 
@@ -495,6 +501,8 @@ void GYCScriptsFilesPaths::removeTemporaryFolders(const QString &cacheDir)
     }
     GYCLoadFileArchive::removeLeftovers(cacheDir + QStringLiteral("/archive"));
     QDir(cacheDir + QStringLiteral("/motionphotos")).removeRecursively();
+    // (the links only: QDir does not follow them into their files)
+    QDir(GYCFileNames::linkFolder(cacheDir)).removeRecursively();
 }
 
 void GYCScriptsFilesPaths::copyTextToClipboard(QString txt)

@@ -64,6 +64,9 @@ bool GYCScriptsImages::isEpub(QString path)
 bool GYCScriptsImages::isArchive(QString path)
 {
     qDebug() << "args: path =" << path;
+    // a member's address is an archive's, whatever its name ends in
+    if (path.contains(QLatin1String("::ARC::")))
+        return true;
     const GYCFileFormats &formats = GYCFileFormats::get();
     return inList(path, formats.getAllFormatsLibArchive(), formats.getAllMimeTypesLibArchive());
 }
