@@ -45,6 +45,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStringEncoder>
 #include <QThread>
 #include <QTreeView>
 
@@ -86,8 +87,10 @@ class MainWindow
 public:
     // full: a "full" image provider in place of the program's own (the
     // engine takes it)
+    // decodeAhead: the file of the start-up message is looked at and
+    // decoded ahead while the interface is built, as main() has it
     explicit MainWindow(const QByteArray &settings = kDefaultSettings, const QString &startupMessage = QStringLiteral("-"),
-                        Tray tray = Tray::Present, QQuickImageProvider *full = nullptr)
+                        Tray tray = Tray::Present, QQuickImageProvider *full = nullptr, bool decodeAhead = false)
     {
         if (tray == Tray::Present)
             GYCScriptsOther::get().setSystemTrayCheck([] { return true; });
@@ -100,6 +103,8 @@ public:
         GYCScriptsOther::get().setStartupMessage(startupMessage);
         GYCStartup::prepareFolders();
         GYCStartup::prepareFormatDatabase();
+        if (decodeAhead)
+            GYCStartup::decodeStartupFileAhead();
         GYCStartup::prepareEngine(engine);
         if (full) {
             engine.removeImageProvider(QStringLiteral("full"));
@@ -491,6 +496,119 @@ QPoint centreOf(const QQuickItem *item)
 
 } // namespace
 
+// Texts under endings that other formats claim (a drawing's ".sk", a
+// tracker module's ".it", a medical picture's ".dic", the last one listed
+// for the picture loaders), music in a container of its own type, and
+// files those formats own: the file's name, its content ("" for the sound,
+// made by makeKindCase), the kind the image area takes it for, and what it
+// shows: its text for "txt", "picture" or "error icon" for "img",
+// "playing" for "aud".
+struct KindCase
+{
+    QString name;
+    QByteArray content;
+    QString type;
+    QString shows;
+};
+
+QList<KindCase> kindCases()
+{
+    // (prose, long enough for its encoding to be told)
+    const QString slovak = QStringLiteral("Z\u00e1pisky zo stretnutia v\u00fdboru\nNa stretnut\u00ed sa "
+                                          "z\u00fa\u010dastnili v\u0161etci \u010dlenovia v\u00fdboru. Predseda "
+                                          "priv\u00edtal pr\u00edtomn\u00fdch a predniesol spr\u00e1vu o \u010dinnosti za "
+                                          "uplynul\u00fd rok. Hovoril o tom, \u017ee spolok z\u00edskal nov\u00e9 "
+                                          "priestory a \u017ee sa podarilo zorganizova\u0165 nieko\u013eko "
+                                          "\u00faspe\u0161n\u00fdch podujat\u00ed. Pokladn\u00edk predniesol spr\u00e1vu o "
+                                          "hospod\u00e1ren\u00ed. Pr\u00edjmy sa zv\u00fd\u0161ili a v\u00fddavky zostali "
+                                          "na \u00farovni minul\u00e9ho roka. \u010clenovia schv\u00e1lili rozpo\u010det "
+                                          "na bud\u00faci rok a rozhodli, \u017ee \u010dlensk\u00e9 pr\u00edspevky sa "
+                                          "nebud\u00fa meni\u0165. Na z\u00e1ver sa diskutovalo o letnom t\u00e1bore pre "
+                                          "deti, ktor\u00fd sa uskuto\u010dn\u00ed v j\u00fali.\n");
+    const QString italian = QStringLiteral("Perch\u00e9 la citt\u00e0 \u00e8 pi\u00f9 bella di sera?\nNon lo so.\n");
+    const QString dictionary = QStringLiteral("5\ncitt\u00e0/S\nperch\u00e9\nna\u00efve/MS\n\u017elt\u00fd\nstra\u00dfe\n");
+    QStringEncoder latin2("ISO-8859-2");
+    const QByteArray xpm = "/* XPM */\nstatic char *dot[] = {\n\"3 2 1 1\",\n\"a c #ff0000\",\n\"aaa\",\n\"aaa\"\n};\n";
+    return {
+        {QStringLiteral("notes.sk"), latin2.encode(slovak), QStringLiteral("txt"), slovak},
+        {QStringLiteral("song.it"), italian.toUtf8(), QStringLiteral("txt"), italian},
+        // (the picture loaders refuse it first)
+        {QStringLiteral("words.dic"), dictionary.toUtf8(), QStringLiteral("txt"), dictionary},
+        {QStringLiteral("tone.opus"), QByteArray(), QStringLiteral("aud"), QStringLiteral("playing")},
+        {QStringLiteral("red.png"), GYTest::pngBytes(QSize(30, 20), Qt::red), QStringLiteral("img"), QStringLiteral("picture")},
+        // a picture that is text
+        {QStringLiteral("dot.xpm"), xpm, QStringLiteral("img"), QStringLiteral("picture")},
+        {QStringLiteral("scan.dic"), QByteArray("\x00\x01\x02\x03DICM\x02\x00\x10\x00UL\x04\x00\xc8\x00\x00\x00\xff\xfe", 26),
+         QStringLiteral("img"), QStringLiteral("error icon")},
+    };
+}
+
+// Writes the file of a case; the sound is made here. "" when so, else
+// what went wrong.
+QString makeKindCase(const QString &path, const QByteArray &content)
+{
+    if (!path.endsWith(QLatin1String(".opus"))) {
+        GYTest::writeFile(path, content);
+        return {};
+    }
+    const QString missing = GYTest::missingTool(QStringLiteral("gst-launch-1.0"), QStringLiteral("gstreamer1.0-tools"));
+    if (!missing.isEmpty())
+        return missing;
+    // some ten seconds: it still plays when it is looked at
+    if (!GYTest::gstLaunch(QStringLiteral("audiotestsrc num-buffers=500 ! audioconvert ! audioresample ! opusenc ! oggmux ! "
+                                          "filesink location=\"%1\"")
+                               .arg(path)))
+        return QStringLiteral("no Opus sound could be made");
+    return {};
+}
+
+// Waits until the image area shows path as a case says (see KindCase). ""
+// when it does, else what it shows.
+QString showsAsExpected(MainWindow &mw, const QString &path, const QString &type, const QString &shows)
+{
+    const auto viewer = [&] { return mw.item("imageloader")->property("item").value<QQuickItem *>(); };
+    const auto part = [&](const char *name) -> QObject * {
+        QQuickItem *shown = viewer();
+        return shown ? shown->findChild<QObject *>(QLatin1String(name)) : nullptr;
+    };
+    const auto state = [&]() -> QString {
+        QQuickItem *shown = viewer();
+        const QString name = shown ? shown->objectName() : QStringLiteral("no viewer");
+        if (mw.constants->property("currentSource").toString() != path || mw.constants->property("currentType").toString() != type)
+            return QStringLiteral("%1 in %2").arg(mw.shown(), name);
+        if (type == QLatin1String("txt")) {
+            QObject *text = part("imageitem");
+            if (name != QLatin1String("GYTxt") || !text)
+                return name;
+            const QString shownText = text->property("text").toString();
+            return shownText == shows ? QString() : QStringLiteral("the text \"%1\"").arg(shownText);
+        }
+        if (type == QLatin1String("aud")) {
+            QObject *player = part("musicPlayer");
+            if (name != QLatin1String("GYAudio") || !player)
+                return name;
+            const bool playing = player->property("playbackState").toInt() == 1 && player->property("position").toLongLong() > 0;
+            return playing ? QString() : QStringLiteral("not playing");
+        }
+        QObject *picture = part("imageitem");
+        if (name != QLatin1String("GYImageNormal") || !picture)
+            return name;
+        const QString source = picture->property("source").toString();
+        const bool errorIcon = source == QLatin1String("image://svg/:/errorimage.svg");
+        if (shows == QLatin1String("error icon"))
+            return errorIcon ? QString() : QStringLiteral("not the error icon, status %1").arg(picture->property("status").toInt());
+        return !errorIcon && picture->property("status").toInt() == 1 ? QString() : QStringLiteral("%1, status %2")
+                                                                                             .arg(source)
+                                                                                             .arg(picture->property("status").toInt());
+    };
+    QString last;
+    GYTest::waitFor([&] {
+        last = state();
+        return last.isEmpty();
+    }, 60000);
+    return last;
+}
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -505,6 +623,8 @@ private slots:
     void launchedHidden();
     void launchedHiddenWithFile();
     void startUpWithArchiveMember();
+    void startUpFileKind_data();
+    void startUpFileKind();
     void documentStartPage_data();
     void documentStartPage();
     void laterStarts();
@@ -848,6 +968,35 @@ void TestMainWindow::startUpWithArchiveMember()
     QCOMPARE(mw.constants->property("currentType").toString(), QStringLiteral("arc"));
 }
 
+void TestMainWindow::startUpFileKind_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("shows");
+    for (const KindCase &kind : kindCases())
+        QTest::newRow(qPrintable(kind.name)) << kind.name << kind.content << kind.type << kind.shows;
+}
+
+// The file a start names shows in the viewer its content asks for, as the
+// same file handed over does (see laterStarts).
+void TestMainWindow::startUpFileKind()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, type);
+    QFETCH(QString, shows);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    const QString problem = makeKindCase(path, content);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    MainWindow mw(kDefaultSettings, percent(path), Tray::Present, nullptr, true);
+    QVERIFY(mw.window);
+    const QString failure = showsAsExpected(mw, path, type, shows);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
 void TestMainWindow::documentStartPage_data()
 {
     QTest::addColumn<QString>("remembered"); // the position cache's entry; "" for none
@@ -974,11 +1123,12 @@ void TestMainWindow::laterStarts()
 
     // type: the kind the image area took the loaded file for; notice: the
     // tray's notice of a refused file, title and text
-    struct Row { QString line; QString loaded; bool shown; QString type; QStringList notice = {}; };
+    // shows: what the viewer shows, as for a KindCase
+    struct Row { QString line; QString loaded; bool shown; QString type; QStringList notice = {}; QString shows = {}; };
     const auto missing = [&](const QString &path) {
         return QStringList{QStringLiteral("File does not exist."), QStringLiteral("The requested file does not exist: ") + path};
     };
-    const QList<Row> rows = {
+    QList<Row> rows = {
         // the empty line after an activation token changes nothing
         {QString(), QString(), false, QString()},
         // a missing file: a notice from the tray and nothing else
@@ -1013,6 +1163,14 @@ void TestMainWindow::laterStarts()
         {handedOver(QFile::encodeName(nameMarker)), nameMarker, true, QStringLiteral("img")},
         {handedOver(QFile::encodeName(pdf), 1), QStringLiteral("1::PDF::") + pdf, true, QStringLiteral("doc")},
     };
+    // texts under endings other formats claim, music in a container of its
+    // own type, and files of those formats, as at start-up
+    for (const KindCase &kind : kindCases()) {
+        const QString path = dir.filePath(kind.name);
+        const QString problem = makeKindCase(path, kind.content);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        rows.append({percent(path), path, true, kind.type, {}, kind.shows});
+    }
     // the refusals are told through the tray
     QVERIFY(GYTest::waitFor([&] { return mw.tray() != nullptr; }));
     for (const Row &row : rows) {
@@ -1041,7 +1199,12 @@ void TestMainWindow::laterStarts()
         if (!row.loaded.isEmpty()) {
             QCOMPARE(loads.at(0).at(0).toString(), row.loaded);
             QVERIFY2(mw.viewerChosen(row.loaded), qPrintable(mw.shown()));
-            QCOMPARE(mw.constants->property("currentType").toString(), row.type);
+            if (row.shows.isEmpty()) {
+                QCOMPARE(mw.constants->property("currentType").toString(), row.type);
+            } else {
+                const QString failure = showsAsExpected(mw, row.loaded, row.type, row.shows);
+                QVERIFY2(failure.isEmpty(), qPrintable(row.loaded + QStringLiteral(": ") + failure));
+            }
         }
         QCOMPARE(mw.window->isVisible(), row.shown);
     }

@@ -5,12 +5,14 @@
 #include "files/gyc_headfirstfile.h"
 #include "files/gyc_loadhelpers.h"
 #include "other/gyc_detachedwork.h"
+#include "other/gyc_textfile.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
+#include <QStringConverter>
 #include <QThread>
 #include <QTimer>
 
@@ -84,6 +86,7 @@ GYCFileLook::Look GYCFileLook::read(const QString &path)
     // it gets the head from memory
     look.mimeType = QMimeDatabase().mimeTypeForFileNameAndData(path, head.left(GYCHeadFirstFile::mimeHeadBytes)).name();
     look.isoMedia = head.mid(4, 4) == "ftyp";
+    look.holdsText = holdsText(head, file.size() <= head.size());
 
     // Qt's readers choose by the head; only frames are counted in the file
     {
@@ -106,6 +109,27 @@ GYCFileLook::Look GYCFileLook::read(const QString &path)
         }
     }
     return look;
+}
+
+bool GYCFileLook::holdsText(QByteArrayView head, bool whole)
+{
+    if (head.isEmpty())
+        return false;
+    if (head.contains('\0')) {
+        const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(head);
+        if (!marked || *marked == QStringConverter::Utf8)
+            return false;
+    }
+    const QString text = GYCTextFile::decodeHead(head, whole);
+    // (a byte that does not decode, or half of a surrogate pair, comes as
+    // the replacement character)
+    for (const char32_t c : text.toUcs4()) {
+        if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f')
+            continue;
+        if (c == QChar::ReplacementCharacter || QChar::category(c) == QChar::Other_Control)
+            return false;
+    }
+    return !text.isEmpty();
 }
 
 std::shared_ptr<GYCFileLook::Entry> GYCFileLook::begin(const QString &path, const Version &version)

@@ -45,7 +45,16 @@ public:
         bool photoSphere = false;
         // XMP: 2 an embedded Motion Photo, 3 an embedded Micro Video
         int motionPhoto = 0;
+        // the head of the file is text (see holdsText)
+        bool holdsText = false;
     };
+
+    // Whether head, the beginning of a file (all of it when whole), is
+    // text: it holds no zero byte, unless a byte-order mark says UTF-16 or
+    // UTF-32, and decoded as the text viewer reads it, it holds nothing but
+    // printable characters, tabs, line and page breaks (no other control
+    // character, no byte that does not decode). An empty head holds none.
+    static bool holdsText(QByteArrayView head, bool whole);
 
     // Whether the look at path is known now, without reading: it was
     // taken of the file as it is now, or there is nothing to read (a web

@@ -348,6 +348,33 @@ GYCTextFile::Layout GYCTextFile::layoutOf(QByteArrayView head, bool whole)
     return layout;
 }
 
+QString GYCTextFile::decodeHead(QByteArrayView head, bool whole)
+{
+    const Layout layout = layoutOf(head, whole);
+    QByteArrayView data = head.sliced(qMin<qsizetype>(layout.textStart, head.size()));
+    if (!whole && !data.isEmpty()) {
+        // whole code units, and no character cut by the end
+        data.truncate(data.size() - data.size() % layout.unit);
+        qsizetype end = data.size();
+        if (layout.multiByte) {
+            end = characterStart(data, end, layout);
+        } else if (layout.legacy.isEmpty() && layout.unit == 1) {
+            const qsizetype last = characterStart(data, end - 1, layout);
+            const uchar lead = uchar(data.at(last));
+            const qsizetype length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+            if (last + length > end)
+                end = last;
+        } else if (layout.legacy.isEmpty() && layout.unit == 2 && end >= 2) {
+            // a high surrogate whose pair the end cut off
+            const uchar high = uchar(data.at(layout.encoding == QStringConverter::Utf16LE ? end - 1 : end - 2));
+            if ((high & 0xfc) == 0xd8)
+                end -= 2;
+        }
+        data.truncate(end);
+    }
+    return decode(data, layout);
+}
+
 QStringDecoder GYCTextFile::decoderOf(const Layout &layout)
 {
     if (!layout.legacy.isEmpty())

@@ -151,6 +151,11 @@ public:
     // data decoded in the layout's encoding (a character cut by data's end
     // is a stand-in).
     static QString decode(QByteArrayView data, const Layout &layout);
+    // The beginning of a file (all of it when whole) decoded as the text
+    // viewer reads the file: in the encoding layoutOf chooses for it, after
+    // the byte-order mark; a character cut by the end of a head that is not
+    // whole is left out.
+    static QString decodeHead(QByteArrayView head, bool whole);
     // The start of the character that holds the byte at pos of data (pos a
     // multiple of the unit from data's start, which starts a character);
     // data.size() stays, unless a character of a multi-byte legacy

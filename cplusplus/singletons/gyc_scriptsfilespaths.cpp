@@ -354,13 +354,14 @@ bool GYCScriptsFilesPaths::isFileSupported(QString path)
 
     // What the image area gives a viewer of its own is supported, also where
     // its kind test reaches beyond the lists: any text type (a script's type
-    // that is text/plain underneath too), the book and drawing endings, and
-    // what the content tells (an animation, a panorama). The other kinds
-    // answer from the lists alone. The image area asks with the cleaned
-    // path, and so does this.
+    // that is text/plain underneath too), a text under an ending another
+    // format claims, the book and drawing endings, what the content tells
+    // (an animation, a panorama) and a sound whose type is a listed one
+    // underneath (Opus in Ogg). The other kinds answer from the lists
+    // alone. The image area asks with the cleaned path, and so does this.
     GYCScriptsImages &kinds = GYCScriptsImages::get();
     if (kinds.isEpub(cleaned) || kinds.isSVG(cleaned) || kinds.isTextDocument(cleaned) || kinds.isItAnimated(cleaned)
-        || kinds.isPhotoSphere(cleaned)) {
+        || kinds.isPhotoSphere(cleaned) || kinds.isAudio(cleaned)) {
         qDebug() << "Supported file kind detected.";
         return true;
     }

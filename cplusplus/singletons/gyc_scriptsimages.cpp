@@ -144,13 +144,36 @@ bool GYCScriptsImages::isTextDocument(QString path)
     // (Perl, AWK, M4): what is text/plain underneath is text too.
     const QMimeType mimetype = mimeDatabase.mimeTypeForName(GYCFileLook::get().mimeType(path));
     qDebug() << "detected mime type:" << mimetype.name();
-    return formats.isTextMimeType(mimetype);
+    if (formats.isTextMimeType(mimetype))
+        return true;
+    // A text under an ending that a format none of the lists holds claims
+    // (a drawing's ".sk", a tracker module's ".it") sniffs as that format:
+    // its content decides. What a list takes goes to its viewer (the image
+    // area shows a picture whose loaders refuse a text as text).
+    if (formats.getAllFormats().contains(suffix) || formats.getAllMimeTypes().contains(mimetype.name()))
+        return false;
+    return isTextContent(path);
+}
+
+bool GYCScriptsImages::isTextContent(QString path)
+{
+    qDebug() << "args: path =" << path;
+    if (GYCLoadHelpers::isSpecialFile(path))
+        return false;
+    const std::optional<GYCFileLook::Look> look = GYCFileLook::get().lookFor(path);
+    return look && look->holdsText;
 }
 
 bool GYCScriptsImages::isAudio(QString path)
 {
     const GYCFileFormats &formats = GYCFileFormats::get();
-    return inList(path, formats.getAllFormatsAudio(), formats.getAllMimeTypesAudio());
+    if (inList(path, formats.getAllFormatsAudio(), formats.getAllMimeTypesAudio()))
+        return true;
+    // A type of its own within a listed container (Opus in Ogg: its type
+    // is audio/ogg underneath) plays as the container does.
+    const QMimeType mimetype = QMimeDatabase().mimeTypeForName(GYCFileLook::get().mimeType(path));
+    const QStringList listed = formats.getAllMimeTypesAudio();
+    return std::any_of(listed.cbegin(), listed.cend(), [&](const QString &name) { return mimetype.inherits(name); });
 }
 
 QString GYCScriptsImages::motionVideoBeside(const QString &path)

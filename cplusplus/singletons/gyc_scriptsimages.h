@@ -41,6 +41,9 @@ public:
     bool isPhotoSphere(QString path);
     bool isSVG(QString path);
     bool isTextDocument(QString path);
+    // Whether the head of the file at path is text (GYCFileLook::holdsText),
+    // whatever its name tells.
+    bool isTextContent(QString path);
     bool isAudio(QString path);
     // 0: no motion photo; 1: a ".mov" of the same base name lies beside it;
     // 2: an embedded Motion Photo; 3: an embedded Micro Video.

@@ -41,6 +41,7 @@ public:
     Q_INVOKABLE bool isComicBook(QString path) { return GYCScriptsImages::get().isComicBook(path); }
     Q_INVOKABLE bool isEpub(QString path) { return GYCScriptsImages::get().isEpub(path); }
     Q_INVOKABLE bool isTextDocument(QString path) { return GYCScriptsImages::get().isTextDocument(path); }
+    Q_INVOKABLE bool isTextContent(QString path) { return GYCScriptsImages::get().isTextContent(path); }
     Q_INVOKABLE bool isMpvVideo(QString path) { return GYCScriptsImages::get().isMpvVideo(path); }
     Q_INVOKABLE bool isQtVideo(QString path) { return GYCScriptsImages::get().isQtVideo(path); }
     Q_INVOKABLE bool isPDFDocument(QString path) { return GYCScriptsImages::get().isPDFDocument(path); }

@@ -163,9 +163,33 @@ Item {
     Connections {
         target: GYCConstants
         function onImageStatusChanged() {
+            image.refusedPictureAsText()
             if (imageloader.item !== null)
                 image.requestFit()
         }
+    }
+
+    // A still picture whose loaders refuse the file, when its content is
+    // text (a text under an ending a picture format claims, as a medical
+    // picture's ".dic"), is shown as text. Decided at once; the viewer is
+    // replaced once the one that failed has finished its handler.
+    function refusedPictureAsText() {
+        if (GYCConstants.imageStatus !== Image.Error || GYCConstants.currentType !== "img"
+                || !GYCScriptsImages.isTextContent(GYCConstants.currentSource))
+            return
+        GYCConstants.currentType = "txt"
+        console.debug("refused picture holds text:", GYCConstants.currentSource)
+        Qt.callLater(image.showAsText, GYCConstants.currentSource)
+    }
+    function showAsText(path) {
+        if (GYCConstants.currentSource !== path || GYCConstants.currentType !== "txt")
+            return
+        hideViewerControls()
+        GYCPlayerTeardown.takeDownPlayersOf(imageloader.item)
+        imageloader.active = false
+        imageloader.source = ""
+        GYCConstants.imageStatus = Image.Loading
+        makeViewer(kinds.find(kind => kind.code === "txt").viewer)
     }
 
     function requestFit() {

@@ -2,6 +2,7 @@
 // file whose reads stall holds nothing but its own thread, not the locks
 // that Qt's image reader and MIME database share with every other file.
 #include "files/gyc_filelook.h"
+#include "files/gyc_headfirstfile.h"
 #include "files/gyc_loadfile.h"
 #include "singletons/gyc_scriptsimages.h"
 
@@ -13,6 +14,7 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 class TestFileLook : public QObject
@@ -24,7 +26,19 @@ private slots:
     void othersGoOnWhileALookStalls();
     void replacedKeepingSizeAndTime_data();
     void replacedKeepingSizeAndTime();
+    void textContent_data();
+    void textContent();
 };
+
+namespace {
+
+QByteArray encoded(const char *encoding, const QString &text)
+{
+    QStringEncoder encoder(encoding);
+    return encoder.encode(text);
+}
+
+} // namespace
 
 // Reads held from the first byte of a picture, of a file with an ending
 // no list knows and of an animation; meanwhile, another picture is told,
@@ -152,6 +166,67 @@ void TestFileLook::replacedKeepingSizeAndTime()
     QImage again;
     QCOMPARE(GYCLoadFile::get().load(picture, QSize(16, 16), size, again), QString());
     QCOMPARE(again.pixelColor(8, 8), other);
+}
+
+void TestFileLook::textContent_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("text");
+
+    const QString slovak = QStringLiteral("Pozn\u00e1mky k stretnutiu: \u017dlt\u00fd k\u00f4\u0148 \u00fapel \u010f\u00e1belsk\u00e9 "
+                                          "\u00f3dy.\n\u013dudov\u00edt \u0160t\u00far p\u00edsal o sloven\u010dine.\n");
+    const QString russian = QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442, \u043c\u0438\u0440! "
+                                           "\u042d\u0442\u043e \u043e\u0431\u044b\u0447\u043d\u044b\u0439 "
+                                           "\u0442\u0435\u043a\u0441\u0442.\n");
+    QTest::newRow("ASCII") << QByteArray("Hello, world.\n") << true;
+    QTest::newRow("UTF-8") << slovak.toUtf8() << true;
+    QTest::newRow("ISO-8859-2") << encoded("ISO-8859-2", slovak) << true;
+    QTest::newRow("one line of Latin-1") << encoded("ISO-8859-1", QStringLiteral("Le caf\u00e9 est pr\u00eat.\n")) << true;
+    QTest::newRow("KOI8-R") << encoded("KOI8-R", russian) << true;
+    QTest::newRow("UTF-16LE with its mark") << encoded("UTF-16LE", QChar(QChar::ByteOrderMark) + slovak) << true;
+    QTest::newRow("UTF-16BE with its mark") << encoded("UTF-16BE", QChar(QChar::ByteOrderMark) + russian) << true;
+    QTest::newRow("UTF-32LE with its mark") << encoded("UTF-32LE", QChar(QChar::ByteOrderMark) + slovak) << true;
+    QTest::newRow("tabs, line and page breaks") << QByteArray("name\tvalue\r\nnext\tpage\f\nend\n") << true;
+    // an X pixmap is C source
+    QTest::newRow("XPM") << QByteArray("/* XPM */\nstatic char *dot[] = {\n\"2 1 1 1\",\n\"a c #ff0000\",\n\"aa\"\n};\n")
+                         << true;
+    // the head read ends inside a character: the text before it tells
+    QTest::newRow("UTF-8, a character cut by the end of the head")
+        << QByteArray(GYCHeadFirstFile::defaultHeadBytes - 1, 'a') + QStringLiteral("\u00e9t\u00e9\n").toUtf8().repeated(10)
+        << true;
+    QTest::newRow("UTF-16LE, a pair cut by the end of the head")
+        << encoded("UTF-16LE", QChar(QChar::ByteOrderMark) + QString(GYCHeadFirstFile::defaultHeadBytes / 2 - 2, u'a')
+                                   + QStringLiteral("\U0001F600 smile\n").repeated(10))
+        << true;
+
+    // zero bytes without a mark: no text, whatever they may be
+    QTest::newRow("UTF-16LE without a mark") << encoded("UTF-16LE", slovak) << false;
+    QTest::newRow("a NUL-separated list") << QByteArray("a.txt\0b.txt\0c/d.txt\0", 20) << false;
+    QTest::newRow("UTF-8 after NUL-separated words") << QByteArray("a\0b\0c\0d\0e\0", 10) + russian.toUtf8() << false;
+    QTest::newRow("UTF-8 with a mark, then zero bytes") << QByteArray("\xef\xbb\xbfname\0value\0", 17) << false;
+    // control characters
+    QTest::newRow("escape sequences") << QByteArray("\x1b[31mred\x1b[0m\n") << false;
+    QTest::newRow("a control character among text") << QByteArray("plain text \x01 then more\n") << false;
+    QTest::newRow("PNG") << GYTest::pngBytes(QSize(8, 8), Qt::red) << false;
+    // nothing to tell
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("only a mark") << QByteArray("\xef\xbb\xbf") << false;
+}
+
+// Whether the head of a file is text, as the look at it tells: the file
+// named with an ending a drawing format claims, whose name says nothing of
+// text.
+void TestFileLook::textContent()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.sk"));
+    GYTest::writeFile(path, content);
+    GYCFileLook &looks = GYCFileLook::get();
+    looks.lookAt(path);
+    QVERIFY(GYTest::waitFor([&] { return looks.known(path).has_value(); }));
+    QCOMPARE(looks.known(path)->holdsText, text);
 }
 
 GY_TEST_MAIN(TestFileLook)

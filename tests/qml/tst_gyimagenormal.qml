@@ -116,7 +116,9 @@ TestCase {
 
     function test_brokenFileShowsErrorIcon_data() {
         return [
-            { tag: "garbage", name: "broken.png", content: "this is no picture at all" },
+            // (no text either: a refused picture whose content is text
+            // shows as text)
+            { tag: "garbage", name: "broken.png", content: "\u0001\u0002\u0003 this is no picture at all \u0004" },
             { tag: "missing", name: "nowhere.jpg", content: null },
         ]
     }

@@ -16,7 +16,7 @@ TestCase {
                 "fromPercentEncoding", "isFileSupported", "fileExists", "openNewFile", "openInDefault", "deleteTemporaryFiles",
                 "copyTextToClipboard", "saveImageToTempFile", "toFileUrl"] },
             { tag: "GYCScriptsImages", wrapper: GYCScriptsImages, names: [
-                "isArchive", "isComicBook", "isEpub", "isTextDocument", "isMpvVideo", "isQtVideo", "isPDFDocument", "isSVG",
+                "isArchive", "isComicBook", "isEpub", "isTextDocument", "isTextContent", "isMpvVideo", "isQtVideo", "isPDFDocument", "isSVG",
                 "isPhotoSphere", "isMotionPhoto", "isItAnimated", "isURL", "isLocalURL", "isAudio", "findCoverImageNextToFile",
                 "getDocumentPageCount", "extractMotionPhoto", "getExifOrientation", "getTextFileContents",
                 "getArchiveContent", "loadEPUB"] },
