@@ -396,6 +396,8 @@ QProcessEnvironment withDirtyMemory(QProcessEnvironment environment, quint8 patt
 {
     environment.insert(QStringLiteral("MALLOC_PERTURB_"), QString::number(pattern));
     return environment;
+}
+
 void startWithBytes(QProcess &process, const QString &program, const QList<QByteArray> &arguments)
 {
     // (made before the fork: the child only calls execve)
