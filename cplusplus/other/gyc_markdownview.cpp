@@ -16,6 +16,7 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSGImageNode>
+#include <QSGTransformNode>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextObjectInterface>
@@ -334,8 +335,12 @@ QImage drawnTile(QTextDocument *document, qreal width, qreal top, qreal height, 
     return tile;
 }
 
-// The tiles on screen, by their number from the top.
-class TileNode : public QSGNode
+// The tiles on screen, by their number from the top. A transform node (that
+// moves nothing): Qt's software renderer places a node added later under a
+// plain node as if nothing above it moved, so tiles drawn after the first
+// ones (for a new width, or as the view scrolls) would lose the offsets of
+// the view and of everything around it.
+class TileNode : public QSGTransformNode
 {
 public:
     quint64 generation = 0;

@@ -199,6 +199,40 @@ TestCase {
         compare(green(), 60 * 40)
     }
 
+    // The red box in what item shows: found among every fourth pixel, then
+    // measured along the row and the column through its middle.
+    function redBox(item) {
+        const shot = grabImage(item)
+        const red = (x, y) => Qt.colorEqual(shot.pixel(x, y), "#ff0000")
+        let seenX = -1
+        let seenY = -1
+        for (let y = 0; y < shot.height && seenX < 0; y += 4) {
+            for (let x = 0; x < shot.width; x += 4) {
+                if (red(x, y)) {
+                    seenX = x
+                    seenY = y
+                    break
+                }
+            }
+        }
+        if (seenX < 0)
+            return { width: 0, height: 0, left: -1 }
+        let left = seenX
+        let right = seenX
+        while (left > 0 && red(left - 1, seenY))
+            left -= 1
+        while (right < shot.width - 1 && red(right + 1, seenY))
+            right += 1
+        const middle = Math.floor((left + right) / 2)
+        let top = seenY
+        let bottom = seenY
+        while (top > 0 && red(middle, top - 1))
+            top -= 1
+        while (bottom < shot.height - 1 && red(middle, bottom + 1))
+            bottom += 1
+        return { width: right - left + 1, height: bottom - top + 1, left: left }
+    }
+
     // A picture wider than the view is drawn fitted to the view's width,
     // whether it stands in a line of text (where Qt's text would draw
     // nothing of it, or draw it below a line kept as tall as the picture)
@@ -223,39 +257,7 @@ TestCase {
         keyClick(Qt.Key_R, Qt.ControlModifier)
         tryCompare(html, "visible", true)
         tryVerify(() => viewer.markdownWidth > 400, 5000)
-        // The red box: found among every fourth pixel, then measured along
-        // the row and the column through its middle.
-        const box = () => {
-            const shot = grabImage(html)
-            const red = (x, y) => Qt.colorEqual(shot.pixel(x, y), "#ff0000")
-            let seenX = -1
-            let seenY = -1
-            for (let y = 0; y < shot.height && seenX < 0; y += 4) {
-                for (let x = 0; x < shot.width; x += 4) {
-                    if (red(x, y)) {
-                        seenX = x
-                        seenY = y
-                        break
-                    }
-                }
-            }
-            if (seenX < 0)
-                return { width: 0, height: 0, left: -1 }
-            let left = seenX
-            let right = seenX
-            while (left > 0 && red(left - 1, seenY))
-                left -= 1
-            while (right < shot.width - 1 && red(right + 1, seenY))
-                right += 1
-            const middle = Math.floor((left + right) / 2)
-            let top = seenY
-            let bottom = seenY
-            while (top > 0 && red(middle, top - 1))
-                top -= 1
-            while (bottom < shot.height - 1 && red(middle, bottom + 1))
-                bottom += 1
-            return { width: right - left + 1, height: bottom - top + 1, left: left }
-        }
+        const box = () => redBox(html)
         // all of it in view, right under the line before it, fitted to the
         // text's width as it is (the window may still fit itself to the
         // text, and the width follow)
@@ -267,6 +269,52 @@ TestCase {
             return Math.abs(drawn.width - fitted) <= 2 && Math.abs(drawn.height - Math.round(240 * fitted / 640)) <= 2
         }, 30000, "the picture is drawn fitted to the view")
         verify(drawn.left >= 5, JSON.stringify(drawn))
+    }
+
+    // A rendered text drawn anew once it shows (laid out for a narrower
+    // window, or drawn further down as the view scrolls) is drawn where the
+    // view is, not where it would be if nothing around it were moved.
+    function test_markdownRedrawnInPlace_data() {
+        let lines = ""
+        for (let i = 0; i < 150; ++i)
+            lines += "Line " + i + "\n\n"
+        return [
+            { tag: "a narrower window", md: "# Notes\n\n![wide](wide.png)\n\nEnd.\n", narrower: true },
+            { tag: "scrolled to the end", md: "# Notes\n\n" + lines + "![wide](wide.png)\n\nEnd.\n", narrower: false }
+        ]
+    }
+
+    function test_markdownRedrawnInPlace(data) {
+        const folder = dir + "/redrawn"
+        verify(gyNative.makeFolder(folder))
+        verify(gyNative.saveImage(folder + "/wide.png", "#ff0000", 640, 240))
+        const viewer = open(write("redrawn/notes.md", data.md))
+        const html = part(viewer, "htmldisplay")
+        const text = part(viewer, "htmldisplay_txt")
+        const flick = part(viewer, "flickme")
+        keyClick(Qt.Key_R, Qt.ControlModifier)
+        tryCompare(html, "visible", true)
+        // the window has fitted itself to the area, and the text shows
+        tryCompare(flick, "width", 480, 10000)
+        tryCompare(viewer, "markdownWidth", 470, 10000)
+        tryVerify(() => text.contentHeight > 0 && !text.busy, 30000)
+        if (data.narrower) {
+            verify(redBox(viewer).width > 0)
+            GYCConstants.imageAvailableSize = Qt.size(440, 350)
+            tryCompare(viewer, "markdownWidth", 430, 10000)
+        } else {
+            // the picture lies below what was drawn so far
+            compare(redBox(viewer).width, 0)
+            flick.contentY = flick.contentHeight - flick.height
+        }
+        const fitted = Math.floor(viewer.markdownWidth)
+        let drawn = null
+        tryVerify(() => {
+            drawn = redBox(viewer)
+            return Math.abs(drawn.width - fitted) <= 2 && Math.abs(drawn.height - Math.round(240 * fitted / 640)) <= 2
+        }, 30000, "the picture is drawn fitted to the view")
+        // at the text's left edge, 5 into the view
+        compare(drawn.left, 5, JSON.stringify(drawn))
     }
 
     // A text of thousands of distinct characters is drawn with Qt's own
