@@ -54,13 +54,9 @@ struct Result
     QByteArray err;
 };
 
-Result run(const QString &program, const QStringList &args, const QProcessEnvironment &env, const QString &cwd = {})
+// What a started process ended with (status -1 when it ran too long).
+Result finished(QProcess &process)
 {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    if (!cwd.isEmpty())
-        process.setWorkingDirectory(cwd);
-    process.start(program, args);
     Result result;
     if (!process.waitForFinished(runMs)) {
         process.kill();
@@ -71,6 +67,16 @@ Result run(const QString &program, const QStringList &args, const QProcessEnviro
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+Result run(const QString &program, const QStringList &args, const QProcessEnvironment &env, const QString &cwd = {})
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    if (!cwd.isEmpty())
+        process.setWorkingDirectory(cwd);
+    process.start(program, args);
+    return finished(process);
 }
 
 Result glimmora(const QStringList &args, const QProcessEnvironment &env, const QString &cwd = {})
@@ -91,16 +97,7 @@ Result childWithBytes(const QString &role, const QList<QByteArray> &args, const 
     QProcess process;
     process.setProcessEnvironment(env);
     GYTest::startWithBytes(process, QCoreApplication::applicationFilePath(), QList<QByteArray>{role.toUtf8()} + args);
-    Result result;
-    if (!process.waitForFinished(runMs)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return finished(process);
 }
 
 QByteArray encoded(const QString &text)

@@ -274,6 +274,18 @@ void TestHostile::files_data()
     }
 }
 
+// A temporary folder of the run's own, so that whatever a library leaves
+// there is seen ("" when it cannot be made).
+static QString ownTemporaryFolder(const GYTest::IsolatedEnvironment &env, QProcessEnvironment &penv)
+{
+    const QString tmp = env.root() + QStringLiteral("/tmp");
+    if (!QDir().mkpath(tmp))
+        return QString();
+    penv.insert(QStringLiteral("TMPDIR"), tmp);
+    penv.insert(QStringLiteral("MAGICK_TMPDIR"), tmp);
+    return tmp;
+}
+
 void TestHostile::files()
 {
     QFETCH(QString, name);
@@ -285,11 +297,8 @@ void TestHostile::files()
 
     GYTest::IsolatedEnvironment env;
     QProcessEnvironment penv = env.processEnvironment();
-    // whatever a library writes to the temporary folder must not stay
-    const QString tmp = env.root() + QStringLiteral("/tmp");
-    QVERIFY(QDir().mkpath(tmp));
-    penv.insert(QStringLiteral("TMPDIR"), tmp);
-    penv.insert(QStringLiteral("MAGICK_TMPDIR"), tmp);
+    const QString tmp = ownTemporaryFolder(env, penv);
+    QVERIFY(!tmp.isEmpty());
     if (name == QLatin1String("hangs-member.cbz"))
         penv.insert(QStringLiteral("GLIMMORA_DECODER"), m_dir.filePath(QStringLiteral("hanging-decoder")));
 
@@ -354,10 +363,8 @@ void TestHostile::damagedFileRefusedSmall()
 
     GYTest::IsolatedEnvironment env;
     QProcessEnvironment penv = env.processEnvironment();
-    const QString tmp = env.root() + QStringLiteral("/tmp");
-    QVERIFY(QDir().mkpath(tmp));
-    penv.insert(QStringLiteral("TMPDIR"), tmp);
-    penv.insert(QStringLiteral("MAGICK_TMPDIR"), tmp);
+    const QString tmp = ownTemporaryFolder(env, penv);
+    QVERIFY(!tmp.isEmpty());
     // A library that hangs is stopped after 20 s: the run ends, in words.
     const int limit = 60000;
 

@@ -303,6 +303,22 @@ void laterStart(const QString &line)
     emit GYCScriptsOther::get().commandLineArgumentReceived(line);
 }
 
+// The pixels of a colour drawn in a window, every other one of each row
+// and column counted.
+int pixelsOfColour(QQuickWindow *window, const QColor &colour)
+{
+    const QImage shot = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < shot.height(); y += 2) {
+        for (int x = 0; x < shot.width(); x += 2) {
+            const QColor pixel = shot.pixelColor(x, y);
+            count += qAbs(pixel.red() - colour.red()) < 8 && qAbs(pixel.green() - colour.green()) < 8
+                     && qAbs(pixel.blue() - colour.blue()) < 8;
+        }
+    }
+    return count;
+}
+
 // Drops what a drag carries on the window.
 void dropMime(QQuickWindow *window, const QMimeData &mime)
 {
@@ -3066,16 +3082,7 @@ void TestMainWindow::markdownOfManyPictures()
 
     // Pictures of the colour drawn in the window: the pixels of it.
     const auto drawn = [&](const QColor &colour) {
-        const QImage shot = mw.window->grabWindow().convertToFormat(QImage::Format_RGB32);
-        int count = 0;
-        for (int y = 0; y < shot.height(); y += 2) {
-            for (int x = 0; x < shot.width(); x += 2) {
-                const QColor pixel = shot.pixelColor(x, y);
-                count += qAbs(pixel.red() - colour.red()) < 8 && qAbs(pixel.green() - colour.green()) < 8
-                         && qAbs(pixel.blue() - colour.blue()) < 8;
-            }
-        }
-        return count;
+        return pixelsOfColour(mw.window, colour);
     };
     // a picture, about 300 x 200 (every other pixel counted)
     constexpr int pictureShown = 150 * 100 / 2;
@@ -3147,16 +3154,7 @@ void TestMainWindow::markdownCarriedBitmap()
     }));
     // the pixels of a colour drawn in the window (every other one counted)
     const auto drawn = [&](const QColor &colour) {
-        const QImage shot = mw.window->grabWindow().convertToFormat(QImage::Format_RGB32);
-        int count = 0;
-        for (int y = 0; y < shot.height(); y += 2) {
-            for (int x = 0; x < shot.width(); x += 2) {
-                const QColor pixel = shot.pixelColor(x, y);
-                count += qAbs(pixel.red() - colour.red()) < 8 && qAbs(pixel.green() - colour.green()) < 8
-                         && qAbs(pixel.blue() - colour.blue()) < 8;
-            }
-        }
-        return count;
+        return pixelsOfColour(mw.window, colour);
     };
     // a half of the bitmap, 64 x 32
     constexpr int half = 32 * 16;
