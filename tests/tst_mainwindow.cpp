@@ -4137,6 +4137,11 @@ void TestMainWindow::manyGlyphsScrolledThrough()
                 differing += shot.pixel(x, y) != background;
         return cells.width() > 0 && differing > cells.width() * cells.height() * dpr * dpr / 20;
     };
+    const auto rowOf = [&](int position) {
+        QRectF cell;
+        QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, cell), Q_ARG(int, position));
+        return cell.y();
+    };
     // a selection in view, made anew at each stop
     const auto selectInView = [&] {
         const int top = positionAt(0, flick->mapToItem(text, QPointF(0, 0)).y());
@@ -4211,8 +4216,12 @@ void TestMainWindow::manyGlyphsScrolledThrough()
         QVERIFY(GYTest::waitFor(atRest, 30000));
         mostInView = qMax(mostInView, inView());
         highest = qMax(highest, kept.highest());
-        // the first whole line in view drawn (also after the glyphs were let go)
-        const int line = positionAt(0, flick->mapToItem(text, QPointF(0, 0)).y() + 20);
+        // the first whole line in view drawn (also after the glyphs were let
+        // go): ten characters on one row, not the line break that ends the
+        // row before
+        int line = positionAt(0, flick->mapToItem(text, QPointF(0, 0)).y() + 20);
+        for (int k = 0; k < 64 && rowOf(line) != rowOf(line + 10); ++k)
+            ++line;
         QVERIFY2(GYTest::waitFor([&] { return inked(line); }, 10000),
                  qPrintable(QStringLiteral("position %1 drawn after %2 releases").arg(line).arg(releases)));
         selectInView();
