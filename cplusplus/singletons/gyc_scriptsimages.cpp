@@ -158,8 +158,7 @@ bool GYCScriptsImages::isTextDocument(QString path)
 bool GYCScriptsImages::isTextContent(QString path)
 {
     qDebug() << "args: path =" << path;
-    if (GYCLoadHelpers::isSpecialFile(path))
-        return false;
+    // (a pipe or a device has no look of its head, only one by its name)
     const std::optional<GYCFileLook::Look> look = GYCFileLook::get().lookFor(path);
     return look && look->holdsText;
 }
