@@ -5,6 +5,14 @@
 
 namespace {
 
+// Ends the connections made to an item that is no longer watched.
+void disconnectAll(QList<QMetaObject::Connection> &connections)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(connections))
+        QObject::disconnect(connection);
+    connections.clear();
+}
+
 // TextEdit.QtRendering
 constexpr int qtRendering = 0;
 
@@ -57,9 +65,7 @@ void GYCTextGlyphs::setText(QQuickItem *text)
         return;
     if (m_stage != Stage::Idle)
         finish();
-    for (const QMetaObject::Connection &connection : std::as_const(m_textConnections))
-        disconnect(connection);
-    m_textConnections.clear();
+    disconnectAll(m_textConnections);
     m_text = text;
     m_drawn.clear();
     if (m_text) {
@@ -78,9 +84,7 @@ void GYCTextGlyphs::setView(QQuickItem *view)
 {
     if (m_view == view)
         return;
-    for (const QMetaObject::Connection &connection : std::as_const(m_viewConnections))
-        disconnect(connection);
-    m_viewConnections.clear();
+    disconnectAll(m_viewConnections);
     m_view = view;
     if (m_view) {
         m_viewConnections << connect(m_view, SIGNAL(contentYChanged()), &m_count, SLOT(start()))
@@ -156,9 +160,7 @@ void GYCTextGlyphs::watchWindow(QQuickWindow *window)
 {
     if (m_window == window)
         return;
-    for (const QMetaObject::Connection &connection : std::as_const(m_windowConnections))
-        disconnect(connection);
-    m_windowConnections.clear();
+    disconnectAll(m_windowConnections);
     m_window = window;
     if (!m_window)
         return;
