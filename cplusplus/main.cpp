@@ -3,6 +3,7 @@
 #include "gyc_messagehandler.h"
 #include "gyc_singleinstance.h"
 #include "gyc_startup.h"
+#include "other/gyc_specialactions.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsconfig.h"
 #include "singletons/gyc_settingscpp.h"
@@ -27,6 +28,12 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(GYCScriptsConfig::getVersion());
     QGuiApplication::setQuitOnLastWindowClosed(true);
     qInstallMessageHandler(gycMessageHandler);
+
+    // The process-only report is made by a run beside this one, which this
+    // one ends when a read of the file does not come back in time.
+    const int reported = GYCSpecialActions::processOnlyBeside(argc, argv);
+    if (reported >= 0)
+        return reported;
 
     // The web engine (of the web page and e-book viewers) is loaded with
     // the first viewer that needs it; what it needs of the application

@@ -1,4 +1,5 @@
 // The process-only report of the real program, in an isolated environment.
+#include "gystallingfilesystem.h"
 #include "gytesthelper.h"
 
 #include <Magick++.h>
@@ -15,6 +16,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 // A name that tries to add facts of its own: line breaks of every kind.
 const QString sneakyName = QStringLiteral("a\nvideo: yes\tb\x1b") + QChar(0x85) + QChar(0x2028) + QStringLiteral("c.png");
@@ -169,6 +172,7 @@ private slots:
     void turnedPhoto();
     void onWhite_data();
     void onWhite();
+    void stalledShare();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -859,3 +863,72 @@ void TestProcessOnly::onWhite()
 GY_TEST_MAIN(TestProcessOnly)
 
 #include "tst_processonly.moc"
+
+// Files on a share whose reads stop answering: from their middle (an
+// archive, whose listing or member waits), past the head Qt's reader has
+// read (a PNG), and from the first byte (a song and a text, whose very
+// look waits). Each report ends within the load time limit and a margin
+// with status 1 and the reason, while its read still waits: the run beside
+// that read the file is left behind, and ends once the read returns.
+void TestProcessOnly::stalledShare()
+{
+    QTemporaryDir dir;
+    const QString song = dir.filePath(QStringLiteral("song.mp3"));
+    GYTest::runFixtureScript(QStringLiteral("make_tagged_audio.py"), {song, QStringLiteral("--seconds"), QStringLiteral("5")});
+    writeNoise(dir.filePath(QStringLiteral("big.png")), QSize(600, 600));
+    writeNoise(dir.filePath(QStringLiteral("page.png")), QSize(300, 300));
+    const QByteArray page = GYTest::readFile(dir.filePath(QStringLiteral("page.png")));
+    GYTest::makeArchive(dir.filePath(QStringLiteral("comic.cbz")), {{QStringLiteral("p1.png"), page},
+                                                                   {QStringLiteral("p2.png"), page},
+                                                                   {QStringLiteral("p3.png"), page}});
+
+    struct Case
+    {
+        QString name;
+        QByteArray content;
+        qint64 from;
+    };
+    const QByteArray comic = GYTest::readFile(dir.filePath(QStringLiteral("comic.cbz")));
+    const QByteArray big = GYTest::readFile(dir.filePath(QStringLiteral("big.png")));
+    const QList<Case> cases{
+        {QStringLiteral("comic.cbz"), comic, comic.size() / 2},
+        {QStringLiteral("big.png"), big, 200000},
+        {QStringLiteral("song.mp3"), GYTest::readFile(song), 0},
+        {QStringLiteral("notes.txt"), QByteArray("a line of a text on a share\n").repeated(4000), 0},
+    };
+    QVERIFY(big.size() > 400000);
+
+    GYTest::IsolatedEnvironment env;
+    // (the processes go after the shares have answered their reads)
+    std::vector<std::unique_ptr<QProcess>> runs;
+    std::vector<std::unique_ptr<GYTest::StallingFileSystem>> shares;
+    // the hold outlasts the limit and margin with room to spare
+    constexpr int holdMs = 150000;
+    for (const Case &c : cases) {
+        shares.push_back(std::make_unique<GYTest::StallingFileSystem>());
+        GYTest::StallingFileSystem &share = *shares.back();
+        if (!share.problem().isEmpty())
+            GY_SKIP_UNAVAILABLE(share.problem());
+        const QString file = share.addFile(c.name, c.content);
+        share.holdReadsFrom(c.from, holdMs);
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->setProcessEnvironment(env.processEnvironment());
+        runs.back()->start(QStringLiteral(GY_BINARY), {QStringLiteral("--process-only"), file});
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        QProcess &run = *runs[i];
+        const QString name = cases.at(int(i)).name;
+        QVERIFY2(run.waitForFinished(120000), qPrintable(name + QStringLiteral(" still waits")));
+        const QByteArray err = run.readAllStandardError();
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 1,
+                 qPrintable(QStringLiteral("%1: status %2\n").arg(name).arg(run.exitCode()) + QString::fromUtf8(err)));
+        QVERIFY2(err.contains("Unable to render") && err.contains(name.toUtf8())
+                     && err.contains("takes too long, it is left behind"),
+                 err.constData());
+        QCOMPARE(run.readAllStandardOutput(), QByteArray());
+        // ended while the read still waits
+        QVERIFY2(shares[i]->heldNow() > 0, qPrintable(name));
+    }
+    for (const auto &share : shares)
+        share->release();
+}

@@ -14,13 +14,31 @@
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QThread>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -100,6 +118,73 @@ bool drawnAtAnySize(const QString &name)
            || GYCFileFormats::get().getAllFormatsPoppler().contains(suffix);
 }
 
+// The run beside is told the number of the run that waits for it; its
+// steps go to that run through descriptor 3.
+constexpr const char *reportForVariable = "GLIMMORA_REPORT_FOR";
+constexpr int stepDescriptor = 3;
+// where the run beside tells its steps (-1: it is no such run)
+int stepsTo = -1;
+
+// Whether the command line asks for the process-only report (as the
+// options are read: names only after "--", the number after "--file-num"
+// no option).
+bool asksForReport(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg(argv[i]);
+        if (arg == "--")
+            return false;
+        if (arg == "--file-num")
+            ++i;
+        else if (arg == "--process-only")
+            return true;
+    }
+    return false;
+}
+
+// The file named on the command line, as the report names it.
+QString reportedName(int argc, char **argv)
+{
+    QByteArray file;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (optionsEnded || !arg.startsWith('-'))
+            file = arg;
+        else if (arg == "--")
+            optionsEnded = true;
+        else if (arg == "--file-num")
+            ++i;
+    }
+    if (file.isEmpty())
+        return {};
+    // (only the name is made absolute: nothing of the file is asked for)
+    const QString name = QFile::decodeName(file);
+    return QDir::isAbsolutePath(name) ? QDir::cleanPath(name) : QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + name);
+}
+
+// A descriptor above those the run beside is given, closed on exec.
+int movedUp(int fd)
+{
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    ::close(fd);
+    return moved;
+}
+
+// Writes all of data to fd (the report's output passed on).
+void writeAll(int fd, const char *data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        data += written;
+        size -= written;
+    }
+}
+
 QDBusInterface klipper()
 {
     return QDBusInterface(QStringLiteral("org.kde.klipper"), QStringLiteral("/klipper"),
@@ -130,7 +215,10 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
 
     // what the kind tests need of its content, waited for here (the
     // report is about this one file)
-    GYCFileLook::get().await(path);
+    // (a look that does not come in time is no step done: the run that
+    // waits for this one ends it)
+    if (GYCFileLook::get().await(path))
+        stepDone();
     const QString suffix = QFileInfo(path).suffix().toLower();
     const QString mime = GYCFileLook::get().mimeType(path);
     const QString name = paths.getFilename(path);
@@ -169,6 +257,8 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
         bool held = false;
         const QString error = GYCDecoderClient::get().decode(path, QSize(16, 16), {QStringLiteral("svg")}, {},
                                                              declared, token, held);
+        if (!token.isNull())
+            stepDone();
         if (GYCLoadHelpers::isTooLargeText(error)) {
             qCritical().noquote() << "Unable to render" << escaped(path) << "-" << error;
             return false;
@@ -198,6 +288,8 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
         source = QStringLiteral("%1::PDF::%2").arg(QString::number(fileNumber), path);
     } else if (isArchive) {
         entries = images.getArchiveContent(path, true);
+        if (!entries.isEmpty())
+            stepDone();
         // a member that is not there is no reason to show another one
         if (fileNumber < 0 || fileNumber >= entries.size()) {
             qCritical().noquote() << "Unable to render" << escaped(path) << "-"
@@ -234,6 +326,8 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
         if (!own.isValid()) {
             QImage token;
             const QString error = GYCLoadFile::get().load(source, QSize(16, 16), own, token);
+            if (!token.isNull())
+                stepDone();
             if (token.isNull())
                 return unrendered(error);
         }
@@ -247,6 +341,8 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
     QSize size;
     QImage img;
     const QString error = GYCLoadFile::get().load(source, wanted, size, img);
+    if (!img.isNull())
+        stepDone();
     if (img.isNull())
         return unrendered(error);
     // handed over: what is transparent is laid on white in its own memory
@@ -274,6 +370,148 @@ bool GYCSpecialActions::processOnly(QString filename, int fileNumber)
         line("file count: ", QString::number(entries.size()));
     }
     return true;
+}
+
+int GYCSpecialActions::processOnlyBeside(int argc, char **argv)
+{
+    if (!asksForReport(argc, argv))
+        return -1;
+
+    // The run beside: its steps go to the run that waits for it.
+    const char *waiting = std::getenv(reportForVariable);
+    if (waiting != nullptr && std::to_string(::getppid()) == waiting) {
+        struct stat st{};
+        if (::fstat(stepDescriptor, &st) == 0 && S_ISFIFO(st.st_mode)) {
+            stepsTo = stepDescriptor;
+            // (not for the decoder and the programs it starts)
+            ::fcntl(stepsTo, F_SETFD, FD_CLOEXEC);
+        }
+        ::unsetenv(reportForVariable);
+        return -1;
+    }
+
+    int out[2];
+    int err[2];
+    int steps[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0 || ::pipe(steps) != 0) {
+        qCritical() << "Unable to start the report beside this run:" << std::strerror(errno);
+        return 1;
+    }
+    for (int *fds : {out, err, steps}) {
+        fds[0] = movedUp(fds[0]);
+        fds[1] = movedUp(fds[1]);
+    }
+
+    // (made before the fork: the new process only calls what is safe there)
+    const std::string waitingFor = std::string(reportForVariable) + '=' + std::to_string(::getpid());
+    std::vector<char *> environment;
+    for (char **variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, reportForVariable, std::strlen(reportForVariable)) != 0
+            || (*variable)[std::strlen(reportForVariable)] != '=')
+            environment.push_back(*variable);
+    }
+    environment.push_back(const_cast<char *>(waitingFor.c_str()));
+    environment.push_back(nullptr);
+    const pid_t parent = ::getpid();
+
+    const pid_t child = ::fork();
+    if (child < 0) {
+        qCritical() << "Unable to start the report beside this run:" << std::strerror(errno);
+        return 1;
+    }
+    if (child == 0) {
+        // Ends with this run, also when it is killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(1);
+        const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(out[1], STDOUT_FILENO) < 0
+            || ::dup2(err[1], STDERR_FILENO) < 0 || ::dup2(steps[1], stepDescriptor) < 0)
+            ::_exit(1);
+        ::execve("/proc/self/exe", argv, environment.data());
+        ::_exit(127);
+    }
+    for (int *fds : {out, err, steps})
+        ::close(fds[1]);
+
+    // The run beside has the load time limit and a margin for each step.
+    const int stepLimitMs = GYCDecoderClient::get().loadTimeLimit() + 5000;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(stepLimitMs);
+    struct pollfd watched[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {steps[0], POLLIN, 0}};
+    const int passedTo[2] = {STDOUT_FILENO, STDERR_FILENO};
+    char buffer[65536];
+    // whether the run beside has said why it renders nothing
+    bool reasonGiven = false;
+
+    // Passes on what the run beside wrote, without waiting: after its end
+    // a process it started may still hold the pipes.
+    const auto passOn = [&](bool stepsToo) {
+        for (int i = 0; i < 3; ++i) {
+            if (watched[i].fd < 0)
+                continue;
+            const ssize_t got = ::read(watched[i].fd, buffer, sizeof buffer);
+            if (got > 0 && i < 2) {
+                writeAll(passedTo[i], buffer, got);
+                if (i == 1 && QByteArrayView(buffer, got).contains("Unable to render"))
+                    reasonGiven = true;
+            } else if (got > 0) {
+                if (stepsToo)
+                    deadline = Clock::now() + std::chrono::milliseconds(stepLimitMs);
+            } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                ::close(watched[i].fd);
+                watched[i].fd = -1;
+            }
+        }
+    };
+    for (const pollfd &p : watched)
+        ::fcntl(p.fd, F_SETFL, ::fcntl(p.fd, F_GETFL) | O_NONBLOCK);
+
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        // (the end of the run is looked for at least ten times a second)
+        const int waitMs = int(std::clamp<long long>(left, 0, 100));
+        if (::poll(watched, 3, waitMs) > 0) {
+            for (pollfd &p : watched) {
+                if (p.fd >= 0 && p.revents != 0) {
+                    passOn(true);
+                    break;
+                }
+            }
+        }
+        int status = 0;
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child) {
+            for (int i = 0; i < 64; ++i)
+                passOn(false);
+            if (WIFEXITED(status))
+                return WEXITSTATUS(status);
+            const QString name = escaped(reportedName(argc, argv));
+            qCritical().noquote() << "Unable to render" << name << "-"
+                                  << QStringLiteral("The report ended by signal %1").arg(WTERMSIG(status));
+            return 1;
+        }
+        if (Clock::now() >= deadline) {
+            // A run inside a read the file system has taken ends only once
+            // that read returns: it is left behind.
+            ::kill(child, SIGKILL);
+            passOn(false);
+            const QString name = escaped(reportedName(argc, argv));
+            if (!reasonGiven)
+                qCritical().noquote() << "Unable to render" << name << "-" << GYCLoadHelpers::leftBehindText(name);
+            ::waitpid(child, &status, WNOHANG);
+            return 1;
+        }
+    }
+}
+
+void GYCSpecialActions::stepDone()
+{
+    if (stepsTo >= 0) {
+        const char step = '.';
+        // (a run that no longer waits has closed its end: nothing to tell)
+        [[maybe_unused]] const ssize_t written = ::write(stepsTo, &step, 1);
+    }
 }
 
 QString GYCSpecialActions::getSelectedFile()
