@@ -613,6 +613,14 @@ void GYCSingleInstance::newConnection()
     }
 }
 
+void GYCSingleInstance::quitInstance()
+{
+    m_quitting = true;
+    if (m_server)
+        m_server->close();
+    QCoreApplication::exit(0);
+}
+
 void GYCSingleInstance::handleMessage(const QByteArray &data)
 {
     if (data.isEmpty())
@@ -623,14 +631,8 @@ void GYCSingleInstance::handleMessage(const QByteArray &data)
         if (piece.startsWith(tokenPrefix)) {
             qputenv("XDG_ACTIVATION_TOKEN", piece.mid(qstrlen(tokenPrefix)));
         } else if (piece == "--quit--") {
-            // Leave the event loop: start-up's shutdown then runs as usual,
-            // and settings not yet written are saved. Later starts find no
-            // instance from now on, and a message that comes meanwhile is
-            // not taken: the file it names would never be shown.
-            m_quitting = true;
-            if (m_server)
-                m_server->close();
-            QCoreApplication::exit(0);
+            // (settings not yet written are saved on the way out)
+            quitInstance();
             return;
         } else {
             // (a name Qt cannot spell becomes the path of its link here)

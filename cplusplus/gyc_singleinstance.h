@@ -42,6 +42,12 @@ public:
     // runtime folder.
     static QString serverName();
 
+    // Ends the event loop (start-up's shutdown and clean-up then run as
+    // usual): later starts find no instance from now on, and a message that
+    // comes meanwhile is not taken, since the file it names would never be
+    // shown. What a quit request and SIGTERM or SIGINT do.
+    void quitInstance();
+
 private Q_SLOTS:
     void newConnection();
 

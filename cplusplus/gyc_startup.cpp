@@ -24,16 +24,20 @@
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -345,6 +349,73 @@ int runMainWindow(QQmlApplicationEngine &engine, QObject &context, const QUrl &u
 {
     loadMainWindow(engine, context, url);
     return QCoreApplication::exec();
+}
+
+namespace {
+
+// The pipe through which a quit signal reaches the event loop: the handler
+// may do little more than write.
+int quitSignalPipe[2] = {-1, -1};
+volatile sig_atomic_t quitSignalNoted = 0;
+
+void noteQuitSignal(int signal)
+{
+    // A second one ends the program at once: its event loop may be held
+    // up, and the user insists.
+    if (quitSignalNoted != 0) {
+        struct sigaction fallback = {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(signal, &fallback, nullptr);
+        ::raise(signal);
+        return;
+    }
+    quitSignalNoted = 1;
+    const int saved = errno;
+    const char number = char(signal);
+    [[maybe_unused]] const ssize_t written = ::write(quitSignalPipe[1], &number, 1);
+    errno = saved;
+}
+
+} // namespace
+
+void quitOnSignals(QObject &context, std::function<void()> quit)
+{
+    if (quitSignalPipe[0] >= 0)
+        return;
+    if (::pipe2(quitSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qWarning() << "SIGTERM and SIGINT end the program without its clean-up";
+        return;
+    }
+    auto *notifier = new QSocketNotifier(quitSignalPipe[0], QSocketNotifier::Read, &context);
+    QObject::connect(notifier, &QSocketNotifier::activated, &context, [quit = std::move(quit)] {
+        char number = 0;
+        bool noted = false;
+        while (::read(quitSignalPipe[0], &number, 1) == 1)
+            noted = true;
+        if (!noted)
+            return;
+        qDebug().noquote() << (number == SIGINT ? "SIGINT" : "SIGTERM") << "received: quitting";
+        quit();
+    });
+
+    for (const int signal : {SIGTERM, SIGINT}) {
+        struct sigaction inherited = {};
+        if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action = {};
+        action.sa_handler = noteQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+void removeTemporaryFiles()
+{
+    // (the decoder may be reading a file through a link)
+    GYCDecoderClient::get().end();
+    GYCScriptsFilesPaths::removeTemporaryFolders(GYCConfigFiles::get().getCacheDir());
 }
 
 void endLeavingReadsBehind(int result)

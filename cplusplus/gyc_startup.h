@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QObject;
 class QQmlApplicationEngine;
 class QQmlEngine;
@@ -106,6 +108,24 @@ void trimMemoryWhenStill(QQuickWindow &window);
 // itself only from where it really is. loadMainWindow sets this up for the
 // main window.
 void watchPlacement(QQuickWindow &window);
+
+// SIGTERM and SIGINT end the running instance as a quit request does: the
+// handler only notes the signal, and quit is called for it on context's
+// thread once its event loop comes to it (the event loop then ends, and
+// main's clean-up follows). A signal that this process inherited as
+// ignored (a shell's background job ignores SIGINT) stays ignored. Call
+// once, with the application object built.
+void quitOnSignals(QObject &context, std::function<void()> quit);
+
+// What the running instance leaves in the cache folder goes as it ends,
+// whichever way that is (its window closed, a quit request, the tray's or
+// a key's quit, SIGTERM or SIGINT): the decoder is ended first, then the
+// extracted archive members, motion-photo videos and the links to names
+// that are no UTF-8 go (GYCScriptsFilesPaths::removeTemporaryFolders),
+// and the decoders' folders of those that are gone
+// (GYCDecoderClient::end). Nothing outside the cache folder is touched,
+// nothing at all without a usable one. Call once the QML engine is gone.
+void removeTemporaryFiles();
 
 // Ends the process with result when threads that nobody waits for still
 // run a moment (2 s) after the program's end (see GYCDetachedWork): a read

@@ -61,6 +61,8 @@ int main(int argc, char *argv[])
     // Answers the command line; only the running instance gets past it.
     GYCSingleInstance::prepareWindowlessModes(argc, argv);
     GYCSingleInstance app(argc, argv, mayShowWindow);
+    // (ended so, the program cleans up as on every other way out)
+    GYCStartup::quitOnSignals(app, [&app] { app.quitInstance(); });
 
     // Qt reads what the decoder handed over: its limit follows the pixel
     // budget from the start.
@@ -86,6 +88,9 @@ int main(int argc, char *argv[])
         // running there ends at once.
         GYCDecoderClient::get().abandon();
     }
+    // Whichever way the event loop ended: the window closed, a quit
+    // request, the tray's or a key's quit, SIGTERM or SIGINT.
+    GYCStartup::removeTemporaryFiles();
     GYCStartup::endLeavingReadsBehind(result);
     return result;
 }

@@ -398,7 +398,8 @@ QProcessEnvironment withDirtyMemory(QProcessEnvironment environment, quint8 patt
     return environment;
 }
 
-void startWithBytes(QProcess &process, const QString &program, const QList<QByteArray> &arguments)
+void startWithBytes(QProcess &process, const QString &program, const QList<QByteArray> &arguments,
+                    bool quitSignalsAtDefault, bool ownProcessGroup)
 {
     // (made before the fork: the child only calls execve)
     auto strings = std::make_shared<std::vector<QByteArray>>();
@@ -418,7 +419,13 @@ void startWithBytes(QProcess &process, const QString &program, const QList<QByte
     for (QByteArray &variable : *environment)
         envp->push_back(variable.data());
     envp->push_back(nullptr);
-    process.setChildProcessModifier([strings, environment, argv, envp] {
+    process.setChildProcessModifier([strings, environment, argv, envp, quitSignalsAtDefault, ownProcessGroup] {
+        if (quitSignalsAtDefault) {
+            ::signal(SIGTERM, SIG_DFL);
+            ::signal(SIGINT, SIG_DFL);
+        }
+        if (ownProcessGroup)
+            ::setpgid(0, 0);
         ::execve(argv->at(0), argv->data(), envp->data());
         ::_exit(127);
     });

@@ -150,8 +150,14 @@ QByteArray epubPackageDocument(const QString &title, const QStringList &items, c
 
 // Starts program with arguments as they are, byte for byte (QProcess
 // spells every argument in UTF-8: a file name of another encoding would
-// not reach the program), in the process's environment.
-void startWithBytes(QProcess &process, const QString &program, const QList<QByteArray> &arguments);
+// not reach the program), in the process's environment. With
+// quitSignalsAtDefault, SIGTERM and SIGINT reach it at their default
+// action, whatever this process inherited (a shell starts its background
+// jobs with SIGINT ignored, and a program keeps what it inherited ignored);
+// with ownProcessGroup, it leads a process group of its own, as a
+// terminal's foreground job does (the group's id is its process id).
+void startWithBytes(QProcess &process, const QString &program, const QList<QByteArray> &arguments,
+                    bool quitSignalsAtDefault = false, bool ownProcessGroup = false);
 
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &content);

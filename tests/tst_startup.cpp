@@ -16,6 +16,10 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
 namespace {
 
 // How long one start of the program may take, up to its main window, on a
@@ -261,6 +265,9 @@ private slots:
     void mainWindowThatFailsToCreate();
     void engineServesImages();
     void engineServesLibraryFormats();
+    void quitSignals();
+    void temporaryFilesGoOnEveryWayOut_data();
+    void temporaryFilesGoOnEveryWayOut();
 };
 
 void TestStartup::freshHome()
@@ -786,6 +793,169 @@ void TestStartup::engineServesLibraryFormats()
         const QImage img = full->requestImage(QString::fromLatin1(QUrl::toPercentEncoding(row.file)), &size, row.request);
         QVERIFY2(img.size() == row.expected, qPrintable(QStringLiteral("%1 at %2x%3").arg(row.file).arg(row.request.width()).arg(row.request.height())));
     }
+}
+
+// SIGTERM and SIGINT reach the event loop, which quits as asked; a signal
+// inherited as ignored stays ignored.
+void TestStartup::quitSignals()
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction fallback = ignore;
+    fallback.sa_handler = SIG_DFL;
+    struct sigaction term = {};
+    struct sigaction interrupt = {};
+    QCOMPARE(::sigaction(SIGTERM, &fallback, &term), 0);
+    QCOMPARE(::sigaction(SIGINT, &ignore, &interrupt), 0);
+    const auto restore = qScopeGuard([&] {
+        ::sigaction(SIGTERM, &term, nullptr);
+        ::sigaction(SIGINT, &interrupt, nullptr);
+    });
+
+    QObject context;
+    int quits = 0;
+    GYCStartup::quitOnSignals(context, [&quits] { ++quits; });
+    struct sigaction now = {};
+    QCOMPARE(::sigaction(SIGINT, nullptr, &now), 0);
+    QVERIFY2(now.sa_handler == SIG_IGN, "SIGINT was inherited as ignored");
+    QCOMPARE(::sigaction(SIGTERM, nullptr, &now), 0);
+    QVERIFY(now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN);
+
+    // (the test would end here, were it not caught)
+    QCOMPARE(::raise(SIGTERM), 0);
+    QVERIFY(GYTest::waitFor([&] { return quits > 0; }, startMs));
+    QCOMPARE(quits, 1);
+}
+
+namespace {
+
+// The folders a program that ends leaves in the cache folder, of those it
+// cleans up: the links to names that are no UTF-8, extracted archive
+// members and motion-photo videos, and the decoders' own.
+QStringList temporaryFolders(const QString &cacheDir)
+{
+    QStringList folders;
+    const QStringList entries = QDir(cacheDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    static const QRegularExpression decoder(QStringLiteral("^decoder-\\d+$"));
+    for (const QString &entry : entries) {
+        if (entry == QLatin1String("names") || entry == QLatin1String("archive") || entry == QLatin1String("motionphotos")
+            || decoder.match(entry).hasMatch())
+            folders << entry;
+    }
+    return folders;
+}
+
+} // namespace
+
+void TestStartup::temporaryFilesGoOnEveryWayOut_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("quit request of a later start") << QStringLiteral("--quit");
+    QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
+    QTest::newRow("SIGINT") << QStringLiteral("SIGINT");
+    // as Ctrl+C in a terminal: the decoder ends at once, its folder left
+    QTest::newRow("SIGINT to the process group") << QStringLiteral("SIGINT to the group");
+    QTest::newRow("Ctrl+Q") << QStringLiteral("Ctrl+Q");
+}
+
+// The program shows a picture whose name is no UTF-8 (through a link in the
+// cache folder's "names" folder), read by its decoder, while extracted
+// archive members and a motion photo's video lie in the cache folder: on
+// every way out of it, all of that goes with it.
+void TestStartup::temporaryFilesGoOnEveryWayOut()
+{
+    QFETCH(QString, way);
+    GY_REQUIRE_TOOL(QStringLiteral("xdotool"), QStringLiteral("xdotool"));
+    GYTest::PrivateDisplay display;
+    const QString failure = display.start(QSize(1024, 768), true);
+    if (!failure.isEmpty())
+        QFAIL(qPrintable(failure));
+    GYTest::IsolatedEnvironment env;
+    env.writeSettings("[General]\nversion=5.0\ndefaultWindowWidth=500\ndefaultWindowHeight=400\n");
+    const QString cacheDir = env.appCacheDir();
+
+    // read by ImageMagick alone, in the decoder
+    const QByteArray picture = QFile::encodeName(env.root()) + "/caf\xe9.pam";
+    const QByteArray content = GYTest::pamPicture(QSize(200, 100), Qt::red);
+    FILE *file = std::fopen(picture.constData(), "wb");
+    QVERIFY(file);
+    const bool written = std::fwrite(content.constData(), 1, size_t(content.size()), file) == size_t(content.size());
+    QVERIFY(std::fclose(file) == 0 && written);
+    // (Qt lists no name it cannot spell: the folder's removal leaves it)
+    const auto removePicture = qScopeGuard([&] { ::unlink(picture.constData()); });
+
+    const QProcessEnvironment environment = display.environment(env.processEnvironment());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    const bool group = way == QLatin1String("SIGINT to the group");
+    GYTest::startWithBytes(program, QStringLiteral(GY_BINARY), {"--debug", picture}, true, group);
+    QVERIFY(program.waitForStarted(startMs));
+    const auto end = qScopeGuard([&] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(startMs);
+        }
+        // (the decoder of a program killed ends with it)
+    });
+
+    // the window shows the picture, read through the link; it has a
+    // decoder, and the members of an archive and a motion photo's video
+    // were taken out
+    QByteArray log;
+    QString window;
+    QVERIFY2(GYTest::waitFor(
+                 [&] {
+                     log += program.readAllStandardError();
+                     if (program.state() == QProcess::NotRunning)
+                         return true;
+                     window = QString::fromLatin1(display.run(QStringLiteral("xdotool"),
+                                                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                               QStringLiteral("--pid"), QString::number(program.processId())})
+                                                      .split('\n')
+                                                      .constFirst()
+                                                      .trimmed());
+                     return !window.isEmpty() && log.contains("decoder runs ") && !QDir(cacheDir + QStringLiteral("/names")).isEmpty()
+                            && temporaryFolders(cacheDir).filter(QStringLiteral("decoder-")).size() == 1;
+                 },
+                 startMs),
+             log.right(3000).constData());
+    QVERIFY2(program.state() == QProcess::Running, log.right(3000).constData());
+    QVERIFY(QDir().mkpath(cacheDir + QStringLiteral("/archive/comic")));
+    GYTest::writeFile(cacheDir + QStringLiteral("/archive/comic/p1.png"), GYTest::pngBytes(QSize(8, 8), Qt::red));
+    QVERIFY(QDir().mkpath(cacheDir + QStringLiteral("/motionphotos")));
+    GYTest::writeFile(cacheDir + QStringLiteral("/motionphotos/photo.mp4"), "video");
+    QCOMPARE(temporaryFolders(cacheDir).size(), 4);
+
+    if (way == QLatin1String("--quit")) {
+        QProcess later;
+        later.setProcessEnvironment(environment);
+        later.start(QStringLiteral(GY_BINARY), {way});
+        const bool finished = later.waitForFinished(startMs);
+        if (!finished) {
+            later.kill();
+            later.waitForFinished(startMs);
+        }
+        QVERIFY(finished);
+        QCOMPARE(later.exitCode(), 0);
+    } else if (way == QLatin1String("Ctrl+Q")) {
+        display.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        display.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    } else if (group) {
+        QCOMPARE(::kill(-pid_t(program.processId()), SIGINT), 0);
+    } else {
+        QCOMPARE(::kill(pid_t(program.processId()), way == QLatin1String("SIGTERM") ? SIGTERM : SIGINT), 0);
+    }
+    const bool ended = program.waitForFinished(startMs);
+    log += program.readAllStandardError();
+    QVERIFY2(ended, log.right(3000).constData());
+    QVERIFY2(temporaryFolders(cacheDir).isEmpty(),
+             qPrintable(QStringLiteral("left: ") + temporaryFolders(cacheDir).join(QLatin1Char(' '))));
+    // it ended as it does when it quits, not by the signal
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    // (the rest of the cache folder stays)
+    QVERIFY(QFileInfo(cacheDir).isDir());
 }
 
 GY_TEST_MAIN(TestStartup)

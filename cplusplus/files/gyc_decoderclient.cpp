@@ -252,6 +252,26 @@ void GYCDecoderClient::abandon()
     }
 }
 
+void GYCDecoderClient::end()
+{
+    abandon();
+    // (a request that waits for the decoder lets go of the lock at once
+    // now; one that is being made or read is done within a moment)
+    if (!m_mutex.tryLock(5000)) {
+        qWarning() << "The decoder's requests did not end: its folder is left to the decoder";
+        return;
+    }
+    const auto unlock = qScopeGuard([this] { m_mutex.unlock(); });
+    stop(QString());
+    for (auto it = m_folders.cbegin(); it != m_folders.cend(); ++it) {
+        // (a process that has not been reaped yet is still there)
+        if (::kill(pid_t(it.key()), 0) == 0 || errno != ESRCH)
+            continue;
+        QDir(it.value()).removeRecursively();
+    }
+    m_folders.clear();
+}
+
 bool GYCDecoderClient::start(QString &reason)
 {
     const QByteArray program = QFile::encodeName(decoderPath());
@@ -294,6 +314,9 @@ bool GYCDecoderClient::start(QString &reason)
     m_pid = pid;
     m_socket = sockets[0];
     m_cacheDir = GYCConfigFiles::get().getCacheDir();
+    // (made by the decoder as it starts: see gycInitDecoding)
+    if (!m_cacheDir.isEmpty() && QDir::isAbsolutePath(m_cacheDir))
+        m_folders.insert(pid, m_cacheDir + QStringLiteral("/decoder-") + QString::number(pid));
     m_pending.clear();
     m_unanswered = 0;
     qDebug() << "decoder started, process" << pid;

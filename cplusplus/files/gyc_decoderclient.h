@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QJsonObject>
 #include <QMutex>
@@ -156,6 +157,15 @@ public:
     // that ends with the program then waits for a decode.
     void abandon();
 
+    // The end of the program, once nothing asks for a decode any more
+    // (after abandon()): ends the running decoder (it gets the end of its
+    // input and a moment to clean up, then it is stopped), then removes
+    // the folders that the decoders this process started left in the cache
+    // folder, of those that are gone. A decoder stuck in a read that does
+    // not return keeps its folder; it is removed once that read returns,
+    // if the program still runs then.
+    void end();
+
     // Ends the decoder when the previewer ends: it gets the end of its
     // input and a moment to clean up, then it is stopped.
     ~GYCDecoderClient();
@@ -215,4 +225,7 @@ private:
     // answers the decoder still owes to prepare(), which come first
     int m_unanswered = 0;
     QSet<QString> m_hung;
+    // the folder in the cache folder of every decoder started so far, by
+    // its process id (none without a usable cache folder)
+    QHash<qint64, QString> m_folders;
 };

@@ -66,8 +66,11 @@ public:
     // picture over (std::move) keeps no second copy of it meanwhile.
     QString saveImageToTempFile(QImage img, QString *error = nullptr);
 
-    // Removes the extracted archive members and motion-photo videos below
-    // cacheDir; refuses an empty or relative folder.
+    // Removes the extracted archive members, the motion-photo videos and the
+    // links to names that are no UTF-8 below cacheDir; refuses an empty or
+    // relative folder. Called as the window closes (also when it only
+    // hides to the tray) and as the program ends (see
+    // GYCStartup::removeTemporaryFiles).
     static void removeTemporaryFolders(const QString &cacheDir);
 
 private:
