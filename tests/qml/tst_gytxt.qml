@@ -69,13 +69,17 @@ TestCase {
         return item
     }
 
+    // The last ending, in any case, tells the kind.
     function test_formatButton_data() {
         return [
             { tag: "json", name: "data.json", shown: true },
-            { tag: "md", name: "notes.md", shown: true },
-            { tag: "upper-case JSON", name: "data.JSON", shown: false },
-            { tag: "mixed-case Md", name: "notes.Md", shown: false },
-            { tag: "two-part suffix", name: "backup.tar.json", shown: false },
+            { tag: "md", name: "a.md", shown: true, md: true },
+            { tag: "another dot", name: "a.b.md", shown: true, md: true },
+            { tag: "upper-case MD", name: "A.MD", shown: true, md: true },
+            { tag: "mixed-case Md", name: "notes.Md", shown: true, md: true },
+            { tag: "minified JSON", name: "a.min.json", shown: true },
+            { tag: "upper-case JSON", name: "data.JSON", shown: true },
+            { tag: "Markdown, then another ending", name: "notes.md.txt", shown: false },
             { tag: "plain text", name: "plain.txt", shown: false }
         ]
     }
@@ -92,14 +96,14 @@ TestCase {
             compare(GYCConstants.mainwindowOverrideTitleSuffix, "")
         } else {
             // (read anew)
-            if (data.name.endsWith(".md"))
+            if (data.md)
                 tryCompare(part(viewer, "htmldisplay_txt"), "text", raw)
             else
                 tryCompare(text, "text", GYCTextProcessing.prettifyJSON(raw))
             verify(text.text !== raw || !text.visible)
             compare(GYCConstants.mainwindowOverrideTitleSuffix, " (processed)")
         }
-        compare(part(viewer, "htmldisplay").visible, data.shown && data.name.endsWith(".md"))
+        compare(part(viewer, "htmldisplay").visible, data.shown && data.md === true)
     }
 
     function test_jsonProcessedTwice() {
