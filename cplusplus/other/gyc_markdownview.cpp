@@ -8,6 +8,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QMap>
@@ -269,8 +270,13 @@ std::unique_ptr<QTextDocument> layOutText(const LayoutRequest &request, const st
     document->setTextWidth(request.width);
     auto *pictures = new PictureHandler(request.pictures, request.folder, request.pictureWidth, document.get());
     document->documentLayout()->registerHandler(QTextFormat::ImageObject, pictures);
+    QSet<QString> missing;
+    for (auto picture = request.pictures.cbegin(); picture != request.pictures.cend(); ++picture) {
+        if (picture->missing)
+            missing.insert(picture.key());
+    }
     const QString markdown =
-        GYCTextProcessing::markdownWithFittedPictures(request.markdown, request.folder, request.pictureWidth);
+        GYCTextProcessing::markdownWithFittedPictures(request.markdown, request.folder, request.pictureWidth, missing);
     if (cancelled)
         return {};
     {
@@ -312,6 +318,7 @@ FoundPictures decodeAll(const QString &markdown, const QString &folder,
         Picture picture;
         picture.width = pictures->width;
         picture.image = GYCProviderFull::fittedPicture(path, pictures->width, &picture.fullSize);
+        picture.missing = picture.image.isNull() && !QFileInfo::exists(path);
         pictures->insert(path, picture);
     }
     return found;

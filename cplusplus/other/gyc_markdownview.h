@@ -75,6 +75,8 @@ public:
         QSize fullSize;
         // the width it was fitted within
         int width = 0;
+        // no file is there: its description shows in its place
+        bool missing = false;
     };
     // The pictures decoded so far for one text and width: filled beside
     // the interface, read by it (the lock guards the map only).

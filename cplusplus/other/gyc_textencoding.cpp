@@ -1,9 +1,11 @@
 #include "other/gyc_textencoding.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include <langinfo.h>
@@ -169,7 +171,8 @@ const QList<QPair<QByteArray, QByteArray>> &multiByteEncodings()
 {
     static const QList<QPair<QByteArray, QByteArray>> names = {
         {"SHIFT_JIS", "Shift_JIS"}, {"EUC-JP", "EUC-JP"},   {"EUC-KR", "EUC-KR"}, {"EUC-TW", "EUC-TW"},
-        {"UHC", "windows-949"},     {"GB18030", "GB18030"}, {"BIG5", "Big5"}};
+        {"UHC", "windows-949"},     {"GB18030", "GB18030"}, {"BIG5", "Big5"},
+        {"ISO-2022-JP", "ISO-2022-JP"}, {"ISO-2022-KR", "ISO-2022-KR"}, {"ISO-2022-CN", "ISO-2022-CN"}};
     return names;
 }
 
@@ -262,6 +265,173 @@ QString decodedAs(const QByteArray &data, const QByteArray &name)
     return decoder.decode(data);
 }
 
+// The letters (in lower case) beyond ASCII that a language of the Latin,
+// Cyrillic or Greek script writes, and how rare its letters are among
+// texts: 0 for those of Western Europe (all in Latin-1), Russian,
+// Ukrainian and the other Cyrillic ones, and Greek; 1 for those of
+// Central Europe and Turkish; 3 for the Baltic ones, Esperanto, Maltese.
+struct Language
+{
+    const char16_t *letters;
+    int rarity;
+};
+
+const QList<Language> &languages()
+{
+    static const QList<Language> known = {
+        // Spanish, Portuguese, French, Italian, German, Dutch, Catalan
+        {u"áéíóúñü", 0},
+        {u"áâãàçéêíóôõú", 0},
+        {u"àâæçéèêëîïôœùûüÿ", 0},
+        {u"àèéìíòóùî", 0},
+        {u"äöüß", 0},
+        {u"áéíóúëïèöü", 0},
+        {u"àçèéíïòóúü", 0},
+        // Danish, Norwegian, Swedish, Finnish; Icelandic
+        {u"åäöæøéü", 0},
+        {u"áðéíóúýþæö", 0},
+        // Czech, Slovak, Polish, Hungarian, Romanian, Croatian and
+        // Slovenian, Turkish, Estonian
+        {u"áčďéěíňóřšťúůýž", 1},
+        {u"áäčďéíĺľňóôŕšťúýž", 1},
+        {u"ąćęłńóśźż", 1},
+        {u"áéíóöőúüű", 1},
+        {u"ăâîșțşţ", 1},
+        {u"čćđšž", 1},
+        {u"çğıöşüâî", 1},
+        {u"äöõüšž", 1},
+        // Latvian, Lithuanian, Esperanto, Maltese
+        {u"āčēģīķļņšūž", 3},
+        {u"ąčęėįšųūž", 3},
+        {u"ĉĝĥĵŝŭ", 3},
+        {u"ċġħżàèìòù", 3},
+        // Russian, Ukrainian, Belarusian, Bulgarian, Serbian, Macedonian
+        {u"абвгдеёжзийклмнопрстуфхцчшщъыьэюя", 0},
+        {u"абвгґдеєжзиіїйклмнопрстуфхцчшщьюя", 0},
+        {u"абвгдеёжзійклмнопрстуўфхцчшыьэюя", 0},
+        {u"абвгдежзийклмнопрстуфхцчшщъьюя", 0},
+        {u"абвгдђежзијклљмнњопрстћуфхцчџш", 0},
+        {u"абвгдѓежзѕијклљмнњопрстќуфхцчџш", 0},
+        // Greek
+        {u"άέήίΰαβγδεζηθικλμνξοπρςστυφχψωϊϋόύώ", 0},
+    };
+    return known;
+}
+
+// What a reading of a text costs: the more, the less likely it is what
+// the text's bytes were written as.
+// - 10 for a control character, a byte that is no character or a code
+//   point that is none;
+// - 3 for a symbol (©, ¼, ¶, ╤, ...) in a word: beside a letter, and on
+//   its other side a letter, a blank or another such symbol (not a digit:
+//   "20°C");
+// - 3 for two letters of different scripts side by side;
+// - where short: the fit of its letters beyond ASCII to one language, the
+//   one they fit best: that language's rarity, and 2 for each letter of
+//   the Latin, Cyrillic or Greek script it does not write (ņ and ķ among
+//   Spanish words cost a language that few texts are in; ø and ì among
+//   Czech ones letters of no one language).
+int costOf(const QString &text, bool shortText)
+{
+    const QList<uint> points = text.toUcs4();
+    const auto isSymbol = [](uint c) {
+        if (c < 0x80)
+            return false;
+        switch (QChar::category(c)) {
+        case QChar::Symbol_Math:
+        case QChar::Symbol_Currency:
+        case QChar::Symbol_Modifier:
+        case QChar::Symbol_Other:
+        case QChar::Number_Other:
+            return true;
+        case QChar::Punctuation_Other:
+            // (not Spanish ¡ and ¿, not Catalan ·, nor the general
+            // punctuation: …, †, ‰)
+            return c < 0x100 && c != 0xa1 && c != 0xbf && c != 0xb7;
+        default:
+            return false;
+        }
+    };
+    const auto isLetter = [](uint c) { return QChar::isLetter(c); };
+    const auto scriptOf = [](uint c) {
+        const QChar::Script script = QChar::script(c);
+        return script == QChar::Script_Inherited || script == QChar::Script_Common ? QChar::Script_Unknown : script;
+    };
+
+    int cost = 0;
+    QHash<uint, int> letters;
+    for (qsizetype k = 0; k < points.size(); ++k) {
+        const uint c = points.at(k);
+        if (c < 0x80) {
+            if (k > 0 && isLetter(c) && isLetter(points.at(k - 1)) && points.at(k - 1) >= 0x80
+                && scriptOf(points.at(k - 1)) != scriptOf(c))
+                cost += 3;
+            continue;
+        }
+        const QChar::Category category = QChar::category(c);
+        if (c == QChar::ReplacementCharacter || category == QChar::Other_Control || category == QChar::Other_NotAssigned) {
+            cost += 10;
+            continue;
+        }
+        if (isLetter(c)) {
+            if (k > 0 && isLetter(points.at(k - 1)) && scriptOf(points.at(k - 1)) != scriptOf(c))
+                cost += 3;
+            const QChar::Script script = QChar::script(c);
+            if (script == QChar::Script_Latin || script == QChar::Script_Cyrillic || script == QChar::Script_Greek)
+                ++letters[QChar::toLower(c)];
+            continue;
+        }
+        if (isSymbol(c)) {
+            const auto blank = [&](qsizetype at) {
+                return at < 0 || at >= points.size() || QChar::isSpace(points.at(at)) || isSymbol(points.at(at));
+            };
+            const auto letter = [&](qsizetype at) { return at >= 0 && at < points.size() && isLetter(points.at(at)); };
+            if ((letter(k - 1) && (letter(k + 1) || blank(k + 1))) || (letter(k + 1) && blank(k - 1)))
+                cost += 3;
+        }
+    }
+
+    if (shortText && !letters.isEmpty()) {
+        int fit = std::numeric_limits<int>::max();
+        for (const Language &language : languages()) {
+            const QStringView written(language.letters);
+            int outside = 0;
+            for (auto it = letters.cbegin(); it != letters.cend(); ++it) {
+                if (it.key() > 0xffff || !written.contains(QChar(char16_t(it.key()))))
+                    outside += it.value();
+            }
+            fit = std::min(fit, language.rarity + 2 * outside);
+        }
+        cost += fit;
+    }
+    return cost;
+}
+
+// The multi-byte encodings that are 7-bit, switching character sets by
+// escape sequences (ISO-2022): what a detector names for a head in ASCII
+// that holds an escape or a shift byte.
+Legacy escapedOf(QByteArrayView head)
+{
+    // the lines that hold one, up to 64 KB
+    constexpr qsizetype sampleBytes = 64 * 1024;
+    QByteArray sample;
+    for (qsizetype lineStart = 0; lineStart < head.size() && sample.size() < sampleBytes;) {
+        qsizetype lineEnd = head.indexOf('\n', lineStart);
+        lineEnd = lineEnd < 0 ? head.size() : lineEnd + 1;
+        const QByteArrayView line = head.sliced(lineStart, lineEnd - lineStart);
+        if (line.contains('\x1b') || line.contains('\x0e'))
+            sample += line;
+        lineStart = lineEnd;
+    }
+    if (sample.isEmpty())
+        return {};
+    for (const Legacy &named : {byUchardet(sample), byIcu(sample)}) {
+        if (named.multiByte && named.name.startsWith("ISO-2022"))
+            return named;
+    }
+    return {};
+}
+
 // The legacy encoding of a head that is neither UTF-8 nor UTF-16 or UTF-32.
 Legacy legacyOf(QByteArrayView head)
 {
@@ -269,22 +439,40 @@ Legacy legacyOf(QByteArrayView head)
     const Legacy named = byUchardet(sample);
     if (named.multiByte)
         return named;
+
+    // The readings to weigh, the more likely first where they cost the
+    // same: what uchardet names (and KOI8-U beside KOI8-R, which it never
+    // names: the two differ in eight bytes, box-drawing signs in KOI8-R),
+    // what ICU is sure of, the locale's 8-bit encoding, Windows-1252.
+    QList<QByteArray> candidates;
+    const auto add = [&](const QByteArray &name) {
+        if (!name.isEmpty() && !candidates.contains(name))
+            candidates.append(name);
+    };
+    add(named.name);
+    if (named.name == "KOI8-R" && singleBytes("KOI8-U"))
+        add(QByteArrayLiteral("KOI8-U"));
     const Legacy sure = byIcu(sample);
-    if (!named.name.isEmpty() && !sure.name.isEmpty()) {
-        if (decodedAs(sample, named.name) == decodedAs(sample, sure.name))
-            return named;
-        // few characters tell little: where the two read them differently,
-        // the locale's encoding
-        const auto nonAscii = std::count_if(sample.cbegin(), sample.cend(), [](char c) { return uchar(c) >= 0x80; });
-        if (nonAscii < GYCTextEncoding::shortTextBytes)
-            return {GYCTextEncoding::eightBitEncoding(), false};
-        return named;
+    if (!sure.multiByte)
+        add(sure.name);
+    add(GYCTextEncoding::eightBitEncoding());
+    if (singleBytes("windows-1252"))
+        add(QByteArrayLiteral("windows-1252"));
+
+    // Few characters tell the detectors little: a short text is weighed by
+    // the letters each reading gives too.
+    const auto nonAscii = std::count_if(sample.cbegin(), sample.cend(), [](char c) { return uchar(c) >= 0x80; });
+    const bool shortText = nonAscii < GYCTextEncoding::shortTextBytes;
+    QByteArray best;
+    int bestCost = std::numeric_limits<int>::max();
+    for (const QByteArray &name : std::as_const(candidates)) {
+        const int cost = costOf(decodedAs(sample, name), shortText);
+        if (cost < bestCost) {
+            best = name;
+            bestCost = cost;
+        }
     }
-    if (!named.name.isEmpty())
-        return named;
-    if (!sure.name.isEmpty())
-        return sure;
-    return {GYCTextEncoding::eightBitEncoding(), false};
+    return {best, false};
 }
 
 QByteArray unicodeName(QStringConverter::Encoding encoding)
@@ -331,8 +519,15 @@ GYCTextEncoding::Result GYCTextEncoding::detect(QByteArrayView head, bool whole)
         return unicode(QStringConverter::Utf8);
     if (const std::optional<QStringConverter::Encoding> wide = unmarkedWide(head))
         return unicode(*wide);
-    if (utf8.characters == 0 && utf8.invalid == 0)
-        return unicode(QStringConverter::Utf8);
+    if (utf8.characters == 0 && utf8.invalid == 0) {
+        const Legacy escaped = escapedOf(head);
+        if (escaped.name.isEmpty())
+            return unicode(QStringConverter::Utf8);
+        result.unicode = false;
+        result.name = escaped.name;
+        result.multiByte = true;
+        return result;
+    }
 
     const Legacy legacy = legacyOf(head);
     result.unicode = false;

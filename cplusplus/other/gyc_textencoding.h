@@ -19,16 +19,22 @@
 // 3. UTF-16 or UTF-32 without a mark, where the head's zero bytes follow
 //    the pattern of one of them through the whole head (a head in ASCII
 //    with zero bytes among it is judged this way too);
-// 4. pure ASCII (zero bytes included) as UTF-8;
-// 5. a legacy encoding, told by the lines of the head that are not ASCII:
-//    what uchardet names, or what ICU's charset detector names where it is
-//    sure (a confidence of 50 or more, no other as likely). A multi-byte
-//    encoding uchardet names (Shift-JIS, EUC-JP, EUC-KR, EUC-TW, UHC,
-//    GB18030, Big5) stands. A short text (under shortTextBytes bytes that are not
-//    ASCII) that the two read differently, and a text neither is sure of,
-//    reads in the locale's 8-bit encoding, else Windows-1252. Latin-1 is
-//    read as Windows-1252, which agrees with it on every printable
-//    character.
+// 4. pure ASCII (zero bytes included) as UTF-8, unless it holds escape
+//    sequences of ISO-2022 (JP, KR, CN) that uchardet or ICU's charset
+//    detector names;
+// 5. a legacy encoding, told by the lines of the head that are not ASCII.
+//    A multi-byte encoding uchardet names (Shift-JIS, EUC-JP, EUC-KR,
+//    EUC-TW, UHC, GB18030, Big5) stands. Else a few readings are weighed
+//    by what each gives: what uchardet names (and KOI8-U beside KOI8-R),
+//    what ICU's charset detector is sure of (a confidence of 50 or more,
+//    no other as likely), the locale's 8-bit encoding, Windows-1252. A
+//    reading costs for control characters and bytes that are none, for
+//    symbols in words (©, ¼, box-drawing signs), for letters of two
+//    scripts side by side, and in a short text (under shortTextBytes bytes
+//    that are not ASCII) for letters that fit no one language or only a
+//    rare one. The cheapest wins, the first of them where they cost the
+//    same. Latin-1 is read as Windows-1252, which agrees with it on every
+//    printable character.
 class GYCTextEncoding
 {
 public:
@@ -61,8 +67,8 @@ public:
     // damaged, not cut).
     static Result detect(QByteArrayView head, bool whole = false);
 
-    // Below this many bytes that are not ASCII, a text whose encoding the
-    // detectors read differently is read in the locale's 8-bit encoding.
+    // Below this many bytes that are not ASCII, the letters each reading
+    // of a text gives weigh too: the detectors tell little of so few.
     static constexpr qsizetype shortTextBytes = 64;
 
     // The length of a byte-order mark of the encoding.

@@ -208,6 +208,12 @@ public:
             ucnv_reset(m_converter);
             return false;
         }
+        // (the end after a switch of character set, in ISO-2022: no
+        // character is left)
+        if (status == U_INDEX_OUTOFBOUNDS_ERROR && at >= end) {
+            ucnv_reset(m_converter);
+            return false;
+        }
         if (U_FAILURE(status) || at <= before || u < 0) {
             if (m_converter != nullptr)
                 ucnv_reset(m_converter);
@@ -225,9 +231,13 @@ private:
 
 // Whether a byte is a character of its own wherever it stands: no byte of
 // a character of two or more bytes is below 0x80 in EUC, below 0x40 in
-// Shift-JIS and Big5, below 0x30 in GB18030.
+// Shift-JIS and Big5, below 0x30 in GB18030. In ISO-2022 (7-bit, its
+// character sets switched by escape sequences) each line starts over in
+// ASCII: only the line break.
 bool standsAlone(uchar byte, const GYCTextFile::Layout &layout)
 {
+    if (layout.legacy.startsWith("ISO-2022"))
+        return byte == '\n';
     if (layout.legacy.startsWith("EUC"))
         return byte < 0x80;
     return byte < (layout.legacy == "GB18030" ? 0x30 : 0x40);
@@ -259,7 +269,8 @@ QString GYCTextFile::decode(QByteArrayView data, const Layout &layout)
     while (at < end) {
         if (!characters.next(at, end, c)) {
             // a character cut by the end
-            text += QChar::ReplacementCharacter;
+            if (at < end)
+                text += QChar::ReplacementCharacter;
             break;
         }
         for (const QChar unit : QChar::fromUcs4(c))

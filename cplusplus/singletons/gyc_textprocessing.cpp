@@ -33,8 +33,13 @@ struct MarkdownPictures
         // where "![" stands, when something comes before it on its line;
         // -1 else
         qsizetype breakAt = -1;
+        // where a search for its "![" starts
+        qsizetype openFrom = 0;
     };
     QList<Picture> found;
+    // the HTML blocks: where each starts and ends in the text
+    QList<QPair<qsizetype, qsizetype>> htmlBlocks;
+    bool inHtml = false;
 
     // how deep in a picture's description the parser is
     int inPicture = 0;
@@ -49,9 +54,11 @@ struct MarkdownPictures
     }
 };
 
-int enterBlock(MD_BLOCKTYPE, void *, void *userdata)
+int enterBlock(MD_BLOCKTYPE type, void *, void *userdata)
 {
-    static_cast<MarkdownPictures *>(userdata)->lineHasContent = false;
+    auto *pictures = static_cast<MarkdownPictures *>(userdata);
+    pictures->lineHasContent = false;
+    pictures->inHtml = type == MD_BLOCK_HTML;
     return 0;
 }
 
@@ -73,6 +80,7 @@ int enterSpan(MD_SPANTYPE type, void *detail, void *userdata)
         picture.addressAt = src.text - pictures->start;
         picture.addressLength = qsizetype(src.size);
     }
+    picture.openFrom = pictures->lastTextEnd != nullptr ? pictures->lastTextEnd - pictures->start : 0;
     if (pictures->lineHasContent) {
         // Between the text before the picture and the picture itself
         // stands only mark-up (an emphasis, a link's bracket, blanks).
@@ -94,8 +102,9 @@ int leaveSpan(MD_SPANTYPE type, void *, void *userdata)
     return 0;
 }
 
-int noBlock(MD_BLOCKTYPE, void *, void *)
+int leaveBlock(MD_BLOCKTYPE, void *, void *userdata)
 {
+    static_cast<MarkdownPictures *>(userdata)->inHtml = false;
     return 0;
 }
 
@@ -104,6 +113,16 @@ int text(MD_TEXTTYPE type, const MD_CHAR *text, MD_SIZE size, void *userdata)
     auto *pictures = static_cast<MarkdownPictures *>(userdata);
     if (pictures->inText(text, size))
         pictures->lastTextEnd = text + size;
+    if (pictures->inHtml && type == MD_TEXT_HTML && pictures->inText(text, size)) {
+        const qsizetype at = text - pictures->start;
+        QList<QPair<qsizetype, qsizetype>> &blocks = pictures->htmlBlocks;
+        // (a block's lines come one by one)
+        if (!blocks.isEmpty() && blocks.last().second >= 0 && blocks.last().second <= at
+            && QByteArrayView(pictures->start + blocks.last().second, at - blocks.last().second).trimmed().isEmpty())
+            blocks.last().second = at + qsizetype(size);
+        else
+            blocks.append({at, at + qsizetype(size)});
+    }
     if (pictures->inPicture > 0)
         return 0;
     if (type == MD_TEXT_BR)
@@ -137,7 +156,7 @@ bool findPictures(const QByteArray &bytes, MarkdownPictures &pictures)
     MD_PARSER parser = {};
     parser.flags = unsigned(QTextDocument::MarkdownDialectGitHub);
     parser.enter_block = enterBlock;
-    parser.leave_block = noBlock;
+    parser.leave_block = leaveBlock;
     parser.enter_span = enterSpan;
     parser.leave_span = leaveSpan;
     parser.text = text;
@@ -329,12 +348,28 @@ QStringList GYCTextProcessing::picturePaths(const QString &markdown, const QStri
     return paths;
 }
 
-QString GYCTextProcessing::markdownWithFittedPictures(const QString &markdown, const QString &folder, int width)
+QString GYCTextProcessing::markdownWithFittedPictures(const QString &markdown, const QString &folder, int width,
+                                                      const QSet<QString> &missing)
 {
     const QByteArray bytes = markdown.toUtf8();
     MarkdownPictures pictures;
-    if (!findPictures(bytes, pictures) || pictures.found.isEmpty())
+    if (!findPictures(bytes, pictures) || (pictures.found.isEmpty() && pictures.htmlBlocks.isEmpty()))
         return markdown;
+
+    // what goes in, and where
+    QMap<qsizetype, QPair<qsizetype, QByteArray>> edits;
+
+    // Comments in HTML blocks are left out: Qt's reader takes such a block
+    // line by line, and shows the lines after a comment's first as text.
+    for (const auto &[blockStart, blockEnd] : std::as_const(pictures.htmlBlocks)) {
+        const QByteArrayView block(bytes.constData() + blockStart, blockEnd - blockStart);
+        for (qsizetype open = block.indexOf("<!--"); open >= 0; open = block.indexOf("<!--", open)) {
+            const qsizetype close = block.indexOf("-->", open + 4);
+            const qsizetype end = close < 0 ? block.size() : close + 3;
+            edits.insert(blockStart + open, {end - open, QByteArray()});
+            open = end;
+        }
+    }
 
     // (a reference used by several pictures is one place)
     std::sort(pictures.found.begin(), pictures.found.end(),
@@ -349,8 +384,6 @@ QString GYCTextProcessing::markdownWithFittedPictures(const QString &markdown, c
             pathAt.insert(picture.addressAt, address.toLocalFile());
     }
 
-    // what goes in, and where
-    QMap<qsizetype, QPair<qsizetype, QByteArray>> edits;
     {
         PictureWidths &widths = pictureWidths();
         const QMutexLocker lock(&widths.mutex);
@@ -358,11 +391,24 @@ QString GYCTextProcessing::markdownWithFittedPictures(const QString &markdown, c
             const QString path = pathAt.value(picture.addressAt);
             if (path.isEmpty())
                 continue;
+            // A picture whose file is missing shows its description, as a
+            // browser shows it: "![description](address)" gives way to it.
+            if (missing.contains(path)) {
+                const qsizetype close = bytes.lastIndexOf("](", picture.addressAt);
+                const qsizetype open = bytes.indexOf("![", picture.openFrom);
+                const qsizetype end = bytes.indexOf(')', picture.addressAt + picture.addressLength);
+                if (open >= 0 && close > open && end > close) {
+                    edits.insert(open, {end + 1 - open, bytes.mid(open + 2, close - open - 2)});
+                    continue;
+                }
+            }
             edits.insert(picture.addressAt, {picture.addressLength, fittedPictureAddress(path, width).toLatin1()});
             if (picture.breakAt >= 0 && widths.widths.value(path, 0) >= width)
                 edits.insert(picture.breakAt, {0, "<br/>"});
         }
     }
+    if (edits.isEmpty())
+        return markdown;
     QByteArray rewritten;
     rewritten.reserve(bytes.size());
     qsizetype copied = 0;

@@ -39,8 +39,12 @@ public:
     // reader finds them. A picture known to be at least `width` wide that
     // follows something on its line starts a line of its own, as it would
     // in a browser: Qt's text would wrap it itself, but keep the line it
-    // leaves as tall as the picture. Everything else stays as it is.
-    static QString markdownWithFittedPictures(const QString &markdown, const QString &folder, int width);
+    // leaves as tall as the picture. A picture whose file is missing (its
+    // path in `missing`) gives way to its description, as in a browser, and
+    // comments in HTML blocks are left out (Qt's reader would show a
+    // comment's later lines). Everything else stays as it is.
+    static QString markdownWithFittedPictures(const QString &markdown, const QString &folder, int width,
+                                              const QSet<QString> &missing = {});
     // How the text so rewritten names the picture at path fitted within
     // width: "image://inline/<width>:::<percent-encoded path>" (the
     // rendered view, GYCMarkdownView, draws it).

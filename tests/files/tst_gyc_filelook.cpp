@@ -187,6 +187,9 @@ void TestFileLook::textContent_data()
     QTest::newRow("UTF-16BE with its mark") << encoded("UTF-16BE", QChar(QChar::ByteOrderMark) + russian) << true;
     QTest::newRow("UTF-32LE with its mark") << encoded("UTF-32LE", QChar(QChar::ByteOrderMark) + slovak) << true;
     QTest::newRow("tabs, line and page breaks") << QByteArray("name\tvalue\r\nnext\tpage\f\nend\n") << true;
+    // 7-bit, its character sets switched by escape sequences
+    QTest::newRow("ISO-2022-JP") << encoded("ISO-2022-JP", QStringLiteral("日本語のテキストです。\n")) << true;
+    QTest::newRow("ISO-2022-KR") << encoded("ISO-2022-KR", QStringLiteral("한국어 텍스트입니다.\n")) << true;
     // an X pixmap is C source
     QTest::newRow("XPM") << QByteArray("/* XPM */\nstatic char *dot[] = {\n\"2 1 1 1\",\n\"a c #ff0000\",\n\"aa\"\n};\n")
                          << true;

@@ -37,6 +37,17 @@ QString russian()
     return QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю.\n").repeated(8);
 }
 
+QString esperantoLines()
+{
+    return QStringLiteral("Ĉu vi ŝatas la ĥoran muzikon? Jes, ĝi estas bela.\n"
+                          "La ĵurnalisto aĉetis ŝuojn kaj ĝuis la tagon.\n");
+}
+
+QString ukrainian()
+{
+    return QStringLiteral("Загальна Інформація\nЇжак їсть ґудзики, а єнот п'є чай.\n");
+}
+
 } // namespace
 
 void TestTextEncoding::detect_data()
@@ -106,6 +117,41 @@ void TestTextEncoding::detect_data()
     row("Russian in Windows-1251", encoded(russian(), "windows-1251"), "windows-1251", russian());
     const QString japanese = QStringLiteral("日本語の文章を表示するためのテストです。東京都の天気は晴れです。\n").repeated(4);
     row("Japanese in EUC-JP", encoded(japanese, "EUC-JP"), "EUC-JP", japanese);
+
+    // one line, where a detector names an encoding whose letters the text
+    // does not use: uchardet ISO-8859-4 ("niņo"), ISO-8859-10, ISO-8859-13
+    // ("Cittą"), Windows-1258 ("Dobrư"), and IBM866 where ICU is sure of
+    // Windows-1252; the German line both read right
+    const struct
+    {
+        const char *tag;
+        QString text;
+        const char *encoding;
+        QByteArray name;
+    } lines[] = {
+        {"Spanish in Latin-1", QStringLiteral("El niño comió piña.\n"), "ISO-8859-1", "windows-1252"},
+        {"Spanish in Windows-1252", QStringLiteral("Año nuevo, vida nueva.\n"), "windows-1252", "windows-1252"},
+        {"Italian in Latin-1", QStringLiteral("Città più bella: Firenze.\n"), "ISO-8859-1", "windows-1252"},
+        {"German in Latin-1", QStringLiteral("Grüße aus München, schöne Straße.\n"), "ISO-8859-1", "windows-1252"},
+        {"Czech in ISO-8859-2", QStringLiteral("Dobrý den, jak se máte?\n"), "ISO-8859-2", "windows-1252"},
+        {"Russian in CP866", QStringLiteral("Привет, мир!\n"), "IBM866", "IBM866"},
+        {"two lines of Esperanto in ISO-8859-3", esperantoLines(), "ISO-8859-3", "ISO-8859-3"},
+        {"Ukrainian in KOI8-U", ukrainian(), "KOI8-U", "KOI8-U"},
+        {"Ukrainian in KOI8-U, a large text", ukrainian().repeated(400), "KOI8-U", "KOI8-U"},
+        {"Japanese in ISO-2022-JP", QStringLiteral("日本語のテキストです。\n"), "ISO-2022-JP", "ISO-2022-JP"},
+        {"Korean in ISO-2022-KR", QStringLiteral("한국어 텍스트입니다.\n"), "ISO-2022-KR", "ISO-2022-KR"},
+        {"Chinese in ISO-2022-CN", QStringLiteral("中文文本测试。\n"), "ISO-2022-CN", "ISO-2022-CN"},
+    };
+    for (const auto &line : lines) {
+        const QByteArray bytes = encoded(line.text, line.encoding);
+        QVERIFY2(!bytes.isEmpty(), line.encoding);
+        row(line.tag, bytes, line.name, line.text);
+    }
+    // a Russian text keeps KOI8-R, whose box-drawing signs stand apart
+    const QString table = QStringLiteral("┌────┐\n│Файл│\n└────┘\n");
+    row("KOI8-R with a box around a word", encoded(twoLines + table, "KOI8-R"), "KOI8-R", twoLines + table);
+    // an escape in ASCII is no ISO-2022
+    row("ASCII with colour escapes", "\x1b[31mred\x1b[0m plain\n", "UTF-8", QStringLiteral("\x1b[31mred\x1b[0m plain\n"));
 
     const QString ascii = QStringLiteral("plain ASCII, nothing else\n");
     row("pure ASCII", ascii.toLatin1(), "UTF-8", ascii);

@@ -69,13 +69,17 @@ TestCase {
         return item
     }
 
+    // The last ending, in any case, tells the kind.
     function test_formatButton_data() {
         return [
             { tag: "json", name: "data.json", shown: true },
-            { tag: "md", name: "notes.md", shown: true },
-            { tag: "upper-case JSON", name: "data.JSON", shown: false },
-            { tag: "mixed-case Md", name: "notes.Md", shown: false },
-            { tag: "two-part suffix", name: "backup.tar.json", shown: false },
+            { tag: "md", name: "a.md", shown: true, md: true },
+            { tag: "another dot", name: "a.b.md", shown: true, md: true },
+            { tag: "upper-case MD", name: "A.MD", shown: true, md: true },
+            { tag: "mixed-case Md", name: "notes.Md", shown: true, md: true },
+            { tag: "minified JSON", name: "a.min.json", shown: true },
+            { tag: "upper-case JSON", name: "data.JSON", shown: true },
+            { tag: "Markdown, then another ending", name: "notes.md.txt", shown: false },
             { tag: "plain text", name: "plain.txt", shown: false }
         ]
     }
@@ -92,14 +96,14 @@ TestCase {
             compare(GYCConstants.mainwindowOverrideTitleSuffix, "")
         } else {
             // (read anew)
-            if (data.name.endsWith(".md"))
+            if (data.md)
                 tryCompare(part(viewer, "htmldisplay_txt"), "text", raw)
             else
                 tryCompare(text, "text", GYCTextProcessing.prettifyJSON(raw))
             verify(text.text !== raw || !text.visible)
             compare(GYCConstants.mainwindowOverrideTitleSuffix, " (processed)")
         }
-        compare(part(viewer, "htmldisplay").visible, data.shown && data.name.endsWith(".md"))
+        compare(part(viewer, "htmldisplay").visible, data.shown && data.md === true)
     }
 
     function test_jsonProcessedTwice() {
@@ -1652,7 +1656,25 @@ TestCase {
             { tag: "a short Shift-JIS line", encoding: "SHIFT_JIS", term: "にち", text: "こんにちは\n" },
             // (Shift_JIS at a confidence of 10 to ICU's detector)
             { tag: "Temp in Latin-1", bytes: "Temp: 20\u00b0C \u00b1 2\u00b0\n", shown: "Temp: 20°C ± 2°\n",
-              term: "°", at: 8 }
+              term: "°", at: 8 },
+            // one line each, where uchardet names an encoding whose letters
+            // the text does not use (ISO-8859-4: "niņo", ISO-8859-13:
+            // "Cittą", Windows-1258: "Dobrư")
+            { tag: "Spanish in Latin-1", encoding: "LATIN1", term: "piña", text: "El niño comió piña.\n" },
+            { tag: "Spanish in Windows-1252", encoding: "CP1252", term: "Año", text: "Año nuevo, vida nueva.\n" },
+            { tag: "Italian in Latin-1", encoding: "LATIN1", term: "più", text: "Città più bella: Firenze.\n" },
+            { tag: "German in Latin-1", encoding: "LATIN1", term: "schöne", text: "Grüße aus München, schöne Straße.\n" },
+            { tag: "a Czech line in ISO-8859-2", encoding: "ISO-8859-2", term: "máte", text: "Dobrý den, jak se máte?\n" },
+            // (Windows-1252 to ICU's detector)
+            { tag: "Russian in CP866", encoding: "CP866", term: "мир", text: "Привет, мир!\n" },
+            { tag: "two lines of Esperanto in ISO-8859-3", encoding: "ISO-8859-3", term: "ĝuis",
+              text: "Ĉu vi ŝatas la ĥoran muzikon? Jes, ĝi estas bela.\nLa ĵurnalisto aĉetis ŝuojn kaj ĝuis la tagon.\n" },
+            // (KOI8-R to uchardet, which has box-drawing signs for і, ї, є, ґ)
+            { tag: "Ukrainian in KOI8-U", encoding: "KOI8-U", term: "ґудзики",
+              text: "Загальна Інформація\nЇжак їсть ґудзики, а єнот п'є чай.\n" },
+            { tag: "Japanese in ISO-2022-JP", encoding: "ISO-2022-JP", term: "テキスト", text: "日本語のテキストです。\n" },
+            { tag: "Japanese in ISO-2022-JP, an unknown ending", encoding: "ISO-2022-JP", term: "テキスト",
+              text: "日本語のテキストです。\n", name: "notes.ja" }
         ]
         for (const t of texts) {
             rows.push(Object.assign({}, t, { tag: t.tag + ", laid out whole", large: false }))
@@ -1683,13 +1705,17 @@ TestCase {
                                                + "대한민국은 동아시아에 있는 나라입니다. 오늘 날씨가 아주 좋습니다.")
 
     function test_encodings(data) {
-        const path = dir + "/encoded" + (++encodedFiles) + ".txt"
+        const path = dir + "/encoded" + (++encodedFiles) + (data.name ? "-" + data.name : ".txt")
         // a large file goes on in ASCII beyond the first 512 KB
         const more = data.large ? log(7000) : ""
         if (data.encoding) {
             verify(gyNative.writeEncoded(path, data.text + more, data.encoding) > 0)
             data.shown = data.text
             data.at = gyNative.encodedLength(data.text.slice(0, data.text.indexOf(data.term)), data.encoding)
+            // (iconv ends ISO-2022 on its own with the escape back to
+            // ASCII, which the file has not where the Japanese goes on)
+            if (data.encoding.startsWith("ISO-2022"))
+                data.at -= 3
         } else if (data.latin1 !== undefined) {
             gyNative.writeLatin1Then(path, data.latin1, data.utf8 + more)
             data.shown = data.latin1.replace(/\u0000/g, "\uFFFD") + data.utf8

@@ -2,6 +2,8 @@
 
 #include "gytesthelper.h"
 
+#include <QTextDocument>
+
 class TestTextProcessing : public QObject
 {
     Q_OBJECT
@@ -14,6 +16,8 @@ private slots:
     void deepNestingStaysWithinTheBound();
     void markdownPictures_data();
     void markdownPictures();
+    void markdownAsShown_data();
+    void markdownAsShown();
     void picturePaths_data();
     void picturePaths();
     void nativeGlyphsBounded();
@@ -184,6 +188,34 @@ void TestTextProcessing::markdownPictures()
     GYCTextProcessing::notePictureWidth(QStringLiteral("/notes/wide.png"), 300);
     GYCTextProcessing::notePictureWidth(QStringLiteral("/notes/small.png"), 299);
     QCOMPARE(GYCTextProcessing().markdownWithFittedPictures(markdown, QStringLiteral("/notes"), 300), expected);
+}
+
+// What Qt's reader shows of a text so rewritten: no comment of an HTML
+// block (its later lines neither), and a missing picture's description.
+void TestTextProcessing::markdownAsShown_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("an opening comment of many lines")
+        << "<!--\nCopyright 2024 Somebody\nLicensed under the MIT licence\n-->\n# Title\n\nText.\n"
+        << "Title\nText.";
+    QTest::newRow("a comment after the title") << "# Title\n\n<!-- one\ntwo -->\n\nText.\n" << "Title\nText.";
+    QTest::newRow("a comment in code stays") << "```\n<!--\nkept\n-->\n```\n" << "<!--\nkept\n-->";
+    QTest::newRow("a missing picture") << "Before ![a *missing* map](gone.png) after.\n" << "Before a missing map after.";
+    QTest::newRow("a missing picture with a title")
+        << "![gone](<gone.png> \"t\")\n\n![there](there.png)\n" << "gone\n\uFFFC";
+}
+
+void TestTextProcessing::markdownAsShown()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, shown);
+    const QString rewritten = GYCTextProcessing::markdownWithFittedPictures(
+        markdown, QStringLiteral("/notes"), 300, {QStringLiteral("/notes/gone.png")});
+    QTextDocument document;
+    document.setMarkdown(rewritten, QTextDocument::MarkdownDialectGitHub);
+    QCOMPARE(document.toPlainText().trimmed(), shown);
 }
 
 // The pictures a Markdown text shows from disk, each once, whichever way

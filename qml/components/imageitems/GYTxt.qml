@@ -141,7 +141,10 @@ Rectangle {
             showFailure()
             return
         }
-        const suffix = GYCScriptsFilesPaths.getSuffix(path)
+        // the last ending, in any case, tells the kind ("notes.v2.md",
+        // "README.MD", "a.min.json")
+        const endings = GYCScriptsFilesPaths.getSuffix(path)
+        const suffix = endings.slice(endings.lastIndexOf(".") + 1).toLowerCase()
         if (jsonText !== null) {
             const shown = jsonText
             jsonText = null
