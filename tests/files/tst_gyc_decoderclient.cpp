@@ -492,7 +492,8 @@ void TestDecoderClient::stoppedInAReadThatStalls()
         GY_SKIP_UNAVAILABLE(stalling.problem());
     GYCDecoderClient &client = GYCDecoderClient::get();
     constexpr int holdMs = 60000;
-    QVERIFY(client.leftBehind().isEmpty());
+    // (those of a row before that failed have their reads answered by now)
+    QVERIFY(GYTest::waitFor([&] { return client.leftBehind().isEmpty(); }, generousLimitMs));
     const auto reset = qScopeGuard([&client] { client.setTimeLimit(generousLimitMs); });
     // The decoder has the libraries of both ready: one still loading them
     // when a short time is up would be busy, not waiting in a read.
