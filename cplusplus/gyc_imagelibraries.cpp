@@ -1,5 +1,6 @@
 #include "gyc_imagelibraries.h"
 
+#include "decoder/gyc_decoderprotocol.h"
 #include "files/gyc_loadhelpers.h"
 #include "singletons/gyc_configfiles.h"
 
@@ -8,20 +9,14 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
 
-#include <signal.h>
-#include <sys/stat.h>
-
 namespace {
 std::once_flag initOnce;
 std::string programPathGiven = "glimmora";
-
-const QString folderPrefix = QStringLiteral("decoder-");
 
 // The decoder's folder, as the end of the process needs it (when Qt may be
 // gone already).
@@ -33,25 +28,8 @@ void removePrivateFolder()
     std::filesystem::remove_all(privateFolder, ignored);
 }
 
-// The folders of runs that ended without removing theirs (a crash): their
-// process is gone.
-void removeLeftoverFolders(const QString &cacheDir)
-{
-    const QStringList names = QDir(cacheDir).entryList({folderPrefix + QLatin1Char('*')},
-                                                       QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        bool number = false;
-        const qint64 pid = name.mid(folderPrefix.size()).toLongLong(&number);
-        if (!number || pid <= 0 || pid == QCoreApplication::applicationPid())
-            continue;
-        if (::kill(pid_t(pid), 0) == -1 && errno == ESRCH) {
-            std::error_code ignored;
-            std::filesystem::remove_all(QFile::encodeName(cacheDir + QLatin1Char('/') + name).toStdString(), ignored);
-        }
-    }
-}
-
-// "decoder-<process id>" in the cache directory, made afresh with mode 0700;
+// "decoder-<process id>" in the cache directory, made afresh with mode 0700
+// and held (see GYCDecoderProtocol::makeHeldFolder) until the process ends;
 // "" when there is no usable cache directory or the folder cannot be made.
 std::string makeFolderInCache()
 {
@@ -60,18 +38,16 @@ std::string makeFolderInCache()
         qWarning() << "No usable cache directory for the decoder's temporary files:" << cacheDir;
         return {};
     }
-    removeLeftoverFolders(cacheDir);
-    const std::string path =
-        QFile::encodeName(cacheDir + QLatin1Char('/') + folderPrefix + QString::number(QCoreApplication::applicationPid()))
-            .toStdString();
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored); // of an earlier process with this number
+    // those of runs that ended without removing theirs
+    GYCDecoderProtocol::removeStaleFolders(cacheDir);
     QDir().mkpath(cacheDir);
-    if (::mkdir(path.c_str(), 0700) != 0 || ::chmod(path.c_str(), 0700) != 0) {
+    QString path;
+    // (the descriptor stays open, and the folder held, while the process lives)
+    if (GYCDecoderProtocol::makeHeldFolder(cacheDir, QCoreApplication::applicationPid(), path) < 0) {
         qWarning() << "Unable to create the folder for the decoder's temporary files in" << cacheDir;
         return {};
     }
-    return path;
+    return QFile::encodeName(path).toStdString();
 }
 
 // The decoder's temporary files (ImageMagick's, DevIL's) go into a folder

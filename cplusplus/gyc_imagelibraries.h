@@ -16,8 +16,9 @@ const char *gycProgramPath();
 
 // The decoder's temporary folder once the shared ground is laid
 // (ImageMagick's and the loaders' temporary files): "decoder-<process id>"
-// in the cache directory, mode 0700, removed when the process ends
-// normally (a later decoder removes those whose process is gone).
+// in the cache directory, mode 0700, held by the process while it lives
+// and removed when it ends normally (a later decoder, and the previewer at
+// its start, remove those that nobody holds any more).
 QString gycDecoderTemporaryFolder();
 
 // Brings up every image library at once: ImageMagick (with Glimmora's

@@ -1,5 +1,6 @@
 #include "gyc_startup.h"
 
+#include "decoder/gyc_decoderprotocol.h"
 #include "files/gyc_decoderclient.h"
 #include "files/gyc_filelook.h"
 #include "files/gyc_fittedframes.h"
@@ -219,6 +220,16 @@ StartRequest readStartMessage(const QString &message)
 QString messageFile(const QString &message)
 {
     return readStartMessage(message).path;
+}
+
+void removeStaleDecoderFolders()
+{
+    const QString cacheDir = GYCConfigFiles::get().getCacheDir();
+    GYCDetachedWork::start([cacheDir] {
+        const int removed = GYCDecoderProtocol::removeStaleFolders(cacheDir);
+        if (removed > 0)
+            qDebug() << "removed" << removed << "decoder folder(s) nobody holds";
+    });
 }
 
 void startDecoderAhead(const QString &message)

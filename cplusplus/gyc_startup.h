@@ -64,6 +64,12 @@ StartRequest readStartMessage(const QString &message);
 // The file a start's message (decoded) names (see readStartMessage).
 QString messageFile(const QString &message);
 
+// Removes, beside the caller (on a thread nobody waits for), the decoder
+// folders in the cache directory that no live decoder holds: those of
+// decoders killed or left behind in a read when an earlier run ended (see
+// GYCDecoderProtocol::removeStaleFolders). The window does not wait.
+void removeStaleDecoderFolders();
+
 // Starts the decoder process at once, while the caller goes on, when the
 // file a start names (its message, see readStartMessage) is one that the
 // decoder reads (GYCLoadFile::decoderLoaderFor) and that a viewer decodes

@@ -68,6 +68,9 @@ int main(int argc, char *argv[])
     // budget from the start.
     GYCLoadHelpers::raiseAllocationLimit();
 
+    // What decoders of earlier runs left in the cache goes, beside the window.
+    GYCStartup::removeStaleDecoderFolders();
+
     // The file asked for is decoded while the interface is being built.
     GYCStartup::decodeStartupFileAhead();
 

@@ -3237,7 +3237,8 @@ void TestMainWindow::textReadThatStalls()
 // before. Documents and drawings are read by the decoder process: given up
 // or past its time, it is stopped and left behind (a process inside a read
 // that does not return cannot end), and nothing the window needs waits for
-// it to end. Its reads are held far longer than all of this takes (and
+// it to end; its file is not read again until it has ended (the error
+// icon), and shows when handed over once the share has answered. Its reads are held far longer than all of this takes (and
 // answered then, so that a window that waits for them fails here in words
 // instead of hanging), and the time a picture may take is as long: a later
 // picture that waits for the stalled one fails here.
@@ -3246,7 +3247,8 @@ void TestMainWindow::laterFilesWhileAReadStalls_data()
     QTest::addColumn<QString>("stalledName");
     QTest::addColumn<bool>("atStartUp");
     // "first byte", "after the head", "middle", "after one good read" or
-    // "after it was shown"
+    // "after it was shown"; "middle, until it answers": handed over once
+    // more when the reads are answered
     QTest::addColumn<QString>("from");
     // the page handed over with it (--file-num), -1 for none
     QTest::addColumn<int>("number");
@@ -3270,6 +3272,9 @@ void TestMainWindow::laterFilesWhileAReadStalls_data()
     QTest::newRow("PDF shown before, handed over again") << QStringLiteral("stall.pdf") << false
                                                          << QStringLiteral("after it was shown") << -1;
     QTest::newRow("SVG handed over, after its head") << QStringLiteral("stall.svg") << false << afterHead << -1;
+    // its decoder left behind ends with the read: then the page shows
+    QTest::newRow("PDF handed over, from its middle, until the share answers")
+        << QStringLiteral("stall.pdf") << false << QStringLiteral("middle, until it answers") << -1;
     // unpacked beside the window, within the load time limit
     QTest::newRow("e-book handed over, from its middle") << QStringLiteral("stall.epub") << false << QStringLiteral("middle")
                                                          << -1;
@@ -3291,6 +3296,7 @@ void TestMainWindow::laterFilesWhileAReadStalls()
     // its last bytes)
     constexpr qint64 head = 64 * 1024;
     const bool readOnce = from == QLatin1String("after one good read");
+    const bool answersLater = from == QLatin1String("middle, until it answers");
     QTemporaryDir dir;
     QByteArray content = QByteArray("what this file is cannot be told\n").repeated(100);
     // bytes that do not compress, so that a picture is larger than its head
@@ -3392,7 +3398,7 @@ void TestMainWindow::laterFilesWhileAReadStalls()
         // held once it has been shown (below)
     } else {
         stalling.holdReadsFrom(from == QLatin1String("after the head") ? head
-                               : from == QLatin1String("middle") ? content.size() / 2 : 0,
+                               : from.startsWith(QLatin1String("middle")) ? content.size() / 2 : 0,
                                holdMs);
     }
     QElapsedTimer held;
@@ -3508,6 +3514,20 @@ void TestMainWindow::laterFilesWhileAReadStalls()
 
     stalling.release();
     QVERIFY(GYTest::waitFor([&] { return stalling.heldNow() == 0; }));
+    if (!answersLater)
+        return;
+    // The decoder left behind ends with its read; handed over again, the
+    // document is read anew and its page shows.
+    GYCDecoderClient::get().setTimeLimit(holdMs);
+    QVERIFY2(GYTest::waitFor([] { return GYCDecoderClient::leftBehind().isEmpty(); }, holdMs / 2),
+             "the decoder left behind did not end with its read");
+    laterStart(percent(stalledMessage));
+    QVERIFY2(GYTest::waitFor([&] {
+                 QQuickItem *picture = viewer() ? viewer()->findChild<QQuickItem *>(QStringLiteral("imageitem")) : nullptr;
+                 return source() == stalledShown && status() == 1 && picture
+                        && picture->property("source").toString().startsWith(QLatin1String("image://full/"));
+             }),
+             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
 }
 
 // A large animation (4000 x 4000, two frames, red and blue) in the real

@@ -2,13 +2,23 @@
 
 #include "files/gyc_loadhelpers.h"
 
-#include <QFileInfo>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
+#include <filesystem>
 #include <limits>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace GYCDecoderProtocol {
 
@@ -55,7 +65,98 @@ QByteArray compact(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+const QLatin1String folderPrefix("decoder-");
+
+// Whether process pid still runs (or is a zombie nobody has collected).
+bool processExists(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+void removeTree(const QByteArray &path)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(path.toStdString()), ignored);
+}
+
 } // namespace
+
+QString folderName(qint64 pid)
+{
+    return folderPrefix + QString::number(pid);
+}
+
+int makeHeldFolder(const QString &cacheDir, qint64 pid, QString &path)
+{
+    const QByteArray target = QFile::encodeName(cacheDir + QLatin1Char('/') + folderName(pid));
+    // Made under a name of its own and held before it gets its real name:
+    // a folder of that name is never free while its decoder lives.
+    QByteArray making = target + ".XXXXXX";
+    if (::mkdtemp(making.data()) == nullptr)
+        return -1;
+    const int fd = ::open(making.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        removeTree(making);
+        return -1;
+    }
+    // (a file system without locks keeps the folder while its process runs)
+    ::flock(fd, LOCK_SH | LOCK_NB);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // of an earlier process with this number
+        removeTree(target);
+        if (::rename(making.constData(), target.constData()) == 0) {
+            path = QFile::decodeName(target);
+            return fd;
+        }
+    }
+    ::close(fd);
+    removeTree(making);
+    return -1;
+}
+
+int removeStaleFolders(const QString &cacheDir)
+{
+    if (cacheDir.isEmpty() || QDir::isRelativePath(cacheDir))
+        return 0;
+    int removed = 0;
+    const QStringList names = QDir(cacheDir).entryList({folderPrefix + QLatin1Char('*')},
+                                                       QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System
+                                                           | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        // "decoder-<process id>", with ".XXXXXX" while it is being made
+        const QString rest = name.mid(folderPrefix.size());
+        const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+        bool number = false;
+        const qint64 pid = rest.left(dot).toLongLong(&number);
+        if (!number || pid <= 0 || pid == qint64(::getpid()))
+            continue;
+        const bool beingMade = dot >= 0;
+        const QByteArray folder = QFile::encodeName(cacheDir + QLatin1Char('/') + name);
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        bool stale = false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // nobody holds it; one being made is held only a moment after
+            // its making
+            stale = !beingMade || !processExists(pid);
+        } else {
+            // held by its decoder, or a file system without locks: then its
+            // process tells
+            stale = errno != EWOULDBLOCK && !processExists(pid);
+        }
+        // (and still the folder that was looked at)
+        struct stat held {};
+        struct stat named {};
+        if (stale && ::fstat(fd, &held) == 0 && ::lstat(folder.constData(), &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino) {
+            removeTree(folder);
+            ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
+}
 
 QByteArray encode(const Request &request)
 {

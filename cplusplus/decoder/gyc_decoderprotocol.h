@@ -71,6 +71,23 @@ bool decode(const QByteArray &line, Answer &answer);
 // impossible (negative, overflowing, or lines shorter than a row).
 qint64 pixelBytes(const QSize &size, int format, qint64 bytesPerLine);
 
+// The decoder's own folder in the cache directory, "decoder-<process id>",
+// for its temporary files (ImageMagick's, the loaders'). The decoder holds
+// a lock on it for as long as it lives, also while it waits in a read that
+// does not return, so that a folder whose lock is free is of nobody, even
+// when its process number now belongs to another process.
+QString folderName(qint64 pid);
+// Makes the folder of process pid in cacheDir afresh (mode 0700), held from
+// the moment it has its name: the descriptor that holds it, to be kept open
+// for the life of the process (-1, and nothing made, when that fails).
+// path: the folder.
+int makeHeldFolder(const QString &cacheDir, qint64 pid, QString &path);
+// Removes the decoders' folders in cacheDir that no live process holds:
+// those of decoders that were killed or crashed, or that were left behind
+// in a read when the program ended. On a file system without locks a
+// folder goes once its process is gone. Returns how many went.
+int removeStaleFolders(const QString &cacheDir);
+
 // A file as the facts record it: path and version (GYCLoadHelpers::FileVersion), so that a
 // rebuilt decoder or library is noticed.
 QJsonObject fileIdentity(const QString &path);

@@ -20,6 +20,7 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -130,10 +131,93 @@ void unmap(void *info)
     delete mapping;
 }
 
-// Waits beside the caller for a stopped decoder to end, then clears the
-// folder it left behind. A decoder inside a read that does not return
-// ends with that read, which may be never: the thread then stays, and the
-// program's end does not wait for it (see GYCDetachedWork).
+// The decoders left behind in a read that has not returned, with the key
+// of the file each was reading ("" for none), for the whole process. Never
+// destroyed: the threads that wait for them may outlive the static objects.
+class LeftBehindRecord
+{
+public:
+    static LeftBehindRecord &get()
+    {
+        static LeftBehindRecord *record = new LeftBehindRecord;
+        return *record;
+    }
+
+    void add(pid_t pid, const QString &key)
+    {
+        std::lock_guard lock(m_mutex);
+        m_decoders.push_back({pid, key});
+    }
+    void ended(pid_t pid)
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_decoders, [pid](const Decoder &decoder) { return decoder.pid == pid; });
+    }
+    // (those whose end has not been collected yet)
+    QList<qint64> pids(const QString &key = QString())
+    {
+        std::lock_guard lock(m_mutex);
+        QList<qint64> pids;
+        for (const Decoder &decoder : m_decoders) {
+            if (key.isEmpty() || decoder.key == key)
+                pids << decoder.pid;
+        }
+        return pids;
+    }
+
+private:
+    struct Decoder
+    {
+        pid_t pid;
+        QString key;
+    };
+    std::mutex m_mutex;
+    std::vector<Decoder> m_decoders;
+};
+
+// The state of a process as /proc tells it ('R', 'S', 'D', 'Z', ...); 0
+// when it is gone.
+char processState(pid_t pid)
+{
+    const int fd = ::open(QByteArray("/proc/" + QByteArray::number(pid) + "/stat").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char buffer[512];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    // "pid (name) S ...": the name may hold anything, up to its last ')'
+    const QByteArray stat(buffer, n);
+    const qsizetype end = stat.lastIndexOf(')');
+    return end >= 0 && end + 2 < stat.size() ? stat.at(end + 2) : 0;
+}
+
+// Whether a process has ended, collected or not.
+bool hasEnded(pid_t pid)
+{
+    const char state = processState(pid);
+    return state == 0 || state == 'Z' || state == 'X';
+}
+
+// Whether a running process waits in a read the kernel does not break off
+// (state 'D' as long as it is watched: a share that stopped answering), not
+// for a moment.
+bool waitsInRead(pid_t pid)
+{
+    for (int look = 0; look < 3; ++look) {
+        if (look > 0)
+            ::usleep(10000);
+        if (processState(pid) != 'D')
+            return false;
+    }
+    return true;
+}
+
+// Waits beside the caller for a decoder left behind to end, then clears the
+// folder it left and takes it off the record. A decoder inside a read that
+// does not return ends with that read, which may be never: the thread then
+// stays, and the program's end does not wait for it (see GYCDetachedWork).
 void reapBeside(pid_t pid, const QString &leftBehind)
 {
     GYCDetachedWork::start([pid, leftBehind]() {
@@ -142,6 +226,7 @@ void reapBeside(pid_t pid, const QString &leftBehind)
         }
         if (!leftBehind.isEmpty())
             QDir(leftBehind).removeRecursively();
+        LeftBehindRecord::get().ended(pid);
     });
 }
 
@@ -325,6 +410,7 @@ bool GYCDecoderClient::start(QString &reason)
 
 QString GYCDecoderClient::stop(const QString &why)
 {
+    m_stoppedInRead = false;
     if (m_socket >= 0) {
         ::close(m_socket);
         m_socket = -1;
@@ -343,18 +429,32 @@ QString GYCDecoderClient::stop(const QString &why)
         const QString leftBehind =
             m_cacheDir.isEmpty() ? QString() : m_cacheDir + QStringLiteral("/decoder-") + QString::number(pid);
         if (ended == 0) {
+            // A read of a share that the kill breaks off (NFS) shows before
+            // it; one that it does not (FUSE) after it.
+            m_stoppedInRead = waitsInRead(pid);
             ::kill(pid, SIGKILL);
-            // (a killed process takes a moment to be gone)
-            ended = ::waitpid(pid, &status, WNOHANG);
-            for (int i = 0; ended == 0 && i < 20; ++i) {
+            // A killed process takes a moment to be gone (its memory goes
+            // first), one that stays in a read no time at all.
+            QElapsedTimer killed;
+            killed.start();
+            qint64 inRead = -1;
+            while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && killed.elapsed() < 2000) {
+                if (processState(pid) != 'D')
+                    inRead = -1;
+                else if (inRead < 0)
+                    inRead = killed.elapsed();
+                else if (killed.elapsed() - inRead >= 100)
+                    break;
                 ::usleep(5000);
-                ended = ::waitpid(pid, &status, WNOHANG);
             }
         }
         if (ended == 0) {
-            // Not gone at once: it is inside a read that does not return (a
-            // network or FUSE share that stopped answering), which no signal
-            // ends. Nobody waits for it here; it is reaped once it can end.
+            // Not gone: it is inside a read that does not return (a network
+            // or FUSE share that stopped answering), which no signal ends.
+            // Nobody waits for it here; it is reaped once it can end, and
+            // its file waits for that.
+            m_stoppedInRead = true;
+            LeftBehindRecord::get().add(pid, m_requestKey);
             reapBeside(pid, leftBehind);
             if (reason.isEmpty())
                 reason = QStringLiteral("stopped, it ends once its read returns");
@@ -528,23 +628,50 @@ bool GYCDecoderClient::mapPixels(const Answer &answer, QImage &img, QString &rea
 
 QString GYCDecoderClient::hangKey(const QString &path)
 {
-    return GYCLoadHelpers::containerVersion(path).key() + QLatin1Char(':')
-           + QFileInfo(GYCLoadHelpers::containerFile(path)).absoluteFilePath();
+    return GYCLoadHelpers::containerVersion(path).key() + QLatin1Char(':') + readKey(path);
 }
 
-bool GYCDecoderClient::request(const Request &request, Answer &answer, QImage &img, const char *what,
-                               Allowance *allowance, bool *givenUp)
+QString GYCDecoderClient::readKey(const QString &path)
 {
-    if (givenUp != nullptr)
-        *givenUp = false;
+    return QFileInfo(GYCLoadHelpers::containerFile(path)).absoluteFilePath();
+}
+
+QList<qint64> GYCDecoderClient::leftBehind()
+{
+    return LeftBehindRecord::get().pids();
+}
+
+bool GYCDecoderClient::refusedForNow(const QString &path, const char *what)
+{
+    LeftBehindRecord &record = LeftBehindRecord::get();
+    const QString key = readKey(path);
+    // (one that has just ended is not waited for until it is collected)
+    const auto waiting = [](const QList<qint64> &pids) {
+        return std::count_if(pids.cbegin(), pids.cend(), [](qint64 pid) { return !hasEnded(pid_t(pid)); });
+    };
+    if (waiting(record.pids(key)) > 0) {
+        qWarning().noquote() << "The decoder is not asked now to" << what << path
+                             << "- a read of it left behind has not returned yet";
+        return true;
+    }
+    const qsizetype all = waiting(record.pids());
+    if (all >= maxLeftBehind) {
+        qWarning().noquote() << "The decoder is not asked now to" << what << path << "-" << all
+                             << "reads left behind have not returned yet";
+        return true;
+    }
+    return false;
+}
+
+GYCDecoderClient::Outcome GYCDecoderClient::request(const Request &request, const QString &key, Answer &answer,
+                                                    QImage &img, const char *what, Allowance *allowance)
+{
     {
         QMutexLocker shown(&m_shownMutex);
         if (isGivenUp(currentPicture)) {
             qDebug().noquote() << "The decoder is not asked to" << what << request.path << "- it is no longer wanted";
             currentPicture->markGivenUp();
-            if (givenUp != nullptr)
-                *givenUp = true;
-            return false;
+            return Outcome::GivenUp;
         }
         // from now on showing() wakes this request when it is given up
         m_waiting = currentPicture;
@@ -554,29 +681,36 @@ bool GYCDecoderClient::request(const Request &request, Answer &answer, QImage &i
         m_waiting = nullptr;
     });
 
-    const QString key = hangKey(request.path);
     if (m_hung.contains(key)) {
         qWarning().noquote() << "The decoder is not asked again to" << what << request.path
                              << "- it did not finish in time before";
-        return false;
+        return Outcome::Failed;
     }
+    if (refusedForNow(request.path, what))
+        return Outcome::NotNow;
     if (allowance != nullptr && allowance->left() <= 0) {
         qWarning().noquote() << "The decoder is not asked again to" << what << request.path
                              << "- the attempts on it have used up its time";
-        return false;
+        return Outcome::Failed;
     }
     QString reason;
     Failure failure = Failure::Other;
-    if (exchange(request, answer, img, reason, failure, allowance))
-        return true;
+    m_requestKey = readKey(request.path);
+    const bool answered = exchange(request, answer, img, reason, failure, allowance);
+    m_requestKey.clear();
+    if (answered)
+        return Outcome::Answered;
     qWarning().noquote() << "The decoder failed to" << what << request.path << "-" << reason;
-    if (failure == Failure::TimedOut)
+    // A decoder busy with the file past its time would be so again; one
+    // that waited in a read is tried again once that read has returned.
+    if (failure == Failure::TimedOut && !m_stoppedInRead)
         m_hung.insert(key);
-    if (failure == Failure::GivenUp && currentPicture != nullptr)
-        currentPicture->markGivenUp();
-    if (givenUp != nullptr)
-        *givenUp = failure == Failure::GivenUp;
-    return false;
+    if (failure == Failure::GivenUp) {
+        if (currentPicture != nullptr)
+            currentPicture->markGivenUp();
+        return Outcome::GivenUp;
+    }
+    return Outcome::Failed;
 }
 
 QString GYCDecoderClient::decode(const QString &filename, const QSize &maxSize, const QStringList &loaders,
@@ -593,13 +727,24 @@ QString GYCDecoderClient::decode(const QString &filename, const QSize &maxSize, 
     request.debug = gycDebugMessages();
 
     qDebug().noquote() << "decoder runs" << loaders.join(QLatin1Char(',')) << "on" << filename;
+    held = false;
+    // (refused at once, also while another request holds the decoder)
+    if (refusedForNow(filename, "decode"))
+        return notNowText();
+    const QString key = hangKey(filename);
     QMutexLocker lock(&m_mutex);
     Answer answer;
     QImage picture;
-    held = false;
-    bool givenUp = false;
-    if (!this->request(request, answer, picture, "decode", allowance, &givenUp))
-        return givenUp ? givenUpText() : failureText();
+    switch (this->request(request, key, answer, picture, "decode", allowance)) {
+    case Outcome::Answered:
+        break;
+    case Outcome::GivenUp:
+        return givenUpText();
+    case Outcome::NotNow:
+        return notNowText();
+    case Outcome::Failed:
+        return failureText();
+    }
     held = answer.held;
     if (answer.origSize.isValid())
         origSize = answer.origSize;
@@ -616,12 +761,16 @@ bool GYCDecoderClient::cached(const QString &filename, const QSize &maxSize, QSi
     request.maxSize = maxSize;
     request.debug = gycDebugMessages();
 
+    // a new decoder holds nothing
+    if (m_pid == 0)
+        return false;
+    const QString key = hangKey(filename);
     QMutexLocker lock(&m_mutex);
     if (m_pid == 0)
-        return false; // a new decoder holds nothing
+        return false;
     Answer answer;
     QImage picture;
-    if (!this->request(request, answer, picture, "decode") || !answer.cached)
+    if (this->request(request, key, answer, picture, "decode") != Outcome::Answered || !answer.cached)
         return false;
     origSize = answer.origSize;
     img = picture;
@@ -636,10 +785,13 @@ int GYCDecoderClient::pageCount(const QString &path)
     request.path = path;
     request.debug = gycDebugMessages();
 
+    if (refusedForNow(path, "count the pages of"))
+        return 0;
+    const QString key = hangKey(path);
     QMutexLocker lock(&m_mutex);
     Answer answer;
     QImage none;
-    if (!this->request(request, answer, none, "count the pages of"))
+    if (this->request(request, key, answer, none, "count the pages of") != Outcome::Answered)
         return 0;
     if (!answer.text.isEmpty())
         qWarning().noquote() << answer.text;

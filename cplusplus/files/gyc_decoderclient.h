@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QImage>
 #include <QJsonObject>
+#include <QList>
 #include <QMutex>
 #include <QSet>
 #include <QSize>
@@ -21,11 +22,19 @@ struct Answer;
 // (ImageMagick, DevIL, libvips, LibRaw), Qt PDF and Qt SVG run there, so
 // that a hostile file can crash, hang or exhaust only that process. It is
 // started on first need (or ahead, by prepare()) and reused for every
-// file; there is never more than one. A request that outlives the time limit
-// kills it (and the file is not tried again until it changes), and a
-// decoder that died is started afresh for the next request. Requests from
-// several threads take turns. A request for a picture the window no longer
-// shows is given up (see showing()).
+// file; there is never more than one at work. A request that outlives the
+// time limit kills it (and when it was busy decoding, the file is not tried
+// again until it changes), and a decoder that died is started afresh for
+// the next request. Requests from several threads take turns. A request
+// for a picture the window no longer shows is given up (see showing()).
+//
+// A decoder stopped while it waits in a read that does not return (a share
+// that stopped answering) cannot end before that read does: it is left
+// behind, and collected beside the previewer once it ends. Its file is not
+// read again meanwhile (notNowText()), and it is tried again once the
+// decoder left behind has ended. No more than maxLeftBehind decoders are
+// left behind at once: past that, nothing is decoded (notNowText()) until
+// one of them has ended.
 class GYCDecoderClient
 {
 public:
@@ -36,6 +45,17 @@ public:
     // The error text of a request given up because the window shows
     // something else now; the file itself is not to blame.
     static QString givenUpText() { return QStringLiteral("Decoding given up, another file is shown"); }
+    // The error text of a request refused for now: a decoder left behind in
+    // a read of the same file has not ended yet, or as many decoders as may
+    // be left behind have not. It says nothing of the file, which is
+    // decoded again once they have ended.
+    static QString notNowText() { return QStringLiteral("Not decoded now: reads left behind have not returned yet"); }
+
+    // The most decoders left behind at once.
+    static constexpr int maxLeftBehind = 4;
+    // The process ids of the decoders left behind that have not ended yet,
+    // from any thread.
+    static QList<qint64> leftBehind();
 
     // Marks the requests made on this thread, while it lives, as made for
     // picture (a file, a page "N::PDF::document" or a member
@@ -106,7 +126,8 @@ public:
     // file as too large) on filename; the loader's text, as the dispatch's
     // loaders answer. `held`: the decoder keeps the full decode for
     // cached() to rescale. With an allowance, the request waits no longer
-    // than what is left of it, and none is made once it is used up.
+    // than what is left of it, and none is made once it is used up. Without
+    // an answer: failureText(), givenUpText() or notNowText().
     QString decode(const QString &filename, const QSize &maxSize, const QStringList &loaders,
                    const QStringList &magickCodecs, QSize &origSize, QImage &img, bool &held,
                    Allowance *allowance = nullptr);
@@ -115,7 +136,8 @@ public:
     // filename; false (and nothing changed) when it no longer holds one.
     bool cached(const QString &filename, const QSize &maxSize, QSize &origSize, QImage &img, QString &text);
 
-    // The number of pages of a PDF document, 0 when it cannot be read.
+    // The number of pages of a PDF document, 0 when it cannot be read (or
+    // not now, see notNowText()).
     int pageCount(const QString &path);
 
     // Starts the decoder now, when none runs, and has it load the modules
@@ -178,6 +200,8 @@ private:
 
     // How a request that got no answer ended.
     enum class Failure { Other, TimedOut, GivenUp };
+    // What came of a request.
+    enum class Outcome { Answered, Failed, GivenUp, NotNow };
 
     // One request and its answer, with the picture mapped into img; false
     // with the reason when the decoder could not be started or did not
@@ -187,16 +211,31 @@ private:
     bool start(QString &reason);
     // Writes one request to the running decoder; false when it is gone.
     bool send(const GYCDecoderProtocol::Request &request);
-    // Ends the decoder (killing it when it still runs) and tells why.
+    // Ends the decoder (killing it when it still runs) and tells why. One
+    // that does not end when killed is left behind for the file of
+    // m_requestKey. Sets m_stoppedInRead.
     QString stop(const QString &why);
     bool mapPixels(const GYCDecoderProtocol::Answer &answer, QImage &img, QString &reason);
-    // A request the decoder did not answer in time; once the time limit
-    // killed it on a file, that file is not tried again until it changes.
-    // givenUp (when given): whether it failed because its picture is no
-    // longer shown.
-    bool request(const GYCDecoderProtocol::Request &request, GYCDecoderProtocol::Answer &answer, QImage &img,
-                 const char *what, Allowance *allowance = nullptr, bool *givenUp = nullptr);
+    // One request for the file of key (hangKey()), with the lock held.
+    // Once the time limit killed the decoder busy on a file, that file is
+    // not tried again until it changes; one stopped in a read waits for its
+    // decoder left behind (see refusedForNow()).
+    Outcome request(const GYCDecoderProtocol::Request &request, const QString &key, GYCDecoderProtocol::Answer &answer,
+                    QImage &img, const char *what, Allowance *allowance = nullptr);
+    // The file's version and absolute path, which the records of files
+    // refused go by. It looks at the file (which may wait on a share that
+    // stopped answering): never asked with the lock held.
     static QString hangKey(const QString &path);
+    // The file's absolute path (a page's or member's document or archive),
+    // which the decoders left behind go by: whatever version of it a
+    // decoder waits to read, no other decoder reads it meanwhile. No look
+    // at the file.
+    static QString readKey(const QString &path);
+    // Whether a request for path is refused for now, said in the log: a
+    // decoder left behind in a read of that file has not ended, or
+    // maxLeftBehind have not. Without the lock, and again with it (a
+    // request that held it may have left its decoder behind meanwhile).
+    static bool refusedForNow(const QString &path, const char *what);
     // Whether the request made for picture is to be given up; with
     // m_shownMutex held.
     bool isGivenUp(const ForPicture *picture) const;
@@ -224,8 +263,13 @@ private:
     QString m_cacheDir;
     // answers the decoder still owes to prepare(), which come first
     int m_unanswered = 0;
+    // the files whose decode ran past the time limit
     QSet<QString> m_hung;
     // the folder in the cache folder of every decoder started so far, by
     // its process id (none without a usable cache folder)
     QHash<qint64, QString> m_folders;
+    // the readKey() of the request under way, for a decoder left behind on it
+    QString m_requestKey;
+    // whether the last stop() found the decoder waiting in a read
+    bool m_stoppedInRead = false;
 };

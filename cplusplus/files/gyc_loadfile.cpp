@@ -242,7 +242,8 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     // Suffix pass. libvips also gets its turn after a loader that gave an
     // image together with an error text. A file refused as too large goes
     // to no other library: the next one might not look before it decodes;
-    // nor does a drawing of no size, nor one that the window no longer shows. No library reads one
+    // nor does a drawing of no size, nor one that the window no longer shows,
+    // nor one that the decoder refuses for now. No library reads one
     // file twice: it would only answer the same again, after the same crash
     // or the same wait.
     const QString suffix = asGiven.suffix().toLower();
@@ -253,9 +254,11 @@ QString GYCLoadFile::load(QString filename, QSize maxSize, QSize &origSize, QIma
     const auto readsAddress = [pagePath](const char *name) {
         return !pagePath || qstrcmp(name, "pdf") == 0 || qstrcmp(name, "magick") == 0;
     };
+    // (nor one the decoder does not read now: another library would only
+    // read it while the read left behind waits)
     const auto refused = [&text, &final] {
         return final || GYCLoadHelpers::isTooLargeText(text) || text == GYCLoadHelpers::noSizeText()
-               || text == GYCDecoderClient::givenUpText();
+               || text == GYCDecoderClient::givenUpText() || text == GYCDecoderClient::notNowText();
     };
     // A drawing's own reader (Qt SVG, through Qt's loader, first for its
     // endings) says why it cannot draw it; the libraries after it only try

@@ -11,6 +11,7 @@
 #include "files/plugins/gyc_loadfile_qtsvg.h"
 #include "files/plugins/gyc_loadfile_raw.h"
 #include "gyc_imagelibraries.h"
+#include "gyc_startup.h"
 #include "singletons/gyc_configfiles.h"
 
 #include "gystallingfilesystem.h"
@@ -18,16 +19,21 @@
 
 #include <Magick++.h>
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -111,6 +117,47 @@ bool isReading(qint64 pid, const QString &file)
     }
     const QByteArray maps = GYTest::readFile(QStringLiteral("/proc/%1/maps").arg(pid));
     return maps.contains(' ' + QFile::encodeName(target) + '\n');
+}
+
+// A PDF of pages of noise, which compresses little (some 70 KB a page),
+// its cross-reference table at the end.
+QByteArray noisyPdf(int pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        QImage picture(QSize(256, 256), QImage::Format_RGB32);
+        QRandomGenerator(page + 1).fillRange(reinterpret_cast<quint32 *>(picture.bits()), int(picture.sizeInBytes() / 4));
+        painter.drawImage(QRect(0, 0, 400, 400), picture);
+    }
+    painter.end();
+    return bytes;
+}
+
+// The decoders this process started that have not ended (left behind or
+// running).
+int decoderChildren()
+{
+    int count = 0;
+    const QString parent = QString::number(QCoreApplication::applicationPid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray stat = GYTest::readFile(QStringLiteral("/proc/%1/stat").arg(entry));
+        // "pid (name) state ppid ..."
+        const qsizetype end = stat.lastIndexOf(')');
+        if (end < 0 || !stat.contains("(glimmora-decode"))
+            continue;
+        const QList<QByteArray> fields = stat.mid(end + 2).split(' ');
+        if (fields.size() > 1 && fields.at(0) != "Z" && fields.at(1) == parent.toLatin1())
+            ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -379,8 +426,9 @@ void TestDecoderClient::killedInTheMiddle()
     QVERIFY(client.processId() != first);
 }
 
-// A request beyond the time limit stops the decoder; that file is not
-// tried again until it changes, other files are.
+// A request beyond the time limit stops the decoder; when it was busy
+// decoding (not waiting in a read), that file is not tried again until it
+// changes, other files are.
 void TestDecoderClient::timeLimit()
 {
     GYCDecoderClient &client = GYCDecoderClient::get();
@@ -394,6 +442,8 @@ void TestDecoderClient::timeLimit()
     QCOMPARE(client.decode(slow, QSize(100, 100), {QStringLiteral("magick")}, {QStringLiteral("PNG")}, orig, img, held),
              GYCDecoderClient::failureText());
     QCOMPARE(client.processId(), 0);
+    // busy decoding, it ended when killed: nothing is left behind
+    QVERIFY(client.leftBehind().isEmpty());
 
     client.setTimeLimit(generousLimitMs);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The decoder is not asked again to decode .*slow.png")));
@@ -416,78 +466,197 @@ void TestDecoderClient::timeLimit()
 // given up for another picture, it is left behind: the request ends at
 // once, showing() does not wait, the next request gets a new decoder, and
 // the one left behind is collected, its folder removed, once its read
-// returns. (The reads are held far longer than this takes, then answered,
-// so that a client that waits for them fails here in words.)
+// returns. Its file is not read again while that read waits (refused at
+// once, no second read waits on the share), and is decoded again once it
+// has returned. No more than maxLeftBehind decoders are left behind: past
+// that, every file is refused at once until one of them has ended. The
+// folders of decoders gone go at the program's start, those that live
+// decoders hold stay. (The reads are held far longer than this takes, then
+// answered, so that a client that waits for them fails here in words.)
 void TestDecoderClient::stoppedInAReadThatStalls_data()
 {
     QTest::addColumn<bool>("givenUp");
-    QTest::newRow("past its time") << false;
-    QTest::newRow("given up for another picture") << true;
+    // documents stalled one after the other, a drawing and a PDF in turn
+    QTest::addColumn<int>("documents");
+    QTest::newRow("past its time") << false << 1;
+    QTest::newRow("given up for another picture") << true << 1;
+    QTest::newRow("PDF and drawings given up, one past the bound") << true << GYCDecoderClient::maxLeftBehind + 1;
 }
 
 void TestDecoderClient::stoppedInAReadThatStalls()
 {
     QFETCH(bool, givenUp);
+    QFETCH(int, documents);
     GYTest::StallingFileSystem stalling;
     if (!stalling.problem().isEmpty())
         GY_SKIP_UNAVAILABLE(stalling.problem());
     GYCDecoderClient &client = GYCDecoderClient::get();
     constexpr int holdMs = 60000;
-    client.setTimeLimit(givenUp ? holdMs : 1000);
+    // (those of a row before that failed have their reads answered by now)
+    QVERIFY(GYTest::waitFor([&] { return client.leftBehind().isEmpty(); }, generousLimitMs));
     const auto reset = qScopeGuard([&client] { client.setTimeLimit(generousLimitMs); });
+    // The decoder has the libraries of both ready: one still loading them
+    // when a short time is up would be busy, not waiting in a read.
+    client.setTimeLimit(generousLimitMs);
+    QCOMPARE(client.pageCount(path("two.pdf")), 2);
+    QSize orig;
+    QImage img;
+    bool heldPicture = false;
+    QCOMPARE(client.decode(path("drawing.svg"), QSize(10, 10), {QStringLiteral("svg")}, {}, orig, img, heldPicture),
+             QString());
+
+    // a drawing of some 200 KB and a PDF of some 600 KB, their reads waiting
+    // from the middle of the drawing on
+    constexpr qint64 middle = 100 * 1024;
     QByteArray drawing = GYTest::svgDrawing(QSize(64, 48), Qt::darkGreen);
-    drawing.insert(drawing.lastIndexOf("</svg>"), QByteArray("<!-- a long drawing -->\n").repeated(8000));
-    const QString stalled = stalling.addFile(QStringLiteral("stalled.svg"), drawing);
-    stalling.holdReadsFrom(0, holdMs);
+    drawing.insert(drawing.lastIndexOf("</svg>"), QByteArray("<!-- a long drawing -->\n").repeated(9000));
+    QVERIFY(drawing.size() > 2 * middle);
+    const QByteArray pdf = noisyPdf(3);
+    QVERIFY2(pdf.size() > 2 * middle, qPrintable(QString::number(pdf.size())));
+    QStringList stalled;
+    for (int i = 0; i < documents; ++i) {
+        const bool isPdf = i % 2 == 1;
+        stalled << stalling.addFile(QStringLiteral("stalled%1.%2").arg(i).arg(isPdf ? "pdf" : "svg"), isPdf ? pdf : drawing);
+    }
+    const auto decode = [&client](const QString &file, QImage &picture) {
+        const QString loader = file.endsWith(QLatin1String(".pdf")) ? QStringLiteral("pdf") : QStringLiteral("svg");
+        QSize size;
+        bool held = false;
+        picture = QImage();
+        return client.decode(file, QSize(100, 100), {loader}, {}, size, picture, held);
+    };
+    stalling.holdReadsFrom(middle, holdMs);
     QElapsedTimer held;
     held.start();
 
     std::atomic<bool> done{false};
     QString text;
-    std::thread request([&] {
-        const GYCDecoderClient::ForPicture forPicture(stalled);
-        QSize o;
-        QImage i;
-        bool h = false;
-        text = client.decode(stalled, QSize(100, 100), {QStringLiteral("svg")}, {}, o, i, h);
-        done = true;
-    });
+    std::thread request;
     const auto join = qScopeGuard([&] {
         stalling.release();
-        request.join();
+        if (request.joinable())
+            request.join();
     });
-    QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0; }, holdMs / 2), "the decoder does not read the drawing");
-    const qint64 stuck = client.processId();
-    QVERIFY(stuck > 0);
-    if (givenUp) {
-        client.showing(path("quarters.png"));
-        QVERIFY2(stalling.heldNow() > 0, "showing() waited for the stalled read");
+    QList<qint64> stuck;
+    for (int i = 0; i < std::min(documents, int(GYCDecoderClient::maxLeftBehind)); ++i) {
+        const QString file = stalled.at(i);
+        client.setTimeLimit(givenUp ? holdMs : 1000);
+        const int heldBefore = stalling.heldSoFar();
+        done = false;
+        request = std::thread([&, file] {
+            const GYCDecoderClient::ForPicture forPicture(file);
+            QImage picture;
+            text = decode(file, picture);
+            done = true;
+        });
+        QVERIFY2(GYTest::waitFor([&] { return stalling.heldSoFar() > heldBefore; }, holdMs / 2),
+                 qPrintable(QStringLiteral("the decoder does not read %1").arg(file)));
+        const qint64 pid = client.processId();
+        QVERIFY(pid > 0);
+        if (givenUp) {
+            client.showing(path("quarters.png"));
+            QVERIFY2(stalling.heldNow() > 0, "showing() waited for the stalled read");
+        }
+        QVERIFY2(GYTest::waitFor([&] { return done.load(); }, holdMs / 2), "the request waits for its decoder to end");
+        request.join();
+        QCOMPARE(text, givenUp ? GYCDecoderClient::givenUpText() : GYCDecoderClient::failureText());
+        QCOMPARE(client.processId(), 0);
+        QVERIFY2(stalling.heldNow() > 0 && held.elapsed() < holdMs, "the request ended only with the read's answer");
+        // still there: it cannot end before its read
+        QCOMPARE(::kill(pid_t(pid), 0), 0);
+        QVERIFY(decoderFolders().contains(GYCDecoderProtocol::folderName(pid)));
+        stuck << pid;
+        QList<qint64> left = client.leftBehind();
+        std::sort(left.begin(), left.end());
+        QList<qint64> expected = stuck;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(left, expected);
+
+        // its file is refused at once meanwhile, and no second read waits
+        // for the share (a client that read it would fail here, past a
+        // short time)
+        client.setTimeLimit(1000);
+        const int heldNow = stalling.heldSoFar();
+        const QString refused = QStringLiteral("^The decoder is not asked now to %1 ") + QRegularExpression::escape(file)
+                                + QStringLiteral(" - a read of it left behind has not returned yet$");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(refused.arg(QStringLiteral("decode"))));
+        QCOMPARE(decode(file, img), GYCDecoderClient::notNowText());
+        QVERIFY(img.isNull());
+        if (file.endsWith(QLatin1String(".pdf"))) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(refused.arg(QStringLiteral("count the pages of"))));
+            QCOMPARE(client.pageCount(file), 0);
+            // a page of it as well
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The decoder is not asked now to decode 2::PDF::")));
+            QCOMPARE(decode(QStringLiteral("2::PDF::") + file, img), GYCDecoderClient::notNowText());
+        }
+        QCOMPARE(stalling.heldSoFar(), heldNow);
+        QCOMPARE(client.processId(), 0);
     }
-    QVERIFY2(GYTest::waitFor([&] { return done.load(); }, holdMs / 2), "the request waits for its decoder to end");
-    QCOMPARE(text, givenUp ? GYCDecoderClient::givenUpText() : GYCDecoderClient::failureText());
-    QCOMPARE(client.processId(), 0);
-    QVERIFY2(stalling.heldNow() > 0 && held.elapsed() < holdMs, "the request ended only with the read's answer");
-    // still there: it cannot end before its read
-    QCOMPARE(::kill(pid_t(stuck), 0), 0);
-    QVERIFY(decoderFolders().contains(QStringLiteral("decoder-%1").arg(stuck)));
-
-    // the next request is answered by a new decoder meanwhile, given time to
-    // start on a busy machine (a picture that runs past its time is not asked
-    // for again)
     client.setTimeLimit(generousLimitMs);
-    QSize orig;
-    QImage img;
-    bool heldPicture = false;
-    QCOMPARE(client.decode(path("quarters.png"), QSize(10, 10), {QStringLiteral("libvips")}, {}, orig, img, heldPicture),
-             QString());
-    QCOMPARE(img.size(), QSize(10, 7));
-    QVERIFY(client.processId() != stuck);
-    QVERIFY2(stalling.heldNow() > 0, "the next request waited for the stalled read");
 
-    // once the read returns it ends, and is collected with what it left
+    if (documents > GYCDecoderClient::maxLeftBehind) {
+        // past the bound every file is refused at once, and no decoder starts
+        const int heldBefore = stalling.heldSoFar();
+        const QString bound = QStringLiteral(" - %1 reads left behind have not returned yet$").arg(GYCDecoderClient::maxLeftBehind);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The decoder is not asked now to decode ")
+                                                              + QRegularExpression::escape(stalled.last()) + bound));
+        QCOMPARE(decode(stalled.last(), img), GYCDecoderClient::notNowText());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The decoder is not asked now to decode .*quarters.png") + bound));
+        QCOMPARE(client.decode(path("quarters.png"), QSize(10, 10), {QStringLiteral("libvips")}, {}, orig, img, heldPicture),
+                 GYCDecoderClient::notNowText());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The decoder is not asked now to count the pages of .*two.pdf") + bound));
+        QCOMPARE(client.pageCount(path("two.pdf")), 0);
+        QCOMPARE(stalling.heldSoFar(), heldBefore);
+        QCOMPARE(client.processId(), 0);
+        QCOMPARE(decoderChildren(), stuck.size());
+    } else {
+        // the next request is answered by a new decoder meanwhile (a picture
+        // that runs past its time is not asked for again)
+        QCOMPARE(client.decode(path("quarters.png"), QSize(10, 10), {QStringLiteral("libvips")}, {}, orig, img, heldPicture),
+                 QString());
+        QCOMPARE(img.size(), QSize(10, 7));
+        QVERIFY(client.processId() > 0 && !stuck.contains(client.processId()));
+        QVERIFY2(stalling.heldNow() > 0, "the next request waited for the stalled read");
+    }
+    QCOMPARE(decoderChildren(), stuck.size() + (client.processId() > 0 ? 1 : 0));
+
+    // At the start, the folders of decoders gone go (one whose process
+    // number is no process's, one whose number is now another process's:
+    // the first process's), those that live decoders hold stay.
+    const QString cacheDir = GYCConfigFiles::get().getCacheDir();
+    const qint64 noProcess = GYTest::readFile(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed().toLongLong() + 1;
+    QVERIFY(noProcess > 1);
+    QCOMPARE(::kill(pid_t(noProcess), 0), -1);
+    const QStringList gone = {GYCDecoderProtocol::folderName(noProcess), GYCDecoderProtocol::folderName(1)};
+    for (const QString &folder : gone) {
+        QVERIFY(QDir(cacheDir).mkpath(folder + QStringLiteral("/magick-temporary")));
+        GYTest::writeFile(cacheDir + QLatin1Char('/') + folder + QStringLiteral("/magick-temporary/pixels"), "left");
+    }
+    GYCStartup::removeStaleDecoderFolders();
+    QVERIFY2(GYTest::waitFor([&] { return !decoderFolders().contains(gone.at(0)) && !decoderFolders().contains(gone.at(1)); }),
+             qPrintable(decoderFolders().join(QLatin1Char(' '))));
+    // (once more here, so that what it did is all done)
+    GYCDecoderProtocol::removeStaleFolders(cacheDir);
+    for (const qint64 pid : std::as_const(stuck))
+        QVERIFY2(decoderFolders().contains(GYCDecoderProtocol::folderName(pid)), qPrintable(QString::number(pid)));
+    if (client.processId() > 0)
+        QVERIFY(decoderFolders().contains(GYCDecoderProtocol::folderName(client.processId())));
+
+    // Once the reads return they end, and are collected with what they
+    // left; then every document decodes, also the one refused.
     stalling.release();
-    QVERIFY2(GYTest::waitFor([&] { return ::kill(pid_t(stuck), 0) != 0; }, generousLimitMs), "the decoder left behind is not collected");
-    QVERIFY(GYTest::waitFor([&] { return !decoderFolders().contains(QStringLiteral("decoder-%1").arg(stuck)); }));
+    QVERIFY2(GYTest::waitFor([&] { return client.leftBehind().isEmpty(); }, generousLimitMs),
+             "the decoders left behind are not collected");
+    for (const qint64 pid : std::as_const(stuck)) {
+        QVERIFY(::kill(pid_t(pid), 0) != 0);
+        QVERIFY(GYTest::waitFor([&] { return !decoderFolders().contains(GYCDecoderProtocol::folderName(pid)); }));
+    }
+    for (const QString &file : std::as_const(stalled)) {
+        QCOMPARE(decode(file, img), QString());
+        QVERIFY2(!img.isNull(), qPrintable(file));
+        if (file.endsWith(QLatin1String(".pdf")))
+            QCOMPARE(client.pageCount(file), 3);
+    }
 }
 
 void TestDecoderClient::pageCount()

@@ -98,10 +98,12 @@ bool memberFailedBefore(const QString &archive, const QString &member)
 
 // True (and the member remembered) when text says the decoder did not live
 // through the member or did not finish it in time; true alone when the
-// decode was given up, since the window shows something else now.
+// decode was given up, since the window shows something else now, or
+// refused for now (decoders left behind in reads have not ended yet): the
+// member is decoded again next time.
 bool memberFailed(const QString &archive, const QString &member, const QString &text)
 {
-    if (text == GYCDecoderClient::givenUpText())
+    if (text == GYCDecoderClient::givenUpText() || text == GYCDecoderClient::notNowText())
         return true;
     if (text != GYCDecoderClient::failureText())
         return false;
