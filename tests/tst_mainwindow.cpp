@@ -515,10 +515,12 @@ QPoint centreOf(const QQuickItem *item)
 // Texts under endings that other formats claim (a drawing's ".sk", a
 // tracker module's ".it", a medical picture's ".dic", the last one listed
 // for the picture loaders), music in a container of its own type, and
-// files those formats own: the file's name, its content ("" for the sound,
-// made by makeKindCase), the kind the image area takes it for, and what it
-// shows: its text for "txt", "picture" or "error icon" for "img",
-// "playing" for "aud".
+// files those formats own, and the other way: texts under the endings of
+// formats whose viewers never show text, and such formats under the
+// endings of texts. The file's name, its content ("" for the sound, made
+// by makeKindCase), the kind the image area takes it for, and what it
+// shows: its text for "txt", "picture" or "error icon" for "img", "doc"
+// and "arc", "playing" for "aud".
 struct KindCase
 {
     QString name;
@@ -545,7 +547,26 @@ QList<KindCase> kindCases()
     const QString dictionary = QStringLiteral("5\ncitt\u00e0/S\nperch\u00e9\nna\u00efve/MS\n\u017elt\u00fd\nstra\u00dfe\n");
     QStringEncoder latin2("ISO-8859-2");
     const QByteArray xpm = "/* XPM */\nstatic char *dot[] = {\n\"3 2 1 1\",\n\"a c #ff0000\",\n\"aaa\",\n\"aaa\"\n};\n";
+    const QString twoLines = QStringLiteral("Two lines of text,\nno format's signature.\n");
+    // what a helper writes
+    const auto made = [](const std::function<void(const QString &)> &make) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("made"));
+        make(file);
+        QFile written(file);
+        return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+    };
+    const QByteArray png = GYTest::pngBytes(QSize(30, 20), Qt::red);
+    const QByteArray pdf = made([](const QString &file) { GYTest::makeColouredPdf(file, {Qt::red}); });
+    const QByteArray zip = made([&](const QString &file) { GYTest::makeArchive(file, {{QStringLiteral("p1.png"), png}}); });
     return {
+        {QStringLiteral("notes.ps"), twoLines.toUtf8(), QStringLiteral("txt"), twoLines},
+        {QStringLiteral("notes.svg"), twoLines.toUtf8(), QStringLiteral("txt"), twoLines},
+        {QStringLiteral("notes.zip"), twoLines.toUtf8(), QStringLiteral("txt"), twoLines},
+        {QStringLiteral("notes.mp3"), twoLines.toUtf8(), QStringLiteral("txt"), twoLines},
+        {QStringLiteral("red.txt"), png, QStringLiteral("img"), QStringLiteral("picture")},
+        {QStringLiteral("page.md"), pdf, QStringLiteral("doc"), QStringLiteral("picture")},
+        {QStringLiteral("comic.log"), zip, QStringLiteral("arc"), QStringLiteral("picture")},
         {QStringLiteral("notes.sk"), latin2.encode(slovak), QStringLiteral("txt"), slovak},
         {QStringLiteral("song.it"), italian.toUtf8(), QStringLiteral("txt"), italian},
         // (the picture loaders refuse it first)
@@ -606,8 +627,11 @@ QString showsAsExpected(MainWindow &mw, const QString &path, const QString &type
             const bool playing = player->property("playbackState").toInt() == 1 && player->property("position").toLongLong() > 0;
             return playing ? QString() : QStringLiteral("not playing");
         }
+        const QString pictureViewer = type == QLatin1String("doc")   ? QStringLiteral("GYDocument")
+                                      : type == QLatin1String("arc") ? QStringLiteral("GYArchive")
+                                                                     : QStringLiteral("GYImageNormal");
         QObject *picture = part("imageitem");
-        if (name != QLatin1String("GYImageNormal") || !picture)
+        if (name != pictureViewer || !picture)
             return name;
         const QString source = picture->property("source").toString();
         const bool errorIcon = source == QLatin1String("image://svg/:/errorimage.svg");
@@ -3952,9 +3976,10 @@ void TestMainWindow::notRegularFile()
 
 // A text of many thousands of distinct characters (many scripts, every
 // plane) takes seconds to lay out the first time, each character that the
-// text's font lacks being looked for in the fonts installed: the window
-// answers meanwhile, and a picture handed over while the text is being laid
-// out shows. (The characters leave out the scripts whose layout asks for
+// text's font lacks being looked for in the fonts installed: the lines in
+// view show first, the window fits itself as for any text, it answers
+// meanwhile, and a picture handed over while the text is being laid out
+// shows. (The characters leave out the scripts whose layout asks for
 // OpenType fonts, for each of which Qt logs a line about every font.)
 void TestMainWindow::manyDistinctCharactersHandedOver()
 {
@@ -3991,14 +4016,28 @@ void TestMainWindow::manyDistinctCharactersHandedOver()
     QVERIFY(mw.window);
     const auto source = [&] { return mw.constants->property("currentSource").toString(); };
     const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
+    // the lines in view show as soon as their own fonts are in, while the
+    // fonts of the rest are loaded
+    const QString firstLines = content.section(QLatin1Char('\n'), 0, 1);
+    QString shown;
     QVERIFY2(GYTest::waitFor([&] {
                  auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
                  if (!viewer || viewer->objectName() != QLatin1String("GYTxt"))
                      return false;
                  auto *text = viewer->findChild<QQuickItem *>(QStringLiteral("imageitem"));
-                 return text && viewer->property("textLines").toInt() > 0 && text->property("text").toString().isEmpty();
+                 auto *fonts = viewer->findChild<QObject *>(QStringLiteral("fonts"));
+                 if (!text || !fonts)
+                     return false;
+                 shown = text->property("text").toString();
+                 return fonts->property("busy").toBool() && shown.startsWith(firstLines);
              }, 30000),
-             "the window answered while the text read was being laid out");
+             qPrintable(QStringLiteral("the first lines while the fonts load; shown: %1 characters").arg(shown.size())));
+    QVERIFY(shown.size() < content.size());
+    QCOMPARE(mw.constants->property("imageStatus").toInt(), 1);
+    // the window fits itself as for any text
+    QVERIFY2(GYTest::waitFor([&] { return mw.window->size() == QSize(497, 440); }, 20000),
+             qPrintable(QStringLiteral("%1 x %2").arg(mw.window->width()).arg(mw.window->height())));
+    // and answers meanwhile
     laterStart(percent(picture));
     QVERIFY2(GYTest::waitFor([&] { return source() == picture && status() == 1; }, 30000),
              qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));

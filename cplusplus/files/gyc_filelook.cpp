@@ -84,9 +84,23 @@ GYCFileLook::Look GYCFileLook::read(const QString &path)
     Look look;
     // Qt's MIME database holds a lock of its own while it reads a file:
     // it gets the head from memory
-    look.mimeType = QMimeDatabase().mimeTypeForFileNameAndData(path, head.left(GYCHeadFirstFile::mimeHeadBytes)).name();
+    const QMimeDatabase mimeTypes;
+    const QByteArray sniffed = head.left(GYCHeadFirstFile::mimeHeadBytes);
+    look.mimeType = mimeTypes.mimeTypeForFileNameAndData(path, sniffed).name();
     look.isoMedia = head.mid(4, 4) == "ftyp";
-    look.holdsText = holdsText(head, file.size() <= head.size());
+    const bool whole = file.size() <= head.size();
+    look.holdsText = holdsText(head, whole);
+
+    // The content against the name: the database lets a name it knows
+    // decide, whatever the content.
+    const QString byContent = mimeTypes.mimeTypeForData(sniffed).name();
+    look.noText = !head.isEmpty() && (!readsAsText(head, whole) || byContent == QLatin1String("application/pdf"));
+    look.plainText = look.holdsText && byContent == QLatin1String("text/plain") && !head.contains("<svg");
+    if (look.noText) {
+        const QMimeType byName = mimeTypes.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+        if (byName.name().startsWith(QLatin1String("text/")) || byName.inherits(QStringLiteral("text/plain")))
+            look.mimeType = byContent;
+    }
 
     // Qt's readers choose by the head; only frames are counted in the file
     {
@@ -111,6 +125,25 @@ GYCFileLook::Look GYCFileLook::read(const QString &path)
     return look;
 }
 
+namespace {
+
+// Whether text holds nothing but printable characters, tabs, line and page
+// breaks, and zero bytes where zeros allows them.
+bool printable(const QString &text, bool zeros)
+{
+    // (a byte that does not decode, or half of a surrogate pair, comes as
+    // the replacement character)
+    for (const char32_t c : text.toUcs4()) {
+        if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || (zeros && c == 0))
+            continue;
+        if (c == QChar::ReplacementCharacter || QChar::category(c) == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool GYCFileLook::holdsText(QByteArrayView head, bool whole)
 {
     if (head.isEmpty())
@@ -121,15 +154,12 @@ bool GYCFileLook::holdsText(QByteArrayView head, bool whole)
             return false;
     }
     const QString text = GYCTextFile::decodeHead(head, whole);
-    // (a byte that does not decode, or half of a surrogate pair, comes as
-    // the replacement character)
-    for (const char32_t c : text.toUcs4()) {
-        if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f')
-            continue;
-        if (c == QChar::ReplacementCharacter || QChar::category(c) == QChar::Other_Control)
-            return false;
-    }
-    return !text.isEmpty();
+    return !text.isEmpty() && printable(text, false);
+}
+
+bool GYCFileLook::readsAsText(QByteArrayView head, bool whole)
+{
+    return head.isEmpty() || printable(GYCTextFile::decodeHead(head, whole), true);
 }
 
 std::shared_ptr<GYCFileLook::Entry> GYCFileLook::begin(const QString &path, const Version &version)
@@ -233,6 +263,10 @@ std::optional<GYCFileLook::Look> GYCFileLook::lookFor(const QString &path)
 
 QString GYCFileLook::mimeType(const QString &path)
 {
+    // a document's page is of its document's type, whatever the document's
+    // name says
+    if (path.contains(QLatin1String("::PDF::")))
+        return mimeType(GYCLoadHelpers::containerFile(path));
     const std::optional<Look> look = lookFor(path);
     return look ? look->mimeType : byName(path).mimeType;
 }

@@ -35,7 +35,8 @@ public:
     struct Look
     {
         // by name and content (for a path that names no regular file, by
-        // name, or the kind of thing it names)
+        // name, or the kind of thing it names); where the name says text
+        // and the content is none (noText), by the content alone
         QString mimeType;
         // the file starts with the "ftyp" box of the ISO media format
         bool isoMedia = false;
@@ -47,6 +48,15 @@ public:
         int motionPhoto = 0;
         // the head of the file is text (see holdsText)
         bool holdsText = false;
+        // the head is no text, not even as the text viewer reads it (see
+        // readsAsText), or it is a PDF (whose body may be ASCII throughout):
+        // nothing a text's name makes it
+        bool noText = false;
+        // the head is text (holdsText) that bears no format's signature:
+        // the MIME database finds no type in it but plain text, and it
+        // holds no SVG element (which the database looks for in the first
+        // 256 bytes only); nothing a format's name makes it
+        bool plainText = false;
     };
 
     // Whether head, the beginning of a file (all of it when whole), is
@@ -55,6 +65,12 @@ public:
     // printable characters, tabs, line and page breaks (no other control
     // character, no byte that does not decode). An empty head holds none.
     static bool holdsText(QByteArrayView head, bool whole);
+    // Whether head reads as text by the encoding decision the text viewer
+    // goes by (GYCTextEncoding): decoded so, it holds nothing but
+    // printable characters, tabs, line and page breaks and zero bytes (a
+    // valid UTF-8 text with zero bytes among it, UTF-16 without a mark).
+    // An empty head does.
+    static bool readsAsText(QByteArrayView head, bool whole);
 
     // Whether the look at path is known now, without reading: it was
     // taken of the file as it is now, or there is nothing to read (a web
@@ -79,7 +95,8 @@ public:
     // GYCDecoderClient::ForPicture).
     std::optional<Look> lookFor(const QString &path);
 
-    // The MIME type of path by the look for it, else by its name.
+    // The MIME type of path by the look for it, else by its name; of a
+    // document's page, its document's.
     QString mimeType(const QString &path);
 
     // How long a look may take before its file counts as unreadable (the

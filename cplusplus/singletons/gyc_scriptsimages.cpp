@@ -25,6 +25,26 @@ bool inList(const QString &path, const QStringList &endings, const QStringList &
     return mimeTypes.contains(GYCFileLook::get().mimeType(path));
 }
 
+// The content against the ending, by the look at the file (none for what
+// has no look of its own: an address, a page, a member, a pipe).
+// Text that bears no format's signature is no document, book, archive,
+// video, sound or drawing, whatever its name: the viewers of those never
+// show text.
+bool plainText(const QString &path)
+{
+    const std::optional<GYCFileLook::Look> look = GYCFileLook::get().lookFor(path);
+    return look && look->plainText;
+}
+
+// Content that is no text is no text or web page, whatever its name: the
+// look's MIME type is then the one its content tells, which the other
+// kinds go by.
+bool noText(const QString &path)
+{
+    const std::optional<GYCFileLook::Look> look = GYCFileLook::get().lookFor(path);
+    return look && look->noText;
+}
+
 } // namespace
 
 GYCScriptsImages &GYCScriptsImages::get()
@@ -37,7 +57,7 @@ bool GYCScriptsImages::isURL(QString url)
 {
     if (url.startsWith(QLatin1String("http:")) || url.startsWith(QLatin1String("https:")))
         return true;
-    return isLocalURL(url);
+    return isLocalURL(url) && !noText(url);
 }
 
 bool GYCScriptsImages::isLocalURL(QString url)
@@ -51,6 +71,8 @@ bool GYCScriptsImages::isLocalURL(QString url)
 bool GYCScriptsImages::isPDFDocument(QString path)
 {
     qDebug() << "args: path =" << path;
+    if (plainText(path))
+        return false;
     const GYCFileFormats &formats = GYCFileFormats::get();
     return inList(path, formats.getAllFormatsPoppler(), formats.getAllMimeTypesPoppler());
 }
@@ -58,6 +80,8 @@ bool GYCScriptsImages::isPDFDocument(QString path)
 bool GYCScriptsImages::isEpub(QString path)
 {
     qDebug() << "args: path =" << path;
+    if (plainText(path))
+        return false;
     return lowerSuffix(path) == QLatin1String("epub");
 }
 
@@ -67,6 +91,8 @@ bool GYCScriptsImages::isArchive(QString path)
     // a member's address is an archive's, whatever its name ends in
     if (path.contains(QLatin1String("::ARC::")))
         return true;
+    if (plainText(path))
+        return false;
     const GYCFileFormats &formats = GYCFileFormats::get();
     return inList(path, formats.getAllFormatsLibArchive(), formats.getAllMimeTypesLibArchive());
 }
@@ -94,6 +120,8 @@ bool GYCScriptsImages::isMpvVideo(QString path)
 bool GYCScriptsImages::isQtVideo(QString path)
 {
     qDebug() << "args: path =" << path;
+    if (plainText(path))
+        return false;
     const GYCFileFormats &formats = GYCFileFormats::get();
     return inList(path, formats.getAllFormatsVideo(), formats.getAllMimeTypesVideo());
 }
@@ -117,15 +145,25 @@ bool GYCScriptsImages::isSVG(QString path)
 {
     qDebug() << "args: path =" << path;
     const QString suffix = lowerSuffix(path);
-    return suffix == QLatin1String("svg") || suffix == QLatin1String("svgz");
+    return (suffix == QLatin1String("svg") || suffix == QLatin1String("svgz")) && !plainText(path);
 }
 
 bool GYCScriptsImages::isTextDocument(QString path)
 {
     qDebug() << "args: path =" << path;
+    if (noText(path))
+        return false;
     const GYCFileFormats &formats = GYCFileFormats::get();
     const QString suffix = lowerSuffix(path);
     if (formats.getAllFormatsText().contains(suffix))
+        return true;
+    // Text that bears no format's signature (see plainText) is text at
+    // once, under any ending: the viewers of the other kinds never show
+    // it. Only the still pictures' loaders get their turn, since some
+    // pictures are text with no signature the MIME database knows.
+    const bool stillPicture = formats.isImageEnding(suffix) && !formats.getAllFormatsPoppler().contains(suffix)
+                              && suffix != QLatin1String("svg") && suffix != QLatin1String("svgz");
+    if (!stillPicture && plainText(path))
         return true;
     const QMimeDatabase mimeDatabase;
     // Many picture formats begin with a text header (Radiance, MIFF, CALS,
@@ -165,6 +203,8 @@ bool GYCScriptsImages::isTextContent(QString path)
 
 bool GYCScriptsImages::isAudio(QString path)
 {
+    if (plainText(path))
+        return false;
     const GYCFileFormats &formats = GYCFileFormats::get();
     if (inList(path, formats.getAllFormatsAudio(), formats.getAllMimeTypesAudio()))
         return true;

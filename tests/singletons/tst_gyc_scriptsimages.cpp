@@ -55,7 +55,8 @@ void TestScriptsImages::initTestCase()
     GYTest::writeFile(path("BOOK.EPUB"), "PK\x03\x04");
     GYTest::writeFile(path("COMIC.CBZ"), "PK\x03\x04");
     GYTest::writeFile(path("archive.zip"), "PK\x03\x04");
-    GYTest::writeFile(path("ICON.SVGZ"), "x");
+    // (gzip's signature: what is plain text is no compressed drawing)
+    GYTest::writeFile(path("ICON.SVGZ"), QByteArray("\x1f\x8b\x08\x00", 4));
     GYTest::writeFile(path("drawing.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
     GYTest::writeFile(path("notes.md"), "# Notes\n\nSome *text*.\n");
     GYTest::writeFile(path("data.json"), "{\"a\": 1}\n");
@@ -69,6 +70,32 @@ void TestScriptsImages::initTestCase()
     GYTest::writeFile(path("song.mp3"), "");
     GYTest::writeFile(path("SONG.OGG"), "");
     GYTest::writeFile(path("page.htm"), "<html></html>");
+
+    // content against the ending: two lines of text under the endings of
+    // formats with a viewer of their own, and the formats under the
+    // endings of texts
+    const QByteArray text = "Two lines of text,\nno format's signature.\n";
+    for (const char *name : {"text.ps", "text.eps", "text.pdf", "text.svg", "text.svgz", "text.zip", "text.cbz",
+                             "text.epub", "text.mp3", "text.ogg", "text.mp4", "text.ts"})
+        GYTest::writeFile(path(QLatin1String(name)), text);
+    const QByteArray png = GYTest::pngBytes(QSize(6, 4), Qt::red);
+    for (const char *name : {"png.txt", "png.md", "png.html", "png.xml"})
+        GYTest::writeFile(path(QLatin1String(name)), png);
+    GYTest::makeColouredPdf(path("pdf.md"), {Qt::red});
+    GYTest::makeArchive(path("zip.log"), {{QStringLiteral("p1.png"), png}});
+    // (ImageMagick writes by the ending)
+    QVERIFY(QFile::copy(path("one.gif"), path("gif.csv")));
+    QVERIFY(QFile::copy(path("two.gif"), path("gif2.json")));
+    // an MPEG audio frame's head after an ID3 tag
+    GYTest::writeFile(path("mp3.txt"), QByteArray("ID3\x03\x00\x00\x00\x00\x00\x00\xff\xfb\x90\x64\x00\x00\x00\x00", 18));
+    // texts all the same: UTF-8 with zero bytes among it, UTF-16 without
+    // a mark, nothing at all, PostScript and SVG that bear their signatures
+    GYTest::writeFile(path("zeros.log"), QByteArray("started\x00\x00\nd\xc3\xa9j\xc3\xa0 done\n", 22));
+    const QString utf16 = QStringLiteral("Two lines,\nno mark.\n");
+    GYTest::writeFile(path("utf16.txt"), QByteArray(reinterpret_cast<const char *>(utf16.utf16()), utf16.size() * 2));
+    GYTest::writeFile(path("empty.txt"), "");
+    GYTest::writeFile(path("page.ps"), "%!PS-Adobe-3.0\n/Times findfont 12 scalefont setfont\nshowpage\n");
+    GYTest::writeFile(path("late.svg"), "<!-- " + QByteArray(300, 'x') + " -->\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n");
 }
 
 void TestScriptsImages::kinds_data()
@@ -102,6 +129,28 @@ void TestScriptsImages::kinds_data()
     QTest::newRow("web address") << "https://example.com/a/b.pdf" << "url";
     QTest::newRow("page path") << "3::PDF::" + path("doc.pdf") << "doc";
     QTest::newRow("member path") << "p.jpg::ARC::" + path("COMIC.CBZ") << "arc";
+
+    // text that bears no signature, under the ending of a format whose
+    // viewer never shows text
+    for (const char *name : {"text.ps", "text.eps", "text.pdf", "text.svg", "text.svgz", "text.zip", "text.cbz",
+                             "text.epub", "text.mp3", "text.ogg", "text.mp4", "text.ts"})
+        QTest::newRow(name) << path(QLatin1String(name)) << "txt";
+    // formats under a text's ending go where their content belongs
+    QTest::newRow("png.txt") << path("png.txt") << "img";
+    QTest::newRow("png.md") << path("png.md") << "img";
+    QTest::newRow("png.html") << path("png.html") << "img";
+    QTest::newRow("png.xml") << path("png.xml") << "img";
+    QTest::newRow("pdf.md") << path("pdf.md") << "doc";
+    QTest::newRow("zip.log") << path("zip.log") << "arc";
+    QTest::newRow("gif.csv") << path("gif.csv") << "img";
+    QTest::newRow("gif2.json") << path("gif2.json") << "ani";
+    QTest::newRow("mp3.txt") << path("mp3.txt") << "aud";
+    // texts whatever their bytes, and formats that bear their signature
+    QTest::newRow("zeros.log") << path("zeros.log") << "txt";
+    QTest::newRow("utf16.txt") << path("utf16.txt") << "txt";
+    QTest::newRow("empty.txt") << path("empty.txt") << "txt";
+    QTest::newRow("page.ps") << path("page.ps") << "doc";
+    QTest::newRow("late.svg") << path("late.svg") << "svg";
 }
 
 void TestScriptsImages::kinds()
