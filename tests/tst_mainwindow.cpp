@@ -3976,10 +3976,9 @@ void TestMainWindow::notRegularFile()
 
 // A text of many thousands of distinct characters (many scripts, every
 // plane) takes seconds to lay out the first time, each character that the
-// text's font lacks being looked for in the fonts installed: the lines in
-// view show first, the window fits itself as for any text, it answers
-// meanwhile, and a picture handed over while the text is being laid out
-// shows. (The characters leave out the scripts whose layout asks for
+// text's font lacks being looked for in the fonts installed: the window
+// answers meanwhile, and a picture handed over while the text is being laid
+// out shows. (The characters leave out the scripts whose layout asks for
 // OpenType fonts, for each of which Qt logs a line about every font.)
 void TestMainWindow::manyDistinctCharactersHandedOver()
 {
@@ -4016,28 +4015,14 @@ void TestMainWindow::manyDistinctCharactersHandedOver()
     QVERIFY(mw.window);
     const auto source = [&] { return mw.constants->property("currentSource").toString(); };
     const auto status = [&] { return mw.constants->property("imageStatus").toInt(); };
-    // the lines in view show as soon as their own fonts are in, while the
-    // fonts of the rest are loaded
-    const QString firstLines = content.section(QLatin1Char('\n'), 0, 1);
-    QString shown;
     QVERIFY2(GYTest::waitFor([&] {
                  auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
                  if (!viewer || viewer->objectName() != QLatin1String("GYTxt"))
                      return false;
                  auto *text = viewer->findChild<QQuickItem *>(QStringLiteral("imageitem"));
-                 auto *fonts = viewer->findChild<QObject *>(QStringLiteral("fonts"));
-                 if (!text || !fonts)
-                     return false;
-                 shown = text->property("text").toString();
-                 return fonts->property("busy").toBool() && shown.startsWith(firstLines);
+                 return text && viewer->property("textLines").toInt() > 0 && text->property("text").toString().isEmpty();
              }, 30000),
-             qPrintable(QStringLiteral("the first lines while the fonts load; shown: %1 characters").arg(shown.size())));
-    QVERIFY(shown.size() < content.size());
-    QCOMPARE(mw.constants->property("imageStatus").toInt(), 1);
-    // the window fits itself as for any text
-    QVERIFY2(GYTest::waitFor([&] { return mw.window->size() == QSize(497, 440); }, 20000),
-             qPrintable(QStringLiteral("%1 x %2").arg(mw.window->width()).arg(mw.window->height())));
-    // and answers meanwhile
+             "the window answered while the text read was being laid out");
     laterStart(percent(picture));
     QVERIFY2(GYTest::waitFor([&] { return source() == picture && status() == 1; }, 30000),
              qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));

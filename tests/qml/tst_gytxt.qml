@@ -425,17 +425,15 @@ TestCase {
         verify(viewer !== null)
         const text = part(viewer, "imageitem")
         const large = part(viewer, "large")
-        // the text (the stretch) read, its fonts not yet loaded (the lines
-        // in view of a text laid out whole show meanwhile)
-        const fonts = part(viewer, "fonts")
+        // the text (the stretch) read, not yet in the text item
         loading = data.large ? () => large.reading && large.file.readText() !== "" && text.text === ""
-                             : () => viewer.textLines > 0 && fonts.busy
+                             : () => viewer.textLines > 0 && text.text === ""
         tryVerify(() => text.text.startsWith(lines[0] + "\n" + lines[1]), 60000, "the text shows")
+        loading = null
         compare(GYCConstants.imageStatus, Image.Ready)
         compare(large.active, data.large)
         if (!data.large)
-            tryVerify(() => text.text === content, 60000, "the whole text shows")
-        loading = null
+            compare(text.text, content)
         verify(keysWhileLoading > 0, "keys were pressed while the text was laid out")
         compare(keySpy.signalArguments.filter(args => args[1] === Qt.Key_E).length, keysWhileLoading)
         compare(text.renderType, TextEdit.QtRendering)

@@ -81,11 +81,6 @@ Rectangle {
         markdownWidth = viewMarkdownWidth
     }
 
-    // What the window fits to: the view as a window of the default size
-    // shows it, whenever the text comes (the view follows the window once
-    // its first moments are over).
-    readonly property size fitSize: Qt.size(flickme.defw, flickme.defh)
-
     x: 0
     y: (GYCConstants.imageAvailableSize.height - height) / 2
     width: flickme.width
@@ -198,21 +193,9 @@ Rectangle {
     }
 
     // txt in the text item once the fonts it needs at the size shown are
-    // loaded, unless a newer text (or none) has come meanwhile. Into an
-    // empty text item the lines in view come first, as soon as their own
-    // fonts are loaded: a text of many distinct characters takes seconds
-    // to load whole. (The viewer is Ready, and the window fits, then.)
+    // loaded, unless a newer text (or none) has come meanwhile
     function showWhenLoaded(txt, shown) {
         const size = shownFontSize
-        const head = imageitem.text === "" ? linesInView(txt) : txt
-        if (head.length < txt.length) {
-            fonts.prepare(head, imageitem.font, size, () => {
-                if (shown !== txt_top.showing || size !== txt_top.shownFontSize || imageitem.text !== "")
-                    return
-                imageitem.text = head
-                txt_top.report(Image.Ready)
-            })
-        }
         fonts.prepare(txt, imageitem.font, size, () => {
             if (shown !== txt_top.showing)
                 return
@@ -245,24 +228,7 @@ Rectangle {
         GYCConstants.imageStatus = status
     }
 
-    // The beginning of txt the view shows: as many lines as it has room
-    // for and one more, each of them no longer than a wrapped view would
-    // show (a long line unwrapped shows its start only).
-    function linesInView(txt) {
-        const rows = Math.ceil(flickme.height / Math.max(1, textMetrics.height)) + 1
-        const columns = Math.ceil(flickme.width / Math.max(1, textMetrics.averageCharacterWidth)) + 1
-        let end = 0
-        for (let k = 0; k < rows && end < txt.length; ++k) {
-            const next = txt.indexOf("\n", end)
-            end = next < 0 ? txt.length : next + 1
-        }
-        end = Math.min(end, rows * columns)
-        // (no half of a surrogate pair)
-        if (end > 0 && end < txt.length && txt.charCodeAt(end - 1) >= 0xd800 && txt.charCodeAt(end - 1) <= 0xdbff)
-            --end
-        return txt.slice(0, end)
-    }
-
+    // The lines of txt, but no more than most.
     // Whether a line of txt has length characters or more.
     function hasLineOf(txt, length) {
         if (txt.length < length)
@@ -276,7 +242,6 @@ Rectangle {
         return txt.length - from >= length
     }
 
-    // The lines of txt, but no more than most.
     function countLines(txt, most) {
         let lines = 1
         for (let i = txt.indexOf("\n"); i >= 0 && lines < most; i = txt.indexOf("\n", i + 1))
