@@ -3434,6 +3434,12 @@ void TestMainWindow::laterFilesWhileAReadStalls()
     const auto source = [&] { return mw.constants->property("currentSource").toString(); };
     const auto type = [&] { return mw.constants->property("currentType").toString(); };
     const auto viewer = [&] { return mw.item("imageloader")->property("item").value<QQuickItem *>(); };
+    // the stalled file shown, decoded at full size
+    const auto stalledFileShown = [&] {
+        QQuickItem *picture = viewer() ? viewer()->findChild<QQuickItem *>(QStringLiteral("imageitem")) : nullptr;
+        return source() == stalledShown && status() == 1 && picture
+               && picture->property("source").toString().startsWith(QLatin1String("image://full/"));
+    };
     // each hand-over is taken at once, while the read (once it has begun)
     // still waits
     const auto handOver = [&](const QString &path) {
@@ -3454,12 +3460,7 @@ void TestMainWindow::laterFilesWhileAReadStalls()
     if (shownBefore) {
         QVERIFY(GYTest::waitFor([&] { return source() == green && status() == 1; }));
         laterStart(percent(stalledMessage));
-        QVERIFY2(GYTest::waitFor([&] {
-                     QQuickItem *picture = viewer() ? viewer()->findChild<QQuickItem *>(QStringLiteral("imageitem")) : nullptr;
-                     return source() == stalledShown && status() == 1 && picture
-                            && picture->property("source").toString().startsWith(QLatin1String("image://full/"));
-                 }),
-                 qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+        QVERIFY2(GYTest::waitFor(stalledFileShown), qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
         laterStart(percent(green));
         stalling.holdReadsFrom(0, holdMs);
         held.restart();
@@ -3546,12 +3547,7 @@ void TestMainWindow::laterFilesWhileAReadStalls()
     QVERIFY2(GYTest::waitFor([] { return GYCDecoderClient::leftBehind().isEmpty(); }, holdMs / 2),
              "the decoder left behind did not end with its read");
     laterStart(percent(stalledMessage));
-    QVERIFY2(GYTest::waitFor([&] {
-                 QQuickItem *picture = viewer() ? viewer()->findChild<QQuickItem *>(QStringLiteral("imageitem")) : nullptr;
-                 return source() == stalledShown && status() == 1 && picture
-                        && picture->property("source").toString().startsWith(QLatin1String("image://full/"));
-             }),
-             qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
+    QVERIFY2(GYTest::waitFor(stalledFileShown), qPrintable(QStringLiteral("%1, status %2").arg(source()).arg(status())));
 }
 
 // A large animation (4000 x 4000, two frames, red and blue) in the real

@@ -313,8 +313,9 @@ void TestProcessOnly::report_data()
                                            << QStringList{"display mime: image/jpeg", "source mime: %mime",
                                                           "tmp path: %tmp", "file name: pages.djvu"}
                                            << QColor(Qt::red) << 0 << QString();
+    // (its content, not its ending, tells its kind)
     QTest::newRow("sun raster") << QStringList{path("sun.rs")}
-                                << QStringList{"display mime: image/jpeg", "source mime: %mime", "tmp path: %tmp",
+                                << QStringList{"display mime: image/jpeg", "source mime: image/x-sun-raster", "tmp path: %tmp",
                                                "file name: sun.rs"}
                                 << QColor(Qt::blue) << 0 << QString();
     QTest::newRow("picture named text") << QStringList{path("pcx.text")}

@@ -196,9 +196,10 @@ Legacy readable(const QByteArray &detected)
     return {widenedLatin1(upper), false};
 }
 
-// The lines of head that are not all ASCII, up to 64 KB: a few of them
-// among many in ASCII (a log, a settings file) still tell.
-QByteArray nonAsciiLines(QByteArrayView head)
+// The lines of head that hold what `holds` looks for, up to 64 KB: a few
+// of them among many others (a log, a settings file) still tell.
+template<typename Holds>
+QByteArray linesHolding(QByteArrayView head, Holds holds)
 {
     constexpr qsizetype sampleBytes = 64 * 1024;
     QByteArray sample;
@@ -206,11 +207,19 @@ QByteArray nonAsciiLines(QByteArrayView head)
         qsizetype lineEnd = head.indexOf('\n', lineStart);
         lineEnd = lineEnd < 0 ? head.size() : lineEnd + 1;
         const QByteArrayView line = head.sliced(lineStart, lineEnd - lineStart);
-        if (std::any_of(line.begin(), line.end(), [](char c) { return uchar(c) >= 0x80; }))
+        if (holds(line))
             sample += line;
         lineStart = lineEnd;
     }
     return sample;
+}
+
+// The lines of head that are not all ASCII.
+QByteArray nonAsciiLines(QByteArrayView head)
+{
+    return linesHolding(head, [](QByteArrayView line) {
+        return std::any_of(line.begin(), line.end(), [](char c) { return uchar(c) >= 0x80; });
+    });
 }
 
 // What uchardet names for sample.
@@ -412,17 +421,8 @@ int costOf(const QString &text, bool shortText)
 // that holds an escape or a shift byte.
 Legacy escapedOf(QByteArrayView head)
 {
-    // the lines that hold one, up to 64 KB
-    constexpr qsizetype sampleBytes = 64 * 1024;
-    QByteArray sample;
-    for (qsizetype lineStart = 0; lineStart < head.size() && sample.size() < sampleBytes;) {
-        qsizetype lineEnd = head.indexOf('\n', lineStart);
-        lineEnd = lineEnd < 0 ? head.size() : lineEnd + 1;
-        const QByteArrayView line = head.sliced(lineStart, lineEnd - lineStart);
-        if (line.contains('\x1b') || line.contains('\x0e'))
-            sample += line;
-        lineStart = lineEnd;
-    }
+    const QByteArray sample =
+        linesHolding(head, [](QByteArrayView line) { return line.contains('\x1b') || line.contains('\x0e'); });
     if (sample.isEmpty())
         return {};
     for (const Legacy &named : {byUchardet(sample), byIcu(sample)}) {

@@ -168,7 +168,7 @@ TestCase {
     function test_malformedShowsIcon_data() {
         return [
             { tag: "broken markup", name: "broken.svg", content: "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect" },
-            { tag: "no drawing at all", name: "nothing.svg", content: "just some words" },
+            { tag: "no drawing at all", name: "nothing.svg", content: "<?xml version=\"1.0\"?>\n<note>just some words</note>\n" },
             { tag: "drawing of no size", name: "nosize.svg", content: "<svg xmlns=\"http://www.w3.org/2000/svg\"/>" },
             { tag: "missing", name: "nowhere.svg", content: null },
         ]

@@ -128,7 +128,11 @@ void makeMedia(const QString &dir)
     audio(QStringLiteral("turned/plain.mp3"), {});
     QVERIFY(GYTest::fourColours().save(dir + QStringLiteral("/turned/cover.jpg"), "JPEG", 95));
     GYTest::setExifOrientation(dir + QStringLiteral("/turned/cover.jpg"), QStringLiteral("6"));
-    GYTest::writeFile(dir + QStringLiteral("/not audio.mp3"), QByteArray(4000, 'x'));
+    // bytes of no kind, control characters among them (no text either)
+    QByteArray noAudio(4000, '\0');
+    for (int i = 0; i < noAudio.size(); ++i)
+        noAudio[i] = char(i * 37 % 256);
+    GYTest::writeFile(dir + QStringLiteral("/not audio.mp3"), noAudio);
 
     QVERIFY(makeVideo(dir + QStringLiteral("/smpte.webm"), QSize(320, 240), 40, true));
     QVERIFY(makeVideo(dir + QStringLiteral("/short.webm"), QSize(64, 48), 10, false));
