@@ -3048,8 +3048,9 @@ private:
 } // namespace
 
 // Rendered Markdown that names a few small pictures thousands of times (ten
-// pictures, 8,000 references in one paragraph, as many as one row of the
-// view takes each). The window answers while the view is made: its event
+// pictures, 4,000 references in one paragraph, as many as one row of the
+// view takes each), then a table of 9,000 rows of four cells, which Qt's
+// text takes seconds to lay out, and a last picture. The window answers while the view is made: its event
 // loop keeps turning, and a picture handed over while the view is being
 // made shows. Each picture is decoded once and drawn wherever it is named,
 // and only the part in view is drawn: what the program holds follows the
@@ -3063,9 +3064,15 @@ void TestMainWindow::markdownOfManyPictures()
         QVERIFY(GYTest::solidImage(QSize(300, 200), colourOf(picture)).save(dir.filePath(QStringLiteral("c%1.png").arg(picture))));
     QByteArray markdown = "# Many pictures\n\n";
     // (ten to a line: a line break within a paragraph is a blank)
-    for (int reference = 0; reference < 8000; ++reference)
+    for (int reference = 0; reference < 4000; ++reference)
         markdown += "![p" + QByteArray::number(reference) + "](c" + QByteArray::number(reference % 10) + ".png)"
                     + (reference % 10 == 9 ? "\n" : " ");
+    markdown += "\n| a | b | c | d |\n| --- | --- | --- | --- |\n";
+    for (int row = 0; row < 9000; ++row)
+        markdown += "| a | b | c | d |\n";
+    markdown += "\nThe end: ![p](c9.png)\n";
+    // (all of it is shown: of a longer text, the first lines are)
+    QVERIFY(markdown.count('\n') < GYCScriptsImages::maxTextLines);
     const QString many = dir.filePath(QStringLiteral("many.md"));
     GYTest::writeFile(many, markdown);
     const QString green = dir.filePath(QStringLiteral("green.png"));
