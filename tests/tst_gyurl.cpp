@@ -1,18 +1,21 @@
 // The URL viewer in the image area, in a real window with the web engine:
 // local pages, web pages, and online videos found by a stand-in yt-dlp
 // that answers with addresses of local media files.
+#include "gystallingfilesystem.h"
 #include "gytesthelper.h"
 
 #include "singletons/gyc_scriptsexternaltools.h"
 #include "singletons/gyc_scriptsfilespaths.h"
 #include "singletons/gyc_settingscpp.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 
 #include <memory>
@@ -209,6 +212,63 @@ esac
         QTest::qWait(300);
         QVERIFY(!QFileInfo::exists(log()));
         QCOMPARE(list("notices"), QStringList());
+    }
+
+    // A local page whose picture lies on a share that stops answering while
+    // the picture is read: the window goes on to the next file meanwhile,
+    // and the page handed over again once the share answers shows its
+    // picture, read afresh.
+    void pagePictureAfterAStall()
+    {
+        GYTest::StallingFileSystem stalling;
+        if (!stalling.problem().isEmpty())
+            GY_SKIP_UNAVAILABLE(stalling.problem());
+        // (noise: a picture of many reads)
+        QImage noise(800, 800, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, QRandomGenerator::global()->generate());
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && noise.save(&buffer, "PNG"));
+        QVERIFY(png.size() > 1536 * 1024);
+        stalling.addFile(QStringLiteral("noise.png"), png);
+        // the page tells in its title whether its picture came
+        const QString page = stalling.addFile(QStringLiteral("page.html"), R"(<!DOCTYPE html>
+<html><head><title>loading</title></head><body><img id="picture" src="noise.png"><script>
+window.addEventListener('load', function () {
+  var picture = document.getElementById('picture');
+  document.title = picture.naturalWidth > 0 ? 'picture ' + picture.naturalWidth : 'no picture';
+});
+</script></body></html>)");
+        const QString next = m_dir.filePath(QStringLiteral("next.html"));
+        GYTest::writeFile(next, "<html><head><title>Next page</title></head><body>next</body></html>");
+        const auto title = [&]() -> QString {
+            QObject *view = loaded(viewer(), "websiteloader");
+            return view ? view->property("title").toString() : QString();
+        };
+
+        // the reads past the picture's first megabyte wait (the page's are
+        // answered)
+        constexpr int holdMs = 60000;
+        stalling.holdReadsFrom(1024 * 1024, holdMs);
+        QElapsedTimer held;
+        held.start();
+        load(page, false);
+        QVERIFY2(GYTest::waitFor([&] { return stalling.heldNow() > 0 && title() == QLatin1String("loading"); }, holdMs / 2),
+                 qPrintable(QStringLiteral("%1 read(s) held, title %2").arg(stalling.heldNow()).arg(title())));
+        load(next, false);
+        QVERIFY2(GYTest::waitFor([&] { return title() == QLatin1String("Next page"); }, holdMs / 2),
+                 qPrintable(title()));
+        QVERIFY2(stalling.heldNow() > 0 && held.elapsed() < holdMs, "the next page showed only once the read was answered");
+
+        stalling.release();
+        QVERIFY(GYTest::waitFor([&] { return stalling.heldNow() == 0; }));
+        load(page, false);
+        QVERIFY2(GYTest::waitFor([&] { return title().startsWith(QLatin1String("picture")) || title() == QLatin1String("no picture"); },
+                                 30000),
+                 qPrintable(title()));
+        QCOMPARE(title(), QStringLiteral("picture 800"));
     }
 
     // With processing off a web address is shown at once, and stays so.

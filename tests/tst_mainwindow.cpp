@@ -391,9 +391,11 @@ QQuickItem *readyViewerWithoutControls(MainWindow &mw, const QString &path, cons
 // A sound output for the players of the test's own process, preferred to
 // every other: it plays in real time (each buffer at its time) and notes
 // that it did. While a SoundOutputHold exists, an output that lets go of
-// its device (its change from paused to ready) waits until the hold is
-// released, as one whose sound server answers late does; the wait ends by
-// itself once the hold's budget is spent, so that a fault fails in words.
+// its device (its change from paused to ready, once it got to paused)
+// waits until the hold is released, as one whose sound server answers late
+// does; the wait ends by itself once the hold's budget is spent, so that a
+// fault fails in words. One that never got to paused (a player's new output
+// that had nothing to play yet) had no device ready, and does not wait.
 struct HeldAudioSink
 {
     GstBaseSink parent;
@@ -425,7 +427,7 @@ SoundOutputs &soundOutputs()
 
 GstStateChangeReturn heldAudioSinkChangeState(GstElement *element, GstStateChange transition)
 {
-    if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) {
+    if (transition == GST_STATE_CHANGE_PAUSED_TO_READY && GST_STATE(element) > GST_STATE_READY) {
         SoundOutputs &outputs = soundOutputs();
         std::unique_lock lock(outputs.mutex);
         ++outputs.waiting;
@@ -3070,8 +3072,9 @@ private:
 } // namespace
 
 // Rendered Markdown that names a few small pictures thousands of times (ten
-// pictures, 8,000 references in one paragraph, as many as one row of the
-// view takes each). The window answers while the view is made: its event
+// pictures, 4,000 references in one paragraph, as many as one row of the
+// view takes each), then a table of 9,000 rows of four cells, which Qt's
+// text takes seconds to lay out, and a last picture. The window answers while the view is made: its event
 // loop keeps turning, and a picture handed over while the view is being
 // made shows. Each picture is decoded once and drawn wherever it is named,
 // and only the part in view is drawn: what the program holds follows the
@@ -3085,9 +3088,15 @@ void TestMainWindow::markdownOfManyPictures()
         QVERIFY(GYTest::solidImage(QSize(300, 200), colourOf(picture)).save(dir.filePath(QStringLiteral("c%1.png").arg(picture))));
     QByteArray markdown = "# Many pictures\n\n";
     // (ten to a line: a line break within a paragraph is a blank)
-    for (int reference = 0; reference < 8000; ++reference)
+    for (int reference = 0; reference < 4000; ++reference)
         markdown += "![p" + QByteArray::number(reference) + "](c" + QByteArray::number(reference % 10) + ".png)"
                     + (reference % 10 == 9 ? "\n" : " ");
+    markdown += "\n| a | b | c | d |\n| --- | --- | --- | --- |\n";
+    for (int row = 0; row < 9000; ++row)
+        markdown += "| a | b | c | d |\n";
+    markdown += "\nThe end: ![p](c9.png)\n";
+    // (all of it is shown: of a longer text, the first lines are)
+    QVERIFY(markdown.count('\n') < GYCScriptsImages::maxTextLines);
     const QString many = dir.filePath(QStringLiteral("many.md"));
     GYTest::writeFile(many, markdown);
     const QString green = dir.filePath(QStringLiteral("green.png"));
@@ -3830,25 +3839,33 @@ void TestMainWindow::playerWhoseReadsStall()
 // Music or a video with sound playing, then a picture: the player ends
 // beside the window. Its sound output waits to let go of its device (held
 // here for as long as the test needs it), and meanwhile the picture shows
-// on screen; once the output has let go, the player is destroyed.
+// on screen; once the output has let go, the player is destroyed. A video
+// loaded anew (as after a stall) or given another address plays in a new
+// player the same way: the window answers a key and the video plays on
+// while the old player waits, which is destroyed once its output let go.
 void TestMainWindow::pictureWhileAPlayerEnds_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("pipeline");
-    QTest::newRow("music") << QStringLiteral("music.ogg")
-                           << QStringLiteral("audiotestsrc num-buffers=1000 ! audioconvert ! vorbisenc ! oggmux ! "
-                                             "filesink location=\"%1\"");
-    QTest::newRow("video with sound")
-        << QStringLiteral("video.webm")
-        << QStringLiteral("webmmux name=mux ! filesink location=\"%1\" "
-                          "videotestsrc pattern=red num-buffers=250 ! video/x-raw,width=320,height=240,framerate=10/1 ! "
-                          "vp8enc ! mux. audiotestsrc num-buffers=1100 ! audioconvert ! vorbisenc ! mux.");
+    // what ends the player: "picture" (the next file), "reload" or
+    // "address" (of the video's viewer)
+    QTest::addColumn<QString>("then");
+    const QString music = QStringLiteral("audiotestsrc num-buffers=1000 ! audioconvert ! vorbisenc ! oggmux ! "
+                                         "filesink location=\"%1\"");
+    const QString video = QStringLiteral("webmmux name=mux ! filesink location=\"%1\" "
+                                         "videotestsrc pattern=red num-buffers=250 ! video/x-raw,width=320,height=240,framerate=10/1 ! "
+                                         "vp8enc ! mux. audiotestsrc num-buffers=1100 ! audioconvert ! vorbisenc ! mux.");
+    QTest::newRow("music") << QStringLiteral("music.ogg") << music << QStringLiteral("picture");
+    QTest::newRow("video with sound") << QStringLiteral("video.webm") << video << QStringLiteral("picture");
+    QTest::newRow("video with sound, loaded anew") << QStringLiteral("video.webm") << video << QStringLiteral("reload");
+    QTest::newRow("video with sound, another address") << QStringLiteral("video.webm") << video << QStringLiteral("address");
 }
 
 void TestMainWindow::pictureWhileAPlayerEnds()
 {
     QFETCH(QString, name);
     QFETCH(QString, pipeline);
+    QFETCH(QString, then);
     GY_REQUIRE_TOOL(QStringLiteral("gst-launch-1.0"), QStringLiteral("gstreamer1.0-tools"));
     const QString missing = GYTest::missingGstElements({{QStringLiteral("audiotestsrc"), QStringLiteral("gstreamer1.0-plugins-base")},
                                                         {QStringLiteral("vorbisenc"), QStringLiteral("gstreamer1.0-plugins-base")},
@@ -3884,6 +3901,36 @@ void TestMainWindow::pictureWhileAPlayerEnds()
 
     constexpr int holdMs = 60000;
     SoundOutputHold hold{std::chrono::milliseconds(holdMs)};
+    if (then != QLatin1String("picture")) {
+        auto *viewer = mw.item("imageloader")->property("item").value<QQuickItem *>();
+        if (then == QLatin1String("reload")) {
+            QVERIFY(QMetaObject::invokeMethod(viewer, "reload"));
+        } else {
+            const QString copy = dir.filePath(QStringLiteral("copy.webm"));
+            QVERIFY(QFile::copy(media, copy));
+            viewer->setProperty("overrideSource", GYCScriptsFilesPaths::get().toMediaUrl(copy));
+        }
+        // the new player plays while the old one waits, and the window
+        // answers a key (the sound is muted)
+        QObject *playing = nullptr;
+        const auto answers = [&](bool muted) {
+            playing = player();
+            QObject *sound = playing ? playing->property("audioOutput").value<QObject *>() : nullptr;
+            return hold.holdsOne() && playing && playing != ending && playing->property("position").toLongLong() > 0
+                   && sound && (sound->property("volume").toReal() == 0) == muted;
+        };
+        const QString waited = QStringLiteral("the hold ran out: the window waited for the sound output");
+        QVERIFY2(GYTest::waitFor([&] { return answers(false); }, holdMs / 2),
+                 qPrintable(hold.holdsOne() ? QStringLiteral("the video does not play in a new player") : waited));
+        QTest::keyClick(mw.window, Qt::Key_M, Qt::ControlModifier);
+        QVERIFY2(GYTest::waitFor([&] { return answers(true); }, holdMs / 2),
+                 qPrintable(hold.holdsOne() ? QStringLiteral("the key is not answered") : waited));
+        QVERIFY2(ending, "the player went before its sound output let go");
+        hold.release();
+        QVERIFY2(GYTest::waitFor([&] { return ending.isNull(); }), "the player stays once its sound output has let go");
+        QCOMPARE(player(), playing);
+        return;
+    }
     laterStart(percent(green));
     // (the window is busy for as long as the player waits when it ends
     // the player itself)
@@ -4713,20 +4760,31 @@ void TestMainWindow::videoStartsWhileBusy()
     QObject *viewer = mw.item("imageloader")->property("item").value<QObject *>();
     QVERIFY(viewer);
     QCOMPARE(viewer->objectName(), QStringLiteral("GYVideoQt"));
-    auto *output = viewer->findChild<QQuickItem *>(QStringLiteral("videooutput"));
+    // The pictures the output shown now received: a video loaded anew
+    // plays in a new player, with an output of its own.
+    QPointer<QQuickItem> output;
+    std::unique_ptr<FrameCounter> counter;
+    const auto frames = [&] {
+        auto *now = viewer->property("output").value<QQuickItem *>();
+        if (!counter || now != output) {
+            output = now;
+            counter = std::make_unique<FrameCounter>();
+            QObject *sink = now ? now->property("videoSink").value<QObject *>() : nullptr;
+            if (sink)
+                QObject::connect(sink, SIGNAL(videoFrameChanged(QVideoFrame)), counter.get(), SLOT(frame()));
+        }
+        return counter->frames;
+    };
+    frames();
     QVERIFY(output);
-    QObject *sink = output->property("videoSink").value<QObject *>();
-    QVERIFY(sink);
-    FrameCounter counter;
-    QVERIFY(QObject::connect(sink, SIGNAL(videoFrameChanged(QVideoFrame)), &counter, SLOT(frame())));
     QVERIFY(GYTest::waitFor([&] { return released; }, 90000));
     if (untilGivenUp)
         QVERIFY2(lastSurfaceFailure >= 0, "the back end never gave up starting the video surface");
 
     // pictures keep coming (a second of them), and the position moves on
-    const bool playing = GYTest::waitFor([&] { return counter.frames >= 30; }, 60000);
+    const bool playing = GYTest::waitFor([&] { return frames() >= 30; }, 60000);
     QVERIFY2(playing, qPrintable(QStringLiteral("%1 pictures, position %2, media status %3")
-                                     .arg(counter.frames)
+                                     .arg(frames())
                                      .arg(viewer->property("position").toLongLong())
                                      .arg(viewer->property("player").value<QObject *>()->property("mediaStatus").toInt())));
     const qint64 position = viewer->property("position").toLongLong();
@@ -4736,6 +4794,9 @@ void TestMainWindow::videoStartsWhileBusy()
     QColor middle;
     const bool red = GYTest::waitFor(
         [&] {
+            frames();
+            if (!output)
+                return false;
             const QPoint centre = output->mapToScene(QPointF(output->width() / 2, output->height() / 2)).toPoint();
             middle = mw.window->grabWindow().pixelColor(centre);
             return middle.red() > 200 && middle.green() < 60 && middle.blue() < 60;

@@ -137,23 +137,30 @@ TestCase {
         tryCompare(video, "playbackState", MediaPlayer.PlayingState, 5000)
     }
 
-    // A player loaded anew after a stall goes on where it was, not from
-    // the start.
+    // A video loaded anew after a stall plays in a new player (with an
+    // output of its own), and goes on where it was, not from the start.
     function test_reloadGoesOnWhereItWas() {
         const video = load("smpte.webm")
         tryVerify(() => video.position >= 1500, 10000)
-        let seen = []
-        const record = () => seen.push(video.position)
-        video.player.positionChanged.connect(record)
+        const before = video.player
+        const outputBefore = video.output
         video.reload()
         const at = video.resumeAt
         verify(at >= 1500, "resumes at " + at)
+        const player = video.player
+        verify(player !== before && player !== null)
+        verify(video.output !== outputBefore && video.output !== null)
+        compare(findChild(video, "mediaplayer"), player)
+        let seen = []
+        const record = () => seen.push(player.position)
+        player.positionChanged.connect(record)
         tryCompare(video, "playbackState", MediaPlayer.PlayingState, 10000)
         tryVerify(() => video.position >= at + 300, 10000)
-        video.player.positionChanged.disconnect(record)
+        player.positionChanged.disconnect(record)
         // from 0 straight to where it was
         compare(seen.filter(p => p > 300 && p < at - 300), [])
         compare(video.resumeAt, 0)
+        compare(video.player, player)
     }
 
     function test_overrideSurvivesStopped() {

@@ -10,6 +10,12 @@ import "GYViewerRules.js" as Rules
 // fit is a scale about its centre. Also plays a stream address given as
 // overrideSource. A local file that cannot be played (no regular file, or
 // nothing to play by the load time limit) shows the error icon instead.
+// Every address it is given anew (another one, none, or the same one
+// loaded anew after a stall) plays in a player of its own: a player given
+// a new address stops its pipeline on the thread that gives it, and waits
+// there, for a second while its sinks get a picture or a sound ready, for
+// as long as a sound device takes to let go. The player it replaces, with
+// its output, goes down beside the window (GYCPlayerTeardown).
 Item {
     id: video
     objectName: "GYVideoQt"
@@ -26,14 +32,17 @@ Item {
     readonly property var volumeIcon: Media.volumeIcon
     property alias volumeIndex: controls.volumeIndex
 
-    readonly property alias player: mediaplayer
-    readonly property alias source: mediaplayer.source
-    readonly property alias position: mediaplayer.position
-    readonly property alias duration: mediaplayer.duration
-    readonly property alias playbackState: mediaplayer.playbackState
-    readonly property alias hasAudio: mediaplayer.hasAudio
-    readonly property alias hasVideo: mediaplayer.hasVideo
-    readonly property alias metaData: mediaplayer.metaData
+    // the player of the address given last, with its output
+    property Item stage: null
+    readonly property MediaPlayer player: stage ? stage.player : null
+    readonly property VideoOutput output: stage ? stage.output : null
+    readonly property url source: player ? player.source : ""
+    readonly property real position: player ? player.position : 0
+    readonly property real duration: player ? player.duration : 0
+    readonly property int playbackState: player ? player.playbackState : MediaPlayer.StoppedState
+    readonly property bool hasAudio: player ? player.hasAudio : false
+    readonly property bool hasVideo: player ? player.hasVideo : false
+    readonly property var metaData: player ? player.metaData : undefined
 
     // at most one of them, once, at the first playing state
     signal iHaveAudioAndVideo()
@@ -49,13 +58,16 @@ Item {
     readonly property size area: GYCConstants.imageAvailableSize
 
     parent: imageParent
-    width: videooutput.implicitWidth
-    height: videooutput.implicitHeight
+    width: output ? output.implicitWidth : 0
+    height: output ? output.implicitHeight : 0
     x: (area.width - width) / 2
     y: (area.height - height) / 2
     scale: (width > 0 && height > 0) ? Math.min(area.width / width, area.height / height) : 1
 
-    onVideoPositionChanged: mediaplayer.position = videoPosition * 1000
+    onVideoPositionChanged: {
+        if (player)
+            player.position = videoPosition * 1000
+    }
     onSourceRuleChanged: restart()
     onWidthChanged: reportSize()
     onHeightChanged: reportSize()
@@ -68,9 +80,30 @@ Item {
     function restart() {
         if (!living)
             return
-        mediaplayer.source = sourceRule
+        if (stage === null || stage.address !== sourceRule) {
+            playAnew(sourceRule)
+            return
+        }
+        // the same address plays on
+        player.source = sourceRule
         if (sourceRule !== "")
-            mediaplayer.play()
+            player.play()
+    }
+
+    // Plays address ("" for none) in a new player; the one it replaces
+    // goes down beside the window, or with its stage where its pipeline
+    // is not known there.
+    function playAnew(address) {
+        const old = stage
+        if (old !== null) {
+            GYCPlayerTeardown.takeDownPlayersOf(old)
+            old.visible = false
+            old.destroy()
+        }
+        stage = stageComponent.createObject(video, { address: address })
+        stage.player.source = address
+        if (address !== "")
+            stage.player.play()
     }
 
     function reload() {
@@ -80,18 +113,18 @@ Item {
     // Tells once what the medium holds, at the first playing state once
     // its streams are known (they may be announced after playing began).
     function checkStreams() {
-        if (checkedForAudioVideo || mediaplayer.playbackState !== MediaPlayer.PlayingState)
+        if (checkedForAudioVideo || !player || player.playbackState !== MediaPlayer.PlayingState)
             return
-        const status = mediaplayer.mediaStatus
+        const status = player.mediaStatus
         if (status !== MediaPlayer.LoadedMedia && status !== MediaPlayer.BufferingMedia
                 && status !== MediaPlayer.BufferedMedia && status !== MediaPlayer.EndOfMedia)
             return
         checkedForAudioVideo = true
-        if (mediaplayer.hasAudio && mediaplayer.hasVideo)
+        if (player.hasAudio && player.hasVideo)
             iHaveAudioAndVideo()
-        else if (mediaplayer.hasVideo)
+        else if (player.hasVideo)
             iHaveVideo()
-        else if (mediaplayer.hasAudio)
+        else if (player.hasAudio)
             iHaveAudio()
     }
 
@@ -101,63 +134,84 @@ Item {
             GYCConstants.imageStatus = Image.Ready
     }
 
-    MediaPlayer {
-        id: mediaplayer
-        objectName: "mediaplayer"
-        videoOutput: videooutput
-        audioOutput: AudioOutput {
-            objectName: "audioOutput"
-            volume: video.volumeList[video.volumeIndex]
-        }
+    Component {
+        id: stageComponent
+        Item {
+            // the address it was given
+            property string address: ""
+            readonly property alias player: mediaplayer
+            readonly property alias output: videooutput
 
-        onPlaybackStateChanged: {
+            anchors.fill: parent
+
+            MediaPlayer {
+                id: mediaplayer
+                objectName: "mediaplayer"
+                videoOutput: videooutput
+                audioOutput: AudioOutput {
+                    objectName: "audioOutput"
+                    volume: video.volumeList[video.volumeIndex]
+                }
+            }
+
+            VideoOutput {
+                id: videooutput
+                objectName: "videooutput"
+                anchors.fill: parent
+            }
+        }
+    }
+
+    // (the player of the address given last only)
+    Connections {
+        target: video.player
+
+        function onPlaybackStateChanged() {
             video.checkStreams()
-            if (playbackState === MediaPlayer.StoppedState && error === MediaPlayer.NoError && !stallwatch.reloading) {
+            if (video.player.playbackState === MediaPlayer.StoppedState && video.player.error === MediaPlayer.NoError) {
                 // the end came before the loop saw it: start again; media
                 // that failed is not retried forever
                 video.restart()
             }
         }
 
-        onMediaStatusChanged: {
+        function onMediaStatusChanged() {
             video.checkStreams()
             // the end of the medium can arrive while the state still says
             // playing: start again from the beginning
-            if (mediaStatus === MediaPlayer.EndOfMedia) {
-                position = 0
+            if (video.player.mediaStatus === MediaPlayer.EndOfMedia) {
+                video.player.position = 0
                 video.restart()
             }
         }
 
         // Loops just before the end. A duration not known (yet), as with a
         // live stream, never loops: it would seek to the start forever.
-        onPositionChanged: {
-            if (duration > 0 && position >= duration - 100)
-                position = 0
+        function onPositionChanged() {
+            const player = video.player
+            if (player.duration > 0 && player.position >= player.duration - 100)
+                player.position = 0
         }
 
-        onMetaDataChanged: Media.applyMetadata(GYCConstants, Media.metadataText(metaData, MediaMetaData),
-                                               GYCScriptsFilesPaths.getBasename(GYCConstants.currentSource), true)
-    }
-
-    VideoOutput {
-        id: videooutput
-        objectName: "videooutput"
-        anchors.fill: parent
+        function onMetaDataChanged() {
+            Media.applyMetadata(GYCConstants, Media.metadataText(video.player.metaData, MediaMetaData),
+                                GYCScriptsFilesPaths.getBasename(GYCConstants.currentSource), true)
+        }
     }
 
     GYMediaStart {
         id: starting
         objectName: "starting"
-        player: mediaplayer
+        player: video.player
         path: video.overrideSource === "" ? GYCConstants.currentSource : ""
     }
 
     GYVideoStallWatch {
         id: stallwatch
-        player: mediaplayer
-        output: videooutput
+        player: video.player
+        output: video.output
         active: video.living && !video.failed
+        onReloadWanted: video.playAnew(video.sourceRule)
     }
 
     // in place of the picture, centred in the image area
@@ -202,8 +256,8 @@ Item {
         objectName: "controls"
         imageParent: video.imageParent
         floating: true
-        player: mediaplayer
-        showVolume: mediaplayer.hasAudio
+        player: video.player
+        showVolume: video.hasAudio
         // whole seconds only: a change within the same second seeks nothing
         onSeekRequested: (seconds) => { video.videoPosition = Math.trunc(seconds) }
     }

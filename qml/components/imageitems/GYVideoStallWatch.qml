@@ -10,7 +10,10 @@ import QtMultimedia
 // "playing" after an error. A player that plays and for a while neither
 // shows a new picture nor moves on loads its medium anew and goes on where
 // it was. Waiting for the network stops the clock; every reload in a row
-// doubles the wait, and after a few the player is left as it is.
+// doubles the wait, and after a few the player is left as it is. The
+// medium is loaded anew by the watch's owner, in a new player (one given
+// its address anew stops its pipeline on the interface's thread, which
+// waits for it): player and output then name the new one.
 Item {
     id: watch
 
@@ -20,9 +23,6 @@ Item {
     // false once the player is going away
     property bool active: true
 
-    // true while the medium is taken away to be loaded anew: the stop that
-    // comes with it is no end of the medium
-    property bool reloading: false
     // where a reloaded medium goes on, in milliseconds (0: at its start)
     property real resumeAt: 0
 
@@ -38,17 +38,15 @@ Item {
     property int still: 0
     property int flowing: 0
 
+    // The medium is to be played anew, in a new player.
+    signal reloadWanted()
+
     // Loads the medium anew and plays it on from where it was.
     function reload() {
         reloads++
         resumeAt = player.position
         console.debug("video stalled, loading it anew at", resumeAt, "ms")
-        const source = player.source
-        reloading = true
-        player.source = ""
-        reloading = false
-        player.source = source
-        player.play()
+        reloadWanted()
     }
 
     Connections {
