@@ -227,10 +227,14 @@ bool GYCSingleInstance::mayShowWindow(int argc, char **argv)
         const QByteArray arg(argv[i]);
         if (arg == "--")
             break; // file names only from here
-        if (arg == "--file-num")
-            ++i; // its number is no option
-        else if (printingModes.contains(arg))
+        if (arg == "--file-num") {
+            // its number is no option; a start without one says so and ends
+            if (!GYCStartup::isFileNumber(i + 1 < argc ? argv[i + 1] : nullptr))
+                return false;
+            ++i;
+        } else if (printingModes.contains(arg)) {
             return false;
+        }
     }
     return !instanceAnswers(serverName());
 }
@@ -250,7 +254,12 @@ void GYCSingleInstance::prepareWindowlessModes(int argc, char **argv)
         if (qtChoices.contains(arg))
             return;
         if (arg == "--file-num") {
-            ++i; // its number is no option
+            // its number is no option; a start without one prints and ends
+            if (!GYCStartup::isFileNumber(i + 1 < argc ? argv[i + 1] : nullptr)) {
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+                return;
+            }
+            ++i;
         } else if (printingModes.contains(arg)) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
             return;
@@ -315,8 +324,15 @@ GYCSingleInstance::GYCSingleInstance(int &argc, char **argv, bool preparedForWin
             processOnly = true;
         } else if (arg == "--load-selected-file") {
             loadSelectedFile = true;
-        } else if (arg == "--file-num" && i + 1 < argc) {
-            fileNumber = toFileNumber(argv[++i]);
+        } else if (arg == "--file-num") {
+            const char *number = i + 1 < argc ? argv[++i] : nullptr;
+            if (!GYCStartup::isFileNumber(number)) {
+                const QByteArray given = number == nullptr ? QByteArray() : QByteArray(" (not: ") + number + ")";
+                std::fputs(QByteArray("\n The option --file-num needs a number" + given + "\n\n").constData(), stderr);
+                showHelpMessage();
+                finish(1);
+            }
+            fileNumber = toFileNumber(number);
         } else if (arg == "--debug") {
             debug = true;
         } else if (arg == "--quit") {

@@ -146,6 +146,21 @@ QByteArray decodeEscapes(const QByteArray &in)
 
 } // namespace
 
+bool isFileNumber(const char *text)
+{
+    if (text == nullptr)
+        return false;
+    if (*text == '-' || *text == '+')
+        ++text;
+    if (*text == '\0')
+        return false;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9')
+            return false;
+    }
+    return true;
+}
+
 QByteArray startPath(const QByteArray &argument)
 {
     QByteArray bytes = argument;

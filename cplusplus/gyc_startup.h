@@ -28,6 +28,10 @@ bool prepareFolders();
 // false, after logging, when not even the built-in copy can be written.
 bool prepareFormatDatabase();
 
+// Whether text is the number --file-num takes: digits, after a sign at
+// most, and nothing else. A missing one (nullptr) is none.
+bool isFileNumber(const char *text);
+
 // The argument of a start that names a file, as the file system's bytes
 // (a file URL decoded), made absolute and cleaned: what the start hands
 // over. A name Qt can spell goes the way of every other path of the

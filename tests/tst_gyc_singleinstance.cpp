@@ -377,24 +377,37 @@ void TestSingleInstance::version()
 void TestSingleInstance::unknownFlags_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QString>("reported");
-    QTest::newRow("unknown") << QStringList{"--nope"} << "--nope";
-    QTest::newRow("dash alone") << QStringList{"-"} << "-";
-    QTest::newRow("file-num at the end") << QStringList{path("pic.png"), "--file-num"} << "--file-num";
-    QTest::newRow("before version") << QStringList{"-x", "-v"} << "-x";
-    QTest::newRow("case matters") << QStringList{"--HELP"} << "--HELP";
-    QTest::newRow("before the end of options") << QStringList{"--nope", "--", "pic.png"} << "--nope";
-    QTest::newRow("a name without the end of options") << QStringList{"-lead.png"} << "-lead.png";
+    QTest::addColumn<QByteArray>("said");
+    const auto unknown = [](const char *flag) { return QByteArray("\n Unknown flag:") + flag + "\n\n"; };
+    const auto noNumber = [](const char *given) {
+        return QByteArray("\n The option --file-num needs a number") + given + "\n\n";
+    };
+    QTest::newRow("unknown") << QStringList{"--nope"} << unknown("--nope");
+    QTest::newRow("dash alone") << QStringList{"-"} << unknown("-");
+    QTest::newRow("before version") << QStringList{"-x", "-v"} << unknown("-x");
+    QTest::newRow("case matters") << QStringList{"--HELP"} << unknown("--HELP");
+    QTest::newRow("before the end of options") << QStringList{"--nope", "--", "pic.png"} << unknown("--nope");
+    QTest::newRow("a name without the end of options") << QStringList{"-lead.png"} << unknown("-lead.png");
+    QTest::newRow("file-num at the end") << QStringList{path("pic.png"), "--file-num"} << noNumber("");
+    QTest::newRow("file-num, no digits") << QStringList{"--file-num", "abc", path("pic.png")} << noNumber(" (not: abc)");
+    QTest::newRow("file-num, digits then more") << QStringList{"--file-num", "2x", path("pic.png")}
+                                                << noNumber(" (not: 2x)");
+    QTest::newRow("file-num, empty") << QStringList{"--file-num", "", path("pic.png")} << noNumber(" (not: )");
+    QTest::newRow("file-num, a sign alone") << QStringList{"--file-num", "-", path("pic.png")} << noNumber(" (not: -)");
+    // an option in its place is no number either: the start prints and ends
+    QTest::newRow("file-num before help") << QStringList{"--file-num", "--help"} << noNumber(" (not: --help)");
+    QTest::newRow("file-num before process-only") << QStringList{"--file-num", "--process-only", path("pic.png")}
+                                                  << noNumber(" (not: --process-only)");
 }
 
 void TestSingleInstance::unknownFlags()
 {
     QFETCH(QStringList, args);
-    QFETCH(QString, reported);
+    QFETCH(QByteArray, said);
     GYTest::IsolatedEnvironment env;
     const Result result = glimmora(args, env.processEnvironment(), m_dir.path());
     QCOMPARE(result.status, 1);
-    QCOMPARE(result.err, QByteArray("\n Unknown flag:") + reported.toUtf8() + "\n\n");
+    QCOMPARE(result.err, said);
     QCOMPARE(result.out, usage);
 }
 
@@ -422,7 +435,6 @@ void TestSingleInstance::startupMessage_data()
     QTest::newRow("page 0") << QStringList{"--file-num", "0", pdf} << encoded(pdf) << QByteArray();
     QTest::newRow("negative page") << QStringList{"--file-num", "-3", pdf} << encoded(pdf) << QByteArray();
     QTest::newRow("page beyond int") << QStringList{"--file-num", "99999999999", pdf} << encoded(pdf) + "%002147483647" << QByteArray();
-    QTest::newRow("no digits") << QStringList{"--file-num", "abc", pdf} << encoded(pdf) << QByteArray();
     QTest::newRow("page of an image") << QStringList{"--file-num", "2", path("pic.png")} << encoded(path("pic.png")) + "%002" << QByteArray();
     QTest::newRow("debug") << QStringList{"--debug", path("pic.png")} << encoded(path("pic.png")) << QByteArray();
     const QString zip = path("comic.zip");
@@ -707,8 +719,10 @@ void TestSingleInstance::mayShowWindow_data()
     QTest::newRow("help") << QStringList{"a.png", "-h"} << false << false;
     QTest::newRow("configuration overview") << QStringList{"--show-info"} << false << false;
     QTest::newRow("process-only") << QStringList{"--process-only", "a.png"} << false << false;
-    QTest::newRow("a file number that looks like an option") << QStringList{"--file-num", "--help", "a.pdf"} << false
-                                                           << true;
+    QTest::newRow("a page, then the file") << QStringList{"--file-num", "-2", "a.pdf"} << false << true;
+    // without its number, the start says so and ends
+    QTest::newRow("an option where the page belongs") << QStringList{"--file-num", "--quit", "a.pdf"} << false << false;
+    QTest::newRow("no page at the end") << QStringList{"a.pdf", "--file-num"} << false << false;
 }
 
 // Only a start that may show the window is prepared for it before the
@@ -1211,8 +1225,11 @@ void TestSingleInstance::platformChoice_data()
     QTest::newRow("a display") << QByteArray(":5") << QByteArray() << QStringList{"-v"} << QByteArray();
     QTest::newRow("platform chosen") << QByteArray() << QByteArray("xcb") << QStringList{"-v"} << QByteArray("xcb");
     QTest::newRow("platform argument") << QByteArray() << QByteArray() << QStringList{"-platform", "xcb", "-h"} << QByteArray();
-    QTest::newRow("a page number, not an option") << QByteArray() << QByteArray() << QStringList{"--file-num", "-v", "a.pdf"}
+    QTest::newRow("a page number, not an option") << QByteArray() << QByteArray() << QStringList{"--file-num", "-3", "a.pdf"}
                                                   << QByteArray();
+    // the start says that the option needs its number, and ends
+    QTest::newRow("no page number") << QByteArray() << QByteArray() << QStringList{"--file-num", "x", "a.pdf"}
+                                    << QByteArray("offscreen");
 }
 
 // Only the modes that print get the offscreen platform, and only when

@@ -5,6 +5,7 @@
 #include "files/gyc_filelook.h"
 #include "files/gyc_loadfile.h"
 #include "files/gyc_loadhelpers.h"
+#include "gyc_startup.h"
 #include "singletons/gyc_configfiles.h"
 #include "singletons/gyc_fileformats.h"
 #include "singletons/gyc_scriptsfilespaths.h"
@@ -134,10 +135,14 @@ bool asksForReport(int argc, char **argv)
         const std::string arg(argv[i]);
         if (arg == "--")
             return false;
-        if (arg == "--file-num")
+        if (arg == "--file-num") {
+            // (a start without its number says so itself, and reports nothing)
+            if (!GYCStartup::isFileNumber(i + 1 < argc ? argv[i + 1] : nullptr))
+                return false;
             ++i;
-        else if (arg == "--process-only")
+        } else if (arg == "--process-only") {
             return true;
+        }
     }
     return false;
 }
