@@ -19,12 +19,14 @@ Window {
 
     color: "#dd000000"
 
-    title: GYCConstants.mainwindowOverrideTitle !== ""
-           ? GYCConstants.mainwindowOverrideTitle + " | " + "Glimmora"
-           : (GYCConstants.currentSource === ""
-              ? "Glimmora"
-              : GYCScriptsFilesPaths.getFilename(GYCConstants.currentSource)
-                + GYCConstants.mainwindowOverrideTitleSuffix + " | " + "Glimmora")
+    // (a name or a tag may hold control characters: none reaches the title)
+    title: GYCScriptsFilesPaths.withoutControls(
+               GYCConstants.mainwindowOverrideTitle !== ""
+               ? GYCConstants.mainwindowOverrideTitle + " | " + "Glimmora"
+               : (GYCConstants.currentSource === ""
+                  ? "Glimmora"
+                  : GYCScriptsFilesPaths.getFilename(GYCConstants.currentSource)
+                    + GYCConstants.mainwindowOverrideTitleSuffix + " | " + "Glimmora"))
 
     // while true, losing the activation never closes the window
     property bool ignoreActiveChanges: false

@@ -820,6 +820,12 @@ void TestMainWindow::title()
         {QStringLiteral("/some/where/song.mp3"), QStringLiteral("A Song"), {}, QStringLiteral("A Song | Glimmora")},
         {QStringLiteral("https://example.org/a.png"), {}, {}, QStringLiteral("https://example.org/a.png | Glimmora")},
         {QString(), {}, {}, QStringLiteral("Glimmora")},
+        // a name in Shift-JIS as read byte for byte (C1 controls), a newline,
+        // a tab, DEL and ESC: each shows as the replacement character
+        {QStringLiteral("/some/where/\u0093\u00fa\u0096{.png"), {}, {}, QStringLiteral("\ufffd\u00fa\ufffd{.png | Glimmora")},
+        {QStringLiteral("/some/where/a\nb\tc\u007f.png"), {}, QStringLiteral(" \u001b[2J"),
+         QStringLiteral("a\ufffdb\ufffdc\ufffd.png \ufffd[2J | Glimmora")},
+        {QStringLiteral("/some/where/song.mp3"), QStringLiteral("A\rSong\u009b"), {}, QStringLiteral("A\ufffdSong\ufffd | Glimmora")},
     };
     for (const Row &row : rows) {
         mw.constants->setProperty("currentSource", row.source);
@@ -1176,6 +1182,9 @@ void TestMainWindow::laterStarts()
         // a missing file: a notice from the tray and nothing else
         {percent(dir.filePath(QStringLiteral("gone.png"))), QString(), false, QString(), missing(dir.filePath(QStringLiteral("gone.png")))},
         {percent(dir.filePath(QStringLiteral("gone.md"))), QString(), false, QString(), missing(dir.filePath(QStringLiteral("gone.md")))},
+        // control characters in a name reach no notice
+        {percent(dir.filePath(QStringLiteral("go\nne\u0085.png"))), QString(), false, QString(),
+         missing(dir.filePath(QStringLiteral("go\ufffdne\ufffd.png")))},
         // one that is there is not called missing
         {percent(data), QString(), false, QString(),
          {QStringLiteral("File not supported."), QStringLiteral("The requested file is not supported: ") + data}},

@@ -75,6 +75,17 @@ QString readable(const QByteArray &bytes)
     return text;
 }
 
+QString withoutControls(const QString &text)
+{
+    QString shown = text;
+    for (QChar &c : shown) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+            c = QChar::ReplacementCharacter;
+    }
+    return shown;
+}
+
 QString linkFolder(const QString &cacheDir)
 {
     return cacheDir + QStringLiteral("/names");

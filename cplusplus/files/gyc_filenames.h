@@ -18,6 +18,10 @@ bool isSpelled(const QByteArray &path);
 // byte as the Latin-1 character of that value.
 QString readable(const QByteArray &bytes);
 
+// text for a title or a notice: every control character (C0, DEL, C1) in
+// it, which would move or hide what follows, given as U+FFFD
+QString withoutControls(const QString &text);
+
 // A path Qt opens for the file at path (absolute): the path itself when Qt
 // can spell it, else a symbolic link to it (under the shown name of its
 // file, in a folder of its own). Without a link (the cache folder cannot

@@ -269,6 +269,11 @@ QString GYCScriptsFilesPaths::getFilename(QString path)
     return QFileInfo(stripPrefix(path, linuxPrefixes)).fileName();
 }
 
+QString GYCScriptsFilesPaths::withoutControls(QString text)
+{
+    return GYCFileNames::withoutControls(text);
+}
+
 QString GYCScriptsFilesPaths::getDir(QString fullpath)
 {
     return fullpath.isEmpty() ? QString() : QFileInfo(fullpath).absolutePath();

@@ -26,6 +26,8 @@ public:
     // The file name as it is on disk (of a file URL: decoded); web
     // addresses unchanged.
     QString getFilename(QString path);
+    // What a title or a notice shows of text: no control character.
+    QString withoutControls(QString text);
     QString getDir(QString fullpath);
     QString getSuffix(QString path);
     QString toAbsolutePath(QString path);

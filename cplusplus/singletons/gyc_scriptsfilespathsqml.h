@@ -26,6 +26,7 @@ public:
     Q_INVOKABLE QString cleanPath_windows(QString path) { return GYCScriptsFilesPaths::get().cleanPath_windows(path); }
     Q_INVOKABLE QString getBasename(QString fullpath) { return GYCScriptsFilesPaths::get().getBasename(fullpath); }
     Q_INVOKABLE QString getFilename(QString path) { return GYCScriptsFilesPaths::get().getFilename(path); }
+    Q_INVOKABLE QString withoutControls(QString text) { return GYCScriptsFilesPaths::get().withoutControls(text); }
     Q_INVOKABLE QString getDir(QString fullpath) { return GYCScriptsFilesPaths::get().getDir(fullpath); }
     Q_INVOKABLE QString getSuffix(QString path) { return GYCScriptsFilesPaths::get().getSuffix(path); }
     Q_INVOKABLE QString toPercentEncoding(QString str) { return GYCScriptsFilesPaths::get().toPercentEncoding(str); }

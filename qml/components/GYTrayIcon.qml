@@ -45,7 +45,10 @@ SystemTrayIcon {
         return reason === SystemTrayIcon.Trigger || reason === SystemTrayIcon.MiddleClick
     }
 
+    // (a file's name in a notice may hold control characters: none is shown)
     function showNotice(title, txt) {
+        title = GYCScriptsFilesPaths.withoutControls(title)
+        txt = GYCScriptsFilesPaths.withoutControls(txt)
         lastNotice = [title, txt, 5000]
         trayicon.showMessage(title, txt, SystemTrayIcon.Information, 5000)
     }
@@ -53,6 +56,8 @@ SystemTrayIcon {
     // A notice with the tray's own icon and time (10 s), for a file that a
     // later start of the program asked for.
     function showRequestNotice(title, txt) {
+        title = GYCScriptsFilesPaths.withoutControls(title)
+        txt = GYCScriptsFilesPaths.withoutControls(txt)
         lastNotice = [title, txt, 10000]
         trayicon.showMessage(title, txt)
     }
