@@ -4325,9 +4325,12 @@ void TestMainWindow::manyGlyphsScrolledThrough()
     qInfo().noquote() << QStringLiteral("%1 glyphs kept at most, %2 in view at most, %3 releases (%4 at rest)")
                              .arg(highest).arg(mostInView).arg(releases).arg(comparedAtRest);
     QVERIFY2(broken.isEmpty(), qPrintable(broken.join(QLatin1String("; "))));
-    const qsizetype bound = GYCTextGlyphs::keptBeyondView + 3 * mostInView;
-    QVERIFY2(highest <= bound, qPrintable(QStringLiteral("%1 glyphs kept at most, %2 in view at most: more than %3")
-                                              .arg(highest).arg(mostInView).arg(bound)));
+    // The budget is a number of its own, not one made from the viewer's
+    // figure: some 2,000 beyond those in view, and a window's view (about
+    // 600 characters) three times over, far below the 20,000 of keeping all.
+    constexpr qsizetype budget = 4500;
+    QVERIFY2(highest <= budget, qPrintable(QStringLiteral("%1 glyphs kept at most, %2 in view at most: more than %3")
+                                               .arg(highest).arg(mostInView).arg(budget)));
     QVERIFY2(releases > 0 && comparedAtRest > 0,
              qPrintable(QStringLiteral("%1 releases, %2 at rest").arg(releases).arg(comparedAtRest)));
 
