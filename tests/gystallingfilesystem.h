@@ -29,7 +29,12 @@ public:
     StallingFileSystem(const StallingFileSystem &) = delete;
     StallingFileSystem &operator=(const StallingFileSystem &) = delete;
 
-    QString problem() const { return m_problem; }
+    // (its words begin alike for every cause: scripts/test.sh lists the
+    // tests skipped for it at the end of a run)
+    QString problem() const
+    {
+        return m_problem.isEmpty() ? QString() : QStringLiteral("no stalling file system (FUSE): ") + m_problem;
+    }
     QString path() const { return m_dir.path(); }
 
     // A file of the folder, with its content; its path.
