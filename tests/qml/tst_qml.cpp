@@ -20,6 +20,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QQmlContext>
 #include <QRandomGenerator>
@@ -617,6 +618,11 @@ public slots:
         if (!m_processSetUp) {
             setUpProcess();
             m_processSetUp = true;
+            // Qt Test's log is not safe to write from another thread while
+            // a test goes from one row to the next (it crashed so, writing
+            // an image provider's debug line): the program's debug lines
+            // stay out of the log. Warnings and worse still reach it.
+            QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
         }
         const QString root = m_environment.root();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
