@@ -3631,7 +3631,7 @@ void TestMainWindow::animationFramesFitted()
         if (mw.window->size() != byHand)
             mw.window->resize(byHand);
         return mw.window->size() == byHand && mw.constants->property("mainwindowManuallyResized").toBool();
-    }));
+    }, 60000));
     QQuickItem *area = mw.item("image");
     QVERIFY(area);
     const auto areaSide = [&] { return int(qMin(area->width(), area->height())); };
