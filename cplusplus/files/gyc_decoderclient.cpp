@@ -348,13 +348,9 @@ void GYCDecoderClient::end()
     }
     const auto unlock = qScopeGuard([this] { m_mutex.unlock(); });
     stop(QString());
-    for (auto it = m_folders.cbegin(); it != m_folders.cend(); ++it) {
-        // (a process that has not been reaped yet is still there)
-        if (::kill(pid_t(it.key()), 0) == 0 || errno != ESRCH)
-            continue;
-        QDir(it.value()).removeRecursively();
-    }
-    m_folders.clear();
+    // (a decoder still in a read holds its folder)
+    if (!m_cacheDir.isEmpty() && QDir::isAbsolutePath(m_cacheDir))
+        GYCDecoderProtocol::removeStaleFolders(m_cacheDir);
 }
 
 bool GYCDecoderClient::start(QString &reason)
@@ -399,9 +395,6 @@ bool GYCDecoderClient::start(QString &reason)
     m_pid = pid;
     m_socket = sockets[0];
     m_cacheDir = GYCConfigFiles::get().getCacheDir();
-    // (made by the decoder as it starts: see gycInitDecoding)
-    if (!m_cacheDir.isEmpty() && QDir::isAbsolutePath(m_cacheDir))
-        m_folders.insert(pid, m_cacheDir + QStringLiteral("/decoder-") + QString::number(pid));
     m_pending.clear();
     m_unanswered = 0;
     qDebug() << "decoder started, process" << pid;
@@ -427,7 +420,7 @@ QString GYCDecoderClient::stop(const QString &why)
         }
         // What a decoder that did not end by itself left behind.
         const QString leftBehind =
-            m_cacheDir.isEmpty() ? QString() : m_cacheDir + QStringLiteral("/decoder-") + QString::number(pid);
+            m_cacheDir.isEmpty() ? QString() : m_cacheDir + QLatin1Char('/') + GYCDecoderProtocol::folderName(pid);
         if (ended == 0) {
             // A read of a share that the kill breaks off (NFS) shows before
             // it; one that it does not (FUSE) after it.

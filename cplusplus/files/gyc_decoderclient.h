@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
@@ -182,10 +181,10 @@ public:
     // The end of the program, once nothing asks for a decode any more
     // (after abandon()): ends the running decoder (it gets the end of its
     // input and a moment to clean up, then it is stopped), then removes
-    // the folders that the decoders this process started left in the cache
-    // folder, of those that are gone. A decoder stuck in a read that does
-    // not return keeps its folder; it is removed once that read returns,
-    // if the program still runs then.
+    // the decoders' folders in the cache folder that no live decoder holds
+    // (GYCDecoderProtocol::removeStaleFolders). A decoder stuck in a read
+    // that does not return keeps its folder; it is removed once that read
+    // returns, if the program still runs then, or by a later start.
     void end();
 
     // Ends the decoder when the previewer ends: it gets the end of its
@@ -265,9 +264,6 @@ private:
     int m_unanswered = 0;
     // the files whose decode ran past the time limit
     QSet<QString> m_hung;
-    // the folder in the cache folder of every decoder started so far, by
-    // its process id (none without a usable cache folder)
-    QHash<qint64, QString> m_folders;
     // the readKey() of the request under way, for a decoder left behind on it
     QString m_requestKey;
     // whether the last stop() found the decoder waiting in a read
